@@ -41,8 +41,8 @@ bool AlphaSignupRecord::completed() const
     return !error && size == 0;
 }
 
-std::optional<AlphaSignupRecord> alphaSignupFor(
-    const platform::Bundle& bundle, const std::vector<std::string>& arguments, const EnvironmentLookup& environment)
+std::optional<AlphaSignupRecord> alphaSignupFor(const platform::Bundle& bundle,
+    const std::vector<std::string>& arguments, const EnvironmentLookup& environment)
 {
     const auto profile = ChromiumProfileLocation::userData(bundle, arguments);
     if (const auto endpoint = parsedURL(bundle.string("PlenixAlphaSignupURL")))
@@ -79,8 +79,8 @@ std::vector<std::string> processArgumentVector()
 
 const std::optional<AlphaSignupRecord>& currentAlphaSignup()
 {
-    static const std::optional<AlphaSignupRecord> record = alphaSignupFor(
-        platform::Bundle::main(), processArgumentVector(), [](std::string_view name) { return platform::environmentValue(name); });
+    static const std::optional<AlphaSignupRecord> record = alphaSignupFor(platform::Bundle::main(),
+        processArgumentVector(), [](std::string_view name) { return platform::environmentValue(name); });
     return record;
 }
 

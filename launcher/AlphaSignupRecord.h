@@ -34,8 +34,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 // The bundle's "PlenixAlphaSignupURL" when it parses (an empty text does not), else in test mode an
 // http address on 127.0.0.1 from PLENIX_TEST_ALPHA_SIGNUP_URL for a profile given by an absolute
 // --user-data-dir=, else none.
-std::optional<AlphaSignupRecord> alphaSignupFor(
-    const platform::Bundle& bundle, const std::vector<std::string>& arguments, const EnvironmentLookup& environment);
+std::optional<AlphaSignupRecord> alphaSignupFor(const platform::Bundle& bundle,
+    const std::vector<std::string>& arguments, const EnvironmentLookup& environment);
 
 // The record of this process, made once from the main bundle and the process's own arguments.
 const std::optional<AlphaSignupRecord>& currentAlphaSignup();

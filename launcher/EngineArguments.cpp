@@ -33,12 +33,19 @@ std::vector<std::string_view> splitFeatures(std::string_view list)
 
 } // namespace
 
-std::span<const std::string_view> disabledFeatures() { return disabled; }
-std::span<const std::string_view> enabledFeatures() { return enabled; }
+std::span<const std::string_view> disabledFeatures()
+{
+    return disabled;
+}
+std::span<const std::string_view> enabledFeatures()
+{
+    return enabled;
+}
 
 void addFeatures(std::span<const std::string_view> features, std::string_view prefix, std::vector<std::string>& args)
 {
-    const auto last = std::find_if(args.rbegin(), args.rend(), [&](const std::string& a) { return a.starts_with(prefix); });
+    const auto last =
+        std::find_if(args.rbegin(), args.rend(), [&](const std::string& a) { return a.starts_with(prefix); });
     if (last == args.rend()) {
         std::string element(prefix);
         for (std::size_t i = 0; i < features.size(); ++i) {

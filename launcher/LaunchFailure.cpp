@@ -20,7 +20,8 @@ namespace plenix::launcher {
 
 std::string LaunchFailure::message;
 
-std::function<void(const std::vector<std::string>&)> LaunchFailure::relaunch = [](const std::vector<std::string>& arguments) {
+std::function<void(const std::vector<std::string>&)> LaunchFailure::relaunch =
+    [](const std::vector<std::string>& arguments) {
     const auto bundle = platform::Bundle::main();
     const auto executable = bundle.string("CFBundleExecutable").value_or("PlenixChromium");
     execArguments((bundle.contents() / "MacOS" / executable).string(), arguments);

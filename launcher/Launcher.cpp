@@ -36,7 +36,8 @@ void Launcher::main(const LaunchEnvironment& environment)
     const auto contents = environment.bundle.contents();
     for (const char* relative : siblingFiles) {
         if (!readableFile(contents / relative)) {
-            environment.showFailure(std::string("Missing ") + relative + ". Rebuild or reinstall the app, then open it again.");
+            environment.showFailure(
+                std::string("Missing ") + relative + ". Rebuild or reinstall the app, then open it again.");
             return;
         }
     }
@@ -56,7 +57,7 @@ void Launcher::main(const LaunchEnvironment& environment)
 
 LaunchEnvironment Launcher::processEnvironment(int argc, char** argv, const ProcessTable& processes)
 {
-    LaunchEnvironment environment{platform::Bundle::main()};
+    LaunchEnvironment environment {platform::Bundle::main()};
     environment.arguments.assign(argv, argv + argc);
     environment.processes = &processes;
     environment.hostName = currentHostName();

@@ -9,7 +9,8 @@ namespace plenix::launcher::ChromiumProfileLocation {
 std::optional<std::filesystem::path> userData(const platform::Bundle& bundle, const std::vector<std::string>& arguments)
 {
     constexpr std::string_view prefix = "--user-data-dir=";
-    const auto last = std::find_if(arguments.rbegin(), arguments.rend(), [&](const std::string& a) { return a.starts_with(prefix); });
+    const auto last =
+        std::find_if(arguments.rbegin(), arguments.rend(), [&](const std::string& a) { return a.starts_with(prefix); });
     if (last != arguments.rend()) {
         // An empty value names no directory.
         if (last->size() == prefix.size())

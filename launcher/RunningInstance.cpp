@@ -111,7 +111,7 @@ std::optional<RunningApplication> runningProfileOwner(const platform::Bundle& bu
     const auto info = processes.process(*pid);
     if (!info || info->terminated || !info->bundleURL)
         return std::nullopt;
-    const RunningApplication owner{*pid, platform::standardizedPath(*info->bundleURL), *profile};
+    const RunningApplication owner {*pid, platform::standardizedPath(*info->bundleURL), *profile};
     if (owner.bundleURL == platform::standardizedPath(bundle.url()))
         return owner;
 
@@ -151,8 +151,8 @@ std::filesystem::path activationSocketPath(const std::filesystem::path& profile)
     char name[40];
     std::snprintf(name, sizeof name, "plenix-activate-%016llx", static_cast<unsigned long long>(hash));
     std::filesystem::path directory = "/tmp";
-    if (const auto runtime = platform::environmentValue("XDG_RUNTIME_DIR"); runtime && !runtime->empty()
-        && std::filesystem::path(*runtime).is_absolute())
+    if (const auto runtime = platform::environmentValue("XDG_RUNTIME_DIR");
+        runtime && !runtime->empty() && std::filesystem::path(*runtime).is_absolute())
         directory = *runtime;
     return directory / name;
 }
@@ -160,7 +160,7 @@ std::filesystem::path activationSocketPath(const std::filesystem::path& profile)
 bool activate(const RunningApplication& owner)
 {
     const auto path = activationSocketPath(owner.profile).native();
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
         return false;

@@ -21,7 +21,8 @@ void submit(Executor& queue, Work work, Executor& replyOn, Reply reply)
             replyOn.post([reply = std::move(reply)]() mutable { reply(); });
         } else {
             auto result = work();
-            replyOn.post([result = std::move(result), reply = std::move(reply)]() mutable { reply(std::move(result)); });
+            replyOn.post(
+                [result = std::move(result), reply = std::move(reply)]() mutable { reply(std::move(result)); });
         }
     });
 }
@@ -50,7 +51,8 @@ public:
     template <typename Work, typename Reply>
     void async(Work work, Executor& replyOn, Reply reply)
     {
-        submit(m_queue, [this, work = std::move(work)]() mutable { return work(*m_state); }, replyOn, std::move(reply));
+        submit(
+            m_queue, [this, work = std::move(work)]() mutable { return work(*m_state); }, replyOn, std::move(reply));
     }
 
     // Runs `work(state)` on the queue with no reply.

@@ -18,14 +18,38 @@ std::unexpected<FileSystemFailure> failure(const std::filesystem::path& path, in
 
 } // namespace
 
-int FileCalls::makeTemporary(std::string& pattern) { return mkostemp(pattern.data(), O_CLOEXEC); }
-ssize_t FileCalls::write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-int FileCalls::setMode(int fd, mode_t mode) { return fchmod(fd, mode); }
-int FileCalls::sync(int fd) { return fsync(fd); }
-int FileCalls::close(int fd) { return ::close(fd); }
-int FileCalls::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
-int FileCalls::unlink(const std::string& path) { return ::unlink(path.c_str()); }
-int FileCalls::openFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int FileCalls::makeTemporary(std::string& pattern)
+{
+    return mkostemp(pattern.data(), O_CLOEXEC);
+}
+ssize_t FileCalls::write(int fd, const char* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+int FileCalls::setMode(int fd, mode_t mode)
+{
+    return fchmod(fd, mode);
+}
+int FileCalls::sync(int fd)
+{
+    return fsync(fd);
+}
+int FileCalls::close(int fd)
+{
+    return ::close(fd);
+}
+int FileCalls::rename(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileCalls::unlink(const std::string& path)
+{
+    return ::unlink(path.c_str());
+}
+int FileCalls::openFolder(const std::string& path)
+{
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 FileCalls& FileCalls::system()
 {
@@ -33,13 +57,14 @@ FileCalls& FileCalls::system()
     return calls;
 }
 
-std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view contents, unsigned mode)
+std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+    unsigned mode)
 {
     return writeFileAtomically(path, contents, mode, FileCalls::system());
 }
 
-std::expected<void, FileSystemFailure> writeFileAtomically(
-    const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls)
+std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+    unsigned mode, FileCalls& calls)
 {
     // Appended piece by piece: GCC 12 reports a false overlap (-Wrestrict) in optimised builds
     // when a literal is prepended to a temporary string.
@@ -82,7 +107,9 @@ std::expected<void, FileSystemFailure> writeFileAtomically(
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     // Some filesystems cannot sync a folder, and a folder can be writable yet unreadable: the
     // rename stands then, and only a real failure to sync is reported.
-    const auto cannotSync = [](int code) { return code == EINVAL || code == ENOTSUP || code == EACCES || code == EPERM; };
+    const auto cannotSync = [](int code) {
+        return code == EINVAL || code == ENOTSUP || code == EACCES || code == EPERM;
+    };
     const int directory = calls.openFolder(folder.string());
     if (directory < 0) {
         if (const int code = errno; !cannotSync(code))

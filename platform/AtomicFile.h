@@ -20,7 +20,7 @@ namespace plenix::platform {
 class FileCalls {
 public:
     virtual ~FileCalls() = default;
-    virtual int makeTemporary(std::string& pattern);  // mkostemp: fills in the pattern's XXXXXX
+    virtual int makeTemporary(std::string& pattern); // mkostemp: fills in the pattern's XXXXXX
     virtual ssize_t write(int fd, const char* data, std::size_t size);
     virtual int setMode(int fd, mode_t mode);
     virtual int sync(int fd);
@@ -38,9 +38,9 @@ public:
 // folder's sync, fails with an I/O error, the file already holds the new contents but may not keep
 // them through a power cut: that is reported too. A folder that cannot be synced at all (its
 // filesystem refuses, or it cannot be opened for reading) is no failure.
-[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(
-    const std::filesystem::path& path, std::string_view contents, unsigned mode = 0644);
-[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(
-    const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls);
+[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path,
+    std::string_view contents, unsigned mode = 0644);
+[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path,
+    std::string_view contents, unsigned mode, FileCalls& calls);
 
 } // namespace plenix::platform

@@ -21,8 +21,8 @@ public:
 private:
     friend class TimerService;
     // A fake clock fires the timers on it as it advances; the real one leaves that to a driver.
-    virtual void attach(TimerService&) {}
-    virtual void detach(TimerService&) {}
+    virtual void attach(TimerService&) { }
+    virtual void detach(TimerService&) { }
 };
 
 class SteadyClock final : public Clock {

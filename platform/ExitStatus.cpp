@@ -5,16 +5,18 @@
 namespace plenix::platform {
 
 namespace {
-    std::atomic<int> requested {0};
+std::atomic<int> requested {0};
 }
 
 void requestExitStatus(int status)
 {
     int held = requested.load();
-    while (status > held && !requested.compare_exchange_weak(held, status)) {
-    }
+    while (status > held && !requested.compare_exchange_weak(held, status)) { }
 }
 
-int requestedExitStatus() { return requested.load(); }
+int requestedExitStatus()
+{
+    return requested.load();
+}
 
 } // namespace plenix::platform

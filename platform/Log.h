@@ -90,8 +90,8 @@ public:
     SignpostID makeSignpostID() const;
 
     void emitEvent(std::string_view name, std::string_view message = {}, SignpostID id = SignpostID::exclusive()) const;
-    SignpostIntervalState beginInterval(
-        std::string_view name, SignpostID id = SignpostID::exclusive(), std::string_view message = {}) const;
+    SignpostIntervalState beginInterval(std::string_view name, SignpostID id = SignpostID::exclusive(),
+        std::string_view message = {}) const;
     void endInterval(const SignpostIntervalState& state, std::string_view message = {}) const;
 
     const Log& log() const { return m_log; }

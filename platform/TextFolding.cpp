@@ -14,92 +14,94 @@ namespace plenix::platform {
 
 namespace {
 
-    // The code point at `offset` of UTF-8 `text`, moving `offset` past it; ill-formed bytes
-    // read as U+FFFD.
-    char32_t nextCodePoint(std::string_view text, std::size_t& offset)
-    {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
-        auto index = static_cast<std::int32_t>(offset);
+// The code point at `offset` of UTF-8 `text`, moving `offset` past it; ill-formed bytes
+// read as U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& offset)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length =
+        static_cast<std::int32_t>(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
+    auto index = static_cast<std::int32_t>(offset);
+    UChar32 c = 0;
+    U8_NEXT(bytes, index, length, c);
+    offset = static_cast<std::size_t>(index);
+    return c < 0 ? char32_t {0xFFFD} : static_cast<char32_t>(c);
+}
+
+bool ascii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::u16string toUTF16(std::string_view text)
+{
+    std::u16string result;
+    result.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        const char32_t c = nextCodePoint(text, offset);
+        if (c >= 0x10000) {
+            result.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            result.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        } else {
+            result.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return result;
+}
+
+std::string toUTF8(const std::u16string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
         UChar32 c = 0;
-        U8_NEXT(bytes, index, length, c);
-        offset = static_cast<std::size_t>(index);
-        return c < 0 ? char32_t {0xFFFD} : static_cast<char32_t>(c);
+        U16_NEXT(text.data(), i, text.size(), c);
+        char buffer[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        UBool failed = false;
+        U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, U8_MAX_LENGTH, c, failed);
+        if (!failed)
+            result.append(buffer, static_cast<std::size_t>(length));
     }
+    return result;
+}
 
-    bool ascii(std::string_view text)
-    {
-        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    }
-
-    std::u16string toUTF16(std::string_view text)
-    {
-        std::u16string result;
-        result.reserve(text.size());
-        for (std::size_t offset = 0; offset < text.size();) {
-            const char32_t c = nextCodePoint(text, offset);
-            if (c >= 0x10000) {
-                result.push_back(static_cast<char16_t>(U16_LEAD(c)));
-                result.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-            } else {
-                result.push_back(static_cast<char16_t>(c));
-            }
-        }
-        return result;
-    }
-
-    std::string toUTF8(const std::u16string& text)
-    {
-        std::string result;
-        result.reserve(text.size());
-        for (std::size_t i = 0; i < text.size();) {
-            UChar32 c = 0;
-            U16_NEXT(text.data(), i, text.size(), c);
-            char buffer[U8_MAX_LENGTH];
-            std::int32_t length = 0;
-            UBool failed = false;
-            U8_APPEND(reinterpret_cast<std::uint8_t*>(buffer), length, U8_MAX_LENGTH, c, failed);
-            if (!failed)
-                result.append(buffer, static_cast<std::size_t>(length));
-        }
-        return result;
-    }
-
-    // Runs one ICU transformation of the `(source, length, destination, capacity, status)` shape
-    // with a buffer that grows once when the first guess is short.
-    template <class Transform>
-    std::u16string transformed(const std::u16string& source, Transform&& transform)
-    {
-        std::u16string result(source.size() + source.size() / 2 + 8, u'\0');
-        UErrorCode status = U_ZERO_ERROR;
-        std::int32_t length = transform(source.data(), static_cast<std::int32_t>(source.size()), result.data(),
+// Runs one ICU transformation of the `(source, length, destination, capacity, status)` shape
+// with a buffer that grows once when the first guess is short.
+template <class Transform>
+std::u16string transformed(const std::u16string& source, Transform&& transform)
+{
+    std::u16string result(source.size() + source.size() / 2 + 8, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t length = transform(source.data(), static_cast<std::int32_t>(source.size()), result.data(),
+        static_cast<std::int32_t>(result.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.assign(static_cast<std::size_t>(length), u'\0');
+        status = U_ZERO_ERROR;
+        length = transform(source.data(), static_cast<std::int32_t>(source.size()), result.data(),
             static_cast<std::int32_t>(result.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            result.assign(static_cast<std::size_t>(length), u'\0');
-            status = U_ZERO_ERROR;
-            length = transform(source.data(), static_cast<std::int32_t>(source.size()), result.data(),
-                static_cast<std::int32_t>(result.size()), &status);
-        }
-        // A failure of the Unicode data leaves the text as it came rather than losing it.
-        if (U_FAILURE(status))
-            return source;
-        result.resize(static_cast<std::size_t>(length));
-        return result;
     }
+    // A failure of the Unicode data leaves the text as it came rather than losing it.
+    if (U_FAILURE(status))
+        return source;
+    result.resize(static_cast<std::size_t>(length));
+    return result;
+}
 
-    std::u16string normalized(const std::u16string& text, const UNormalizer2* form)
-    {
-        if (form == nullptr)
-            return text;
-        return transformed(text, [&](const UChar* source, std::int32_t length, UChar* destination,
-                                     std::int32_t capacity, UErrorCode* status) {
-            return unorm2_normalize(form, source, length, destination, capacity, status);
-        });
-    }
+std::u16string normalized(const std::u16string& text, const UNormalizer2* form)
+{
+    if (form == nullptr)
+        return text;
+    return transformed(text,
+        [&](const UChar* source, std::int32_t length, UChar* destination, std::int32_t capacity, UErrorCode* status) {
+        return unorm2_normalize(form, source, length, destination, capacity, status);
+    });
+}
 
 } // namespace
 
-Characters::Characters(std::string text) : text_(std::move(text))
+Characters::Characters(std::string text)
+    : text_(std::move(text))
 {
     const std::vector<std::size_t> ends = graphemeEnds(text_);
     ends_.reserve(ends.size());
@@ -123,9 +125,8 @@ std::string foldedText(std::string_view text)
         }
         return result;
     }
-    const std::u16string caseFolded = transformed(toUTF16(text), [](const UChar* source, std::int32_t length,
-                                                                     UChar* destination, std::int32_t capacity,
-                                                                     UErrorCode* status) {
+    const std::u16string caseFolded = transformed(toUTF16(text),
+        [](const UChar* source, std::int32_t length, UChar* destination, std::int32_t capacity, UErrorCode* status) {
         return u_strFoldCase(destination, capacity, source, length, U_FOLD_CASE_DEFAULT, status);
     });
     UErrorCode status = U_ZERO_ERROR;
@@ -215,8 +216,8 @@ std::vector<std::string_view> splitAtWhiteSpace(std::string_view text)
 
 std::string lowercasedText(std::string_view text)
 {
-    return toUTF8(transformed(toUTF16(text), [](const UChar* source, std::int32_t length, UChar* destination,
-                                                 std::int32_t capacity, UErrorCode* status) {
+    return toUTF8(transformed(toUTF16(text),
+        [](const UChar* source, std::int32_t length, UChar* destination, std::int32_t capacity, UErrorCode* status) {
         // The root locale: the mapping of the Unicode data, without language rules.
         return u_strToLower(destination, capacity, source, length, "", status);
     }));

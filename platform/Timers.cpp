@@ -35,7 +35,7 @@ struct TimerService::Impl {
     void insert(const std::shared_ptr<Timer::Entry>& entry)
     {
         entry->sequence = nextSequence++;
-        queue.emplace(Key{entry->deadline, entry->sequence}, entry);
+        queue.emplace(Key {entry->deadline, entry->sequence}, entry);
     }
 };
 

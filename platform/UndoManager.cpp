@@ -136,7 +136,10 @@ bool UndoManager::canUndo() const
     return std::ranges::any_of(m_undo, [](const Group& group) { return !group.actions.empty(); });
 }
 
-bool UndoManager::canRedo() const { return !m_redo.empty(); }
+bool UndoManager::canRedo() const
+{
+    return !m_redo.empty();
+}
 
 void UndoManager::undo()
 {
@@ -181,9 +184,15 @@ void UndoManager::run(std::vector<Group>& from, std::vector<Group>& into, bool u
     post(undoing ? UndoEvent::didUndo : UndoEvent::didRedo);
 }
 
-std::string UndoManager::undoActionName() const { return m_undo.empty() ? std::string {} : m_undo.back().name; }
+std::string UndoManager::undoActionName() const
+{
+    return m_undo.empty() ? std::string {} : m_undo.back().name;
+}
 
-std::string UndoManager::redoActionName() const { return m_redo.empty() ? std::string {} : m_redo.back().name; }
+std::string UndoManager::redoActionName() const
+{
+    return m_redo.empty() ? std::string {} : m_redo.back().name;
+}
 
 std::uint64_t UndoManager::addObserver(Observer observer)
 {

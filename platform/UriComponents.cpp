@@ -9,25 +9,25 @@ namespace plenix::platform {
 
 namespace {
 
-    // An empty component may point at the parser's own empty text instead of into `text`;
-    // it then lies at `fallback`.
-    std::optional<UriComponents::Span> spanOf(const UriTextRangeA& range, std::string_view text, std::size_t fallback)
-    {
-        if (range.first == nullptr)
-            return std::nullopt;
-        const char* begin = text.data();
-        if (range.first < begin || range.afterLast > begin + text.size() || range.first >= range.afterLast)
-            return UriComponents::Span {
-                range.first >= begin && range.first <= begin + text.size() ? static_cast<std::size_t>(range.first - begin)
-                                                                           : fallback,
-                0};
-        return UriComponents::Span {static_cast<std::size_t>(range.first - begin),
-            static_cast<std::size_t>(range.afterLast - range.first)};
-    }
+// An empty component may point at the parser's own empty text instead of into `text`;
+// it then lies at `fallback`.
+std::optional<UriComponents::Span> spanOf(const UriTextRangeA& range, std::string_view text, std::size_t fallback)
+{
+    if (range.first == nullptr)
+        return std::nullopt;
+    const char* begin = text.data();
+    if (range.first < begin || range.afterLast > begin + text.size() || range.first >= range.afterLast)
+        return UriComponents::Span {range.first >= begin && range.first <= begin + text.size()
+                ? static_cast<std::size_t>(range.first - begin)
+                : fallback,
+            0};
+    return UriComponents::Span {static_cast<std::size_t>(range.first - begin),
+        static_cast<std::size_t>(range.afterLast - range.first)};
+}
 
-    struct UriMembers {
-        void operator()(UriUriA* uri) const { uriFreeUriMembersA(uri); }
-    };
+struct UriMembers {
+    void operator()(UriUriA* uri) const { uriFreeUriMembersA(uri); }
+};
 
 } // namespace
 
@@ -68,7 +68,8 @@ std::optional<UriComponents> UriComponents::parse(std::string_view text)
     components.scheme = spanOf(uri.scheme, all, 0);
     const std::size_t authority = components.scheme ? components.scheme->offset + components.scheme->length + 3 : 2;
     components.userInfo = spanOf(uri.userInfo, all, authority);
-    const std::size_t hostStart = components.userInfo ? components.userInfo->offset + components.userInfo->length + 1 : authority;
+    const std::size_t hostStart =
+        components.userInfo ? components.userInfo->offset + components.userInfo->length + 1 : authority;
     components.host = spanOf(uri.hostText, all, std::min(hostStart, all.size()));
     components.port = spanOf(uri.portText, all, all.size());
     components.fragment = spanOf(uri.fragment, all, all.size());

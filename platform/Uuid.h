@@ -19,7 +19,10 @@ public:
     using Bytes = std::array<std::uint8_t, 16>;
 
     constexpr Uuid() = default; // the nil UUID
-    constexpr explicit Uuid(const Bytes& bytes) : bytes_(bytes) { }
+    constexpr explicit Uuid(const Bytes& bytes)
+        : bytes_(bytes)
+    {
+    }
 
     // A fresh random version-4 UUID.
     static Uuid random();

@@ -256,7 +256,8 @@ void BookmarkAdditionPresentation::performFileAction(const SavedDownloadFile& fi
         return;
     }
     const std::weak_ptr<BookmarkAdditionPresentation*> alive = m_alive;
-    m_downloadFiles->actionReference(file, open, [alive, number, file, open](std::optional<DownloadFileReference> reference) {
+    m_downloadFiles->actionReference(file, open,
+        [alive, number, file, open](std::optional<DownloadFileReference> reference) {
         const auto held = alive.lock();
         if (!held)
             return;
@@ -356,7 +357,8 @@ double WindowFeedbackLayout::offeredWidth(double boundsWidth) const
     return std::min(std::max(boundsWidth - 2 * trailingInset, 0.0), widthLimit);
 }
 
-std::pair<double, double> WindowFeedbackLayout::origin(double boundsX, double boundsY, double boundsWidth, double noticeWidth) const
+std::pair<double, double> WindowFeedbackLayout::origin(double boundsX, double boundsY, double boundsWidth,
+    double noticeWidth) const
 {
     const double x = boundsX + boundsWidth - trailingInset - noticeWidth;
     double y = boundsY;
@@ -401,8 +403,8 @@ bool BranchUndoOffer::matches(const Uuid& identity, const platform::UndoManager&
     const auto held = m_manager.lock();
     if (!held || held.get() != &manager || identity != m_id)
         return false;
-    if (!manager.isUndoRegistrationEnabled() || manager.groupingLevel() != 0 || manager.isUndoing() || manager.isRedoing()
-        || !manager.canUndo())
+    if (!manager.isUndoRegistrationEnabled() || manager.groupingLevel() != 0 || manager.isUndoing()
+        || manager.isRedoing() || !manager.canUndo())
         return false;
     const std::any tag = manager.undoActionUserInfo(std::string(library::branchText::offerKey));
     const auto* tagged = std::any_cast<Uuid>(&tag);

@@ -38,11 +38,20 @@ using library::Uuid;
 // One notice. The first identity of a kind names one presentation, so the same words shown
 // twice are two notices.
 struct Feedback {
-    enum class Kind { bookmark, copiedURL, inputNotice, tabOpened, downloadSaved, archivedSource, branchTidied, branchBlocked };
+    enum class Kind {
+        bookmark,
+        copiedURL,
+        inputNotice,
+        tabOpened,
+        downloadSaved,
+        archivedSource,
+        branchTidied,
+        branchBlocked
+    };
 
     Kind kind = Kind::inputNotice;
-    Uuid id;                           // none for tabOpened
-    std::string message;               // bookmark and input texts, the blocking frame's name
+    Uuid id;                            // none for tabOpened
+    std::string message;                // bookmark and input texts, the blocking frame's name
     std::optional<FrameIdentity> frame; // the opened tab, the blocking frame
     std::optional<SavedDownloadFile> file;
     std::optional<library::TabSource> source;
@@ -80,7 +89,10 @@ public:
 // The window's download files as the model asks them.
 class SavedDownloadActions final : public FeedbackDownloadFiles {
 public:
-    explicit SavedDownloadActions(std::shared_ptr<downloads::DownloadFiles> files) : m_files(std::move(files)) { }
+    explicit SavedDownloadActions(std::shared_ptr<downloads::DownloadFiles> files)
+        : m_files(std::move(files))
+    {
+    }
     void actionReference(const SavedDownloadFile& file, bool requiresReadAccess,
         std::function<void(std::optional<DownloadFileReference>)> reply) override;
 

@@ -18,7 +18,10 @@ namespace plenix::bookmarks {
 
 namespace {
 
-QRectF grown(const QRectF& rect, double by) { return rect.adjusted(-by, -by, by, by); }
+QRectF grown(const QRectF& rect, double by)
+{
+    return rect.adjusted(-by, -by, by, by);
+}
 
 bool containsEntirely(const QRectF& outer, const QRectF& inner)
 {
@@ -28,7 +31,8 @@ bool containsEntirely(const QRectF& outer, const QRectF& inner)
 
 } // namespace
 
-BookmarkAdditionAnchors BookmarkAdditionAnchors::reduce(BookmarkAdditionAnchors value, const BookmarkAdditionAnchors& next)
+BookmarkAdditionAnchors BookmarkAdditionAnchors::reduce(BookmarkAdditionAnchors value,
+    const BookmarkAdditionAnchors& next)
 {
     if (next.source) {
         value.source = next.source;
@@ -203,7 +207,8 @@ BookmarkAdditionAnchors BookmarkAdditionHost::anchors() const
 std::optional<QRectF> BookmarkAdditionHost::sourceRect() const
 {
     const auto value = anchors();
-    if (!value.source || !value.sourceViewport || !containsEntirely(grown(*value.sourceViewport, viewportTolerance), *value.source))
+    if (!value.source || !value.sourceViewport
+        || !containsEntirely(grown(*value.sourceViewport, viewportTolerance), *value.source))
         return std::nullopt;
     return value.source;
 }
@@ -232,7 +237,8 @@ void BookmarkAdditionHost::anchorsChanged()
     if (m_resolveQueued)
         return;
     m_resolveQueued = true;
-    QMetaObject::invokeMethod(this, [this] { resolve(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { resolve(); }, Qt::QueuedConnection);
 }
 
 void BookmarkAdditionHost::resolve()
@@ -257,7 +263,8 @@ void BookmarkAdditionHost::requestsChanged()
         m_addition = new BookmarkAdditionOverlay(*request, *m_presentation, *theme,
             m_situation.reduceMotion && m_situation.reduceMotion(), this);
         m_addition->setIcon(m_icon);
-        connect(m_addition->progressDriver(), &uikit::ChromeProgressAnimation::valueChanged, this, [this] { keepAbove(); });
+        connect(m_addition->progressDriver(), &uikit::ChromeProgressAnimation::valueChanged, this,
+            [this] { keepAbove(); });
         m_addition->setGeometry(rect());
         m_addition->show();
         // The drag draws above the addition.

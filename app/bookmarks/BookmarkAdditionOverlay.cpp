@@ -19,7 +19,10 @@ const BookmarkFixture* carriedBookmark(const BookmarkAddition& result)
     return nullptr;
 }
 
-double artworkSide() { return uikit::ChromeContentArtworkMetrics::of(uikit::ChromeContentArtworkSize::prominent).side; }
+double artworkSide()
+{
+    return uikit::ChromeContentArtworkMetrics::of(uikit::ChromeContentArtworkSize::prominent).side;
+}
 
 } // namespace
 
@@ -62,12 +65,15 @@ BookmarkAdditionOverlay::BookmarkAdditionOverlay(Request request, BookmarkAdditi
     });
     m_observation = m_presentation.subscribe([this] { presentationChanged(); });
     // Both tasks run once the overlay is first shown.
-    QMetaObject::invokeMethod(this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
         presentationChanged();
         // Unless a destination arriving first has run it already.
         if (m_taskRun == 0)
             flightTask();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 BookmarkAdditionOverlay::~BookmarkAdditionOverlay() = default;
@@ -87,7 +93,10 @@ void BookmarkAdditionOverlay::setAnchors(std::optional<QRectF> source, std::opti
     flightTask();
 }
 
-void BookmarkAdditionOverlay::windowResized() { m_presentation.cancel(m_request.id); }
+void BookmarkAdditionOverlay::windowResized()
+{
+    m_presentation.cancel(m_request.id);
+}
 
 void BookmarkAdditionOverlay::flightTask()
 {
@@ -107,7 +116,8 @@ void BookmarkAdditionOverlay::flightTask()
     m_flight.emplace(m_source->center(), *m_destination);
     m_presentation.launch(m_request.id);
     // One turn of the loop first, so that the new phase is drawn before the motion starts.
-    QMetaObject::invokeMethod(this, [this, run] { resumeFlight(run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, run] { resumeFlight(run); }, Qt::QueuedConnection);
 }
 
 void BookmarkAdditionOverlay::resumeFlight(std::uint64_t run)
@@ -135,7 +145,10 @@ void BookmarkAdditionOverlay::presentationChanged()
     update();
 }
 
-void BookmarkAdditionOverlay::restartWatchdog() { m_watchdog.start(watchdogMs); }
+void BookmarkAdditionOverlay::restartWatchdog()
+{
+    m_watchdog.start(watchdogMs);
+}
 
 std::optional<QRectF> BookmarkAdditionOverlay::artworkRect() const
 {
@@ -157,7 +170,8 @@ void BookmarkAdditionOverlay::paintEvent(QPaintEvent*)
     painter.setTransform(BookmarkFlightTransform {*m_flight, m_progress}.effectValue({side, side}));
     const auto source = m_icon ? m_icon(*bookmark) : uikit::ChromeContentArtworkSource::unavailable();
     const QColor ink = uikit::toQColor(uikit::roleColor(m_theme.shell, themes::ThemeRole::iconSecondary));
-    uikit::drawContentArtwork(painter, source, uikit::ChromeContentArtworkSize::prominent, QRectF(0, 0, side, side), ink, true, &m_theme);
+    uikit::drawContentArtwork(painter, source, uikit::ChromeContentArtworkSize::prominent, QRectF(0, 0, side, side),
+        ink, true, &m_theme);
 }
 
 } // namespace plenix::bookmarks

@@ -55,7 +55,10 @@ public:
 
     const Request& request() const { return m_request; }
     bool started() const { return m_started; }
-    bool flying() const { return m_flight.has_value() && m_presentation.phase() == BookmarkAdditionPresentation::Phase::flying; }
+    bool flying() const
+    {
+        return m_flight.has_value() && m_presentation.phase() == BookmarkAdditionPresentation::Phase::flying;
+    }
     double progress() const { return m_progress; }
     const std::optional<BookmarkFlightAnimation>& flight() const { return m_flight; }
     // Where the artwork's square is drawn now, none while nothing is drawn.

@@ -22,7 +22,10 @@ namespace {
 
 constexpr qint64 velocityWindowMs = 50;
 
-QRectF grown(const QRectF& rect, double by) { return rect.adjusted(-by, -by, by, by); }
+QRectF grown(const QRectF& rect, double by)
+{
+    return rect.adjusted(-by, -by, by, by);
+}
 
 // Inside when min ≤ p < max on both axes; an empty rectangle holds nothing.
 bool holds(const QRectF& rect, QPointF point)
@@ -292,7 +295,8 @@ BookmarkDragOverlay::BookmarkDragOverlay(std::shared_ptr<BookmarkDragSession> se
         m_opacity = std::clamp(m_from.opacity + (m_to.opacity - m_from.opacity) * f, 0.0, 1.0);
         update();
     });
-    connect(m_flight, &uikit::ChromeProgressAnimation::completed, this, [this](std::uint64_t) { completed(m_runRevision); });
+    connect(m_flight, &uikit::ChromeProgressAnimation::completed, this,
+        [this](std::uint64_t) { completed(m_runRevision); });
     m_safety.setSingleShot(true);
     connect(&m_safety, &QTimer::timeout, this, [this] {
         const auto& request = m_session->request();
@@ -357,8 +361,8 @@ void BookmarkDragOverlay::showCapsule()
             m_capsule->hide();
         return;
     }
-    uikit::ChromeTooltipLabel::Content content {
-        QStringLiteral("Remove"), uikit::ChromeTooltipSize::small, *theme, uikit::ChromeTooltipLabel::Format::capsule, {}, {}};
+    uikit::ChromeTooltipLabel::Content content {QStringLiteral("Remove"), uikit::ChromeTooltipSize::small, *theme,
+        uikit::ChromeTooltipLabel::Format::capsule, {}, {}};
     if (!m_capsule)
         m_capsule = new uikit::ChromeTooltipLabel(content, this);
     else
@@ -414,7 +418,9 @@ void BookmarkDragOverlay::begin(const BookmarkDragRequest& request)
     show();
     qApp->installEventFilter(this);
     // The lift runs once the overlay is shown.
-    QMetaObject::invokeMethod(this, [this, id = request.id] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, id = request.id] {
         const auto& current = m_session->request();
         if (!current || current->id != id || m_target)
             return;
@@ -426,7 +432,8 @@ void BookmarkDragOverlay::begin(const BookmarkDragRequest& request)
             return;
         }
         m_lift->run(uikit::ChromeMotion::artworkPickup().spring.settlingDuration());
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     phaseChanged();
     showCapsule();
     update();
@@ -484,7 +491,8 @@ void BookmarkDragOverlay::fly(QPointF target)
 {
     const std::uint64_t revision = ++m_completionRevision;
     m_lift->stop();
-    const bool tabReturning = m_session->request()->origin.tab() && m_session->phase() == BookmarkDragSession::Phase::returning;
+    const bool tabReturning =
+        m_session->request()->origin.tab() && m_session->phase() == BookmarkDragSession::Phase::returning;
     const double endScale = tabReturning ? tabInitialScale : 1.0;
     m_target = target;
     if (reduced()) {
@@ -499,7 +507,9 @@ void BookmarkDragOverlay::fly(QPointF target)
     const auto& artwork = m_session->artwork();
     const double v0 = releaseVelocity(artwork.velocity(), artwork.center(), target);
     const uikit::Spring spring = uikit::Spring::fromResponse(flightSeconds, flightDamping);
-    animate({target, endScale, m_opacity}, [spring, v0](double t) { return spring.value(t, v0); }, spring.settlingDuration(v0));
+    animate(
+        {target, endScale, m_opacity}, [spring, v0](double t) { return spring.value(t, v0); },
+        spring.settlingDuration(v0));
 }
 
 void BookmarkDragOverlay::remove()
@@ -510,13 +520,17 @@ void BookmarkDragOverlay::remove()
     // Shrinks to nothing where it was let go; with reduced motion it fades at its size.
     if (reduced()) {
         const auto& emphasis = uikit::ChromeMotion::emphasis();
-        animate({m_center, m_scale, 0}, [curve = emphasis.curve, seconds = emphasis.duration](double t) {
+        animate(
+            {m_center, m_scale, 0},
+            [curve = emphasis.curve, seconds = emphasis.duration](double t) {
             return curve.valueForProgress(seconds > 0 ? std::clamp(t / seconds, 0.0, 1.0) : 1.0);
-        }, emphasis.duration);
+            },
+            emphasis.duration);
         return;
     }
     const uikit::Spring spring = uikit::ChromeMotion::layout().spring;
-    animate({m_center, 0, m_opacity}, [spring](double t) { return spring.value(t); }, spring.settlingDuration());
+    animate(
+        {m_center, 0, m_opacity}, [spring](double t) { return spring.value(t); }, spring.settlingDuration());
 }
 
 void BookmarkDragOverlay::animate(Pose to, std::function<double(double)> curve, double seconds)

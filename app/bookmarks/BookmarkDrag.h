@@ -29,7 +29,7 @@
 namespace plenix::uikit {
 class ChromeProgressAnimation;
 class ChromeTooltipLabel;
-}
+} // namespace plenix::uikit
 
 namespace plenix::commandbar {
 class Announcer;

@@ -98,7 +98,8 @@ void BookmarkDragSession::cancel(const std::optional<platform::Uuid>& id)
     m_reportedRejection.set(false);
 }
 
-bool BookmarkDragSession::holds(const BookmarkDragRequest& request, const library::PlenixIdentity& plenix, bool enabled) const
+bool BookmarkDragSession::holds(const BookmarkDragRequest& request, const library::PlenixIdentity& plenix,
+    bool enabled) const
 {
     return enabled && m_request.peek() == request && request.plenix == plenix;
 }

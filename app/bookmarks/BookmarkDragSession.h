@@ -30,7 +30,10 @@ struct BookmarkDragRequest {
     // A tab of the rail, or a bookmark of the dock.
     struct Origin {
         std::variant<library::FrameNavigationFixture, BookmarkFixture> value;
-        const library::FrameNavigationFixture* tab() const { return std::get_if<library::FrameNavigationFixture>(&value); }
+        const library::FrameNavigationFixture* tab() const
+        {
+            return std::get_if<library::FrameNavigationFixture>(&value);
+        }
         const BookmarkFixture* bookmark() const { return std::get_if<BookmarkFixture>(&value); }
         friend bool operator==(const Origin&, const Origin&) = default;
     };

@@ -9,22 +9,25 @@ namespace plenix::bookmarks {
 
 namespace {
 
-    using Kind = library::FrameNavigationArtworkKind;
+using Kind = library::FrameNavigationArtworkKind;
 
-    struct Site {
-        const char* word;
-        const char* title;
-        const char* address;
-        Kind artwork;
-    };
+struct Site {
+    const char* word;
+    const char* title;
+    const char* address;
+    Kind artwork;
+};
 
-    const Site sites[] = {
-        {"harbor", "Harbor", "https://harbor.example/", Kind {Kind::ChatSample {}}},
-        {"meadow", "Meadow", "https://meadow.example/", Kind {Kind::TrackerSample {}}},
-        {"lantern", "Lantern", "https://lantern.example/", Kind {Kind::Unavailable {}}},
-    };
+const Site sites[] = {
+    {"harbor", "Harbor", "https://harbor.example/", Kind {Kind::ChatSample {}}},
+    {"meadow", "Meadow", "https://meadow.example/", Kind {Kind::TrackerSample {}}},
+    {"lantern", "Lantern", "https://lantern.example/", Kind {Kind::Unavailable {}}},
+};
 
-    BookmarkFixture example(const Site& site) { return {{site.word}, site.title, site.address, site.artwork, nullptr}; }
+BookmarkFixture example(const Site& site)
+{
+    return {{site.word}, site.title, site.address, site.artwork, nullptr};
+}
 
 } // namespace
 
@@ -50,13 +53,14 @@ const std::vector<BookmarkFixture>& BookmarkFixture::overflow()
             const char* word;
             const char* title;
         };
-        const Topic topics[] = {{0, "tides", "Tides"}, {1, "clover", "Clover"}, {2, "wicks", "Wicks"}, {0, "ferries", "Ferries"},
-            {1, "hedges", "Hedges"}, {2, "glass", "Glass"}, {1, "hay", "Hay bales"}};
+        const Topic topics[] = {{0, "tides", "Tides"}, {1, "clover", "Clover"}, {2, "wicks", "Wicks"},
+            {0, "ferries", "Ferries"}, {1, "hedges", "Hedges"}, {2, "glass", "Glass"}, {1, "hay", "Hay bales"}};
         std::vector<BookmarkFixture> list = examples();
         for (const auto& topic : topics) {
             const Site& site = sites[topic.site];
-            list.push_back({{std::string(site.word) + "-" + topic.word}, std::string(site.title) + " \u2014 " + topic.title,
-                std::string(site.address) + topic.word, site.artwork, nullptr});
+            list.push_back(
+                {{std::string(site.word) + "-" + topic.word}, std::string(site.title) + " \u2014 " + topic.title,
+                    std::string(site.address) + topic.word, site.artwork, nullptr});
         }
         return list;
     }();
@@ -103,7 +107,10 @@ std::string BookmarkAddition::message() const
     struct Message {
         std::string operator()(const Added& added) const { return "Bookmarked " + added.entry.title; }
         std::string operator()(const Duplicate&) const { return "Already bookmarked"; }
-        std::string operator()(const Full& full) const { return "Bookmarks are full (" + std::to_string(full.limit) + ")"; }
+        std::string operator()(const Full& full) const
+        {
+            return "Bookmarks are full (" + std::to_string(full.limit) + ")";
+        }
         std::string operator()(const Unavailable&) const { return "Only webpages can be bookmarked"; }
     };
     return std::visit(Message {}, value);
@@ -122,32 +129,33 @@ std::string_view rawValue(BookmarkMoveDirection direction)
 
 namespace BookmarkOrdering {
 
-    std::vector<BookmarkFixture> moving(const std::vector<BookmarkFixture>& entries, const BookmarkFixture::ID& id, std::ptrdiff_t index)
-    {
-        if (index < 0 || index >= static_cast<std::ptrdiff_t>(entries.size()))
-            return entries;
-        const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
-        if (found == entries.end() || found - entries.begin() == index)
-            return entries;
-        std::vector<BookmarkFixture> moved = entries;
-        BookmarkFixture entry = std::move(moved[found - entries.begin()]);
-        moved.erase(moved.begin() + (found - entries.begin()));
-        moved.insert(moved.begin() + index, std::move(entry));
-        return moved;
-    }
+std::vector<BookmarkFixture> moving(const std::vector<BookmarkFixture>& entries, const BookmarkFixture::ID& id,
+    std::ptrdiff_t index)
+{
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(entries.size()))
+        return entries;
+    const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
+    if (found == entries.end() || found - entries.begin() == index)
+        return entries;
+    std::vector<BookmarkFixture> moved = entries;
+    BookmarkFixture entry = std::move(moved[found - entries.begin()]);
+    moved.erase(moved.begin() + (found - entries.begin()));
+    moved.insert(moved.begin() + index, std::move(entry));
+    return moved;
+}
 
-    std::optional<std::size_t> destination(
-        BookmarkMoveDirection direction, const BookmarkFixture::ID& id, const std::vector<BookmarkFixture>& entries)
-    {
-        const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
-        if (found == entries.end())
-            return std::nullopt;
-        const std::ptrdiff_t position = found - entries.begin();
-        const std::ptrdiff_t candidate = direction == BookmarkMoveDirection::earlier ? position - 1 : position + 1;
-        if (candidate < 0 || candidate >= static_cast<std::ptrdiff_t>(entries.size()))
-            return std::nullopt;
-        return static_cast<std::size_t>(candidate);
-    }
+std::optional<std::size_t> destination(BookmarkMoveDirection direction, const BookmarkFixture::ID& id,
+    const std::vector<BookmarkFixture>& entries)
+{
+    const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
+    if (found == entries.end())
+        return std::nullopt;
+    const std::ptrdiff_t position = found - entries.begin();
+    const std::ptrdiff_t candidate = direction == BookmarkMoveDirection::earlier ? position - 1 : position + 1;
+    if (candidate < 0 || candidate >= static_cast<std::ptrdiff_t>(entries.size()))
+        return std::nullopt;
+    return static_cast<std::size_t>(candidate);
+}
 
 std::optional<BookmarkFixture::ID> neighbourAfterRemoval(const std::vector<BookmarkFixture>& left, std::size_t index)
 {
@@ -160,22 +168,22 @@ std::optional<BookmarkFixture::ID> neighbourAfterRemoval(const std::vector<Bookm
 
 namespace BookmarkTabVisibility {
 
-    std::vector<library::FrameNavigationFixture> entries(const std::vector<library::FrameNavigationFixture>& tabs,
-        const std::vector<BookmarkFixture>& bookmarks, const std::optional<library::FrameNavigationFixture::ID>& retain,
-        const std::function<bool(const library::FrameNavigationFixture&)>& keep)
-    {
-        std::unordered_set<std::string> saved;
-        for (const auto& bookmark : bookmarks)
-            saved.insert(platform::composedText(bookmark.savedURL));
-        std::vector<library::FrameNavigationFixture> listed;
-        for (const auto& tab : tabs) {
-            const bool kept = (retain && *retain == tab.id) || !tab.webpageURL || saved.empty()
-                || !saved.contains(platform::composedText(*tab.webpageURL)) || (keep && keep(tab));
-            if (kept)
-                listed.push_back(tab);
-        }
-        return listed;
+std::vector<library::FrameNavigationFixture> entries(const std::vector<library::FrameNavigationFixture>& tabs,
+    const std::vector<BookmarkFixture>& bookmarks, const std::optional<library::FrameNavigationFixture::ID>& retain,
+    const std::function<bool(const library::FrameNavigationFixture&)>& keep)
+{
+    std::unordered_set<std::string> saved;
+    for (const auto& bookmark : bookmarks)
+        saved.insert(platform::composedText(bookmark.savedURL));
+    std::vector<library::FrameNavigationFixture> listed;
+    for (const auto& tab : tabs) {
+        const bool kept = (retain && *retain == tab.id) || !tab.webpageURL || saved.empty()
+            || !saved.contains(platform::composedText(*tab.webpageURL)) || (keep && keep(tab));
+        if (kept)
+            listed.push_back(tab);
     }
+    return listed;
+}
 
 } // namespace BookmarkTabVisibility
 

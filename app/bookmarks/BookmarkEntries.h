@@ -74,25 +74,26 @@ enum class BookmarkMoveDirection { earlier, later };
 [[nodiscard]] std::string_view rawValue(BookmarkMoveDirection direction);
 
 namespace BookmarkOrdering {
-    // The entries with the first one of `id` at `index`; unchanged for an index outside the
-    // list or an id it does not hold. Indices are never clamped.
-    [[nodiscard]] std::vector<BookmarkFixture> moving(
-        const std::vector<BookmarkFixture>& entries, const BookmarkFixture::ID& id, std::ptrdiff_t index);
-    // Where a one-place move of `id` goes; none at the ends or for an unknown id.
-    [[nodiscard]] std::optional<std::size_t> destination(
-        BookmarkMoveDirection direction, const BookmarkFixture::ID& id, const std::vector<BookmarkFixture>& entries);
-    // The entry that takes the place of one removed from `index`: the one now there, else the
-    // last; none when nothing is left.
-    [[nodiscard]] std::optional<BookmarkFixture::ID> neighbourAfterRemoval(
-        const std::vector<BookmarkFixture>& left, std::size_t index);
+// The entries with the first one of `id` at `index`; unchanged for an index outside the
+// list or an id it does not hold. Indices are never clamped.
+[[nodiscard]] std::vector<BookmarkFixture> moving(const std::vector<BookmarkFixture>& entries,
+    const BookmarkFixture::ID& id, std::ptrdiff_t index);
+// Where a one-place move of `id` goes; none at the ends or for an unknown id.
+[[nodiscard]] std::optional<std::size_t> destination(BookmarkMoveDirection direction, const BookmarkFixture::ID& id,
+    const std::vector<BookmarkFixture>& entries);
+// The entry that takes the place of one removed from `index`: the one now there, else the
+// last; none when nothing is left.
+[[nodiscard]] std::optional<BookmarkFixture::ID> neighbourAfterRemoval(const std::vector<BookmarkFixture>& left,
+    std::size_t index);
 } // namespace BookmarkOrdering
 
 namespace BookmarkTabVisibility {
-    // The tabs the rail lists: all but those whose address a bookmark holds, unless the tab is
-    // the retained one or `keep` answers true for it (asked only for tabs otherwise left out).
-    [[nodiscard]] std::vector<library::FrameNavigationFixture> entries(const std::vector<library::FrameNavigationFixture>& tabs,
-        const std::vector<BookmarkFixture>& bookmarks, const std::optional<library::FrameNavigationFixture::ID>& retain,
-        const std::function<bool(const library::FrameNavigationFixture&)>& keep);
+// The tabs the rail lists: all but those whose address a bookmark holds, unless the tab is
+// the retained one or `keep` answers true for it (asked only for tabs otherwise left out).
+[[nodiscard]] std::vector<library::FrameNavigationFixture>
+entries(const std::vector<library::FrameNavigationFixture>& tabs, const std::vector<BookmarkFixture>& bookmarks,
+    const std::optional<library::FrameNavigationFixture::ID>& retain,
+    const std::function<bool(const library::FrameNavigationFixture&)>& keep);
 } // namespace BookmarkTabVisibility
 
 } // namespace plenix::bookmarks

@@ -14,25 +14,29 @@ namespace plenix::bookmarks {
 
 namespace {
 
-    constexpr std::size_t maximumUndoTargets = 64;
-    // A fixed number, not the dock's limit.
-    constexpr std::size_t removalsKeepingCovers = 10;
+constexpr std::size_t maximumUndoTargets = 64;
+// A fixed number, not the dock's limit.
+constexpr std::size_t removalsKeepingCovers = 10;
 
-    bool sameAddress(const std::string& a, const std::string& b) { return platform::composedText(a) == platform::composedText(b); }
+bool sameAddress(const std::string& a, const std::string& b)
+{
+    return platform::composedText(a) == platform::composedText(b);
+}
 
-    void releaseCover(const BookmarkRemovalRecord& record)
-    {
-        if (const auto& artwork = record.bookmark.pageArtwork) {
-            artwork->cancelRead();
-            artwork->cover.set(nullptr);
-        }
+void releaseCover(const BookmarkRemovalRecord& record)
+{
+    if (const auto& artwork = record.bookmark.pageArtwork) {
+        artwork->cancelRead();
+        artwork->cover.set(nullptr);
     }
+}
 
 } // namespace
 
 class BookmarksDockSession::RemovalUndoTarget {
 public:
-    RemovalUndoTarget(BookmarkRemovalRecord record, std::weak_ptr<BookmarksDockSession*> owner, std::weak_ptr<platform::UndoManager> manager)
+    RemovalUndoTarget(BookmarkRemovalRecord record, std::weak_ptr<BookmarksDockSession*> owner,
+        std::weak_ptr<platform::UndoManager> manager)
         : record(std::move(record))
         , owner(std::move(owner))
         , manager(std::move(manager))
@@ -98,7 +102,8 @@ BookmarksDockSession::~BookmarksDockSession()
         target->discard();
 }
 
-std::optional<BookmarkFixture> BookmarksDockSession::remove(const BookmarkFixture::ID& id, std::weak_ptr<platform::UndoManager> undoManager)
+std::optional<BookmarkFixture> BookmarksDockSession::remove(const BookmarkFixture::ID& id,
+    std::weak_ptr<platform::UndoManager> undoManager)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (editsSuspended.peek())
@@ -208,7 +213,8 @@ void BookmarksDockSession::retireUndo(const std::function<bool(const RemovalUndo
         return;
     for (const auto& target : retiring)
         retire(target);
-    std::erase_if(m_undoTargets, [&](const Target& target) { return std::ranges::find(retiring, target) != retiring.end(); });
+    std::erase_if(m_undoTargets,
+        [&](const Target& target) { return std::ranges::find(retiring, target) != retiring.end(); });
 }
 
 void BookmarksDockSession::retireUnavailableRestorations()
@@ -255,8 +261,14 @@ std::vector<std::shared_ptr<SavedFrameArtwork>> BookmarksDockSession::removedUnd
     return artwork;
 }
 
-std::size_t BookmarksDockSession::undoTargetCount() const { return m_undoTargets.size(); }
+std::size_t BookmarksDockSession::undoTargetCount() const
+{
+    return m_undoTargets.size();
+}
 
-std::size_t BookmarksDockSession::retiredUndoTargetCount() const { return m_retiredUndoTargets.size(); }
+std::size_t BookmarksDockSession::retiredUndoTargetCount() const
+{
+    return m_retiredUndoTargets.size();
+}
 
 } // namespace plenix::bookmarks

@@ -10,16 +10,19 @@ namespace plenix::bookmarks {
 
 namespace {
 
-    bool sameText(const std::string& a, const std::string& b) { return platform::composedText(a) == platform::composedText(b); }
+bool sameText(const std::string& a, const std::string& b)
+{
+    return platform::composedText(a) == platform::composedText(b);
+}
 
-    std::vector<BookmarkFixture::ID> ids(const std::vector<BookmarkFixture>& entries)
-    {
-        std::vector<BookmarkFixture::ID> list;
-        list.reserve(entries.size());
-        for (const auto& entry : entries)
-            list.push_back(entry.id);
-        return list;
-    }
+std::vector<BookmarkFixture::ID> ids(const std::vector<BookmarkFixture>& entries)
+{
+    std::vector<BookmarkFixture::ID> list;
+    list.reserve(entries.size());
+    for (const auto& entry : entries)
+        list.push_back(entry.id);
+    return list;
+}
 
 } // namespace
 
@@ -68,12 +71,14 @@ BookmarkAddition BookmarksDockSession::add(const library::FrameNavigationFixture
         return {BookmarkAddition::Unavailable {}};
     const auto& current = m_entries.peek();
     // A duplicate is told also when the dock is full.
-    const auto duplicate = std::ranges::find_if(current, [&](const auto& entry) { return sameText(entry.savedURL, *tab.webpageURL); });
+    const auto duplicate =
+        std::ranges::find_if(current, [&](const auto& entry) { return sameText(entry.savedURL, *tab.webpageURL); });
     if (duplicate != current.end())
         return {BookmarkAddition::Duplicate {*duplicate}};
     if (static_cast<int>(current.size()) >= m_limit)
         return {BookmarkAddition::Full {m_limit}};
-    BookmarkFixture entry {{identity.uuidString()}, tab.bookmarkTitle, *tab.webpageURL, tab.artwork, std::move(pageArtwork)};
+    BookmarkFixture entry {{identity.uuidString()}, tab.bookmarkTitle, *tab.webpageURL, tab.artwork,
+        std::move(pageArtwork)};
     const auto count = static_cast<std::ptrdiff_t>(current.size());
     const std::ptrdiff_t at = std::clamp<std::ptrdiff_t>(index.value_or(count), 0, count);
     mutateEntries([&](std::vector<BookmarkFixture>& list) { list.insert(list.begin() + at, entry); });
@@ -132,17 +137,20 @@ void BookmarksDockSession::applyMembership(const std::vector<library::SavedBookm
 std::optional<BookmarkFixture> BookmarksDockSession::bookmark(const std::string& id, const std::string& address) const
 {
     const auto& current = m_entries.peek();
-    const auto found = std::ranges::find_if(current, [&](const auto& entry) { return entry.id.rawValue == id && sameText(entry.savedURL, address); });
+    const auto found = std::ranges::find_if(current,
+        [&](const auto& entry) { return entry.id.rawValue == id && sameText(entry.savedURL, address); });
     if (found == current.end())
         return std::nullopt;
     return *found;
 }
 
-void BookmarksDockSession::setBookmarkIcon(const ArtworkImage& icon, const std::string& address, const library::FrameIdentity& from)
+void BookmarksDockSession::setBookmarkIcon(const ArtworkImage& icon, const std::string& address,
+    const library::FrameIdentity& from)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto& current = m_entries.peek();
-    const auto found = std::ranges::find_if(current, [&](const auto& entry) { return sameText(entry.savedURL, address); });
+    const auto found =
+        std::ranges::find_if(current, [&](const auto& entry) { return sameText(entry.savedURL, address); });
     if (found == current.end())
         return;
     const std::size_t at = static_cast<std::size_t>(found - current.begin());
@@ -191,25 +199,31 @@ void BookmarksDockSession::readCover(const BookmarkFixture& bookmark, const Save
         key = BookmarkCoverKey {*uuid, bookmark.savedURL};
     std::weak_ptr<BookmarksDockSession*> session = m_self;
     std::weak_ptr<SavedFrameArtwork> weakArtwork = artwork;
-    auto deliver = [session, weakArtwork, id = bookmark.id.rawValue, address = bookmark.savedURL,
-                       isCurrent = std::move(isCurrent)](const std::function<void(ArtworkImage)>& completion, ArtworkImage image) {
+    auto deliver =
+        [session, weakArtwork, id = bookmark.id.rawValue, address = bookmark.savedURL,
+            isCurrent = std::move(isCurrent)](const std::function<void(ArtworkImage)>& completion, ArtworkImage image) {
         const auto dock = session.lock();
         const auto holder = weakArtwork.lock();
-        const bool current = dock && holder && !(*dock)->underPressure.peek() && [&] {
+        const bool current =
+            dock && holder && !(*dock)->underPressure.peek() &&
+            [&] {
             const auto entry = (*dock)->bookmark(id, address);
             return entry && entry->pageArtwork == holder;
-        }() && isCurrent && isCurrent();
+            }()
+            && isCurrent && isCurrent();
         completion(current ? std::move(image) : nullptr);
     };
-    artwork->readCover(fresh.artifact, fresh.document,
+    artwork->readCover(
+        fresh.artifact, fresh.document,
         [session, key](const ArtworkImage& image) {
-            const auto dock = session.lock();
-            if (key && dock && (*dock)->didCapture)
-                (*dock)->didCapture(*key, image);
+        const auto dock = session.lock();
+        if (key && dock && (*dock)->didCapture)
+            (*dock)->didCapture(*key, image);
         },
         [reader = std::move(reader), deliver = std::move(deliver)](std::function<void(ArtworkImage)> completion) {
-            return reader([deliver, completion = std::move(completion)](ArtworkImage image) { deliver(completion, std::move(image)); });
-        });
+        return reader([deliver, completion = std::move(completion)](
+                          ArtworkImage image) { deliver(completion, std::move(image)); });
+    });
 }
 
 } // namespace plenix::bookmarks

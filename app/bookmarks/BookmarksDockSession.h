@@ -80,7 +80,8 @@ public:
     [[nodiscard]] bool move(const BookmarkFixture::ID& id, std::ptrdiff_t index);
     // The removed entry; none when there is no such entry or edits are suspended. With an undo
     // manager the removal can be undone, and redone, as often as the user alternates.
-    std::optional<BookmarkFixture> remove(const BookmarkFixture::ID& id, std::weak_ptr<platform::UndoManager> undoManager = {});
+    std::optional<BookmarkFixture> remove(const BookmarkFixture::ID& id,
+        std::weak_ptr<platform::UndoManager> undoManager = {});
     library::Observable<std::optional<HistoryChange>> historyChange;
     // Withdraws every removal undo, when the window's content goes.
     void stopUndo();
@@ -98,8 +99,8 @@ public:
     // Reads the bookmark's cover through `reader` when the dock is not under pressure and its
     // artwork still belongs to that entry and takes `fresh`; the cover lands only if
     // `isCurrent` still holds when it arrives.
-    void readCover(const BookmarkFixture& bookmark, const SavedFrameArtwork::Origin& fresh, std::function<bool()> isCurrent,
-        std::function<bool(std::function<void(ArtworkImage)>)> reader);
+    void readCover(const BookmarkFixture& bookmark, const SavedFrameArtwork::Origin& fresh,
+        std::function<bool()> isCurrent, std::function<bool(std::function<void(ArtworkImage)>)> reader);
     // Takes the library's saved list in, keeping what is known of entries that stay; sample
     // entries fill what room is left. Nothing is saved back.
     void applyMembership(const std::vector<library::SavedBookmark>& saved);

@@ -22,8 +22,8 @@ bool SavedFrameArtwork::Origin::accepts(const Origin& fresh) const
     return successor == fresh;
 }
 
-std::shared_ptr<SavedFrameArtwork> SavedFrameArtwork::create(
-    library::FrameIdentity source, std::string address, std::optional<Origin> origin)
+std::shared_ptr<SavedFrameArtwork> SavedFrameArtwork::create(library::FrameIdentity source, std::string address,
+    std::optional<Origin> origin)
 {
     std::shared_ptr<SavedFrameArtwork> artwork(new SavedFrameArtwork(std::move(source), std::move(address)));
     artwork->bookmarkOrigin.set(std::move(origin));
@@ -36,7 +36,8 @@ SavedFrameArtwork::SavedFrameArtwork(library::FrameIdentity source, std::string 
 {
 }
 
-ArtworkImage SavedFrameArtwork::coverFor(const library::ArtifactIdentity& artifact, const std::optional<Document>& document) const
+ArtworkImage SavedFrameArtwork::coverFor(const library::ArtifactIdentity& artifact,
+    const std::optional<Document>& document) const
 {
     const auto& held = m_coverArtifact.get();
     if (!held || *held != artifact)
@@ -49,8 +50,8 @@ ArtworkImage SavedFrameArtwork::coverFor(const library::ArtifactIdentity& artifa
     return cover.get();
 }
 
-void SavedFrameArtwork::readCover(const std::optional<library::ArtifactIdentity>& artifact, const std::optional<Document>& document,
-    std::function<void(const ArtworkImage&)> didAccept, const Reader& reader)
+void SavedFrameArtwork::readCover(const std::optional<library::ArtifactIdentity>& artifact,
+    const std::optional<Document>& document, std::function<void(const ArtworkImage&)> didAccept, const Reader& reader)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (cover.peek() || m_readID || !reader)
@@ -59,16 +60,18 @@ void SavedFrameArtwork::readCover(const std::optional<library::ArtifactIdentity>
     // Set before the reader runs: a reader may answer before it returns.
     m_readID = token;
     std::weak_ptr<SavedFrameArtwork> weak = weak_from_this();
-    const bool started = reader([weak, token, artifact, document, didAccept = std::move(didAccept)](ArtworkImage image) {
-        if (const auto self = weak.lock())
-            self->completeRead(token, artifact, document, didAccept, std::move(image));
-    });
+    const bool started =
+        reader([weak, token, artifact, document, didAccept = std::move(didAccept)](ArtworkImage image) {
+            if (const auto self = weak.lock())
+                self->completeRead(token, artifact, document, didAccept, std::move(image));
+        });
     if (!started && m_readID == token)
         cancelRead();
 }
 
-void SavedFrameArtwork::completeRead(const library::Uuid& token, const std::optional<library::ArtifactIdentity>& artifact,
-    const std::optional<Document>& document, const std::function<void(const ArtworkImage&)>& didAccept, ArtworkImage image)
+void SavedFrameArtwork::completeRead(const library::Uuid& token,
+    const std::optional<library::ArtifactIdentity>& artifact, const std::optional<Document>& document,
+    const std::function<void(const ArtworkImage&)>& didAccept, ArtworkImage image)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_readID != token)

@@ -47,8 +47,8 @@ public:
     // false when it could not start.
     using Reader = std::function<bool(std::function<void(ArtworkImage)> completion)>;
 
-    [[nodiscard]] static std::shared_ptr<SavedFrameArtwork> create(
-        library::FrameIdentity source, std::string address, std::optional<Origin> bookmarkOrigin);
+    [[nodiscard]] static std::shared_ptr<SavedFrameArtwork> create(library::FrameIdentity source, std::string address,
+        std::optional<Origin> bookmarkOrigin);
 
     const library::FrameIdentity& source() const { return m_source; }
     const std::string& address() const { return m_address; }
@@ -60,7 +60,8 @@ public:
 
     // The held cover, only when it was read for exactly that artifact (and document, when one
     // is given).
-    [[nodiscard]] ArtworkImage coverFor(const library::ArtifactIdentity& artifact, const std::optional<Document>& document) const;
+    [[nodiscard]] ArtworkImage coverFor(const library::ArtifactIdentity& artifact,
+        const std::optional<Document>& document) const;
     // Starts one read unless a cover is held or a read is under way.
     void readCover(const std::optional<library::ArtifactIdentity>& artifact, const std::optional<Document>& document,
         std::function<void(const ArtworkImage&)> didAccept, const Reader& reader);
@@ -75,7 +76,8 @@ public:
 private:
     SavedFrameArtwork(library::FrameIdentity source, std::string address);
     void completeRead(const library::Uuid& token, const std::optional<library::ArtifactIdentity>& artifact,
-        const std::optional<Document>& document, const std::function<void(const ArtworkImage&)>& didAccept, ArtworkImage image);
+        const std::optional<Document>& document, const std::function<void(const ArtworkImage&)>& didAccept,
+        ArtworkImage image);
 
     const library::FrameIdentity m_source;
     const std::string m_address;

@@ -52,8 +52,9 @@ void WindowFeedback::setArea(const QRect& area)
 void WindowFeedback::setIsland(std::optional<WindowFeedbackLayout::Island> island)
 {
     const bool same = island.has_value() == m_layout.island.has_value()
-        && (!island || (island->width == m_layout.island->width && island->height == m_layout.island->height
-                           && island->top == m_layout.island->top));
+        && (!island
+            || (island->width == m_layout.island->width && island->height == m_layout.island->height
+                && island->top == m_layout.island->top));
     if (same)
         return;
     m_layout.island = island;
@@ -90,11 +91,16 @@ std::optional<Feedback> WindowFeedback::shownFeedback() const
     // A notice whose action the host cannot run is not shown at all.
     using Kind = Feedback::Kind;
     switch (shown->kind) {
-    case Kind::tabOpened: return m_callbacks.switchToTab ? shown : std::nullopt;
-    case Kind::archivedSource: return m_callbacks.reopenSource ? shown : std::nullopt;
-    case Kind::branchTidied: return m_callbacks.undoBranch ? shown : std::nullopt;
-    case Kind::branchBlocked: return m_callbacks.showBlocker ? shown : std::nullopt;
-    default: return shown;
+    case Kind::tabOpened:
+        return m_callbacks.switchToTab ? shown : std::nullopt;
+    case Kind::archivedSource:
+        return m_callbacks.reopenSource ? shown : std::nullopt;
+    case Kind::branchTidied:
+        return m_callbacks.undoBranch ? shown : std::nullopt;
+    case Kind::branchBlocked:
+        return m_callbacks.showBlocker ? shown : std::nullopt;
+    default:
+        return shown;
     }
 }
 
@@ -102,14 +108,21 @@ QString WindowFeedback::identifier(const Feedback& feedback)
 {
     using Kind = Feedback::Kind;
     switch (feedback.kind) {
-    case Kind::bookmark: return QStringLiteral("bookmark.feedback");
-    case Kind::copiedURL: return QStringLiteral("window.feedback");
-    case Kind::inputNotice: return QStringLiteral("window.inputNotice");
-    case Kind::tabOpened: return QStringLiteral("window.tabOpened");
-    case Kind::downloadSaved: return QStringLiteral("window.downloadSaved");
-    case Kind::archivedSource: return QStringLiteral("window.archivedSource");
+    case Kind::bookmark:
+        return QStringLiteral("bookmark.feedback");
+    case Kind::copiedURL:
+        return QStringLiteral("window.feedback");
+    case Kind::inputNotice:
+        return QStringLiteral("window.inputNotice");
+    case Kind::tabOpened:
+        return QStringLiteral("window.tabOpened");
+    case Kind::downloadSaved:
+        return QStringLiteral("window.downloadSaved");
+    case Kind::archivedSource:
+        return QStringLiteral("window.archivedSource");
     case Kind::branchTidied:
-    case Kind::branchBlocked: return QStringLiteral("window.tidyBranch");
+    case Kind::branchBlocked:
+        return QStringLiteral("window.tidyBranch");
     }
     return {};
 }
@@ -230,8 +243,9 @@ void WindowFeedback::refreshOnce()
 
     const auto theme = uikit::browserTheme(this);
     if (shown && theme) {
-        uikit::ChromeTooltipLabel::Content content {QString::fromStdString(shown->text()), uikit::ChromeTooltipSize::regular,
-            *theme, uikit::ChromeTooltipLabel::Format::message, QIcon(), std::move(made)};
+        uikit::ChromeTooltipLabel::Content content {QString::fromStdString(shown->text()),
+            uikit::ChromeTooltipSize::regular, *theme, uikit::ChromeTooltipLabel::Format::message, QIcon(),
+            std::move(made)};
         if (!m_label) {
             m_label = new uikit::ChromeTooltipLabel(std::move(content), this);
             m_label->installEventFilter(this);
@@ -268,7 +282,8 @@ void WindowFeedback::place()
         // bubble until it shows as many lines as the whole offered width does.
         m_label->setBubbleGeometry(QRectF(QPointF(0, 0), QSizeF(offered, size.height())));
         const qsizetype lines = m_label->shownLines().size();
-        for (m_label->setBubbleGeometry(QRectF(QPointF(0, 0), size)); m_label->shownLines().size() > lines && size.width() < offered;
+        for (m_label->setBubbleGeometry(QRectF(QPointF(0, 0), size));
+             m_label->shownLines().size() > lines && size.width() < offered;
              m_label->setBubbleGeometry(QRectF(QPointF(0, 0), size)))
             size.setWidth(std::min(size.width() + 1, offered));
         const auto [x, y] = m_layout.origin(bounds.x(), bounds.y(), bounds.width(), size.width());

@@ -27,7 +27,9 @@ CaptureDeviceIcons::CaptureDeviceIcons(CaptureDevices devices, int size, QWidget
 }
 
 CaptureDeviceIcons::CaptureDeviceIcons(QStringList images, int size, QWidget* parent)
-    : QWidget(parent), m_images(std::move(images)), m_size(size)
+    : QWidget(parent)
+    , m_images(std::move(images))
+    , m_size(size)
 {
     setObjectName(QStringLiteral("webpage.captureDeviceIcons"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

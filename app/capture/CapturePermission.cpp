@@ -29,18 +29,21 @@ std::vector<CaptureInput> inputsOf(std::uint32_t kinds)
 
 std::uint32_t allowedKinds(const SiteDeviceRules& rules)
 {
-    return (rules.camera == CaptureRule::allow ? cameraKind : 0u) | (rules.microphone == CaptureRule::allow ? microphoneKind : 0u);
+    return (rules.camera == CaptureRule::allow ? cameraKind : 0u)
+        | (rules.microphone == CaptureRule::allow ? microphoneKind : 0u);
 }
 
 std::uint32_t blockedKinds(const SiteDeviceRules& rules)
 {
-    return (rules.camera == CaptureRule::block ? cameraKind : 0u) | (rules.microphone == CaptureRule::block ? microphoneKind : 0u);
+    return (rules.camera == CaptureRule::block ? cameraKind : 0u)
+        | (rules.microphone == CaptureRule::block ? microphoneKind : 0u);
 }
 
 } // namespace
 
 CapturePermission::CapturePermission(std::shared_ptr<CaptureSiteRules> rules, CaptureSystemAccess system)
-    : m_rules(std::move(rules)), m_system(std::move(system))
+    : m_rules(std::move(rules))
+    , m_system(std::move(system))
 {
 }
 
@@ -70,8 +73,8 @@ std::optional<std::string> CapturePermission::siteOf(const std::string& origin)
     return site;
 }
 
-void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
-                                const std::string& target, bool focused, std::function<bool()> eligible)
+void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request,
+    const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused, std::function<bool()> eligible)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!request)
@@ -112,16 +115,18 @@ void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request, 
         authorize({request, target, focused, *site, true});
         return;
     }
-    if (retryKinds != 0 && from->canRetrySiteChoice(*request) && (kinds & ~(request->recoverySiteChoice() | granted)) == 0) {
+    if (retryKinds != 0 && from->canRetrySiteChoice(*request)
+        && (kinds & ~(request->recoverySiteChoice() | granted)) == 0) {
         authorize({request, target, focused, *site, false});
         return;
     }
     const auto devices = devicesOf(kinds & ~granted);
-    setPrompt(Prompt{request->id(), target, focused, *site, devices.value_or(*devicesOf(kinds)), request->userGesture()});
+    setPrompt(
+        Prompt {request->id(), target, focused, *site, devices.value_or(*devicesOf(kinds)), request->userGesture()});
 }
 
 void CapturePermission::take(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
-                             std::function<bool()> eligible)
+    std::function<bool()> eligible)
 {
     clearRecovery();
     m_request = request;
@@ -195,7 +200,8 @@ void CapturePermission::allow(std::uint64_t id)
 
 void CapturePermission::remember(std::uint64_t id, CaptureRule rule)
 {
-    if (!m_request || !m_prompt || m_prompt->id != id || m_source.expired() || !isEligible() || !m_request->documentIsCurrent())
+    if (!m_request || !m_prompt || m_prompt->id != id || m_source.expired() || !isEligible()
+        || !m_request->documentIsCurrent())
         return;
     const Prompt asked = *m_prompt;
     const auto request = m_request;
@@ -263,8 +269,8 @@ void CapturePermission::anchorRemoved(const std::string& target, bool focused)
         setSitePanel(std::nullopt);
 }
 
-void CapturePermission::captureFailed(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused,
-                                      std::function<bool()> eligible, CaptureFailureReport report)
+void CapturePermission::captureFailed(const std::shared_ptr<CaptureSource>& from, const std::string& target,
+    bool focused, std::function<bool()> eligible, CaptureFailureReport report)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     using Case = CaptureRecoveryCause::Case;
@@ -338,7 +344,8 @@ bool CapturePermission::openSystemSettings(CaptureInput input)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (program.isEmpty())
         return false;
-    return QProcess::startDetached(program, {input == CaptureInput::camera ? QStringLiteral("camera") : QStringLiteral("microphone")});
+    return QProcess::startDetached(program,
+        {input == CaptureInput::camera ? QStringLiteral("camera") : QStringLiteral("microphone")});
 }
 
 void CapturePermission::openBlockedSite(std::uint64_t id)
@@ -374,10 +381,18 @@ void CapturePermission::returnedFromSettings()
         notice.otherAuthorization->status = m_system.status(notice.otherAuthorization->input);
     const CaptureInput input = notice.cause.input;
     switch (m_system.status(input)) {
-    case CaptureAuthorization::restricted: notice.cause = CaptureRecoveryCause::restricted(input); break;
-    case CaptureAuthorization::denied: notice.cause = CaptureRecoveryCause::denied(input); break;
-    case CaptureAuthorization::authorized: notice.cause = CaptureRecoveryCause::settingsChanged(input); break;
-    default: notice.cause = CaptureRecoveryCause::startFailed(); break;
+    case CaptureAuthorization::restricted:
+        notice.cause = CaptureRecoveryCause::restricted(input);
+        break;
+    case CaptureAuthorization::denied:
+        notice.cause = CaptureRecoveryCause::denied(input);
+        break;
+    case CaptureAuthorization::authorized:
+        notice.cause = CaptureRecoveryCause::settingsChanged(input);
+        break;
+    default:
+        notice.cause = CaptureRecoveryCause::startFailed();
+        break;
     }
     notice.waitingForSettings = false;
     notice.expanded = true;
@@ -422,7 +437,7 @@ bool CapturePermission::openSite(const std::shared_ptr<CaptureSource>& from, con
     }
     setVisitKinds(site->visit);
     const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-    setSitePanel(SitePanel{id, target, focused, std::move(*site), from});
+    setSitePanel(SitePanel {id, target, focused, std::move(*site), from});
     return true;
 }
 
@@ -442,10 +457,13 @@ void CapturePermission::editSite(const std::string& id, std::uint32_t kinds, Cap
     save->whenDone([self, id](bool) {
         // The engine withdraws the grants a restriction revoked once it is told; read them
         // again after the main thread's turn so the panel drops them too.
-        QMetaObject::invokeMethod(self, [self, id] {
+        QMetaObject::invokeMethod(
+            self,
+            [self, id] {
             if (self && self->m_sitePanel && self->m_sitePanel->id == id)
                 self->setVisitKinds(self->panelVisitKinds());
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -508,10 +526,13 @@ void CapturePermission::authorize(Authorisation authorisation)
         return;
     }
     const QPointer<CapturePermission> self(this);
-    QMetaObject::invokeMethod(this, [self, authorisation] {
+    QMetaObject::invokeMethod(
+        this,
+        [self, authorisation] {
         if (self)
             self->authorizeStep(authorisation, 0);
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void CapturePermission::authorizeStep(Authorisation authorisation, std::size_t next)
@@ -557,7 +578,8 @@ void CapturePermission::grant(const Authorisation& authorisation)
         (void)request->deny();
 }
 
-void CapturePermission::systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status)
+void CapturePermission::systemFailed(const Authorisation& authorisation, CaptureInput input,
+    CaptureAuthorization status)
 {
     const auto request = authorisation.request;
     const auto source = m_source.lock();
@@ -571,11 +593,11 @@ void CapturePermission::systemFailed(const Authorisation& authorisation, Capture
         notice.chosen = request->kinds() | request->visitGrantedKinds();
         notice.saved = m_rules->rules(notice.origin);
         notice.cause = status == CaptureAuthorization::restricted ? CaptureRecoveryCause::restricted(input)
-            : status == CaptureAuthorization::denied             ? CaptureRecoveryCause::denied(input)
-                                                                 : CaptureRecoveryCause::startFailed();
+            : status == CaptureAuthorization::denied              ? CaptureRecoveryCause::denied(input)
+                                                                  : CaptureRecoveryCause::startFailed();
         for (const CaptureInput other : inputsOf(request->kinds()))
             if (other != input) {
-                notice.otherAuthorization = CaptureAuthorizationDetail{other, m_system.status(other)};
+                notice.otherAuthorization = CaptureAuthorizationDetail {other, m_system.status(other)};
                 break;
             }
         notice.expanded = true;
@@ -587,7 +609,7 @@ void CapturePermission::systemFailed(const Authorisation& authorisation, Capture
 }
 
 void CapturePermission::raiseRecovery(CaptureRecovery notice, const std::shared_ptr<CaptureSource>& page,
-                                      std::function<bool()> eligible, std::function<bool()> documentIsCurrent)
+    std::function<bool()> eligible, std::function<bool()> documentIsCurrent)
 {
     notice.id = ++m_recoverySequence;
     m_recoveryPage = page;

@@ -122,7 +122,7 @@ public:
     ~CapturePermission() override;
 
     void receive(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
-                 const std::string& target, bool focused, std::function<bool()> eligible);
+        const std::string& target, bool focused, std::function<bool()> eligible);
     void cancel();
     void expand(std::uint64_t id);
     void allow(std::uint64_t id);
@@ -131,7 +131,7 @@ public:
     void anchorRemoved(const std::string& target, bool focused);
     // The engine's report that the page's capture failed, with the page's frame and check.
     void captureFailed(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused,
-                       std::function<bool()> eligible, CaptureFailureReport report);
+        std::function<bool()> eligible, CaptureFailureReport report);
     // The recovery notice's review button and its popover closing, by the notice's id.
     void expandRecovery(std::uint64_t id);
     void closeRecovery(std::uint64_t id, bool restoreFocus);
@@ -194,14 +194,14 @@ private:
     };
     bool isEligible() const { return m_eligible && m_eligible(); }
     void take(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
-              std::function<bool()> eligible);
+        std::function<bool()> eligible);
     void clear();
     void authorize(Authorisation authorisation);
     void authorizeStep(Authorisation authorisation, std::size_t next);
     void grant(const Authorisation& authorisation);
     void systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status);
-    void raiseRecovery(CaptureRecovery notice, const std::shared_ptr<CaptureSource>& page, std::function<bool()> eligible,
-                       std::function<bool()> documentIsCurrent);
+    void raiseRecovery(CaptureRecovery notice, const std::shared_ptr<CaptureSource>& page,
+        std::function<bool()> eligible, std::function<bool()> documentIsCurrent);
     bool recoveryIsCurrent() const { return m_recoveryDocument && m_recoveryDocument(); }
     bool recoveryEligible() const { return m_recoveryEligible && m_recoveryEligible(); }
     // The document check of a request's notice, which holds the request.

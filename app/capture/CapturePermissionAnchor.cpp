@@ -23,8 +23,12 @@ bool here(const std::string& target, bool focused, const std::string& frame, boo
 
 } // namespace
 
-CapturePermissionAnchor::CapturePermissionAnchor(CapturePermission& permission, std::string frame, bool focused, QWidget* parent)
-    : QWidget(parent), m_permission(&permission), m_frame(std::move(frame)), m_focused(focused)
+CapturePermissionAnchor::CapturePermissionAnchor(CapturePermission& permission, std::string frame, bool focused,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_permission(&permission)
+    , m_frame(std::move(frame))
+    , m_focused(focused)
 {
     setObjectName(QStringLiteral("webpage.capturePermissionAnchor"));
     setFixedSize(side, side);
@@ -97,18 +101,36 @@ void CapturePermissionAnchor::evaluate()
             const auto id = prompt->id;
             const QPointer<CapturePermission> coordinator(&permission);
             auto* question = new CaptureQuestion(prompt->site, prompt->devices, permission.promptIsPrivate(),
-                {[coordinator, id](CaptureRule rule) { if (coordinator) coordinator->remember(id, rule); },
-                 [coordinator, id] { if (coordinator) coordinator->dismiss(id, true); },
-                 [coordinator, id] { if (coordinator) coordinator->allow(id); }});
+                {[coordinator, id](CaptureRule rule) {
+                if (coordinator)
+                    coordinator->remember(id, rule);
+                 },
+                    [coordinator, id] {
+                if (coordinator)
+                    coordinator->dismiss(id, true);
+                },
+                [coordinator, id] {
+                if (coordinator)
+                    coordinator->allow(id);
+            }});
             question->setSaving(permission.rules() && permission.rules()->saving());
             showPopover(identity, question);
         } else if (recoveryHere && recovery->expanded) {
             const auto id = recovery->id;
             const QPointer<CapturePermission> coordinator(&permission);
             auto* notice = new CaptureRecoveryPopover(*recovery,
-                {[coordinator, id] { if (coordinator) coordinator->closeRecovery(id, true); },
-                 [coordinator, id] { if (coordinator) coordinator->openSettings(id); },
-                 [coordinator, id] { if (coordinator) coordinator->openBlockedSite(id); }});
+                {[coordinator, id] {
+                if (coordinator)
+                    coordinator->closeRecovery(id, true);
+                 },
+                    [coordinator, id] {
+                if (coordinator)
+                    coordinator->openSettings(id);
+                },
+                [coordinator, id] {
+                if (coordinator)
+                    coordinator->openBlockedSite(id);
+            }});
             showPopover(identity, notice);
         }
     }
@@ -135,15 +157,22 @@ void CapturePermissionAnchor::evaluate()
     QWidget* label = nullptr;
     if (reviewKey.startsWith(QStringLiteral("request-"))) {
         devices = prompt->devices;
-        configuration.title = QString::fromStdString("Review " + deviceWords(devices) + " request from " + prompt->site);
+        configuration.title =
+            QString::fromStdString("Review " + deviceWords(devices) + " request from " + prompt->site);
         configuration.identifier = QStringLiteral("webpage.reviewMicrophone");
-        configuration.action = [coordinator, id = prompt->id] { if (coordinator) coordinator->expand(id); };
+        configuration.action = [coordinator, id = prompt->id] {
+            if (coordinator)
+                coordinator->expand(id);
+        };
         label = new CaptureDeviceIcons(devices, devices == CaptureDevices::cameraAndMicrophone ? 11 : 16);
     } else {
         devices = recovery->devices;
         configuration.title = QString::fromStdString(recovery->title() + ", " + recovery->origin);
         configuration.identifier = QStringLiteral("webpage.reviewCaptureRecovery");
-        configuration.action = [coordinator, id = recovery->id] { if (coordinator) coordinator->expandRecovery(id); };
+        configuration.action = [coordinator, id = recovery->id] {
+            if (coordinator)
+                coordinator->expandRecovery(id);
+        };
         label = new CaptureRecoveryIcons(*recovery, devices == CaptureDevices::cameraAndMicrophone ? 11 : 16);
     }
     setReview(new uikit::ChromeButton(std::move(configuration), label, this));

@@ -20,7 +20,8 @@ public:
     // `closedByItself` runs once, after the loop's turn, when the popover went without
     // closeByAnchor().
     CapturePopover(QWidget* window, std::function<void()> closedByItself)
-        : QFrame(window), m_closedByItself(std::move(closedByItself))
+        : QFrame(window)
+        , m_closedByItself(std::move(closedByItself))
     {
         setObjectName(QStringLiteral("webpage.capturePopover"));
         setFrameShape(QFrame::StyledPanel);
@@ -53,7 +54,8 @@ protected:
             return;
         m_reported = true;
         // After the hide is over: the answer may replace this very popover.
-        QMetaObject::invokeMethod(qApp, [report = m_closedByItself] { report(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [report = m_closedByItself] { report(); }, Qt::QueuedConnection);
         deleteLater();
     }
 

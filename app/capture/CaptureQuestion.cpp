@@ -29,8 +29,10 @@ QString CaptureQuestion::headline(const std::string& site, CaptureDevices device
     return QString::fromStdString("Allow " + site + " to use your " + deviceWords(devices) + "?");
 }
 
-CaptureQuestion::CaptureQuestion(std::string site, CaptureDevices devices, bool isPrivate, Actions actions, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions))
+CaptureQuestion::CaptureQuestion(std::string site, CaptureDevices devices, bool isPrivate, Actions actions,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("webpage.captureQuestion"));
     auto* stack = new QVBoxLayout(this);
@@ -47,14 +49,15 @@ CaptureQuestion::CaptureQuestion(std::string site, CaptureDevices devices, bool 
     headlineFont.setWeight(QFont::DemiBold);
     title->setFont(headlineFont);
     title->setWordWrap(true);
-    title->setFixedWidth(questionWidth - margins.left() - margins.right() - 9 - CaptureDeviceIcons(devices, 18).width());
+    title->setFixedWidth(
+        questionWidth - margins.left() - margins.right() - 9 - CaptureDeviceIcons(devices, 18).width());
     title->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(title, 1);
     stack->addLayout(header);
 
     using Variant = uikit::ChromeActionButtonStyle::Variant;
     const auto button = [this](const char* text, Variant variant, const char* name, Qt::FocusPolicy focus,
-                               std::function<void()> action) {
+                            std::function<void()> action) {
         auto* made = new uikit::ChromeActionButton(QString::fromUtf8(text), {variant, {}}, this);
         made->setObjectName(QString::fromLatin1(name));
         made->setFocusPolicy(focus);
@@ -86,14 +89,20 @@ CaptureQuestion::CaptureQuestion(std::string site, CaptureDevices devices, bool 
     auto* lasting = new QVBoxLayout;
     lasting->setSpacing(8);
     const char* allowText = isPrivate ? "Allow for this private session" : "Allow on every visit";
-    lasting->addWidget(button(allowText, Variant::secondary, "webpage.rememberCapture", Qt::TabFocus, [this] {
+    lasting->addWidget(button(
+                           allowText, Variant::secondary, "webpage.rememberCapture", Qt::TabFocus,
+                           [this] {
         if (m_actions.remember)
             m_actions.remember(CaptureRule::allow);
-    }), 0, Qt::AlignLeft);
-    lasting->addWidget(button("Block for this site", Variant::secondary, "webpage.blockCapture", Qt::TabFocus, [this] {
+                           }),
+        0, Qt::AlignLeft);
+    lasting->addWidget(button(
+                           "Block for this site", Variant::secondary, "webpage.blockCapture", Qt::TabFocus,
+                           [this] {
         if (m_actions.remember)
             m_actions.remember(CaptureRule::block);
-    }), 0, Qt::AlignLeft);
+                           }),
+        0, Qt::AlignLeft);
     stack->addLayout(lasting);
 }
 

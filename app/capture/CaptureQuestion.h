@@ -30,7 +30,8 @@ public:
     };
     static constexpr int questionWidth = 300;
 
-    CaptureQuestion(std::string site, CaptureDevices devices, bool isPrivate, Actions actions, QWidget* parent = nullptr);
+    CaptureQuestion(std::string site, CaptureDevices devices, bool isPrivate, Actions actions,
+        QWidget* parent = nullptr);
 
     // While the rules file is being written no answer can be given.
     void setSaving(bool saving);

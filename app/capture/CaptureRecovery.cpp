@@ -85,7 +85,8 @@ std::string CaptureRecovery::guidance() const
         return "In Settings, open Privacy \u2192 " + capitalised(deviceWord(cause.input))
             + " and enable Plenix Browser. If the system asks you to reopen the app, return to this site afterward.";
     case Case::restricted:
-        return "A system restriction controls this device. Contact the person who manages this computer to change access.";
+        return "A system restriction controls this device. Contact the person who manages this computer to change "
+               "access.";
     case Case::settingsChanged:
         return "Return to the site and use its retry or join control to start a new request.";
     case Case::noMatch:

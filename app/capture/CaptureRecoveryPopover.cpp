@@ -37,7 +37,9 @@ CaptureRecoveryIcons::CaptureRecoveryIcons(const CaptureRecovery& notice, int si
 }
 
 CaptureRecoveryPopover::CaptureRecoveryPopover(CaptureRecovery notice, Actions actions, QWidget* parent)
-    : QWidget(parent), m_notice(std::move(notice)), m_actions(std::move(actions))
+    : QWidget(parent)
+    , m_notice(std::move(notice))
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("webpage.captureRecovery"));
     auto* stack = new QVBoxLayout(this);
@@ -57,13 +59,15 @@ CaptureRecoveryPopover::CaptureRecoveryPopover(CaptureRecovery notice, Actions a
     stack->addWidget(line(m_notice.origin, subheadline, this, "webpage.captureRecoveryOrigin"));
     stack->addWidget(line(m_notice.siteChoice(), subheadline, this, "webpage.captureRecoverySite"));
     if (m_notice.otherAuthorization)
-        stack->addWidget(line(m_notice.otherAuthorization->label(), subheadline, this, "webpage.captureRecoveryDetail"));
+        stack->addWidget(
+            line(m_notice.otherAuthorization->label(), subheadline, this, "webpage.captureRecoveryDetail"));
     stack->addWidget(line(m_notice.guidance(), font(), this, "webpage.captureRecoveryGuidance"));
     if (m_notice.settingsOpenFailed)
         stack->addWidget(line(settingsOpenFailedHint, font(), this, "webpage.captureRecoveryHint"));
 
     using Variant = uikit::ChromeActionButtonStyle::Variant;
-    const auto button = [this](const std::string& text, Variant variant, const char* name, std::function<void()>& action) {
+    const auto button =
+        [this](const std::string& text, Variant variant, const char* name, std::function<void()>& action) {
         auto* made = new uikit::ChromeActionButton(QString::fromStdString(text), {variant, {}}, this);
         made->setObjectName(QString::fromLatin1(name));
         made->setFocusPolicy(Qt::StrongFocus);
@@ -78,9 +82,11 @@ CaptureRecoveryPopover::CaptureRecoveryPopover(CaptureRecovery notice, Actions a
     m_close = button(m_notice.closeLabel(), Variant::secondary, "webpage.closeCaptureRecovery", m_actions.close);
     buttons->addWidget(m_close);
     if (m_notice.cause.kind == CaptureRecoveryCause::Case::siteBlocked)
-        buttons->addWidget(button("Site controls\u2026", Variant::primary, "webpage.openBlockedSite", m_actions.openSite));
+        buttons->addWidget(
+            button("Site controls\u2026", Variant::primary, "webpage.openBlockedSite", m_actions.openSite));
     if (m_notice.cause.kind == CaptureRecoveryCause::Case::denied)
-        buttons->addWidget(button("Open Settings", Variant::primary, "webpage.captureSystemSettings", m_actions.openSettings));
+        buttons->addWidget(
+            button("Open Settings", Variant::primary, "webpage.captureSystemSettings", m_actions.openSettings));
     stack->addLayout(buttons);
     for (int index = 0; index < stack->count(); ++index)
         if (auto* label = qobject_cast<QLabel*>(stack->itemAt(index)->widget()))

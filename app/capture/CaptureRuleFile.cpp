@@ -59,10 +59,11 @@ std::shared_ptr<CaptureFiles> CaptureFiles::system()
     return files;
 }
 
-CaptureRuleFile::CaptureRuleFile(std::filesystem::path url, std::shared_ptr<CaptureFiles> files, platform::Executor& replyOn)
+CaptureRuleFile::CaptureRuleFile(std::filesystem::path url, std::shared_ptr<CaptureFiles> files,
+    platform::Executor& replyOn)
     : m_url(url)
     , m_replyOn(replyOn)
-    , m_actor("local.plenix.capture-rules", std::make_unique<State>(State{std::move(url), std::move(files), {}}))
+    , m_actor("local.plenix.capture-rules", std::make_unique<State>(State {std::move(url), std::move(files), {}}))
 {
 }
 
@@ -75,32 +76,34 @@ std::filesystem::path CaptureRuleFile::setAsideURL() const
 
 void CaptureRuleFile::read(std::function<void(std::expected<CaptureRuleMap, CaptureRuleFileError>)> reply)
 {
-    m_actor.async([](State& state) -> std::expected<CaptureRuleMap, CaptureRuleFileError> {
-        const auto content = state.files->read(state.url);
-        if (!content)
-            return std::unexpected(CaptureRuleFileError{CaptureRuleFileError::Kind::unreadable, content.error()});
-        // A profile without the file has no rules yet.
-        if (!*content)
-            return CaptureRuleMap();
-        auto decoded = decodeCaptureRules(**content);
-        if (!decoded)
-            return std::unexpected(CaptureRuleFileError{CaptureRuleFileError::Kind::malformed,
-                                                        state.url.string() + ": " + decoded.error().detail});
-        state.persisted = *decoded;
-        return std::move(*decoded);
-    }, m_replyOn, std::move(reply));
+    m_actor.async(
+        [](State& state) -> std::expected<CaptureRuleMap, CaptureRuleFileError> {
+            const auto content = state.files->read(state.url);
+            if (!content)
+                return std::unexpected(CaptureRuleFileError {CaptureRuleFileError::Kind::unreadable, content.error()});
+            // A profile without the file has no rules yet.
+            if (!*content)
+                return CaptureRuleMap();
+            auto decoded = decodeCaptureRules(**content);
+            if (!decoded)
+                return std::unexpected(CaptureRuleFileError {CaptureRuleFileError::Kind::malformed,
+                    state.url.string() + ": " + decoded.error().detail});
+            state.persisted = *decoded;
+            return std::move(*decoded);
+        },
+        m_replyOn, std::move(reply));
 }
 
 void CaptureRuleFile::setAside(std::function<void(std::optional<std::string>)> reply)
 {
     m_actor.async([aside = setAsideURL()](State& state) { return state.files->rename(state.url, aside); }, m_replyOn,
-                  std::move(reply));
+        std::move(reply));
 }
 
 void CaptureRuleFile::write(SiteDeviceRules rules, std::string origin, std::function<void(CaptureRuleWrite)> reply)
 {
-    m_actor.async([rules, origin = std::move(origin)](State& state) { return writeOn(state, rules, origin); }, m_replyOn,
-                  std::move(reply));
+    m_actor.async([rules, origin = std::move(origin)](State& state) { return writeOn(state, rules, origin); },
+        m_replyOn, std::move(reply));
 }
 
 CaptureRuleWrite CaptureRuleFile::writeOn(State& state, const SiteDeviceRules& rules, const std::string& origin)

@@ -22,10 +22,13 @@ class CaptureFiles {
 public:
     virtual ~CaptureFiles() = default;
     // The whole content; none when there is no file; else why it could not be read.
-    [[nodiscard]] virtual std::expected<std::optional<std::string>, std::string> read(const std::filesystem::path& path);
+    [[nodiscard]] virtual std::expected<std::optional<std::string>, std::string> read(
+        const std::filesystem::path& path);
     // Replaces the file atomically; none when written, else why not.
-    [[nodiscard]] virtual std::optional<std::string> write(const std::filesystem::path& path, std::string_view contents);
-    [[nodiscard]] virtual std::optional<std::string> rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    [[nodiscard]] virtual std::optional<std::string> write(const std::filesystem::path& path,
+        std::string_view contents);
+    [[nodiscard]] virtual std::optional<std::string> rename(const std::filesystem::path& from,
+        const std::filesystem::path& to);
     // A file already gone is removed.
     [[nodiscard]] virtual std::optional<std::string> remove(const std::filesystem::path& path);
 

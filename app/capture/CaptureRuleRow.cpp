@@ -54,14 +54,20 @@ CaptureRule CaptureRuleRow::ruleInForce(const CaptureSiteRules& rules, const std
 }
 
 CaptureRuleRow::CaptureRuleRow(std::shared_ptr<CaptureSiteRules> rules, std::string origin, CaptureInput input,
-                               std::function<void(CaptureRule)> change, QWidget* parent)
-    : QWidget(parent), m_rules(std::move(rules)), m_origin(std::move(origin)), m_input(input), m_change(std::move(change))
+    std::function<void(CaptureRule)> change, QWidget* parent)
+    : QWidget(parent)
+    , m_rules(std::move(rules))
+    , m_origin(std::move(origin))
+    , m_input(input)
+    , m_change(std::move(change))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
     auto* row = new QHBoxLayout;
-    row->addWidget(new CaptureDeviceIcons(input == CaptureInput::camera ? CaptureDevices::camera : CaptureDevices::microphone, 16, this));
+    row->addWidget(
+        new CaptureDeviceIcons(input == CaptureInput::camera ? CaptureDevices::camera : CaptureDevices::microphone, 16,
+            this));
     row->addWidget(new QLabel(deviceName(input), this));
     row->addStretch(1);
     m_menu = new QToolButton(this);
@@ -115,7 +121,8 @@ bool CaptureRuleRow::step(int key)
     if (m_rules->saving())
         return false;
     const CaptureRule saved = savedRule(*m_rules, m_origin, m_input);
-    const auto at = std::find(std::begin(allCaptureRules), std::end(allCaptureRules), saved) - std::begin(allCaptureRules);
+    const auto at =
+        std::find(std::begin(allCaptureRules), std::end(allCaptureRules), saved) - std::begin(allCaptureRules);
     const auto next = key == Qt::Key_Down ? at + 1 : at - 1;
     if (next >= 0 && next < std::ssize(allCaptureRules) && m_change)
         m_change(allCaptureRules[next]);
@@ -133,8 +140,11 @@ bool CaptureRuleRow::eventFilter(QObject* watched, QEvent* event)
 }
 
 CaptureRuleSaveError::CaptureRuleSaveError(std::shared_ptr<CaptureSiteRules> rules, std::string origin,
-                                           std::function<void(const CaptureSiteRules::Edit&)> retry, QWidget* parent)
-    : QWidget(parent), m_rules(std::move(rules)), m_origin(std::move(origin)), m_retryEdit(std::move(retry))
+    std::function<void(const CaptureSiteRules::Edit&)> retry, QWidget* parent)
+    : QWidget(parent)
+    , m_rules(std::move(rules))
+    , m_origin(std::move(origin))
+    , m_retryEdit(std::move(retry))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -28,7 +28,7 @@ public:
     static constexpr const char* hint = "Changing an allowed device to Ask or Block ends its use on this site.";
 
     CaptureRuleRow(std::shared_ptr<CaptureSiteRules> rules, std::string origin, CaptureInput input,
-                   std::function<void(CaptureRule)> change, QWidget* parent = nullptr);
+        std::function<void(CaptureRule)> change, QWidget* parent = nullptr);
 
     // The menu button, "webpage.siteRule." + the device name.
     QToolButton* menuButton() const { return m_menu; }
@@ -59,7 +59,7 @@ class CaptureRuleSaveError : public QWidget {
     Q_OBJECT
 public:
     CaptureRuleSaveError(std::shared_ptr<CaptureSiteRules> rules, std::string origin,
-                         std::function<void(const CaptureSiteRules::Edit&)> retry, QWidget* parent = nullptr);
+        std::function<void(const CaptureSiteRules::Edit&)> retry, QWidget* parent = nullptr);
     QPushButton* retryButton() const { return m_retry; }
 
 private:

@@ -70,13 +70,13 @@ std::expected<CaptureRuleMap, CaptureRulesFormatError> decodeCaptureRules(std::s
 {
     const auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded())
-        return std::unexpected(CaptureRulesFormatError{"not JSON"});
+        return std::unexpected(CaptureRulesFormatError {"not JSON"});
     if (!document.is_object())
-        return std::unexpected(CaptureRulesFormatError{"the top level is not an object"});
+        return std::unexpected(CaptureRulesFormatError {"the top level is not an object"});
     CaptureRuleMap rules;
     for (const auto& [origin, site] : document.items()) {
         if (!site.is_object())
-            return std::unexpected(CaptureRulesFormatError{"the site " + origin + " is not an object"});
+            return std::unexpected(CaptureRulesFormatError {"the site " + origin + " is not an object"});
         SiteDeviceRules decided;
         for (const CaptureInput input : allCaptureInputs) {
             const auto member = site.find(memberName(input));
@@ -84,8 +84,8 @@ std::expected<CaptureRuleMap, CaptureRulesFormatError> decodeCaptureRules(std::s
                 continue;
             const auto rule = member->is_string() ? captureRule(member->get_ref<const std::string&>()) : std::nullopt;
             if (!rule)
-                return std::unexpected(CaptureRulesFormatError{"the " + std::string(memberName(input)) + " of " + origin
-                                                               + " is not a decision"});
+                return std::unexpected(CaptureRulesFormatError {
+                    "the " + std::string(memberName(input)) + " of " + origin + " is not a decision"});
             decided[input] = *rule;
         }
         rules[origin] = decided;

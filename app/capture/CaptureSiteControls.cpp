@@ -18,8 +18,11 @@
 
 namespace plenix::capture {
 
-CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CapturePermission::SitePanel panel, QWidget* parent)
-    : QWidget(parent), m_permission(&permission), m_panel(std::move(panel))
+CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CapturePermission::SitePanel panel,
+    QWidget* parent)
+    : QWidget(parent)
+    , m_permission(&permission)
+    , m_panel(std::move(panel))
 {
     setObjectName(QStringLiteral("webpage.captureSitePanel"));
     setFixedWidth(panelWidth);
@@ -62,16 +65,19 @@ CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CaptureP
 
     const QPointer<CapturePermission> coordinator(&permission);
     const std::string id = m_panel.id;
-    m_saveError = new CaptureRuleSaveError(permission.rules(), m_panel.site.origin,
+    m_saveError = new CaptureRuleSaveError(
+        permission.rules(), m_panel.site.origin,
         [coordinator, id](const CaptureSiteRules::Edit& edit) {
-            if (coordinator)
-                coordinator->editSite(id, edit.kinds, edit.rule);
-        }, this);
+        if (coordinator)
+            coordinator->editSite(id, edit.kinds, edit.rule);
+        },
+        this);
     stack->addWidget(m_saveError);
 
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);
-    m_done = new uikit::ChromeActionButton(QStringLiteral("Done"), {uikit::ChromeActionButtonStyle::Variant::secondary, {}}, this);
+    m_done = new uikit::ChromeActionButton(QStringLiteral("Done"),
+        {uikit::ChromeActionButtonStyle::Variant::secondary, {}}, this);
     m_done->setObjectName(QStringLiteral("webpage.captureSiteDone"));
     connect(m_done, &QAbstractButton::clicked, this, [coordinator, id] {
         if (coordinator)
@@ -97,10 +103,13 @@ CaptureSiteControls::Device CaptureSiteControls::makeDevice(CaptureInput input)
     const std::string id = m_panel.id;
     const std::uint32_t kind = kindOf(input);
     Device made;
-    made.rule = new CaptureRuleRow(m_permission->rules(), m_panel.site.origin, input, [coordinator, id, kind](CaptureRule rule) {
+    made.rule = new CaptureRuleRow(
+        m_permission->rules(), m_panel.site.origin, input,
+        [coordinator, id, kind](CaptureRule rule) {
         if (coordinator)
             coordinator->editSite(id, kind, rule);
-    }, this);
+        },
+        this);
     made.visit = new QWidget(this);
     auto* visitRow = new QHBoxLayout(made.visit);
     visitRow->setContentsMargins(0, 0, 0, 0);
@@ -123,8 +132,9 @@ void CaptureSiteControls::refresh()
     if (!m_permission)
         return;
     const auto page = m_panel.page.lock();
-    m_footnote->setText(page && page->isPrivate() ? QStringLiteral("Changes apply until the last private window closes.")
-                                                  : QStringLiteral("Changes apply to this site in this profile."));
+    m_footnote->setText(page && page->isPrivate()
+            ? QStringLiteral("Changes apply until the last private window closes.")
+            : QStringLiteral("Changes apply to this site in this profile."));
     const auto& rules = *m_permission->rules();
     for (const CaptureInput input : {CaptureInput::camera, CaptureInput::microphone}) {
         const Device& shown = device(input);
@@ -135,7 +145,7 @@ void CaptureSiteControls::refresh()
         shown.inUse->setVisible(page && page->isCapturing(input));
         const auto status = m_permission->system().status(input);
         shown.system->setVisible(status != CaptureAuthorization::notDetermined);
-        shown.system->setText(QString::fromStdString(CaptureAuthorizationDetail{input, status}.label()));
+        shown.system->setText(QString::fromStdString(CaptureAuthorizationDetail {input, status}.label()));
     }
     if (!rules.saving() && m_focusBeforeSave) {
         QWidget* focus = QApplication::focusWidget();
@@ -169,10 +179,25 @@ void CaptureSiteControls::takeKeyboard(int tries)
     });
 }
 
-CaptureRuleRow* CaptureSiteControls::ruleRow(CaptureInput input) const { return device(input).rule; }
-QWidget* CaptureSiteControls::visitLine(CaptureInput input) const { return device(input).visit; }
-QPushButton* CaptureSiteControls::resetButton(CaptureInput input) const { return device(input).reset; }
-QLabel* CaptureSiteControls::inUseLine(CaptureInput input) const { return device(input).inUse; }
-QLabel* CaptureSiteControls::systemLine(CaptureInput input) const { return device(input).system; }
+CaptureRuleRow* CaptureSiteControls::ruleRow(CaptureInput input) const
+{
+    return device(input).rule;
+}
+QWidget* CaptureSiteControls::visitLine(CaptureInput input) const
+{
+    return device(input).visit;
+}
+QPushButton* CaptureSiteControls::resetButton(CaptureInput input) const
+{
+    return device(input).reset;
+}
+QLabel* CaptureSiteControls::inUseLine(CaptureInput input) const
+{
+    return device(input).inUse;
+}
+QLabel* CaptureSiteControls::systemLine(CaptureInput input) const
+{
+    return device(input).system;
+}
 
 } // namespace plenix::capture

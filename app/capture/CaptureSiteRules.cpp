@@ -37,14 +37,15 @@ const char* noticeText(CaptureRulesNotice notice)
 }
 
 CaptureSiteRules::CaptureSiteRules(platform::Executor& replyOn, std::shared_ptr<CaptureFiles> files)
-    : m_replyOn(replyOn), m_files(std::move(files))
+    : m_replyOn(replyOn)
+    , m_files(std::move(files))
 {
 }
 
 CaptureSiteRules::~CaptureSiteRules() = default;
 
 void CaptureSiteRules::open(std::shared_ptr<CaptureRulesContext> context, std::optional<std::filesystem::path> fileURL,
-                            std::function<void(std::optional<CaptureRulesNotice>)> done)
+    std::function<void(std::optional<CaptureRulesNotice>)> done)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!context || (m_context && m_context->identity() == context->identity())) {
@@ -56,7 +57,8 @@ void CaptureSiteRules::open(std::shared_ptr<CaptureRulesContext> context, std::o
         done(std::nullopt);
         return;
     }
-    auto file = std::make_shared<std::unique_ptr<CaptureRuleFile>>(std::make_unique<CaptureRuleFile>(*fileURL, m_files, m_replyOn));
+    auto file = std::make_shared<std::unique_ptr<CaptureRuleFile>>(
+        std::make_unique<CaptureRuleFile>(*fileURL, m_files, m_replyOn));
     const std::weak_ptr<CaptureSiteRules> weak = weak_from_this();
     (*file)->read([weak, file, context, done](std::expected<CaptureRuleMap, CaptureRuleFileError> content) mutable {
         const auto store = weak.lock();
@@ -97,8 +99,8 @@ void CaptureSiteRules::bind(std::shared_ptr<CaptureRulesContext> context)
     // A private window's context refuses what the store cannot answer by device.
     const auto fallback = m_context->isPrivate() ? CapturePermissionSetting::deny : CapturePermissionSetting::ask;
     const std::weak_ptr<CaptureSiteRules> weak = weak_from_this();
-    m_context->setPermissionResolver([weak, fallback](std::uint32_t kinds, const std::string& requesting,
-                                                      const std::string& embedding) {
+    m_context->setPermissionResolver(
+        [weak, fallback](std::uint32_t kinds, const std::string& requesting, const std::string& embedding) {
         if (kinds != cameraKind && kinds != microphoneKind)
             return fallback;
         const auto store = weak.lock();
@@ -107,7 +109,7 @@ void CaptureSiteRules::bind(std::shared_ptr<CaptureRulesContext> context)
 }
 
 CapturePermissionSetting CaptureSiteRules::resolve(std::uint32_t kinds, const std::string& requestingOrigin,
-                                                   const std::string& embeddingOrigin) const
+    const std::string& embeddingOrigin) const
 {
     if (kinds != cameraKind && kinds != microphoneKind)
         return m_context && m_context->isPrivate() ? CapturePermissionSetting::deny : CapturePermissionSetting::ask;
@@ -131,7 +133,7 @@ CapturePermissionSetting CaptureSiteRules::resolve(std::uint32_t kinds, const st
 SiteDeviceRules CaptureSiteRules::rules(const std::string& origin) const
 {
     const auto found = m_effective.find(origin);
-    return found == m_effective.end() ? SiteDeviceRules{} : found->second;
+    return found == m_effective.end() ? SiteDeviceRules {} : found->second;
 }
 
 namespace {
@@ -156,7 +158,7 @@ void store(CaptureRuleMap& map, const std::string& origin, const SiteDeviceRules
 SiteDeviceRules entry(const CaptureRuleMap& map, const std::string& origin)
 {
     const auto found = map.find(origin);
-    return found == map.end() ? SiteDeviceRules{} : found->second;
+    return found == map.end() ? SiteDeviceRules {} : found->second;
 }
 
 } // namespace
@@ -164,7 +166,7 @@ SiteDeviceRules entry(const CaptureRuleMap& map, const std::string& origin)
 std::shared_ptr<CaptureSaveTask> CaptureSiteRules::change(const Edit& edit)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    Save save{edit.origin, edit.kinds, edit.rule, devicesIn(edit.kinds), ++m_revision};
+    Save save {edit.origin, edit.kinds, edit.rule, devicesIn(edit.kinds), ++m_revision};
     for (const CaptureInput input : save.devices)
         m_latest[edit.origin][input] = save.revision;
     // Restrictions hold at once; a grant waits for its save.

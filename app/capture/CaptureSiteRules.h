@@ -33,7 +33,7 @@ enum class CapturePermissionSetting : std::int32_t { ask = 0, allow = 1, deny = 
 class CaptureRulesContext {
 public:
     using Resolver = std::function<CapturePermissionSetting(std::uint32_t kinds, const std::string& requestingOrigin,
-                                                            const std::string& embeddingOrigin)>;
+        const std::string& embeddingOrigin)>;
     virtual ~CaptureRulesContext() = default;
     // The same profile context answers the same identity.
     virtual const void* identity() const = 0;
@@ -78,14 +78,15 @@ public:
     };
 
     // `replyOn` is the main thread's executor; `files` the file system calls of the rules file.
-    explicit CaptureSiteRules(platform::Executor& replyOn, std::shared_ptr<CaptureFiles> files = CaptureFiles::system());
+    explicit CaptureSiteRules(platform::Executor& replyOn,
+        std::shared_ptr<CaptureFiles> files = CaptureFiles::system());
     ~CaptureSiteRules() override;
 
     // Binds the store to `context` and, with a file, loads it. A file that cannot be read or
     // taken loses nothing (it is put aside, or left alone) and the store opens without its
     // rules; `done` tells which. Opening again with the same context does nothing.
     void open(std::shared_ptr<CaptureRulesContext> context, std::optional<std::filesystem::path> fileURL,
-              std::function<void(std::optional<CaptureRulesNotice>)> done);
+        std::function<void(std::optional<CaptureRulesNotice>)> done);
 
     SiteDeviceRules rules(const std::string& origin) const;
     const CaptureRuleMap& effective() const { return m_effective; }
@@ -101,7 +102,7 @@ public:
 
     // What the resolver installed on the context answers.
     CapturePermissionSetting resolve(std::uint32_t kinds, const std::string& requestingOrigin,
-                                     const std::string& embeddingOrigin) const;
+        const std::string& embeddingOrigin) const;
 
 signals:
     void effectiveChanged();

@@ -22,7 +22,7 @@ CaptureAuthorization decided(const std::string& value)
 } // namespace
 
 CaptureSystemAccess::CaptureSystemAccess(const std::vector<std::string>& arguments,
-                                         std::map<std::string, std::string> environment)
+    std::map<std::string, std::string> environment)
     : m_environment(std::move(environment))
 {
     std::vector<std::string> switches = arguments;
@@ -32,7 +32,8 @@ CaptureSystemAccess::CaptureSystemAccess(const std::vector<std::string>& argumen
             switches.push_back(flag.toStdString());
     for (const std::string& argument : switches)
         if (argument == fakeDevices
-            || (argument.size() > fakeDevices.size() && argument.starts_with(fakeDevices) && argument[fakeDevices.size()] == '='))
+            || (argument.size() > fakeDevices.size() && argument.starts_with(fakeDevices)
+                && argument[fakeDevices.size()] == '='))
             m_simulated = true;
 }
 
@@ -44,7 +45,8 @@ CaptureAuthorization CaptureSystemAccess::status(CaptureInput input) const
     const auto mode = m_environment.find("PLENIX_TEST_MODE");
     if (mode == m_environment.end() || mode->second != "1")
         return CaptureAuthorization::authorized;
-    const std::string name = input == CaptureInput::camera ? "PLENIX_TEST_CAMERA_ACCESS" : "PLENIX_TEST_MICROPHONE_ACCESS";
+    const std::string name =
+        input == CaptureInput::camera ? "PLENIX_TEST_CAMERA_ACCESS" : "PLENIX_TEST_MICROPHONE_ACCESS";
     if (m_returned)
         if (const auto after = m_environment.find(name + "_AFTER_SETTINGS"); after != m_environment.end())
             return decided(after->second);

@@ -8,7 +8,9 @@
 namespace plenix::capture {
 
 CaptureWindowWatch::CaptureWindowWatch(CapturePermission& coordinator, QWidget* content)
-    : QObject(content), m_coordinator(&coordinator), m_content(content)
+    : QObject(content)
+    , m_coordinator(&coordinator)
+    , m_content(content)
 {
     content->installEventFilter(this);
     bindWindow();

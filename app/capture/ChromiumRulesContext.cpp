@@ -9,7 +9,9 @@ namespace {
 class ChromiumRules final : public CaptureRulesContext {
 public:
     explicit ChromiumRules(const std::shared_ptr<sdk::ChromiumContext>& context)
-        : m_context(context), m_identity(context.get()), m_private(context->privateWindowKey().has_value())
+        : m_context(context)
+        , m_identity(context.get())
+        , m_private(context->privateWindowKey().has_value())
     {
     }
     const void* identity() const override { return m_identity; }
@@ -20,8 +22,7 @@ public:
         if (!context)
             return;
         context->setPermissionResolver([resolver = std::move(resolver)](sdk::ChromiumMediaPermissionKinds kinds,
-                                                                      const std::string& requesting,
-                                                                      const std::string& embedding) {
+                                           const std::string& requesting, const std::string& embedding) {
             return static_cast<sdk::ChromiumPermissionSetting>(resolver(kinds.rawValue, requesting, embedding));
         });
     }

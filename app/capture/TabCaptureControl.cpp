@@ -41,9 +41,13 @@ bool plainEscape(const QKeyEvent& key)
 } // namespace
 
 TabCaptureControl::TabCaptureControl(TabDeviceSharing& sharing, std::string target, QString identifier,
-                                     std::optional<Rail> rail, QWidget* parent)
-    : QWidget(parent), m_sharing(&sharing), m_target(std::move(target)), m_key(sharingTarget(m_target)),
-      m_identifier(std::move(identifier)), m_rail(std::move(rail))
+    std::optional<Rail> rail, QWidget* parent)
+    : QWidget(parent)
+    , m_sharing(&sharing)
+    , m_target(std::move(target))
+    , m_key(sharingTarget(m_target))
+    , m_identifier(std::move(identifier))
+    , m_rail(std::move(rail))
 {
     setObjectName(m_identifier + QStringLiteral(".place"));
     uikit::ChromeButton::Configuration configuration;
@@ -211,7 +215,7 @@ void TabCaptureControl::openPopover(const std::shared_ptr<Session>& session)
     note->setWordWrap(true);
     stack->addWidget(note);
     m_stop = new uikit::ChromeActionButton(tr("Stop sharing for this tab"),
-                                           {uikit::ChromeActionButtonStyle::Variant::destructive, {}}, content);
+        {uikit::ChromeActionButtonStyle::Variant::destructive, {}}, content);
     m_stop->setObjectName(QStringLiteral("webpage.stopSharing"));
     m_stop->setFocusPolicy(Qt::StrongFocus);
     m_stop->installEventFilter(this);
@@ -268,7 +272,8 @@ void TabCaptureControl::stop(const std::weak_ptr<Session>& shown)
 {
     const auto session = shown.lock();
     // Only the popover still open here stops; the badge stays until the page reports the end.
-    if (!session || !m_sharing || m_sharing->controls() != session || !m_sharing->presented(session, m_identifier.toStdString()))
+    if (!session || !m_sharing || m_sharing->controls() != session
+        || !m_sharing->presented(session, m_identifier.toStdString()))
         return;
     m_sharing->stop(session);
     m_sharing->dismiss();
@@ -296,7 +301,8 @@ bool TabCaptureControl::eventFilter(QObject* watched, QEvent* event)
             stop(session);
         return true;
     }
-    if (m_popover && plainEscape(*key) && (watched == m_stop.data() || m_popover->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+    if (m_popover && plainEscape(*key)
+        && (watched == m_stop.data() || m_popover->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
         if (m_sharing)
             m_sharing->dismiss();
         return true;

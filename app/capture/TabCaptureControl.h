@@ -42,7 +42,7 @@ public:
 
     // `target` is the frame as "plenix:frame"; `identifier` names the badge's button and its place.
     TabCaptureControl(TabDeviceSharing& sharing, std::string target, QString identifier, std::optional<Rail> rail,
-                      QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~TabCaptureControl() override;
 
     // "127.0.0.1:8080, microphone in use, sharing controls".

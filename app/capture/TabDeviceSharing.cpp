@@ -142,7 +142,7 @@ void TabDeviceSharing::toggle(const std::shared_ptr<Session>& session, const std
 }
 
 std::shared_ptr<TabSharingSession> TabDeviceSharing::presented(const std::shared_ptr<Session>& session,
-                                                               const std::string& control) const
+    const std::string& control) const
 {
     return session && m_controls == session && m_anchor == control ? session : nullptr;
 }

@@ -40,7 +40,8 @@ QString WindowSharingControl::title(const TabDeviceSharing::Summary& summary)
         : *kind == CaptureDevices::camera               ? QStringLiteral("camera")
         : tabs == 1                                     ? QStringLiteral("camera and microphone")
                                                         : QStringLiteral("camera or microphone");
-    return (tabs == 1 ? QStringLiteral("1 tab using ") : QString::number(tabs) + QStringLiteral(" tabs using ")) + words;
+    return (tabs == 1 ? QStringLiteral("1 tab using ") : QString::number(tabs) + QStringLiteral(" tabs using "))
+        + words;
 }
 
 int WindowSharingControl::buttonWidth(const TabDeviceSharing::Summary& summary)
@@ -52,7 +53,9 @@ int WindowSharingControl::buttonWidth(const TabDeviceSharing::Summary& summary)
 }
 
 WindowSharingControl::WindowSharingControl(TabDeviceSharing& sharing, Actions actions, QWidget* parent)
-    : QWidget(parent), m_sharing(sharing), m_actions(std::move(actions))
+    : QWidget(parent)
+    , m_sharing(sharing)
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("window.sharingControlView"));
     auto* layout = new QHBoxLayout(this);
@@ -182,7 +185,8 @@ void WindowSharingControl::open()
     summaryChanged();
     // The keyboard starts on the first row's "Go to tab".
     if (!m_sharing.sessions().empty())
-        if (auto* first = list->findChild<QWidget*>(QStringLiteral("window.sharing.go.%1").arg(m_sharing.sessions().front()->id)))
+        if (auto* first =
+                list->findChild<QWidget*>(QStringLiteral("window.sharing.go.%1").arg(m_sharing.sessions().front()->id)))
             first->setFocus(Qt::OtherFocusReason);
     emit listShown(list);
 }
@@ -244,7 +248,8 @@ void WindowSharingControl::fillList()
         auto* goButton = new uikit::ChromeActionButton(QStringLiteral("Go to tab"), {Variant::secondary, {}}, row);
         goButton->setObjectName(QStringLiteral("window.sharing.go.%1").arg(session->id));
         goButton->setFocusPolicy(Qt::StrongFocus);
-        auto* stopButton = new uikit::ChromeActionButton(QStringLiteral("Stop sharing for this tab"), {Variant::destructive, {}}, row);
+        auto* stopButton =
+            new uikit::ChromeActionButton(QStringLiteral("Stop sharing for this tab"), {Variant::destructive, {}}, row);
         stopButton->setObjectName(QStringLiteral("window.sharing.stop.%1").arg(session->id));
         stopButton->setFocusPolicy(Qt::StrongFocus);
         const std::weak_ptr<Session> weak = session;

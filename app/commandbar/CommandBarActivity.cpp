@@ -46,7 +46,8 @@ void CommandBarActivity::submit(const std::string& words, library::Date at, cons
 {
     std::string key = searchKey(words);
     platform::Uuid kept = id;
-    if (const auto earlier = std::find_if(searches.begin(), searches.end(), [&](const Search& s) { return s.key == key; });
+    if (const auto earlier =
+            std::find_if(searches.begin(), searches.end(), [&](const Search& s) { return s.key == key; });
         earlier != searches.end()) {
         kept = earlier->id;
         searches.erase(earlier);
@@ -56,8 +57,8 @@ void CommandBarActivity::submit(const std::string& words, library::Date at, cons
         searches.pop_back();
 }
 
-bool CommandBarActivity::commit(
-    const std::string& address, const CommandBarVisit::Document& document, library::Date at, const platform::Uuid& id)
+bool CommandBarActivity::commit(const std::string& address, const CommandBarVisit::Document& document, library::Date at,
+    const platform::Uuid& id)
 {
     if (!eligible(address))
         return false;
@@ -85,8 +86,8 @@ bool CommandBarActivity::commit(
     return true;
 }
 
-bool CommandBarActivity::retitle(
-    const std::string& title, const std::string& address, const CommandBarVisit::Document& document)
+bool CommandBarActivity::retitle(const std::string& title, const std::string& address,
+    const CommandBarVisit::Document& document)
 {
     const auto latest = latestVisit.find(document);
     if (latest == latestVisit.end())

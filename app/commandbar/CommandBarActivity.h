@@ -43,8 +43,8 @@ public:
     [[nodiscard]] bool commit(const std::string& address, const CommandBarVisit::Document& document, library::Date at,
         const platform::Uuid& id);
     // Titles the document's latest visit when it is of `address`; true when the title changed.
-    [[nodiscard]] bool retitle(
-        const std::string& title, const std::string& address, const CommandBarVisit::Document& document);
+    [[nodiscard]] bool retitle(const std::string& title, const std::string& address,
+        const CommandBarVisit::Document& document);
 
     // Whether an address may be recorded as a visit: an http or https address with a host,
     // without user or password, of at most 16,384 bytes.

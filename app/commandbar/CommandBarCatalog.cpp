@@ -10,59 +10,59 @@ namespace plenix::commandbar {
 
 namespace {
 
-    constexpr std::size_t inlineEntryLimit = 32;
-    constexpr std::size_t inlineCharacterLimit = 8192;
-    constexpr std::size_t rankedRows = 31;
-    constexpr std::size_t rankedRowsBesideDirect = 30;
+constexpr std::size_t inlineEntryLimit = 32;
+constexpr std::size_t inlineCharacterLimit = 8192;
+constexpr std::size_t rankedRows = 31;
+constexpr std::size_t rankedRowsBesideDirect = 30;
 
-    struct Candidate {
-        const CommandBarCatalog::Entry* entry;
-        FuzzyMatch::Score score;
-        std::size_t order;
-    };
+struct Candidate {
+    const CommandBarCatalog::Entry* entry;
+    FuzzyMatch::Score score;
+    std::size_t order;
+};
 
-    std::optional<FuzzyMatch::Score> bestScore(const CommandBarCatalog::Entry& entry, const platform::Characters& query)
-    {
-        std::optional<FuzzyMatch::Score> best;
-        for (const platform::Characters& field : entry.fields) {
-            // Fields shorter than the query cannot match, so they are not walked.
-            if (field.size() < query.size())
-                continue;
-            const auto score = FuzzyMatch::score(field, query);
-            if (score && (!best || *score > *best))
-                best = score;
-        }
-        return best;
+std::optional<FuzzyMatch::Score> bestScore(const CommandBarCatalog::Entry& entry, const platform::Characters& query)
+{
+    std::optional<FuzzyMatch::Score> best;
+    for (const platform::Characters& field : entry.fields) {
+        // Fields shorter than the query cannot match, so they are not walked.
+        if (field.size() < query.size())
+            continue;
+        const auto score = FuzzyMatch::score(field, query);
+        if (score && (!best || *score > *best))
+            best = score;
     }
+    return best;
+}
 
-    const std::optional<library::Date>* archivedAt(const CommandBarCatalog::Entry& entry)
-    {
-        const auto* placement = std::get_if<CommandBarResult::Placement>(&entry.row.value);
-        return placement ? &placement->frame.archivedAt : nullptr;
-    }
+const std::optional<library::Date>* archivedAt(const CommandBarCatalog::Entry& entry)
+{
+    const auto* placement = std::get_if<CommandBarResult::Placement>(&entry.row.value);
+    return placement ? &placement->frame.archivedAt : nullptr;
+}
 
-    // Better scores first; equal scores: archived frames newest first, then catalog order
-    // within a group, then the section order.
-    bool before(const Candidate& a, const Candidate& b)
-    {
-        if (a.score != b.score)
-            return a.score > b.score;
-        const auto group = a.entry->group;
-        if (group == CommandBarCatalog::Group::archives && b.entry->group == group) {
-            const auto* archivedA = archivedAt(*a.entry);
-            const auto* archivedB = archivedAt(*b.entry);
-            if (archivedA && archivedB && *archivedA && *archivedB && **archivedA != **archivedB)
-                return **archivedA > **archivedB;
-        }
-        if (group == b.entry->group)
-            return a.order < b.order;
-        return static_cast<int>(group) < static_cast<int>(b.entry->group);
+// Better scores first; equal scores: archived frames newest first, then catalog order
+// within a group, then the section order.
+bool before(const Candidate& a, const Candidate& b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    const auto group = a.entry->group;
+    if (group == CommandBarCatalog::Group::archives && b.entry->group == group) {
+        const auto* archivedA = archivedAt(*a.entry);
+        const auto* archivedB = archivedAt(*b.entry);
+        if (archivedA && archivedB && *archivedA && *archivedB && **archivedA != **archivedB)
+            return **archivedA > **archivedB;
     }
+    if (group == b.entry->group)
+        return a.order < b.order;
+    return static_cast<int>(group) < static_cast<int>(b.entry->group);
+}
 
-    CommandBarResult google(std::string_view query, bool sole)
-    {
-        return {CommandBarResult::Google {std::string(query), sole}};
-    }
+CommandBarResult google(std::string_view query, bool sole)
+{
+    return {CommandBarResult::Google {std::string(query), sole}};
+}
 
 } // namespace
 
@@ -149,8 +149,8 @@ CommandBarCatalog::CommandBarCatalog(const std::vector<Entry>& entries)
     allowsInlineSearch = placements.size() <= inlineEntryLimit && characters <= inlineCharacterLimit;
 }
 
-CommandBarCatalog::CommandBarCatalog(EntryList placements_, EntryList shortcuts_,
-    EntryList history_, std::optional<CommandBarResultList> liveRecents_, bool allowsInlineSearch_)
+CommandBarCatalog::CommandBarCatalog(EntryList placements_, EntryList shortcuts_, EntryList history_,
+    std::optional<CommandBarResultList> liveRecents_, bool allowsInlineSearch_)
     : placements(std::move(placements_))
     , shortcuts(std::move(shortcuts_))
     , history(std::move(history_))
@@ -169,8 +169,8 @@ CommandBarResultList CommandBarCatalog::results(std::string_view query, const Co
     std::optional<CommandBarResult> direct;
     const CommandBarDestination destination(trimmed);
     if (const auto* refused = std::get_if<CommandBarDestination::Invalid>(&destination.value()))
-        return CommandBarResultList(
-            CommandBarResultList::Layout::unavailable(std::string(describe(refused->refusal))), {}, std::nullopt);
+        return CommandBarResultList(CommandBarResultList::Layout::unavailable(std::string(describe(refused->refusal))),
+            {}, std::nullopt);
     if (const auto* address = std::get_if<CommandBarDestination::Address>(&destination.value()))
         direct = CommandBarResult {CommandBarResult::Direct {std::string(query), address->address}};
 

@@ -68,20 +68,52 @@ public:
             using reference = const Entry&;
 
             const_iterator() = default;
-            explicit const_iterator(std::vector<Pointer>::const_iterator at) : m_at(at) { }
+            explicit const_iterator(std::vector<Pointer>::const_iterator at)
+                : m_at(at)
+            {
+            }
             reference operator*() const { return **m_at; }
             pointer operator->() const { return m_at->get(); }
             reference operator[](difference_type offset) const { return *m_at[offset]; }
-            const_iterator& operator++() { ++m_at; return *this; }
-            const_iterator operator++(int) { auto was = *this; ++m_at; return was; }
-            const_iterator& operator--() { --m_at; return *this; }
-            const_iterator operator--(int) { auto was = *this; --m_at; return was; }
-            const_iterator& operator+=(difference_type offset) { m_at += offset; return *this; }
-            const_iterator& operator-=(difference_type offset) { m_at -= offset; return *this; }
+            const_iterator& operator++()
+            {
+                ++m_at;
+                return *this;
+            }
+            const_iterator operator++(int)
+            {
+                auto was = *this;
+                ++m_at;
+                return was;
+            }
+            const_iterator& operator--()
+            {
+                --m_at;
+                return *this;
+            }
+            const_iterator operator--(int)
+            {
+                auto was = *this;
+                --m_at;
+                return was;
+            }
+            const_iterator& operator+=(difference_type offset)
+            {
+                m_at += offset;
+                return *this;
+            }
+            const_iterator& operator-=(difference_type offset)
+            {
+                m_at -= offset;
+                return *this;
+            }
             friend const_iterator operator+(const_iterator at, difference_type offset) { return at += offset; }
             friend const_iterator operator+(difference_type offset, const_iterator at) { return at += offset; }
             friend const_iterator operator-(const_iterator at, difference_type offset) { return at -= offset; }
-            friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_at - b.m_at; }
+            friend difference_type operator-(const const_iterator& a, const const_iterator& b)
+            {
+                return a.m_at - b.m_at;
+            }
             friend bool operator==(const const_iterator&, const const_iterator&) = default;
             friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
 
@@ -91,8 +123,14 @@ public:
         using iterator = const_iterator;
 
         EntryList() = default;
-        explicit EntryList(std::vector<Pointer> entries) : m_entries(std::move(entries)) { }
-        EntryList(std::initializer_list<Entry> entries) : EntryList(std::vector<Entry>(entries)) { }
+        explicit EntryList(std::vector<Pointer> entries)
+            : m_entries(std::move(entries))
+        {
+        }
+        EntryList(std::initializer_list<Entry> entries)
+            : EntryList(std::vector<Entry>(entries))
+        {
+        }
         EntryList(std::vector<Entry> entries)
         {
             m_entries.reserve(entries.size());

@@ -8,20 +8,26 @@ namespace plenix::commandbar {
 
 namespace {
 
-    using Group = CommandBarCatalog::Group;
-    using ID = CommandBarResult::ID;
+using Group = CommandBarCatalog::Group;
+using ID = CommandBarResult::ID;
 
-    constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
-    constexpr std::size_t mostTabRows = 32;
-    constexpr std::size_t tabRowsBesideSearches = 3;
+constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
+constexpr std::size_t mostTabRows = 32;
+constexpr std::size_t tabRowsBesideSearches = 3;
 
-    ID placementKey(const library::FrameIdentity& frame) { return ID {ID::Placement {frame}}; }
-    ID archiveKey(const library::FrameIdentity& frame) { return ID {ID::Archive {frame}}; }
+ID placementKey(const library::FrameIdentity& frame)
+{
+    return ID {ID::Placement {frame}};
+}
+ID archiveKey(const library::FrameIdentity& frame)
+{
+    return ID {ID::Archive {frame}};
+}
 
-    void eraseValue(std::vector<library::FrameIdentity>& list, const library::FrameIdentity& value)
-    {
-        std::erase(list, value);
-    }
+void eraseValue(std::vector<library::FrameIdentity>& list, const library::FrameIdentity& value)
+{
+    std::erase(list, value);
+}
 
 } // namespace
 
@@ -31,8 +37,8 @@ library::PlenixNavigationItem navigationItem(const library::PlenixRecord& record
     return {record.id, record.name, known ? *record.emoji : std::string(defaultEmoji)};
 }
 
-void CommandBarChanges::setFrame(
-    const library::FrameIdentity& frame, const library::PlenixIdentity& in, std::optional<CommandBarFrame> to)
+void CommandBarChanges::setFrame(const library::FrameIdentity& frame, const library::PlenixIdentity& in,
+    std::optional<CommandBarFrame> to)
 {
     const auto [at, inserted] = frames.insert_or_assign(frame, FrameChange {in, std::move(to)});
     (void)at;
@@ -52,8 +58,8 @@ CommandBarIndexTables::CommandBarIndexTables(EmojiLookup emoji)
 {
 }
 
-CommandBarResultList CommandBarIndexTables::install(
-    const std::vector<library::PlenixRecord>& plenixes, const std::vector<library::SavedFrameMetadata>& frames)
+CommandBarResultList CommandBarIndexTables::install(const std::vector<library::PlenixRecord>& plenixes,
+    const std::vector<library::SavedFrameMetadata>& frames)
 {
     for (const auto& record : plenixes)
         setPlenix(navigationItem(record, m_emoji));
@@ -76,8 +82,8 @@ CommandBarResultList CommandBarIndexTables::apply(const CommandBarChanges& chang
     if (changes.bookmarks) {
         m_bookmarks.clear();
         for (const auto& page : *changes.bookmarks)
-            m_bookmarks.push_back(std::make_shared<const Entry>(
-                CommandBarResult {CommandBarResult::Bookmark {page}}, Group::bookmarks, std::vector<std::string> {}));
+            m_bookmarks.push_back(std::make_shared<const Entry>(CommandBarResult {CommandBarResult::Bookmark {page}},
+                Group::bookmarks, std::vector<std::string> {}));
     }
     if (changes.bookmarks || changes.canChangeTheme || changes.canSendFeedback) {
         m_canChangeTheme = changes.canChangeTheme.value_or(m_canChangeTheme);
@@ -242,15 +248,18 @@ void CommandBarIndexTables::removeFrame(const library::FrameIdentity& frame, con
     m_orderedPlacements.reset();
 }
 
-void CommandBarIndexTables::forgetOpenTab(const library::FrameIdentity& frame) { eraseValue(m_openTabOrder, frame); }
+void CommandBarIndexTables::forgetOpenTab(const library::FrameIdentity& frame)
+{
+    eraseValue(m_openTabOrder, frame);
+}
 
 void CommandBarIndexTables::rebuildShortcuts()
 {
     m_shortcuts = m_bookmarks;
     if (m_canChangeTheme)
-        m_shortcuts.push_back(std::shared_ptr<const Entry>(&Entry::changeTheme(), [](const Entry*) { }));
+        m_shortcuts.push_back(std::shared_ptr<const Entry>(&Entry::changeTheme(), [](const Entry*) {}));
     if (m_canSendFeedback)
-        m_shortcuts.push_back(std::shared_ptr<const Entry>(&Entry::sendFeedback(), [](const Entry*) { }));
+        m_shortcuts.push_back(std::shared_ptr<const Entry>(&Entry::sendFeedback(), [](const Entry*) {}));
 }
 
 CommandBarResultList CommandBarIndexTables::rebuildRecents()
@@ -322,13 +331,11 @@ CommandBarLiveIndex::CommandBarLiveIndex(platform::Executor& replyOn, EmojiLooku
 {
 }
 
-void CommandBarLiveIndex::install(
-    std::vector<library::PlenixRecord> plenixes, std::vector<library::SavedFrameMetadata> frames, Recents reply)
+void CommandBarLiveIndex::install(std::vector<library::PlenixRecord> plenixes,
+    std::vector<library::SavedFrameMetadata> frames, Recents reply)
 {
-    m_actor.async(
-        [plenixes = std::move(plenixes), frames = std::move(frames)](CommandBarIndexTables& tables) {
-            return tables.install(plenixes, frames);
-        },
+    m_actor.async([plenixes = std::move(plenixes), frames = std::move(frames)](
+                      CommandBarIndexTables& tables) { return tables.install(plenixes, frames); },
         m_replyOn, std::move(reply));
 }
 

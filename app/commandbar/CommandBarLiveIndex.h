@@ -69,8 +69,8 @@ public:
     explicit CommandBarIndexTables(EmojiLookup emoji = {});
 
     // The first filling at library open; merges into what is there.
-    CommandBarResultList install(
-        const std::vector<library::PlenixRecord>& plenixes, const std::vector<library::SavedFrameMetadata>& frames);
+    CommandBarResultList install(const std::vector<library::PlenixRecord>& plenixes,
+        const std::vector<library::SavedFrameMetadata>& frames);
     CommandBarResultList apply(const CommandBarChanges& changes);
     // A snapshot: later batches never change it.
     CommandBarCatalog catalog();

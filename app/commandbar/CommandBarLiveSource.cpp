@@ -8,8 +8,8 @@
 
 namespace plenix::commandbar {
 
-std::shared_ptr<CommandBarLiveSource> CommandBarLiveSource::create(
-    SwitcherOnly switcherOnly, UnreadTabs& unread, Services services)
+std::shared_ptr<CommandBarLiveSource> CommandBarLiveSource::create(SwitcherOnly switcherOnly, UnreadTabs& unread,
+    Services services)
 {
     return std::shared_ptr<CommandBarLiveSource>(new CommandBarLiveSource(switcherOnly, unread, std::move(services)));
 }
@@ -72,7 +72,8 @@ void CommandBarLiveSource::runInstall(Install install)
 {
     auto self = shared_from_this();
     auto plenixes = std::make_shared<std::vector<library::PlenixRecord>>(std::move(install.plenixes));
-    auto onFailure = std::make_shared<std::function<void(const library::LibraryFailure&)>>(std::move(install.onFailure));
+    auto onFailure =
+        std::make_shared<std::function<void(const library::LibraryFailure&)>>(std::move(install.onFailure));
     const auto installFrames = [self, plenixes](std::vector<library::SavedFrameMetadata> frames) {
         self->m_index->install(std::move(*plenixes), std::move(frames), [self](CommandBarResultList recents) {
             self->m_recents = std::move(recents);
@@ -125,7 +126,10 @@ void CommandBarLiveSource::catalog(std::function<void(CommandBarCatalog)> reply)
     m_index->catalog(std::move(reply));
 }
 
-void CommandBarLiveSource::publish() { m_switcher.publish(m_activity.tabs); }
+void CommandBarLiveSource::publish()
+{
+    m_switcher.publish(m_activity.tabs);
+}
 
 void CommandBarLiveSource::handRecentTabs()
 {
@@ -257,8 +261,8 @@ void CommandBarLiveSource::committed(const std::string& address, const CommandBa
     changed();
 }
 
-void CommandBarLiveSource::retitle(
-    const std::string& title, const std::string& address, const CommandBarVisit::Document& document)
+void CommandBarLiveSource::retitle(const std::string& title, const std::string& address,
+    const CommandBarVisit::Document& document)
 {
     if (m_switcherOnly || !m_activity.retitle(title, address, document))
         return;
@@ -309,9 +313,11 @@ bool CommandBarLiveSource::contains(const CommandBarVisit& visit) const
     return held != m_activity.visits.end() && held->second.document == visit.document;
 }
 
-void CommandBarLiveSource::observeSwitch(const std::vector<library::FrameIdentity>& frames, std::function<void()> changed)
+void CommandBarLiveSource::observeSwitch(const std::vector<library::FrameIdentity>& frames,
+    std::function<void()> changed)
 {
-    auto previous = std::exchange(m_switcher.m_pinned, std::unordered_set<library::FrameIdentity>(frames.begin(), frames.end()));
+    auto previous =
+        std::exchange(m_switcher.m_pinned, std::unordered_set<library::FrameIdentity>(frames.begin(), frames.end()));
     m_switcher.m_changed = std::move(changed);
     for (const auto& frame : previous) {
         if (!pinned(frame) && !recentTab(frame))

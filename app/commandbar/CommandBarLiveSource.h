@@ -40,14 +40,15 @@ public:
     using FrameReader = std::function<void(std::function<void(FramesRead)> answer)>;
 
     struct Services {
-        platform::Executor* main = nullptr; // where the writer runs and replies land; outlives the source
-        std::function<library::Date()> now;  // the system's date when none
+        platform::Executor* main = nullptr;       // where the writer runs and replies land; outlives the source
+        std::function<library::Date()> now;       // the system's date when none
         std::function<platform::Uuid()> identity; // random identifiers when none
         EmojiLookup emoji;
     };
 
     // `unread` is borrowed and outlives the source.
-    static std::shared_ptr<CommandBarLiveSource> create(SwitcherOnly switcherOnly, UnreadTabs& unread, Services services);
+    static std::shared_ptr<CommandBarLiveSource> create(SwitcherOnly switcherOnly, UnreadTabs& unread,
+        Services services);
     CommandBarLiveSource(const CommandBarLiveSource&) = delete;
     CommandBarLiveSource& operator=(const CommandBarLiveSource&) = delete;
 

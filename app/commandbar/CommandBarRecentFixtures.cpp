@@ -7,60 +7,60 @@ namespace plenix::commandbar {
 
 namespace {
 
-    using Set = CommandBarRecentFixtures::Set;
+using Set = CommandBarRecentFixtures::Set;
 
-    constexpr std::array<std::pair<Set, std::string_view>, 6> names {{
-        {Set::sample, "sample"},
-        {Set::overflow, "overflow"},
-        {Set::tabs, "tabs"},
-        {Set::searches, "searches"},
-        {Set::empty, "empty"},
-        {Set::consuming, "consuming"},
-    }};
+constexpr std::array<std::pair<Set, std::string_view>, 6> names {{
+    {Set::sample, "sample"},
+    {Set::overflow, "overflow"},
+    {Set::tabs, "tabs"},
+    {Set::searches, "searches"},
+    {Set::empty, "empty"},
+    {Set::consuming, "consuming"},
+}};
 
-    // The fixture hosts lie under names reserved for examples, so no row points at a real site.
-    constexpr std::string_view chatHost = "chat.example";
-    constexpr std::string_view exampleHost = "design.example.com";
+// The fixture hosts lie under names reserved for examples, so no row points at a real site.
+constexpr std::string_view chatHost = "chat.example";
+constexpr std::string_view exampleHost = "design.example.com";
 
-    CommandBarResult tab(std::string id, std::string title, std::string address, std::optional<std::string> favicon,
-        std::optional<std::string> cover)
-    {
-        return {CommandBarResult::Tab {
-            CommandBarPage {std::move(id), std::move(title), std::move(address), std::move(favicon), std::move(cover)}}};
-    }
+CommandBarResult tab(std::string id, std::string title, std::string address, std::optional<std::string> favicon,
+    std::optional<std::string> cover)
+{
+    return {CommandBarResult::Tab {
+        CommandBarPage {std::move(id), std::move(title), std::move(address), std::move(favicon), std::move(cover)}}};
+}
 
-    CommandBarResult search(std::string id, std::string words)
-    {
-        return {CommandBarResult::Search {std::move(id), std::move(words)}};
-    }
+CommandBarResult search(std::string id, std::string words)
+{
+    return {CommandBarResult::Search {std::move(id), std::move(words)}};
+}
 
-    CommandBarResult discussion()
-    {
-        return tab("discussion", "Theme discussion", std::string(chatHost), "FrameFixtureChat", "FramePreviewChat");
-    }
+CommandBarResult discussion()
+{
+    return tab("discussion", "Theme discussion", std::string(chatHost), "FrameFixtureChat", "FramePreviewChat");
+}
 
-    CommandBarResult gallery()
-    {
-        return {CommandBarResult::Bookmark {
-            CommandBarPage {"gallery", "Theme gallery", "launcher.example", "CommandFixtureLauncher", std::nullopt}}};
-    }
+CommandBarResult gallery()
+{
+    return {CommandBarResult::Bookmark {
+        CommandBarPage {"gallery", "Theme gallery", "launcher.example", "CommandFixtureLauncher", std::nullopt}}};
+}
 
-    std::vector<CommandBarResult> tabRows()
-    {
-        return {CommandBarRecentFixtures::shortcuts(), CommandBarRecentFixtures::product(),
-            CommandBarRecentFixtures::roadmap()};
-    }
+std::vector<CommandBarResult> tabRows()
+{
+    return {CommandBarRecentFixtures::shortcuts(), CommandBarRecentFixtures::product(),
+        CommandBarRecentFixtures::roadmap()};
+}
 
-    std::vector<CommandBarResult> searchRows()
-    {
-        return {search("fonts", "variable font specimens"), search("keyboard", "mac keyboard shortcuts"),
-            search("palettes", "dark mode color palettes")};
-    }
+std::vector<CommandBarResult> searchRows()
+{
+    return {search("fonts", "variable font specimens"), search("keyboard", "mac keyboard shortcuts"),
+        search("palettes", "dark mode color palettes")};
+}
 
-    void append(std::vector<CommandBarResult>& rows, const std::vector<CommandBarResult>& more)
-    {
-        rows.insert(rows.end(), more.begin(), more.end());
-    }
+void append(std::vector<CommandBarResult>& rows, const std::vector<CommandBarResult>& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+}
 
 } // namespace
 
@@ -91,15 +91,15 @@ const CommandBarResult& CommandBarRecentFixtures::roadmap()
 
 const CommandBarResult& CommandBarRecentFixtures::product()
 {
-    static const CommandBarResult row
-        = tab("product", "Product channel", std::string(chatHost), "FrameFixtureChat", "FramePreviewChat");
+    static const CommandBarResult row =
+        tab("product", "Product channel", std::string(chatHost), "FrameFixtureChat", "FramePreviewChat");
     return row;
 }
 
 const CommandBarResult& CommandBarRecentFixtures::shortcuts()
 {
-    static const CommandBarResult row
-        = tab("shortcuts", "Keyboard shortcuts", "support.example", "RecentFixtureSupport", std::nullopt);
+    static const CommandBarResult row =
+        tab("shortcuts", "Keyboard shortcuts", "support.example", "RecentFixtureSupport", std::nullopt);
     return row;
 }
 

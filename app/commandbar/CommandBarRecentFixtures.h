@@ -18,7 +18,10 @@ public:
 
     // Exactly the six names, case-sensitive and untrimmed.
     static std::optional<CommandBarRecentFixtures> fromRawValue(std::string_view rawValue);
-    explicit CommandBarRecentFixtures(Set set) : set_(set) { }
+    explicit CommandBarRecentFixtures(Set set)
+        : set_(set)
+    {
+    }
 
     Set set() const { return set_; }
     std::string_view rawValue() const;

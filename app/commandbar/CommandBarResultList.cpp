@@ -4,8 +4,8 @@
 
 namespace plenix::commandbar {
 
-CommandBarResultList::CommandBarResultList(
-    Layout layout_, std::vector<Section> sections_, std::optional<CommandBarResult::ID> preferred_)
+CommandBarResultList::CommandBarResultList(Layout layout_, std::vector<Section> sections_,
+    std::optional<CommandBarResult::ID> preferred_)
     : layout(std::move(layout_))
 {
     for (Section& section : sections_) {

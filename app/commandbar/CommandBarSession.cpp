@@ -8,62 +8,66 @@ namespace plenix::commandbar {
 
 namespace {
 
-    bool testMode(const CommandBarSession::Environment& environment)
-    {
-        const auto found = environment.find("PLENIX_TEST_MODE");
-        return found != environment.end() && found->second == "1";
-    }
+bool testMode(const CommandBarSession::Environment& environment)
+{
+    const auto found = environment.find("PLENIX_TEST_MODE");
+    return found != environment.end() && found->second == "1";
+}
 
-    CommandBarRecentFixtures chosenFixtures(bool isTest, const CommandBarSession::Environment& environment)
-    {
-        if (isTest) {
-            const auto found = environment.find("PLENIX_TEST_COMMAND_BAR_RECENTS");
-            if (found != environment.end()) {
-                if (auto set = CommandBarRecentFixtures::fromRawValue(found->second))
-                    return *set;
-            }
+CommandBarRecentFixtures chosenFixtures(bool isTest, const CommandBarSession::Environment& environment)
+{
+    if (isTest) {
+        const auto found = environment.find("PLENIX_TEST_COMMAND_BAR_RECENTS");
+        if (found != environment.end()) {
+            if (auto set = CommandBarRecentFixtures::fromRawValue(found->second))
+                return *set;
         }
-        return CommandBarRecentFixtures(CommandBarRecentFixtures::Set::sample);
     }
+    return CommandBarRecentFixtures(CommandBarRecentFixtures::Set::sample);
+}
 
-    CommandBarCatalog emptyCatalog() { return CommandBarCatalog(std::vector<CommandBarCatalog::Entry> {}); }
+CommandBarCatalog emptyCatalog()
+{
+    return CommandBarCatalog(std::vector<CommandBarCatalog::Entry> {});
+}
 
-    std::string describe(const CommandBarIntent& intent)
-    {
-        return std::visit(
-            [&](const auto& value) -> std::string {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, CommandBarIntent::SwitchToTab>)
-                    return "switchToTab " + value.page;
-                else if constexpr (std::is_same_v<T, CommandBarIntent::OpenBookmark>)
-                    return "openBookmark " + value.id;
-                else if constexpr (std::is_same_v<T, CommandBarIntent::OpenURL>)
-                    return "openURL " + value.address;
-                else if constexpr (std::is_same_v<T, CommandBarIntent::SearchOnGoogle>)
-                    return "searchOnGoogle " + value.words;
-                else if constexpr (std::is_same_v<T, CommandBarIntent::ChangeTheme>)
-                    return "changeTheme";
-                else if constexpr (std::is_same_v<T, CommandBarIntent::SendFeedback>)
-                    return "sendFeedback";
-                else
-                    return intent.label();
-            },
-            intent.value);
-    }
+std::string describe(const CommandBarIntent& intent)
+{
+    return std::visit(
+        [&](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, CommandBarIntent::SwitchToTab>)
+                return "switchToTab " + value.page;
+            else if constexpr (std::is_same_v<T, CommandBarIntent::OpenBookmark>)
+                return "openBookmark " + value.id;
+            else if constexpr (std::is_same_v<T, CommandBarIntent::OpenURL>)
+                return "openURL " + value.address;
+            else if constexpr (std::is_same_v<T, CommandBarIntent::SearchOnGoogle>)
+                return "searchOnGoogle " + value.words;
+            else if constexpr (std::is_same_v<T, CommandBarIntent::ChangeTheme>)
+                return "changeTheme";
+            else if constexpr (std::is_same_v<T, CommandBarIntent::SendFeedback>)
+                return "sendFeedback";
+            else
+                return intent.label();
+        },
+        intent.value);
+}
 
-    // Rows made from the typed text alone stay right while the ranked rows are out of date.
-    bool madeFromText(const CommandBarResult& row, const std::string& query)
-    {
-        if (const auto* direct = std::get_if<CommandBarResult::Direct>(&row.value))
-            return direct->input == query;
-        if (const auto* google = std::get_if<CommandBarResult::Google>(&row.value))
-            return google->query == query;
-        return false;
-    }
+// Rows made from the typed text alone stay right while the ranked rows are out of date.
+bool madeFromText(const CommandBarResult& row, const std::string& query)
+{
+    if (const auto* direct = std::get_if<CommandBarResult::Direct>(&row.value))
+        return direct->input == query;
+    if (const auto* google = std::get_if<CommandBarResult::Google>(&row.value))
+        return google->query == query;
+    return false;
+}
 
 } // namespace
 
-std::shared_ptr<CommandBarSession> CommandBarSession::create(Source source, const Environment& environment, Services services)
+std::shared_ptr<CommandBarSession> CommandBarSession::create(Source source, const Environment& environment,
+    Services services)
 {
     return std::shared_ptr<CommandBarSession>(new CommandBarSession(source, environment, services));
 }
@@ -72,8 +76,8 @@ CommandBarSession::CommandBarSession(Source source, const Environment& environme
     : m_list(CommandBarResultList::recents({}))
     , m_isTest(testMode(environment))
     , m_fixtures(chosenFixtures(m_isTest, environment))
-    , m_recentList(CommandBarResultList::recents(source == Source::fixtures ? m_fixtures.chronological()
-                                                                            : std::vector<CommandBarResult> {}))
+    , m_recentList(CommandBarResultList::recents(
+          source == Source::fixtures ? m_fixtures.chronological() : std::vector<CommandBarResult> {}))
     , m_catalog(source == Source::fixtures ? m_fixtures.catalog() : emptyCatalog())
     , m_main(*services.main)
     , m_ranking(*services.ranking)

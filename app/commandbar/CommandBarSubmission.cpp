@@ -8,39 +8,39 @@ namespace plenix::commandbar {
 
 namespace {
 
-    using Refused = std::unexpected<SubmissionRefusal>;
+using Refused = std::unexpected<SubmissionRefusal>;
 
-    bool tooLong(std::string_view text)
-    {
-        return text.size() > CommandBarSubmission::longestAddress;
-    }
+bool tooLong(std::string_view text)
+{
+    return text.size() > CommandBarSubmission::longestAddress;
+}
 
-    // What a query item's value may hold unencoded: the query characters but the ones that
-    // separate items ("&", "=") and "+", which servers read as a blank.
-    bool unencoded(unsigned char c)
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return true;
-        return std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
-    }
+// What a query item's value may hold unencoded: the query characters but the ones that
+// separate items ("&", "=") and "+", which servers read as a blank.
+bool unencoded(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
+}
 
-    std::string encodedValue(std::string_view text)
-    {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string result;
-        result.reserve(text.size() * 3);
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (unencoded(byte)) {
-                result.push_back(c);
-            } else {
-                result.push_back('%');
-                result.push_back(digits[byte >> 4]);
-                result.push_back(digits[byte & 0x0F]);
-            }
+std::string encodedValue(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size() * 3);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (unencoded(byte)) {
+            result.push_back(c);
+        } else {
+            result.push_back('%');
+            result.push_back(digits[byte >> 4]);
+            result.push_back(digits[byte & 0x0F]);
         }
-        return result;
     }
+    return result;
+}
 
 } // namespace
 
@@ -120,8 +120,8 @@ std::string CommandBarSubmission::searchEndpoint(
     return *endpoint;
 }
 
-std::expected<std::string, SubmissionRefusal> CommandBarSubmission::searchURL(
-    std::string_view text, std::string_view endpoint)
+std::expected<std::string, SubmissionRefusal> CommandBarSubmission::searchURL(std::string_view text,
+    std::string_view endpoint)
 {
     const auto components = platform::UriComponents::parse(endpoint);
     if (!components)

@@ -45,8 +45,8 @@ struct CommandBarSubmission {
         const std::function<std::optional<std::string>(std::string_view)>& environment);
 
     // The endpoint with its query replaced by the one item "q" holding `text`, encoded.
-    [[nodiscard]] static std::expected<std::string, SubmissionRefusal> searchURL(
-        std::string_view text, std::string_view endpoint);
+    [[nodiscard]] static std::expected<std::string, SubmissionRefusal> searchURL(std::string_view text,
+        std::string_view endpoint);
 
     // The built-in web-search endpoint.
     static const std::string& google();

@@ -11,14 +11,14 @@ namespace plenix::commandbar {
 
 namespace {
 
-    template <class... Visitors>
-    struct Overloaded : Visitors... {
-        using Visitors::operator()...;
-    };
-    template <class... Visitors>
-    Overloaded(Visitors...) -> Overloaded<Visitors...>;
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
-    constexpr std::string_view untitledPlenix = "Untitled Plenix";
+constexpr std::string_view untitledPlenix = "Untitled Plenix";
 
 } // namespace
 
@@ -37,8 +37,7 @@ CommandBarResult::ID CommandBarResult::id() const
     return std::visit(Overloaded {
                           [](const R::Plenix& row) { return ID {ID::Plenix {row.item.id}}; },
                           [](const R::Placement& row) {
-                              return row.frame.archivedAt ? ID {ID::Archive {row.frame.id}}
-                                                          : ID {ID::Placement {row.frame.id}};
+        return row.frame.archivedAt ? ID {ID::Archive {row.frame.id}} : ID {ID::Placement {row.frame.id}};
                           },
                           [](const R::Tab& row) { return ID {ID::Tab {row.page.id}}; },
                           [](const R::Bookmark& row) { return ID {ID::Bookmark {row.page.id}}; },
@@ -48,7 +47,7 @@ CommandBarResult::ID CommandBarResult::id() const
                           [](const R::Google&) { return ID {ID::Google {}}; },
                           [](const R::ChangeTheme&) { return ID {ID::ChangeTheme {}}; },
                           [](const R::SendFeedback&) { return ID {ID::SendFeedback {}}; },
-                      },
+    },
         value);
 }
 
@@ -57,20 +56,18 @@ std::string CommandBarResult::title() const
     using R = CommandBarResult;
     return std::visit(Overloaded {
                           [](const R::Plenix& row) {
-                              return row.item.name == untitledPlenix ? std::string("Home") : row.item.name;
+        return row.item.name == untitledPlenix ? std::string("Home") : row.item.name;
                           },
-                          [](const R::Placement& row) { return row.frame.title; },
-                          [](const R::Tab& row) { return row.page.title; },
-                          [](const R::Bookmark& row) { return row.page.title; },
-                          [](const R::History& row) {
-                              return row.visit.title.empty() ? row.visit.address : row.visit.title;
-                          },
-                          [](const R::Search& row) { return row.words; },
-                          [](const R::Direct& row) { return row.input; },
-                          [](const R::Google& row) { return row.sole ? row.query : std::string("Search on Google"); },
-                          [](const R::ChangeTheme&) { return std::string("Change theme"); },
-                          [](const R::SendFeedback&) { return std::string("Send feedback"); },
-                      },
+                          [](const R::Placement& row) {
+        return row.frame.title;
+    },
+        [](const R::Tab& row) { return row.page.title; }, [](const R::Bookmark& row) { return row.page.title; },
+        [](const R::History& row) { return row.visit.title.empty() ? row.visit.address : row.visit.title; },
+        [](const R::Search& row) { return row.words; }, [](const R::Direct& row) { return row.input; },
+        [](const R::Google& row) { return row.sole ? row.query : std::string("Search on Google"); },
+        [](const R::ChangeTheme&) { return std::string("Change theme"); },
+        [](const R::SendFeedback&) { return std::string("Send feedback"); },
+    },
         value);
 }
 
@@ -97,19 +94,21 @@ CommandBarIntent CommandBarResult::intent() const
     return std::visit(Overloaded {
                           [](const R::Plenix& row) { return I {I::SwitchPlenix {row.item.id}}; },
                           [](const R::Placement& row) {
-                              if (row.frame.archivedAt)
-                                  return I {I::Reopen {row.frame.plenix, row.frame.id}};
-                              return I {I::Reveal {row.frame.plenix, row.frame.id, row.frame.address.has_value()}};
+        if (row.frame.archivedAt)
+            return I {I::Reopen {row.frame.plenix, row.frame.id}};
+        return I {I::Reveal {row.frame.plenix, row.frame.id, row.frame.address.has_value()}};
                           },
                           [](const R::Tab& row) { return I {I::SwitchToTab {row.page.id}}; },
-                          [](const R::Bookmark& row) { return I {I::OpenBookmark {row.page.id, row.page.address}}; },
-                          [](const R::History& row) { return I {I::Revisit {row.visit}}; },
-                          [](const R::Search& row) { return I {I::SearchOnGoogle {row.words}}; },
-                          [](const R::Direct& row) { return I {I::OpenURL {row.address}}; },
-                          [](const R::Google& row) { return I {I::SearchOnGoogle {row.query}}; },
-                          [](const R::ChangeTheme&) { return I {I::ChangeTheme {}}; },
-                          [](const R::SendFeedback&) { return I {I::SendFeedback {}}; },
-                      },
+                          [](const R::Bookmark& row) {
+        return I {I::OpenBookmark {row.page.id, row.page.address}};
+    },
+        [](const R::History& row) { return I {I::Revisit {row.visit}}; },
+        [](const R::Search& row) { return I {I::SearchOnGoogle {row.words}}; },
+        [](const R::Direct& row) { return I {I::OpenURL {row.address}}; },
+        [](const R::Google& row) { return I {I::SearchOnGoogle {row.query}}; },
+        [](const R::ChangeTheme&) { return I {I::ChangeTheme {}}; },
+        [](const R::SendFeedback&) { return I {I::SendFeedback {}}; },
+    },
         value);
 }
 
@@ -158,13 +157,13 @@ std::string CommandBarIntent::label() const
                           [](const SearchOnGoogle&) { return std::string("Search on Google"); },
                           [](const SwitchPlenix&) { return std::string("Switch to Plenix"); },
                           [](const Reveal& reveal) {
-                              return std::string(reveal.webpage ? "Switch to Tab" : "Reveal Frame");
+        return std::string(reveal.webpage ? "Switch to Tab" : "Reveal Frame");
                           },
                           [](const Reopen&) { return std::string("Reopen"); },
                           [](const Revisit&) { return std::string("Revisit Page"); },
                           [](const ChangeTheme&) { return std::string("Change theme"); },
                           [](const SendFeedback&) { return std::string("Open feedback form"); },
-                      },
+    },
         value);
 }
 
@@ -184,31 +183,30 @@ CommandBarFrame CommandBarFrame::from(const library::SavedFrameMetadata& metadat
 {
     using library::FrameContent;
     CommandBarFrame frame {metadata.id, metadata.plenix, metadata.artifact, metadata.archivedAt, {}, std::nullopt, {}};
-    std::visit(Overloaded {
-                   [&](const FrameContent::Webpage& webpage) {
-                       const std::string tab = tabTitle(metadata.name, webpage.address);
-                       const bool captioned
-                           = metadata.webpageCaption && metadata.webpageCaption->address == webpage.address;
-                       frame.title = captioned ? metadata.webpageCaption->title : tab;
-                       frame.address = webpage.address;
-                       if (frame.title != tab)
-                           frame.aliases.push_back(tab);
-                   },
-                   [&](const FrameContent::Media& media) {
-                       frame.title = metadata.name.empty() ? media.source.originalName : metadata.name;
-                       frame.aliases = {media.source.originalName, std::string(library::text(media.source.kind))};
-                       if (media.source.remote)
-                           frame.aliases.push_back(media.source.remote->finalURL);
-                   },
-                   [&](const FrameContent::InterruptedImport& import) {
-                       frame.title = metadata.name.empty() ? import.name : metadata.name;
-                       frame.aliases = {import.name};
-                   },
-                   [&](const FrameContent::Blank&) {
-                       frame.title = metadata.name.empty() ? std::string("Untitled Frame") : metadata.name;
-                   },
-               },
-        metadata.content.value);
+    std::visit(
+        Overloaded {
+            [&](const FrameContent::Webpage& webpage) {
+        const std::string tab = tabTitle(metadata.name, webpage.address);
+        const bool captioned = metadata.webpageCaption && metadata.webpageCaption->address == webpage.address;
+        frame.title = captioned ? metadata.webpageCaption->title : tab;
+        frame.address = webpage.address;
+        if (frame.title != tab)
+            frame.aliases.push_back(tab);
+            },
+            [&](const FrameContent::Media& media) {
+        frame.title = metadata.name.empty() ? media.source.originalName : metadata.name;
+        frame.aliases = {media.source.originalName, std::string(library::text(media.source.kind))};
+        if (media.source.remote)
+            frame.aliases.push_back(media.source.remote->finalURL);
+        },
+        [&](const FrameContent::InterruptedImport& import) {
+        frame.title = metadata.name.empty() ? import.name : metadata.name;
+        frame.aliases = {import.name};
+        },
+        [&](const FrameContent::Blank&) {
+        frame.title = metadata.name.empty() ? std::string("Untitled Frame") : metadata.name;
+    },
+        }, metadata.content.value);
     return frame;
 }
 
@@ -240,10 +238,11 @@ std::size_t std::hash<plenix::commandbar::CommandBarResult::ID>::operator()(
     const std::size_t payload = std::visit(
         [](const auto& value) -> std::size_t {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, ID::Tab> || std::is_same_v<T, ID::Bookmark> || std::is_same_v<T, ID::Search>)
+            if constexpr (std::is_same_v<T,
+                              ID::Tab> || std::is_same_v<T, ID::Bookmark> || std::is_same_v<T, ID::Search>)
                 return std::hash<std::string> {}(value.id);
-            else if constexpr (std::is_same_v<T, ID::Plenix> || std::is_same_v<T, ID::Placement>
-                || std::is_same_v<T, ID::Archive>)
+            else if constexpr (std::is_same_v<T,
+                                   ID::Plenix> || std::is_same_v<T, ID::Placement> || std::is_same_v<T, ID::Archive>)
                 return std::hash<decltype(value.id)> {}(value.id);
             else if constexpr (std::is_same_v<T, ID::Visit>)
                 return std::hash<plenix::platform::Uuid> {}(value.id);

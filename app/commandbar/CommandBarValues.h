@@ -22,7 +22,7 @@ namespace plenix::commandbar {
 struct CommandBarPage {
     std::string id;
     std::string title;
-    std::string address; // as stored, not necessarily with a scheme
+    std::string address;                // as stored, not necessarily with a scheme
     std::optional<std::string> favicon; // image assets; set only for fixture pages
     std::optional<std::string> cover;
 
@@ -246,7 +246,8 @@ struct CommandBarResult {
             friend bool operator==(const Visit&, const Visit&) = default;
         };
 
-        std::variant<Tab, Bookmark, Search, ChangeTheme, SendFeedback, Direct, Google, Plenix, Placement, Archive, Visit>
+        std::variant<Tab, Bookmark, Search, ChangeTheme, SendFeedback, Direct, Google, Plenix, Placement, Archive,
+            Visit>
             value;
 
         // The row's accessibility identifier, under "commandBar.".

@@ -18,7 +18,7 @@ namespace plenix::commandbar {
 // A tab as the switcher shows it.
 struct VisitedTab {
     CommandBarFrame frame;
-    std::string plenixName; // the plenix's display name
+    std::string plenixName;                            // the plenix's display name
     std::optional<CommandBarVisit::Document> document; // the document last seen navigating
 
     const library::FrameIdentity& id() const { return frame.id; }

@@ -22,7 +22,8 @@ public:
     // Whether the tab is unread; an open tracking scope observes this tab alone.
     bool operator[](const library::FrameIdentity& frame) const;
     // Calls `observer` at every change of the tab's mark until the token goes.
-    [[nodiscard]] library::ObservationToken observe(const library::FrameIdentity& frame, std::function<void()> observer) const;
+    [[nodiscard]] library::ObservationToken observe(const library::FrameIdentity& frame,
+        std::function<void()> observer) const;
 
     // Marks the record's frame, unless it is archived or already marked (with any plenix).
     void admit(const library::FrameRecord& record);

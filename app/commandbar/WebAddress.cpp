@@ -13,59 +13,58 @@ namespace plenix::commandbar {
 
 namespace {
 
-    constexpr std::size_t longestName = 253;
-    constexpr std::size_t longestLabel = 63;
-    constexpr unsigned long highestPort = 65535;
+constexpr std::size_t longestName = 253;
+constexpr std::size_t longestLabel = 63;
+constexpr unsigned long highestPort = 65535;
 
-    // Lower case for the prefix tests below. Only ASCII is mapped: no other character
-    // lower-cases into the letters of "http", "https" or "localhost".
-    std::string asciiLower(std::string_view text)
-    {
-        std::string result(text);
-        std::transform(result.begin(), result.end(), result.begin(),
-            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        return result;
-    }
+// Lower case for the prefix tests below. Only ASCII is mapped: no other character
+// lower-cases into the letters of "http", "https" or "localhost".
+std::string asciiLower(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(),
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return result;
+}
 
-    bool allDigits(std::string_view text)
-    {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    }
+bool allDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-    // The user-perceived characters of `text`.
-    std::vector<std::string_view> characters(std::string_view text)
-    {
-        std::vector<std::string_view> result;
-        std::size_t begin = 0;
-        for (const std::size_t end : platform::graphemeEnds(text)) {
-            result.push_back(text.substr(begin, end - begin));
-            begin = end;
-        }
-        return result;
+// The user-perceived characters of `text`.
+std::vector<std::string_view> characters(std::string_view text)
+{
+    std::vector<std::string_view> result;
+    std::size_t begin = 0;
+    for (const std::size_t end : platform::graphemeEnds(text)) {
+        result.push_back(text.substr(begin, end - begin));
+        begin = end;
     }
+    return result;
+}
 
-    bool addressOf(int family, std::string_view text)
-    {
-        const std::string terminated(text);
-        unsigned char buffer[16];
-        return inet_pton(family, terminated.c_str(), buffer) == 1;
-    }
+bool addressOf(int family, std::string_view text)
+{
+    const std::string terminated(text);
+    unsigned char buffer[16];
+    return inet_pton(family, terminated.c_str(), buffer) == 1;
+}
 
-    // A word that names a scheme before a colon: a letter, then letters, digits, "+", "-", ".".
-    bool schemeLike(std::string_view prefix)
-    {
-        const auto parts = characters(prefix);
-        if (parts.empty() || !platform::isLetter(parts.front()))
-            return false;
-        return std::all_of(parts.begin(), parts.end(), [](std::string_view c) {
-            return platform::isLetterOrNumber(c) || c == "+" || c == "-" || c == ".";
-        });
-    }
+// A word that names a scheme before a colon: a letter, then letters, digits, "+", "-", ".".
+bool schemeLike(std::string_view prefix)
+{
+    const auto parts = characters(prefix);
+    if (parts.empty() || !platform::isLetter(parts.front()))
+        return false;
+    return std::all_of(parts.begin(), parts.end(),
+        [](std::string_view c) { return platform::isLetterOrNumber(c) || c == "+" || c == "-" || c == "."; });
+}
 
-    bool startsWithWhiteSpace(std::string_view text)
-    {
-        return !text.empty() && platform::trimmedWhiteSpace(text).data() != text.data();
-    }
+bool startsWithWhiteSpace(std::string_view text)
+{
+    return !text.empty() && platform::trimmedWhiteSpace(text).data() != text.data();
+}
 
 } // namespace
 
@@ -111,14 +110,15 @@ std::optional<std::string> WebAddress::normalized(std::string_view text)
     return result;
 }
 
-CommandBarDestination::CommandBarDestination(std::string_view text) : value_(Search {})
+CommandBarDestination::CommandBarDestination(std::string_view text)
+    : value_(Search {})
 {
     const Invalid invalidAddress {DestinationRefusal::invalidAddress};
     const std::string lower = asciiLower(text);
     const std::string_view head = text.substr(0, text.find_first_of("/?#"));
     const std::string_view hostPart = head.substr(0, head.find(':'));
-    const bool looksLikeHost
-        = hostPart.find('.') != std::string_view::npos || asciiLower(hostPart) == "localhost" || text.starts_with('[');
+    const bool looksLikeHost =
+        hostPart.find('.') != std::string_view::npos || asciiLower(hostPart) == "localhost" || text.starts_with('[');
     const bool hasScheme = lower.starts_with("https:") || lower.starts_with("http:");
 
     const auto addressCheck = [&]() -> std::variant<Address, Invalid, Search> {

@@ -29,7 +29,7 @@ bool textInputFocused()
 // The anchor of the frame's page: a strip along the top of the page's view, which sits right
 // below the frame's header, made when first asked for and gone with the view.
 QWidget* anchorFor(window::FramePresentation& frame, PlenixChromiumPage& page, const std::weak_ptr<Blocker>& blocker,
-                   bool focused)
+    bool focused)
 {
     QPointer<QWidget>& place = focused ? frame.focusedBlockerAnchor : frame.overviewBlockerAnchor;
     QWidget* view = page.presentationView();
@@ -114,7 +114,8 @@ bool ActiveFrameBlockerCommand::perform(const window::FramePresentation& frame, 
     return true;
 }
 
-window::FrameMenuSection ActiveFrameBlockerCommand::entries(const std::shared_ptr<window::FramePresentation>& frame) const
+window::FrameMenuSection ActiveFrameBlockerCommand::entries(
+    const std::shared_ptr<window::FramePresentation>& frame) const
 {
     const bool enabled = frame && destination(*frame).has_value();
     const std::weak_ptr<window::FramePresentation> weak = frame;

@@ -32,8 +32,11 @@ struct ActiveFrameBlockerDestination {
 class ActiveFrameBlockerCommand {
 public:
     ActiveFrameBlockerCommand(window::BrowserModel& model, RegularWindowModel& pages, std::weak_ptr<Blocker> blocker,
-                              bool available)
-        : m_model(model), m_pages(pages), m_blocker(std::move(blocker)), m_available(available)
+        bool available)
+        : m_model(model)
+        , m_pages(pages)
+        , m_blocker(std::move(blocker))
+        , m_available(available)
     {
     }
 

@@ -34,7 +34,10 @@ void logPopup(QWidget* anchor)
         logBlocker("The content blocker's popup at " + screenPlace(*popup) + " reads " + labelTexts(*popup));
 }
 
-std::string unavailable(std::string_view text) { return sdk::ChromiumError::unavailable(std::string(text)).description(); }
+std::string unavailable(std::string_view text)
+{
+    return sdk::ChromiumError::unavailable(std::string(text)).description();
+}
 
 // The path with its symbolic links resolved, or none when it does not resolve.
 std::optional<fs::path> resolved(const fs::path& path)
@@ -87,7 +90,7 @@ Blocker::Blocker(bool offersStoreInstall, std::optional<fs::path> package, std::
 }
 
 std::shared_ptr<Blocker> Blocker::create(bool offersStoreInstall, std::optional<fs::path> package,
-                                         std::optional<fs::path> installedPackage)
+    std::optional<fs::path> installedPackage)
 {
     return std::shared_ptr<Blocker>(new Blocker(offersStoreInstall, std::move(package), std::move(installedPackage)));
 }
@@ -171,7 +174,7 @@ void Blocker::run(Body body)
         const auto blocker = weak.lock();
         if (!blocker || blocker->m_generation != generation)
             return;
-        blocker->m_panel = outcome ? std::move(*outcome) : std::optional<Panel>(Message{outcome.error()});
+        blocker->m_panel = outcome ? std::move(*outcome) : std::optional<Panel>(Message {outcome.error()});
         blocker->m_working = false;
         blocker->m_operation.reset();
         blocker->tell();
@@ -190,8 +193,8 @@ void Blocker::invoke(Action action, const PagePointer& page, QWidget* anchor)
         invalidate(page);
     m_toolbarAnchor = anchor;
     const std::weak_ptr<Blocker> weak = weak_from_this();
-    run([weak, action, anchor = QPointer<QWidget>(anchor)](
-            const PagePointer& page, const std::shared_ptr<Operation>& operation, Finish finish) {
+    run([weak, action, anchor = QPointer<QWidget>(anchor)](const PagePointer& page,
+            const std::shared_ptr<Operation>& operation, Finish finish) {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -213,13 +216,14 @@ void Blocker::invoke(Action action, const PagePointer& page, QWidget* anchor)
             const auto runtime = self->runtime();
             if (!anchor || !anchor->window() || !anchor->window()->isActiveWindow() || !runtime)
                 return finish(Panel {Message {std::string(blockerText::toolbarUnavailable)}});
-            sdk::performExtensionAction(*runtime, extension->id, *page, anchor.data(), sdk::ChromiumExtensionSurface::action,
+            sdk::performExtensionAction(*runtime, extension->id, *page, anchor.data(),
+                sdk::ChromiumExtensionSurface::action,
                 [finish, anchor](std::expected<void, sdk::ChromiumExtensionFailure> shown) {
-                    if (!shown)
-                        return finish(std::unexpected(sdk::description(shown.error())));
-                    logPopup(anchor.data());
-                    finish(std::optional<Panel>());
-                });
+                if (!shown)
+                    return finish(std::unexpected(sdk::description(shown.error())));
+                logPopup(anchor.data());
+                finish(std::optional<Panel>());
+            });
         });
     });
 }
@@ -237,15 +241,15 @@ void Blocker::installedPublisher(const std::shared_ptr<sdk::ChromiumContext>& co
     const std::weak_ptr<Blocker> weak = weak_from_this();
     sdk::installedExtensions(*runtime, *context,
         [weak, sources, done](std::expected<std::vector<sdk::ChromiumExtension>, sdk::ChromiumExtensionFailure> list) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!list)
-                return done(std::unexpected(sdk::description(list.error())));
-            using Found = std::optional<sdk::ChromiumExtension>;
-            self->onFiles<Found>([list = std::move(*list), sources] { return publisher(list, extensionID, sources); },
-                [done](Blocker&, Found found) { done(std::move(found)); });
-        });
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!list)
+            return done(std::unexpected(sdk::description(list.error())));
+        using Found = std::optional<sdk::ChromiumExtension>;
+        self->onFiles<Found>([list = std::move(*list), sources] { return publisher(list, extensionID, sources); },
+            [done](Blocker&, Found found) { done(std::move(found)); });
+    });
 }
 
 std::optional<sdk::ChromiumExtension> Blocker::publisher(const std::vector<sdk::ChromiumExtension>& list,
@@ -275,9 +279,10 @@ void Blocker::installBundledRelease(const std::shared_ptr<sdk::ChromiumContext>&
 {
     if (!m_package || !m_installedPackage)
         return done(unavailable(blockerText::releaseUnavailable));
-    onFiles<std::optional<std::string>>([package = *m_package, installed = *m_installedPackage] {
-        return copyRelease(package, installed);
-    }, [context, operation, done](Blocker& self, std::optional<std::string> failure) {
+    onFiles<std::optional<std::string>>([package = *m_package,
+                                            installed =
+                                                *m_installedPackage] { return copyRelease(package, installed); },
+        [context, operation, done](Blocker& self, std::optional<std::string> failure) {
         if (failure)
             return done(failure);
         if (operation && operation->cancelled)
@@ -290,10 +295,10 @@ void Blocker::installBundledRelease(const std::shared_ptr<sdk::ChromiumContext>&
                                     .toStdString();
         sdk::installUnpackedExtension(*runtime, url, *context,
             [done](std::expected<std::string, sdk::ChromiumExtensionFailure> installed) {
-                if (!installed)
-                    return done(sdk::description(installed.error()));
-                done(std::nullopt);
-            });
+            if (!installed)
+                return done(sdk::description(installed.error()));
+            done(std::nullopt);
+        });
     });
 }
 
@@ -307,50 +312,54 @@ void Blocker::installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>
         attach(context->runtime().shared_from_this());
     const fs::path marker = m_installedPackage->parent_path() / std::string(markerName);
     const auto writeMarker = [marker](Blocker& self, std::function<void(std::optional<std::string>)> done) {
-        self.onFiles<std::optional<std::string>>([marker]() -> std::optional<std::string> {
-            std::error_code error;
-            fs::create_directories(marker.parent_path(), error);
-            if (error)
-                return error.message();
-            // Written whole or not at all: a temporary file moved into place.
-            const fs::path temporary = marker.parent_path() / (std::string(markerName) + "." + platform::Uuid::random().text());
-            {
-                std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-                if (!file)
-                    return std::string(std::strerror(errno));
-            }
-            fs::rename(temporary, marker, error);
-            if (error) {
-                std::error_code ignored;
-                fs::remove(temporary, ignored);
-                return error.message();
-            }
-            return std::nullopt;
-        }, [done](Blocker&, std::optional<std::string> failure) { done(failure); });
+        self.onFiles<std::optional<std::string>>(
+            [marker]() -> std::optional<std::string> {
+                std::error_code error;
+                fs::create_directories(marker.parent_path(), error);
+                if (error)
+                    return error.message();
+                // Written whole or not at all: a temporary file moved into place.
+                const fs::path temporary =
+                    marker.parent_path() / (std::string(markerName) + "." + platform::Uuid::random().text());
+                {
+                    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+                    if (!file)
+                        return std::string(std::strerror(errno));
+                }
+                fs::rename(temporary, marker, error);
+                if (error) {
+                    std::error_code ignored;
+                    fs::remove(temporary, ignored);
+                    return error.message();
+                }
+                return std::nullopt;
+            },
+            [done](Blocker&, std::optional<std::string> failure) { done(failure); });
     };
     onFiles<bool>([marker] { return present(marker); },
         [context, done, writeMarker](Blocker& self, bool present) {
-            if (present)
-                return done(std::nullopt);
-            const std::weak_ptr<Blocker> weak = self.weak_from_this();
-            self.installedPublisher(context, [weak, context, done, writeMarker](auto found) {
+        if (present)
+            return done(std::nullopt);
+        const std::weak_ptr<Blocker> weak = self.weak_from_this();
+        self.installedPublisher(context, [weak, context, done, writeMarker](auto found) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (!found)
+                return done(found.error());
+            if (*found)
+                return writeMarker(*self, done);
+            self->installBundledRelease(context, nullptr,
+                [weak, done, writeMarker](std::optional<std::string> failure) {
                 const auto self = weak.lock();
                 if (!self)
                     return;
-                if (!found)
-                    return done(found.error());
-                if (*found)
-                    return writeMarker(*self, done);
-                self->installBundledRelease(context, nullptr, [weak, done, writeMarker](std::optional<std::string> failure) {
-                    const auto self = weak.lock();
-                    if (!self)
-                        return;
-                    if (failure)
-                        return done(failure);
-                    writeMarker(*self, done);
-                });
+                if (failure)
+                    return done(failure);
+                writeMarker(*self, done);
             });
         });
+    });
 }
 
 void Blocker::invalidate(const PagePointer& forPage)
@@ -407,7 +416,7 @@ void Blocker::acceptStore()
 }
 
 // Without an options page the package has nothing to open once the panel is gone.
-void Blocker::panelDidDismiss() {}
+void Blocker::panelDidDismiss() { }
 
 void Blocker::toggle(const sdk::ChromiumExtension& extension)
 {
@@ -419,10 +428,10 @@ void Blocker::toggle(const sdk::ChromiumExtension& extension)
             return finish(std::unexpected(unavailable("The runtime is gone.")));
         sdk::setExtension(*runtime, extension.id, !extension.enabled, *page->context(),
             [finish](std::expected<void, sdk::ChromiumExtensionFailure> set) {
-                if (!set)
-                    return finish(std::unexpected(sdk::description(set.error())));
-                finish(std::optional<Panel>());
-            });
+            if (!set)
+                return finish(std::unexpected(sdk::description(set.error())));
+            finish(std::optional<Panel>());
+        });
     });
 }
 
@@ -445,7 +454,9 @@ void Blocker::installRelease()
 
 void Blocker::receiveInstallRequest(const sdk::ChromiumExtensionInstallRequest& request)
 {
-    const auto host = [](std::string_view address) { return QUrl(QString::fromUtf8(address.data(), address.size())).host(); };
+    const auto host = [](std::string_view address) {
+        return QUrl(QString::fromUtf8(address.data(), address.size())).host();
+    };
     const auto page = m_page.lock();
     const bool accepted = m_offersStoreInstall && page && page == request.page && !m_panel && !m_working
         && request.extensionID == extensionID && request.sourceURL

@@ -35,7 +35,8 @@ inline constexpr std::string_view filteringOn = "Filtering is on for this profil
 inline constexpr std::string_view filteringOff = "Filtering is turned off for this profile.";
 inline constexpr std::string_view installed = "Plenix Filters is installed in this Plenix profile.";
 inline constexpr std::string_view toolbarUnavailable = "The toolbar is unavailable.";
-inline constexpr std::string_view requestExpired = "The installation request expired. Open the store listing to try again.";
+inline constexpr std::string_view requestExpired =
+    "The installation request expired. Open the store listing to try again.";
 inline constexpr std::string_view releaseUnavailable = "The bundled release or profile directory is unavailable.";
 inline constexpr std::string_view profileUnavailable = "The profile directory is unavailable.";
 } // namespace blockerText
@@ -54,12 +55,12 @@ public:
     struct Message {
         std::string text;
     };
-    struct ChooseInstall {};
+    struct ChooseInstall { };
     using Panel = std::variant<StoreConsent, Installed, Message, ChooseInstall>;
 
     static constexpr std::string_view extensionID = "ddkjiahejlhfcafbddmgiahcphecmpfh";
-    static constexpr std::string_view storeURL
-        = "https://chromewebstore.google.com/detail/ublock-origin-lite/ddkjiahejlhfcafbddmgiahcphecmpfh";
+    static constexpr std::string_view storeURL =
+        "https://chromewebstore.google.com/detail/ublock-origin-lite/ddkjiahejlhfcafbddmgiahcphecmpfh";
     // The package's folder in the bundle's resources and in the profile, and the default marker.
     static constexpr std::string_view packageFolder = "uBlock Origin Lite";
     static constexpr std::string_view profileCopy = "Default/Plenix Extensions/uBlock Origin Lite";
@@ -67,7 +68,7 @@ public:
 
     // `package`: the release in the bundle's resources; `installedPackage`: the profile's copy.
     static std::shared_ptr<Blocker> create(bool offersStoreInstall, std::optional<std::filesystem::path> package,
-                                           std::optional<std::filesystem::path> installedPackage);
+        std::optional<std::filesystem::path> installedPackage);
     // Both places found from the running bundle and the process's arguments.
     static std::shared_ptr<Blocker> forMainBundle(bool offersStoreInstall);
 
@@ -84,7 +85,7 @@ public:
 
     // ContentBlocker
     void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>& context,
-                                std::function<void(std::optional<std::string>)> done) override;
+        std::function<void(std::optional<std::string>)> done) override;
     bool showsPanel() const override { return m_panel.has_value(); }
     PagePointer page() const override { return m_page.lock(); }
     void invalidate(const PagePointer& forPage) override;
@@ -104,30 +105,30 @@ public:
     // The installed package among `list`: the store's copy by id, else an unpacked extension
     // whose folder is one of `sources` (both sides with symbolic links resolved).
     static std::optional<sdk::ChromiumExtension> publisher(const std::vector<sdk::ChromiumExtension>& list,
-                                                           std::string_view storeID,
-                                                           const std::vector<std::filesystem::path>& sources);
+        std::string_view storeID, const std::vector<std::filesystem::path>& sources);
     // The store's answer to an install request the gate lets through; for tests.
     void receiveInstallRequest(const sdk::ChromiumExtensionInstallRequest& request);
     void receiveInstallWithdrawal(std::uint64_t requestID);
 
 private:
     Blocker(bool offersStoreInstall, std::optional<std::filesystem::path> package,
-            std::optional<std::filesystem::path> installedPackage);
+        std::optional<std::filesystem::path> installedPackage);
 
     using Outcome = std::expected<std::optional<Panel>, std::string>;
     using Finish = std::function<void(Outcome)>;
     struct Operation {
         bool cancelled = false;
     };
-    using Body = std::function<void(const PagePointer& page, const std::shared_ptr<Operation>& operation, Finish finish)>;
+    using Body =
+        std::function<void(const PagePointer& page, const std::shared_ptr<Operation>& operation, Finish finish)>;
     void run(Body body);
     void setPanel(std::optional<Panel> panel);
     void tell();
 
     void installedPublisher(const std::shared_ptr<sdk::ChromiumContext>& context,
-                            std::function<void(std::expected<std::optional<sdk::ChromiumExtension>, std::string>)> done);
+        std::function<void(std::expected<std::optional<sdk::ChromiumExtension>, std::string>)> done);
     void installBundledRelease(const std::shared_ptr<sdk::ChromiumContext>& context,
-                               std::shared_ptr<Operation> operation, std::function<void(std::optional<std::string>)> done);
+        std::shared_ptr<Operation> operation, std::function<void(std::optional<std::string>)> done);
     // Runs `work` on the file queue and hands its answer to `done` on the main thread while the
     // blocker lives.
     template <typename Result>

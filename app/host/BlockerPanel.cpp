@@ -72,7 +72,8 @@ std::string screenPlace(const QWidget& widget)
 }
 
 BlockerPanel::BlockerPanel(std::shared_ptr<Blocker> blocker, QWidget* window)
-    : QDialog(window), m_blocker(blocker)
+    : QDialog(window)
+    , m_blocker(blocker)
 {
     setObjectName(QStringLiteral("blocker.panel"));
     setWindowTitle(QString::fromUtf8(blockerText::packageName.data(), blockerText::packageName.size()));
@@ -91,7 +92,8 @@ BlockerPanel::BlockerPanel(std::shared_ptr<Blocker> blocker, QWidget* window)
 QString BlockerPanel::versionLine(const std::string& version, bool fromStore)
 {
     return QStringLiteral("Version %1 \u00B7 %2")
-        .arg(QString::fromStdString(version), fromStore ? QStringLiteral("Chrome Web Store") : QStringLiteral("Publisher release"));
+        .arg(QString::fromStdString(version),
+            fromStore ? QStringLiteral("Chrome Web Store") : QStringLiteral("Publisher release"));
 }
 
 void BlockerPanel::rebuild()
@@ -122,7 +124,8 @@ void BlockerPanel::rebuild()
         if (std::holds_alternative<Blocker::ChooseInstall>(panel)) {
             if (blocker->offersStoreInstall()) {
                 body->addWidget(text(QString::fromUtf8(blockerPanelText::chooseWithStore), m_body));
-                button(blockerPanelText::openStore, [](Blocker& b) { b.openStore(); }, true);
+                button(
+                    blockerPanelText::openStore, [](Blocker& b) { b.openStore(); }, true);
             } else {
                 body->addWidget(text(QString::fromUtf8(blockerPanelText::chooseRelease), m_body));
             }
@@ -132,11 +135,13 @@ void BlockerPanel::rebuild()
             body->addWidget(text(lines(consent->request), m_body));
             if (consent->request.requestsHostPermissions)
                 body->addWidget(text(QString::fromUtf8(blockerPanelText::withholds), m_body));
-            button(blockerPanelText::addExtension, [](Blocker& b) { b.acceptStore(); }, true);
+            button(
+                blockerPanelText::addExtension, [](Blocker& b) { b.acceptStore(); }, true);
         } else if (const auto* installed = std::get_if<Blocker::Installed>(&panel)) {
             const auto& extension = installed->extension;
-            body->addWidget(text(versionLine(extension.version, extension.source == sdk::ChromiumExtensionSource::store),
-                m_body, "blocker.version"));
+            body->addWidget(
+                text(versionLine(extension.version, extension.source == sdk::ChromiumExtensionSource::store), m_body,
+                    "blocker.version"));
             body->addWidget(text(QString::fromStdString(installed->status), m_body, "blocker.status"));
             button(extension.enabled ? blockerPanelText::disable : blockerPanelText::enable,
                 [extension](Blocker& b) { b.toggle(extension); });
@@ -165,7 +170,8 @@ struct BlockerPanelPresenter::State {
 };
 
 BlockerPanelPresenter::BlockerPanelPresenter(std::shared_ptr<Blocker> blocker)
-    : m_blocker(std::move(blocker)), m_state(std::make_unique<State>())
+    : m_blocker(std::move(blocker))
+    , m_state(std::make_unique<State>())
 {
 }
 
@@ -175,7 +181,10 @@ BlockerPanelPresenter::~BlockerPanelPresenter()
         m_state->panel->deleteLater();
 }
 
-BlockerPanel* BlockerPanelPresenter::shown() const { return m_state->panel.data(); }
+BlockerPanel* BlockerPanelPresenter::shown() const
+{
+    return m_state->panel.data();
+}
 
 void BlockerPanelPresenter::update()
 {

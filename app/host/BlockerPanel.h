@@ -23,9 +23,11 @@ inline constexpr const char* installRelease = "Install publisher release";
 inline constexpr const char* addExtension = "Add extension";
 inline constexpr const char* disable = "Disable for this profile";
 inline constexpr const char* enable = "Enable for this profile";
-inline constexpr const char* chooseWithStore = "Install from the Chrome Web Store. If the store is unavailable, you can "
-                                               "install the bundled publisher release. Chromium withholds site access on install.";
-inline constexpr const char* chooseRelease = "Install the bundled publisher release to enable filtering in this Plenix profile.";
+inline constexpr const char* chooseWithStore =
+    "Install from the Chrome Web Store. If the store is unavailable, you can "
+    "install the bundled publisher release. Chromium withholds site access on install.";
+inline constexpr const char* chooseRelease =
+    "Install the bundled publisher release to enable filtering in this Plenix profile.";
 inline constexpr const char* withholds = "Chromium withholds access to website data on install.";
 } // namespace blockerPanelText
 

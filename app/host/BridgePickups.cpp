@@ -11,7 +11,9 @@ namespace {
 class BridgePickups final : public PickupBridge {
 public:
     BridgePickups(native::BrowserBridge& bridge, BridgePickupHandlers handlers)
-        : m_bridge(bridge), m_alive(bridge.lifetime()), m_handlers(std::move(handlers))
+        : m_bridge(bridge)
+        , m_alive(bridge.lifetime())
+        , m_handlers(std::move(handlers))
     {
     }
 
@@ -36,13 +38,13 @@ public:
         return alive() && m_bridge.plenixView() && m_bridge.plenixView()->plenixHandle() == plenix;
     }
     PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
-                                      bool reserve) override
+        bool reserve) override
     {
-        return alive() ? m_bridge.imageDropSlot(frame, plenix, at, size, reserve) : PlenixSavedGeometry{};
+        return alive() ? m_bridge.imageDropSlot(frame, plenix, at, size, reserve) : PlenixSavedGeometry {};
     }
     native::BrowserSavedCamera savedCamera(std::uint64_t plenix) const override
     {
-        return alive() && m_handlers.savedCamera ? m_handlers.savedCamera(plenix) : native::BrowserSavedCamera{};
+        return alive() && m_handlers.savedCamera ? m_handlers.savedCamera(plenix) : native::BrowserSavedCamera {};
     }
     bool zoomPickupInPlenix(std::uint64_t plenix, QPointF at, double magnification) override
     {
@@ -70,7 +72,9 @@ public:
     }
     std::uint64_t frameUnderPointerIncludingImages(bool images) const override
     {
-        return alive() && m_handlers.frameUnderPointerIncludingImages ? m_handlers.frameUnderPointerIncludingImages(images) : 0;
+        return alive() && m_handlers.frameUnderPointerIncludingImages
+            ? m_handlers.frameUnderPointerIncludingImages(images)
+            : 0;
     }
     std::uint64_t documentGenerationForPage(std::uint64_t pageID) const override
     {
@@ -100,13 +104,17 @@ public:
             m_bridge.releasePreview(id);
     }
     bool parkPreview(std::uint64_t id) override { return alive() && m_bridge.parkPreview(id); }
-    bool adoptDroppedPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID, std::uint64_t sourcePage,
-                             std::uint64_t generation, std::uint64_t plenix, std::uint64_t frame) override
+    bool adoptDroppedPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID,
+        std::uint64_t sourcePage, std::uint64_t generation, std::uint64_t plenix, std::uint64_t frame) override
     {
         return alive() && page
-            && m_bridge.adoptPreview(PlenixChromiumPage::embedded(page), previewID, sourcePage, generation, plenix, frame, true);
+            && m_bridge.adoptPreview(PlenixChromiumPage::embedded(page), previewID, sourcePage, generation, plenix,
+                frame, true);
     }
-    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override { return alive() && m_bridge.hasPreview(frame, plenix); }
+    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        return alive() && m_bridge.hasPreview(frame, plenix);
+    }
 
 private:
     bool alive() const { return !m_alive.expired(); }

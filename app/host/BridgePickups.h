@@ -22,7 +22,8 @@ struct BridgePickupHandlers {
     std::function<bool(std::uint64_t plenix, QPointF by)> panPickupInPlenix;
     std::function<void(std::uint64_t plenix)> finishPickupCameraInPlenix;
     std::function<std::optional<QPainterPath>(std::uint64_t frame, std::uint64_t plenix, QPointF windowPoint,
-        QRectF windowCard, bool landing, const QWidget* inView)> pickupConnector;
+        QRectF windowCard, bool landing, const QWidget* inView)>
+        pickupConnector;
     std::function<std::uint64_t(QPointF point)> pointedHeaderAtPlenixPoint;
     std::function<std::uint64_t(bool images)> frameUnderPointerIncludingImages;
     std::function<void(std::uint64_t frame, std::uint64_t plenix)> releaseLanding;

@@ -25,7 +25,11 @@ inline constexpr std::string_view insecure = "Camera and microphone controls req
 
 class CaptureSiteMenuItem {
 public:
-    CaptureSiteMenuItem(window::BrowserModel& model, RegularWindowModel& pages) : m_model(model), m_pages(pages) { }
+    CaptureSiteMenuItem(window::BrowserModel& model, RegularWindowModel& pages)
+        : m_model(model)
+        , m_pages(pages)
+    {
+    }
 
     // Disabled unless the frame's page is ready, and the frame neither closing nor removed.
     [[nodiscard]] window::FrameMenuEntry entry(const std::shared_ptr<window::FramePresentation>& frame) const;

@@ -11,7 +11,10 @@ namespace plenix::host {
 template <typename Panel>
 class FileDialogPanel final : public Panel {
 public:
-    explicit FileDialogPanel(QFileDialog* dialog) : m_dialog(dialog) { }
+    explicit FileDialogPanel(QFileDialog* dialog)
+        : m_dialog(dialog)
+    {
+    }
     void cancel() override
     {
         if (m_dialog)

@@ -7,13 +7,15 @@
 namespace plenix::host {
 
 QWidget* PublisherPopupAnchorView::permissionView(const QString& title, const QStringList& warnings,
-                                                  const std::function<void(bool)>& respond)
+    const std::function<void(bool)>& respond)
 {
-    return new PublisherPermissionPrompt(title, warnings, this, respond, PublisherPermissionPrompt::systemReducesMotion());
+    return new PublisherPermissionPrompt(title, warnings, this, respond,
+        PublisherPermissionPrompt::systemReducesMotion());
 }
 
 FrameBlockerAnchor::FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent)
-    : PublisherPopupAnchorView(parent), m_blocker(std::move(blocker))
+    : PublisherPopupAnchorView(parent)
+    , m_blocker(std::move(blocker))
 {
     // Only a place to point at: it draws nothing and takes no input.
     setAttribute(Qt::WA_TransparentForMouseEvents);

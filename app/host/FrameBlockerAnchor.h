@@ -22,13 +22,16 @@ struct FrameBlockerAnchors {
 class PublisherPopupAnchorView : public QWidget {
     Q_OBJECT
 public:
-    explicit PublisherPopupAnchorView(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit PublisherPopupAnchorView(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
     Q_INVOKABLE void didCreate(QWidget* popover) { m_popover = popover; }
     QWidget* popover() const { return m_popover.data(); }
     // The view the engine shows when the extension asks for a permission: a new prompt each
     // time, answering `respond` once.
     Q_INVOKABLE QWidget* permissionView(const QString& title, const QStringList& warnings,
-                                        const std::function<void(bool)>& respond);
+        const std::function<void(bool)>& respond);
 
 private:
     QPointer<QWidget> m_popover;

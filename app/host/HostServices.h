@@ -62,7 +62,7 @@ public:
     virtual ~CaptureSiteRules() = default;
     // Completes with an error text when the file cannot be opened.
     virtual void open(const std::shared_ptr<sdk::ChromiumContext>& context, const std::filesystem::path& file,
-                      std::function<void(std::optional<std::string> error)> done) = 0;
+        std::function<void(std::optional<std::string> error)> done) = 0;
     // The save under way, when there is one.
     virtual std::shared_ptr<HostTask> tail() const = 0;
     virtual std::optional<CaptureSiteSettings> effective(const std::string& origin) const = 0;
@@ -121,14 +121,16 @@ struct CaptureRecovery {
 class CapturePermission {
 public:
     virtual ~CapturePermission() = default;
-    virtual void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget& target) = 0;
+    virtual void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request,
+        const CaptureTarget& target) = 0;
     virtual bool hasPendingRequest() const = 0;
     virtual bool showsSitePanel() const = 0;
     virtual const CaptureSiteRules& rules() const = 0;
     virtual std::uint64_t recoverySequence() const = 0;
     // Takes the recovery's id as the new sequence, remembers the page and its eligibility and
     // shows the recovery.
-    virtual void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter> page, std::function<bool()> eligible) = 0;
+    virtual void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter> page,
+        std::function<bool()> eligible) = 0;
     // The same at the page's frame in its window.
     virtual void recover(CaptureRecovery recovery, const CaptureTarget& target)
     {
@@ -160,9 +162,9 @@ public:
     virtual bool hasAdapter(const PagePointer& page) const = 0;
     // The window's model reserves a link for the popup; none without a model or when refused.
     virtual std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t popupRequestID, const PagePointer& opener,
-                                                     bool foreground) = 0;
+        bool foreground) = 0;
     virtual void adopt(const PagePointer& page, const PagePointer& opener, const std::shared_ptr<AcceptedLink>& link,
-                       bool foreground) = 0;
+        bool foreground) = 0;
     virtual std::optional<CaptureTarget> captureTarget(const PagePointer& page) = 0;
     virtual CapturePermission& capturePermission() = 0;
     // The link pickup preview that shows the page, if any.
@@ -226,12 +228,11 @@ public:
     virtual std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) = 0;
     virtual std::shared_ptr<CaptureSiteRules> makeCaptureRules() = 0;
     virtual std::shared_ptr<IncognitoSession> makePrivateSession(const std::string& profileKey,
-                                                                 std::shared_ptr<CaptureSiteRules> rules) = 0;
+        std::shared_ptr<CaptureSiteRules> rules) = 0;
     // A private window with a new browsing in `session`, beside `beside`.
     virtual std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost& owner,
-                                                               const std::shared_ptr<IncognitoSession>& session,
-                                                               const std::shared_ptr<CaptureSiteRules>& rules,
-                                                               QWidget* beside) = 0;
+        const std::shared_ptr<IncognitoSession>& session, const std::shared_ptr<CaptureSiteRules>& rules,
+        QWidget* beside) = 0;
 };
 
 } // namespace plenix::host

@@ -50,14 +50,16 @@ QString bundleText(const platform::Bundle& bundle, const char* key)
 
 } // namespace
 
-std::shared_ptr<HostUpdates> HostUpdates::configured(const platform::Bundle& bundle, std::function<bool()> allowsCommand)
+std::shared_ptr<HostUpdates> HostUpdates::configured(const platform::Bundle& bundle,
+    std::function<bool()> allowsCommand)
 {
     if (!platform::distributesUpdates(bundle.string("PlenixDistribution")))
         return nullptr;
     platform::UpdateFeedSource source;
     source.environment = [](const char* name) { return platform::environmentValue(name); };
     source.bundleFeed = bundleText(bundle, "PlenixUpdateFeedURL");
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Updates.ini");
+    const QString file =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Updates.ini");
     auto updates = std::make_unique<platform::BrowserUpdates>(platform::updateFeedURL(source),
         bundleText(bundle, "CFBundleShortVersionString"), std::move(allowsCommand), std::make_shared<AlertPresenter>(),
         std::make_unique<platform::UpdateSettings>(file));
@@ -65,7 +67,10 @@ std::shared_ptr<HostUpdates> HostUpdates::configured(const platform::Bundle& bun
     return std::make_shared<HostUpdates>(std::move(updates));
 }
 
-HostUpdates::HostUpdates(std::unique_ptr<platform::BrowserUpdates> updates) : m_updates(std::move(updates)) {}
+HostUpdates::HostUpdates(std::unique_ptr<platform::BrowserUpdates> updates)
+    : m_updates(std::move(updates))
+{
+}
 
 HostUpdates::~HostUpdates() = default;
 

@@ -17,7 +17,10 @@ namespace plenix::host {
 namespace {
 
 // The delivery waits of the process span a suspend.
-platform::TimerService& usageTimers() { return platform::bootTimers(); }
+platform::TimerService& usageTimers()
+{
+    return platform::bootTimers();
+}
 
 } // namespace
 
@@ -31,23 +34,33 @@ std::shared_ptr<HostUsage> HostUsage::configured(const std::filesystem::path& pr
     const auto configuration = services::usageConfiguration(process);
     if (!configuration)
         return nullptr;
-    auto made = std::make_shared<HostUsage>(services::UsageStatistics::configured(profile, *configuration, usageTimers()));
+    auto made =
+        std::make_shared<HostUsage>(services::UsageStatistics::configured(profile, *configuration, usageTimers()));
     // The application coming to the front is a sign of presence too.
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &made->statistics(),
-                     [statistics = &made->statistics()](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive)
-                             statistics->foregroundActivity();
-                     });
+        [statistics = &made->statistics()](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            statistics->foregroundActivity();
+    });
     return made;
 }
 
-HostUsage::HostUsage(std::unique_ptr<services::UsageStatistics> statistics) : m_statistics(std::move(statistics)) {}
+HostUsage::HostUsage(std::unique_ptr<services::UsageStatistics> statistics)
+    : m_statistics(std::move(statistics))
+{
+}
 
 HostUsage::~HostUsage() = default;
 
-void HostUsage::start(QWidget* window) { m_statistics->start(window); }
+void HostUsage::start(QWidget* window)
+{
+    m_statistics->start(window);
+}
 
-void HostUsage::foregroundActivity() { m_statistics->foregroundActivity(); }
+void HostUsage::foregroundActivity()
+{
+    m_statistics->foregroundActivity();
+}
 
 void HostUsage::windowBecameKey(QWidget* window)
 {

@@ -52,7 +52,10 @@ struct LinkPickupBrowsing::Landing {
     platform::Timer wait;
 };
 
-LinkPickupBrowsing::LinkPickupBrowsing(uikit::ChromeClock clock) : m_clock(clock) { }
+LinkPickupBrowsing::LinkPickupBrowsing(uikit::ChromeClock clock)
+    : m_clock(clock)
+{
+}
 
 LinkPickupBrowsing::~LinkPickupBrowsing() = default;
 
@@ -143,7 +146,8 @@ void LinkPickupBrowsing::painted(const std::string& title)
     capture(preview, m_document, captureAttempts);
 }
 
-void LinkPickupBrowsing::capture(const std::shared_ptr<LinkPickupPreview>& preview, std::uint64_t revision, int attemptsLeft)
+void LinkPickupBrowsing::capture(const std::shared_ptr<LinkPickupPreview>& preview, std::uint64_t revision,
+    int attemptsLeft)
 {
     if (!m_stage)
         return;
@@ -152,7 +156,8 @@ void LinkPickupBrowsing::capture(const std::shared_ptr<LinkPickupPreview>& previ
     m_stage->capture([weak, weakPreview, revision, attemptsLeft](std::optional<QImage> image) {
         const auto self = weak.lock();
         const auto preview = weakPreview.lock();
-        if (!self || !preview || !self->isCurrent(preview) || !self->m_stage || self->m_stage->closing() || self->m_document != revision)
+        if (!self || !preview || !self->isCurrent(preview) || !self->m_stage || self->m_stage->closing()
+            || self->m_document != revision)
             return;
         if (image && !image->isNull() && self->m_stage->matchingPixels()) {
             preview->setState(LinkPickupPreview::Painted {*image, self->m_title});
@@ -163,7 +168,8 @@ void LinkPickupBrowsing::capture(const std::shared_ptr<LinkPickupPreview>& previ
             self->failed(captureFailedText);
             return;
         }
-        self->m_retry = self->m_clock.timers->after(captureRetry, *self->m_clock.executor, [weak, weakPreview, revision, attemptsLeft] {
+        self->m_retry = self->m_clock.timers->after(captureRetry, *self->m_clock.executor,
+            [weak, weakPreview, revision, attemptsLeft] {
             const auto self = weak.lock();
             const auto preview = weakPreview.lock();
             if (!self || !preview || self->m_requested != preview || !self->m_stage || self->m_document != revision)
@@ -219,7 +225,7 @@ void LinkPickupBrowsing::closed()
 // ------------------------------------------------------------------------------ keeping
 
 void LinkPickupBrowsing::keep(std::shared_ptr<LinkPickupPreview> preview, platform::Instant after,
-                              std::shared_ptr<LinkPickupLanding> landing, Done done)
+    std::shared_ptr<LinkPickupLanding> landing, Done done)
 {
     if (m_landing || !landing) {
         done(library::LibraryFailure(library::LibraryRefusal::linkGone));
@@ -259,7 +265,8 @@ void LinkPickupBrowsing::check()
         return;
     }
     const auto* shown = std::get_if<LinkPickupPreview::Painted>(&preview->state());
-    if (!shown || !m_stage || !m_stage->pageID() || m_requested != preview || !m_stage->matchingPixels() || m_stage->closing())
+    if (!shown || !m_stage || !m_stage->pageID() || m_requested != preview || !m_stage->matchingPixels()
+        || m_stage->closing())
         return;
     const std::string address = m_stage->address();
     if (address.empty())
@@ -290,21 +297,21 @@ void LinkPickupBrowsing::check()
     m_landing->signalled = false;
     m_landing->landing->keepDroppedPreview(address, shown->title, std::move(valid), std::move(transfer),
         [weak, revision](plenix::Expected<library::FrameTarget, library::LibraryFailure> kept) {
-            const auto self = weak.lock();
-            if (!self || !self->m_landing)
-                return;
-            self->m_landing->busy = false;
-            if (kept) {
-                self->landed(*kept);
-                return;
-            }
-            // The page moved on to another document: its picture is awaited and landed instead.
-            if (self->m_document != revision) {
-                self->check();
-                return;
-            }
-            self->endKeep(kept.error());
-        });
+        const auto self = weak.lock();
+        if (!self || !self->m_landing)
+            return;
+        self->m_landing->busy = false;
+        if (kept) {
+            self->landed(*kept);
+            return;
+        }
+        // The page moved on to another document: its picture is awaited and landed instead.
+        if (self->m_document != revision) {
+            self->check();
+            return;
+        }
+        self->endKeep(kept.error());
+    });
 }
 
 void LinkPickupBrowsing::landed(const library::FrameTarget& target)

@@ -40,7 +40,10 @@ public:
     // The longer side at most 1280 points, never enlarged, each side at least 1.
     static QSize reducedViewport(QSizeF requested);
 
-    explicit LinkPickupPreview(QSizeF requested) : m_viewport(reducedViewport(requested)) { }
+    explicit LinkPickupPreview(QSizeF requested)
+        : m_viewport(reducedViewport(requested))
+    {
+    }
 
     QSize viewport() const { return m_viewport; }
     const State& state() const { return m_state; }
@@ -88,7 +91,8 @@ public:
     virtual bool hasPreview(const library::FrameTarget& frame) const = 0;
     // Writes the frame, places and connects it and has `transfer` adopt the page; `valid` is
     // asked along the way. `kept` runs once.
-    virtual void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid, Transfer transfer, Kept kept) = 0;
+    virtual void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid,
+        Transfer transfer, Kept kept) = 0;
 };
 
 class LinkPickupBrowsing : public std::enable_shared_from_this<LinkPickupBrowsing> {
@@ -119,8 +123,8 @@ public:
     void request(std::shared_ptr<LinkPickupPreview> preview, Opener open);
     void cancel(const std::shared_ptr<LinkPickupPreview>& preview);
     // Turns the staging page into a frame, not before `after`; `done` runs once.
-    void keep(std::shared_ptr<LinkPickupPreview> preview, platform::Instant after, std::shared_ptr<LinkPickupLanding> landing,
-              Done done);
+    void keep(std::shared_ptr<LinkPickupPreview> preview, platform::Instant after,
+        std::shared_ptr<LinkPickupLanding> landing, Done done);
 
     // --- The staging page's events.
     void painted(const std::string& title);

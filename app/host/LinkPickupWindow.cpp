@@ -25,7 +25,10 @@ const platform::Log& pickupLog()
 // The window's bridge as a staging page's session asks it for a preview slot.
 class StagingBridge final : public QuickLookBridge {
 public:
-    explicit StagingBridge(std::weak_ptr<PickupBridge> bridge) : m_bridge(std::move(bridge)) { }
+    explicit StagingBridge(std::weak_ptr<PickupBridge> bridge)
+        : m_bridge(std::move(bridge))
+    {
+    }
     std::shared_ptr<PlenixChromiumPage> activePage(const library::FrameTarget&) const override { return nullptr; }
     std::uint64_t documentGeneration(std::uint64_t pageID) const override
     {
@@ -45,7 +48,7 @@ public:
     }
     // A staging page is adopted by its landing, never through here.
     bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t, std::uint64_t, std::uint64_t,
-                      const library::FrameTarget&) override
+        const library::FrameTarget&) override
     {
         return false;
     }
@@ -57,7 +60,11 @@ private:
 // One staging page: the controller's browsing session and the view that holds its page.
 class StagingPage final : public LinkPickupStage {
 public:
-    StagingPage(std::shared_ptr<QuickLookBrowsing> browsing, QWidget* view) : m_browsing(std::move(browsing)), m_view(view) { }
+    StagingPage(std::shared_ptr<QuickLookBrowsing> browsing, QWidget* view)
+        : m_browsing(std::move(browsing))
+        , m_view(view)
+    {
+    }
     ~StagingPage() override
     {
         const auto browsing = m_browsing;
@@ -129,8 +136,9 @@ private:
 // A dropped link landing on the window's board, through its bridge and its library session.
 class DropLanding final : public LinkPickupLanding {
 public:
-    DropLanding(std::weak_ptr<PickupBridge> bridge, std::weak_ptr<PickupDropLibrary> library, LinkDropPlacement placement,
-                std::uint64_t sourcePage, std::uint64_t generation, std::weak_ptr<QuickLookBrowsing> browsing)
+    DropLanding(std::weak_ptr<PickupBridge> bridge, std::weak_ptr<PickupDropLibrary> library,
+        LinkDropPlacement placement, std::uint64_t sourcePage, std::uint64_t generation,
+        std::weak_ptr<QuickLookBrowsing> browsing)
         : m_bridge(std::move(bridge))
         , m_library(std::move(library))
         , m_placement(std::move(placement))
@@ -150,14 +158,16 @@ public:
         const auto bridge = m_bridge.lock();
         const auto browsing = m_browsing.lock();
         return bridge && browsing && browsing->adapter()
-            && bridge->adoptDroppedPreview(browsing->adapter(), pageID, m_sourcePage, m_generation, into.plenix, into.frame);
+            && bridge->adoptDroppedPreview(browsing->adapter(), pageID, m_sourcePage, m_generation, into.plenix,
+                into.frame);
     }
     bool hasPreview(const library::FrameTarget& frame) const override
     {
         const auto bridge = m_bridge.lock();
         return bridge && bridge->hasPreview(frame.frame, frame.plenix);
     }
-    void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid, Transfer transfer, Kept kept) override
+    void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid, Transfer transfer,
+        Kept kept) override
     {
         const auto library = m_library.lock();
         const library::FrameTarget target {m_placement.targetPlenix, m_placement.targetFrame};
@@ -166,7 +176,8 @@ public:
             return;
         }
         // The source page must still show the document the link was dragged out of.
-        auto stillValid = [valid = std::move(valid), bridge = m_bridge, page = m_sourcePage, generation = m_generation] {
+        auto stillValid =
+            [valid = std::move(valid), bridge = m_bridge, page = m_sourcePage, generation = m_generation] {
             const auto live = bridge.lock();
             return valid && valid() && live && live->documentGenerationForPage(page) == generation;
         };
@@ -175,11 +186,11 @@ public:
         };
         m_cancel = library->keepDroppedPreview(m_placement, address, title, std::move(stillValid), std::move(into),
             [kept = std::move(kept), target](std::optional<library::LibraryFailure> failure) {
-                if (failure)
-                    kept(plenix::failure(std::move(*failure)));
-                else
-                    kept(target);
-            });
+            if (failure)
+                kept(plenix::failure(std::move(*failure)));
+            else
+                kept(target);
+        });
     }
     void cancel()
     {
@@ -207,7 +218,10 @@ struct WindowLinkPickups::Controller final : public LinkPreviewBrowsing {
     void failed(const std::string& message) override { pickup->failed(message); }
 };
 
-WindowLinkPickups::WindowLinkPickups(uikit::ChromeClock clock) : m_clock(clock) { }
+WindowLinkPickups::WindowLinkPickups(uikit::ChromeClock clock)
+    : m_clock(clock)
+{
+}
 
 WindowLinkPickups::~WindowLinkPickups() = default;
 
@@ -242,49 +256,50 @@ WindowLinkPickups::Staged WindowLinkPickups::request(QSizeF viewport, std::uint6
     const auto staging = std::make_shared<StagingBridge>(bridge);
     const std::weak_ptr<Controller> weakController = controller;
     const QSize size = preview->viewport();
-    controller->pickup->request(preview, [window, weakSource, weakHost, staging, token, size, weakController](LinkPickupBrowsing& pickup)
-                                    -> std::unique_ptr<LinkPickupStage> {
-        const auto source = weakSource.lock();
-        const auto controller = weakController.lock();
-        if (!source || !weakHost || !controller)
-            return nullptr;
-        // Just left of the host's bounds, below its other children: clipped, but shown.
-        auto* view = new QWidget(weakHost);
-        view->setAttribute(Qt::WA_TransparentForMouseEvents);
-        view->setGeometry(-size.width(), 0, size.width(), size.height());
-        view->lower();
-        view->show();
-        const auto& browsing = controller->browsing;
-        const auto shared = window.lock();
-        browsing->setPageMaker(shared ? shared->pageMaker() : LinkPreview::PageMaker {});
-        const std::weak_ptr<LinkPickupBrowsing> weak = pickup.shared_from_this();
-        QuickLookBrowsing::DragEvents events;
-        events.progress = [weak](double progress) {
-            if (const auto pickup = weak.lock())
-                pickup->updateProgress(progress);
-        };
-        events.documentChanged = [weak] {
-            if (const auto pickup = weak.lock())
-                pickup->documentChanged();
-        };
-        events.painted = [weak](const std::string& title) {
-            if (const auto pickup = weak.lock())
-                pickup->painted(title);
-        };
-        events.failed = [weak](const std::string& text) {
-            pickupLog().debug("A dragged link's staging page failed: " + text);
-            if (const auto pickup = weak.lock())
-                pickup->failed(text);
-        };
-        auto stage = std::make_unique<StagingPage>(browsing, view);
-        pickupLog().debug("A dragged link opens in a staging page of " + std::to_string(size.width()) + "x"
-            + std::to_string(size.height()));
-        browsing->openDrag(source, token, *staging, view, size, std::move(events), [weak, staging] {
-            if (const auto pickup = weak.lock())
-                pickup->closed();
+    controller->pickup->request(preview,
+        [window, weakSource, weakHost, staging, token, size, weakController](
+            LinkPickupBrowsing& pickup) -> std::unique_ptr<LinkPickupStage> {
+            const auto source = weakSource.lock();
+            const auto controller = weakController.lock();
+            if (!source || !weakHost || !controller)
+                return nullptr;
+            // Just left of the host's bounds, below its other children: clipped, but shown.
+            auto* view = new QWidget(weakHost);
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            view->setGeometry(-size.width(), 0, size.width(), size.height());
+            view->lower();
+            view->show();
+            const auto& browsing = controller->browsing;
+            const auto shared = window.lock();
+            browsing->setPageMaker(shared ? shared->pageMaker() : LinkPreview::PageMaker {});
+            const std::weak_ptr<LinkPickupBrowsing> weak = pickup.shared_from_this();
+            QuickLookBrowsing::DragEvents events;
+            events.progress = [weak](double progress) {
+                if (const auto pickup = weak.lock())
+                    pickup->updateProgress(progress);
+            };
+            events.documentChanged = [weak] {
+                if (const auto pickup = weak.lock())
+                    pickup->documentChanged();
+            };
+            events.painted = [weak](const std::string& title) {
+                if (const auto pickup = weak.lock())
+                    pickup->painted(title);
+            };
+            events.failed = [weak](const std::string& text) {
+                pickupLog().debug("A dragged link's staging page failed: " + text);
+                if (const auto pickup = weak.lock())
+                    pickup->failed(text);
+            };
+            auto stage = std::make_unique<StagingPage>(browsing, view);
+            pickupLog().debug("A dragged link opens in a staging page of " + std::to_string(size.width()) + "x"
+                + std::to_string(size.height()));
+            browsing->openDrag(source, token, *staging, view, size, std::move(events), [weak, staging] {
+                if (const auto pickup = weak.lock())
+                    pickup->closed();
+            });
+            return stage;
         });
-        return stage;
-    });
     const std::weak_ptr<LinkPickupPreview> weakPreview = preview;
     auto cancel = [weakController, weakPreview] {
         const auto controller = weakController.lock();
@@ -294,21 +309,22 @@ WindowLinkPickups::Staged WindowLinkPickups::request(QSizeF viewport, std::uint6
     return Staged {std::move(preview), std::move(cancel)};
 }
 
-std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPreview>& preview, const LinkDropPlacement& placement,
-    std::uint64_t sourcePage, std::uint64_t generation, const std::shared_ptr<PickupBridge>& bridge,
-    const std::shared_ptr<PickupDropLibrary>& library, Done done)
+std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPreview>& preview,
+    const LinkDropPlacement& placement, std::uint64_t sourcePage, std::uint64_t generation,
+    const std::shared_ptr<PickupBridge>& bridge, const std::shared_ptr<PickupDropLibrary>& library, Done done)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto controller = m_current;
     if (!controller || !preview || controller->pickup->requested() != preview) {
         if (done)
             done(library::LibraryFailure(library::LibraryRefusal::linkGone));
-        return [] { };
+        return [] {};
     }
     // This controller lands one link; the next pickup gets a fresh one.
     m_current = fresh();
     m_released.push_back(controller);
-    controller->landing = std::make_shared<DropLanding>(bridge, library, placement, sourcePage, generation, controller->browsing);
+    controller->landing =
+        std::make_shared<DropLanding>(bridge, library, placement, sourcePage, generation, controller->browsing);
     const auto ended = std::make_shared<bool>(false);
     const std::weak_ptr<Controller> weakController = controller;
     const std::weak_ptr<int> life = m_life;
@@ -317,7 +333,8 @@ std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPr
         if (const auto library = weakLibrary.lock())
             library->endLinkDrop(child);
     };
-    auto finish = [this, life, weakController, ended, ends, done = std::move(done)](std::optional<library::LibraryFailure> failure) {
+    auto finish = [this, life, weakController, ended, ends, done = std::move(done)](
+                      std::optional<library::LibraryFailure> failure) {
         if (std::exchange(*ended, true))
             return;
         ends();
@@ -351,7 +368,7 @@ void WindowLinkPickups::release(const std::shared_ptr<Controller>& controller)
         return;
     auto held = *found;
     m_released.erase(found);
-    m_clock.executor->post([held] { });
+    m_clock.executor->post([held] {});
 }
 
 LinkPreviewBrowsing* WindowLinkPickups::stagingOf(const PagePointer& page) const

@@ -42,15 +42,15 @@ public:
     // Stages the link `token` names, dragged out of `source`, for a card of `viewport`; the
     // staging view goes into `host`. Nothing without the link preview's page factory.
     Staged request(QSizeF viewport, std::uint64_t token, const std::shared_ptr<PlenixChromiumPage>& source,
-                   const std::shared_ptr<PickupBridge>& bridge, QWidget* host);
+        const std::shared_ptr<PickupBridge>& bridge, QWidget* host);
 
     using Done = std::function<void(std::optional<library::LibraryFailure>)>;
     // Lands the carried `preview` at `placement` from the source page `sourcePage` while it keeps
     // document `generation`, not before 0.3 s from now; a fresh controller stages the next link.
     // `done` runs once, unless the answered cancel ran first.
     std::function<void()> keep(const std::shared_ptr<LinkPickupPreview>& preview, const LinkDropPlacement& placement,
-                               std::uint64_t sourcePage, std::uint64_t generation, const std::shared_ptr<PickupBridge>& bridge,
-                               const std::shared_ptr<PickupDropLibrary>& library, Done done);
+        std::uint64_t sourcePage, std::uint64_t generation, const std::shared_ptr<PickupBridge>& bridge,
+        const std::shared_ptr<PickupDropLibrary>& library, Done done);
 
     // The pickup whose staging page `page` is, if any.
     LinkPreviewBrowsing* stagingOf(const PagePointer& page) const;

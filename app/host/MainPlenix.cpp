@@ -47,7 +47,10 @@ void cancelAndRelease(const std::shared_ptr<sdk::ChromiumDownload>& download)
 // key window. Only Ctrl alone among Shift, Ctrl, Alt and Meta counts.
 class QuitMonitor final : public QObject {
 public:
-    explicit QuitMonitor(std::weak_ptr<MainPlenixChromiumHost> host) : m_host(std::move(host)) {}
+    explicit QuitMonitor(std::weak_ptr<MainPlenixChromiumHost> host)
+        : m_host(std::move(host))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -85,11 +88,14 @@ private:
 bool closingLeaveQuestion(const ChromiumJavaScriptDialogRequest& request)
 {
     const auto page = request.page();
-    return page && page->context() && page->context()->isClosing() &&
-           request.kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload;
+    return page && page->context() && page->context()->isClosing()
+        && request.kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload;
 }
 
-int dispositionNumber(Disposition disposition) { return static_cast<int>(disposition); }
+int dispositionNumber(Disposition disposition)
+{
+    return static_cast<int>(disposition);
+}
 
 // singletonTab, newForegroundTab, newBackgroundTab, newPopup, newWindow and newSplitView.
 bool opensInWindow(Disposition disposition)
@@ -114,7 +120,7 @@ bool adoptedInForeground(Disposition disposition)
 sdk::ChromiumUUID freshID()
 {
     const auto text = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID{});
+    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID {});
 }
 
 // Waits for each task after the one before it, then runs `then`.
@@ -128,9 +134,8 @@ void awaitInOrder(const std::vector<std::shared_ptr<HostTask>>& tasks, std::size
         awaitInOrder(tasks, index + 1, std::move(then));
         return;
     }
-    tasks[index]->whenDone([tasks, index, then = std::move(then)]() mutable {
-        awaitInOrder(tasks, index + 1, std::move(then));
-    });
+    tasks[index]->whenDone(
+        [tasks, index, then = std::move(then)]() mutable { awaitInOrder(tasks, index + 1, std::move(then)); });
 }
 
 } // namespace
@@ -159,8 +164,7 @@ void HostTask::complete()
 std::shared_ptr<MainPlenixChromiumHost> MainPlenixChromiumHost::active;
 
 MainPlenixChromiumHost::MainPlenixChromiumHost(std::shared_ptr<sdk::ChromiumRuntime> runtime,
-                                               std::unique_ptr<HostRuntimeHandlers> handlers,
-                                               platform::Bundle mainBundle)
+    std::unique_ptr<HostRuntimeHandlers> handlers, platform::Bundle mainBundle)
     : m_runtime(std::move(runtime))
     , m_handlers(std::move(handlers))
     , m_bundle(std::move(mainBundle))
@@ -179,8 +183,7 @@ MainPlenixChromiumHost::~MainPlenixChromiumHost()
 }
 
 std::shared_ptr<MainPlenixChromiumHost> MainPlenixChromiumHost::create(std::shared_ptr<sdk::ChromiumRuntime> runtime,
-                                                                       std::unique_ptr<HostRuntimeHandlers> handlers,
-                                                                       platform::Bundle mainBundle)
+    std::unique_ptr<HostRuntimeHandlers> handlers, platform::Bundle mainBundle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     std::shared_ptr<MainPlenixChromiumHost> host(
@@ -344,7 +347,7 @@ bool MainPlenixChromiumHost::popupPolicy(const sdk::ChromiumPopupRequest& reques
 }
 
 void MainPlenixChromiumHost::popupOpenAccepted(const PagePointer& opener, Disposition disposition,
-                                               std::uint64_t requestID)
+    std::uint64_t requestID)
 {
     if (!opensInWindow(disposition))
         return;
@@ -358,7 +361,7 @@ void MainPlenixChromiumHost::popupOpenAccepted(const PagePointer& opener, Dispos
 }
 
 void MainPlenixChromiumHost::popupWithDisposition(const PagePointer& opener, const PagePointer& page,
-                                                  Disposition disposition)
+    Disposition disposition)
 {
     if (!page)
         return;
@@ -396,7 +399,8 @@ void MainPlenixChromiumHost::mediaPermissionRequest(const std::shared_ptr<Chromi
         routes = regularHostOf(page);
     const auto target = routes ? routes->captureTarget(page) : std::nullopt;
     // The site's saved rules answered before this when they could: only questions come here.
-    hostLog().debug(target ? "A camera or microphone question reached its window" : "A camera or microphone question found no window");
+    hostLog().debug(target ? "A camera or microphone question reached its window"
+                           : "A camera or microphone question found no window");
     if (target)
         routes->capturePermission().receive(request, *target);
     else
@@ -417,7 +421,7 @@ void MainPlenixChromiumHost::captureDeviceFailure(const ChromiumCaptureDeviceFai
 }
 
 void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePermission& permission,
-                          const CaptureTarget& target)
+    const CaptureTarget& target)
 {
     if (!target.adapter)
         return;
@@ -444,9 +448,15 @@ void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePe
         return;
     CaptureRecoveryCause cause = CaptureRecoveryCause::noMatch;
     switch (failure.failure) {
-    case ChromiumCaptureFailure::noMatch: cause = CaptureRecoveryCause::noMatch; break;
-    case ChromiumCaptureFailure::startFailed: cause = CaptureRecoveryCause::startFailed; break;
-    case ChromiumCaptureFailure::siteBlocked: cause = CaptureRecoveryCause::siteBlocked; break;
+    case ChromiumCaptureFailure::noMatch:
+        cause = CaptureRecoveryCause::noMatch;
+        break;
+    case ChromiumCaptureFailure::startFailed:
+        cause = CaptureRecoveryCause::startFailed;
+        break;
+    case ChromiumCaptureFailure::siteBlocked:
+        cause = CaptureRecoveryCause::siteBlocked;
+        break;
     }
     if (!failure.document->isCurrent())
         return;
@@ -463,7 +473,7 @@ void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePe
     recovery.origin = failure.origin;
     recovery.devices = devices;
     recovery.chosen = failure.chosen;
-    recovery.saved = permission.rules().effective(origin.toString().toStdString()).value_or(CaptureSiteSettings{});
+    recovery.saved = permission.rules().effective(origin.toString().toStdString()).value_or(CaptureSiteSettings {});
     recovery.cause = cause;
     permission.recover(std::move(recovery), target);
 }
@@ -590,8 +600,8 @@ void MainPlenixChromiumHost::privateWindowWillClose(const IncognitoWindow& windo
     m_privateWindows.erase(found);
     const auto retirement = closing->retire();
     // The session ends with its last window, or when it is already tearing down.
-    if (m_privateSession && closing->session() == m_privateSession &&
-        (m_privateWindows.empty() || m_privateSession->teardownUnderWay())) {
+    if (m_privateSession && closing->session() == m_privateSession
+        && (m_privateWindows.empty() || m_privateSession->teardownUnderWay())) {
         m_privateSession.reset();
         m_privateCaptureRules.reset();
     }
@@ -669,7 +679,7 @@ void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
     }
     const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
     m_runtime->openContext(regularProfileKey, std::nullopt,
-                           [weak, done](std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
+        [weak, done](std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
         const auto host = weak.lock();
         if (!opened || !host) {
             done(opened);
@@ -680,11 +690,12 @@ void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
         const auto directory = lookup && context ? lookup(*context) : std::nullopt;
         if (!directory || !host->m_neighbours.rules) {
             // The context stays open; a later call opens again.
-            done(std::unexpected(sdk::ReadyWaitError(sdk::ChromiumError::unavailable("Couldn’t locate this browser profile."))));
+            done(std::unexpected(
+                sdk::ReadyWaitError(sdk::ChromiumError::unavailable("Couldn’t locate this browser profile."))));
             return;
         }
         host->m_neighbours.rules->open(context, *directory / "Plenix Capture Permissions.json",
-                                       [weak, context, done, profileDirectory = *directory](std::optional<std::string> error) {
+            [weak, context, done, profileDirectory = *directory](std::optional<std::string> error) {
             const auto host = weak.lock();
             if (error || !host) {
                 done(std::unexpected(sdk::ReadyWaitError(

@@ -47,7 +47,7 @@ public:
 // Offers the way back from a page's failed camera or microphone at the window's target, when the
 // failure is one the window can show: an http(s) site with a host, the camera, the microphone or both.
 void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePermission& permission,
-                          const CaptureTarget& target);
+    const CaptureTarget& target);
 
 // The neighbours of the host that live outside it.
 struct HostNeighbours {
@@ -66,8 +66,7 @@ public:
 
     // Makes the host and installs its fourteen handlers through `handlers` before returning.
     static std::shared_ptr<MainPlenixChromiumHost> create(std::shared_ptr<sdk::ChromiumRuntime> runtime,
-                                                          std::unique_ptr<HostRuntimeHandlers> handlers,
-                                                          platform::Bundle mainBundle);
+        std::unique_ptr<HostRuntimeHandlers> handlers, platform::Bundle mainBundle);
     ~MainPlenixChromiumHost();
     MainPlenixChromiumHost(const MainPlenixChromiumHost&) = delete;
     MainPlenixChromiumHost& operator=(const MainPlenixChromiumHost&) = delete;
@@ -76,7 +75,10 @@ public:
     HostRuntimeHandlers& handlers() const { return *m_handlers; }
     const std::shared_ptr<sdk::ChromiumContext>& profile() const { return m_profile; }
     std::map<sdk::ChromiumUUID, std::shared_ptr<RegularPlenixHost>>& regular() { return m_regular; }
-    const std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>>& privateWindows() const { return m_privateWindows; }
+    const std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>>& privateWindows() const
+    {
+        return m_privateWindows;
+    }
     const std::shared_ptr<CaptureSiteRules>& rules() const { return m_neighbours.rules; }
     bool hasBudget() const { return m_hasBudget; }
     // The first opened regular window's page budget, which later windows share.
@@ -93,7 +95,8 @@ public:
 
     void setNeighbours(HostNeighbours neighbours) { m_neighbours = std::move(neighbours); }
 
-    using ProfileCompletion = std::function<void(std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>)>;
+    using ProfileCompletion =
+        std::function<void(std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>)>;
     // Opens the regular profile once for all regular windows, with its capture rules.
     void openProfile(ProfileCompletion done);
     // A regular window's model is built; the first one gives the shared page budget.
@@ -118,7 +121,7 @@ public:
 
 private:
     MainPlenixChromiumHost(std::shared_ptr<sdk::ChromiumRuntime> runtime, std::unique_ptr<HostRuntimeHandlers> handlers,
-                           platform::Bundle mainBundle);
+        platform::Bundle mainBundle);
     void installHandlers();
     void start();
     void stop();

@@ -19,11 +19,14 @@ namespace {
 
 constexpr int fadeMilliseconds = 120;
 
-QRectF inset(QRectF rect, double by) { return rect.adjusted(by, by, -by, -by); }
+QRectF inset(QRectF rect, double by)
+{
+    return rect.adjusted(by, by, -by, -by);
+}
 
 // A fade of `duration` from `from` to `to` replacing `running`, which reports each value.
 QVariantAnimation* fade(QObject* owner, QPointer<QVariantAnimation>& running, double from, double to,
-                        std::function<void(double)> step)
+    std::function<void(double)> step)
 {
     if (running)
         running->stop();
@@ -33,7 +36,7 @@ QVariantAnimation* fade(QObject* owner, QPointer<QVariantAnimation>& running, do
     animation->setStartValue(from);
     animation->setEndValue(to);
     QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
-                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
+        [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
     running = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
@@ -51,7 +54,8 @@ ImageArt imageArt(QSizeF size, const std::optional<LandingLayout>& layout)
     art.rim = rim;
     if (layout) {
         const double span = layout->endHeight - layout->startHeight;
-        const double f = std::abs(span) < 0.01 ? 1.0 : std::clamp((size.height() - layout->startHeight) / span, 0.0, 1.0);
+        const double f =
+            std::abs(span) < 0.01 ? 1.0 : std::clamp((size.height() - layout->startHeight) / span, 0.0, 1.0);
         art.rim = layout->pickupRim * (1 - f) + layout->restingRim * f;
     }
     const QRectF picture = inset(QRectF(QPointF(0, 0), size), art.rim);
@@ -80,7 +84,8 @@ QImage carriedPicture(const QImage& image)
 
 // ------------------------------------------------------------------------------ the card view
 
-MediaPickupContents::MediaPickupContents(QWidget* parent) : QWidget(parent)
+MediaPickupContents::MediaPickupContents(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -160,7 +165,10 @@ void MediaPickupContents::setMagnification(double magnification)
     update();
 }
 
-void MediaPickupContents::dissolve() { m_dissolvePending = true; }
+void MediaPickupContents::dissolve()
+{
+    m_dissolvePending = true;
+}
 
 void MediaPickupContents::dropDissolve()
 {
@@ -202,7 +210,7 @@ void MediaPickupContents::paintCard(QPainter& painter, const QRectF& card)
             painter.setBrush(shade);
             const double spread = step * 2.0;
             painter.drawRoundedRect(card.adjusted(-spread, -spread + 3, spread, spread + 3), cardRadius + spread,
-                                    cardRadius + spread);
+                cardRadius + spread);
         }
     }
     painter.setPen(Qt::NoPen);
@@ -236,7 +244,8 @@ void MediaPickupContents::paintCard(QPainter& painter, const QRectF& card)
             painter.drawImage(art, painted->image);
         } else if (const auto* unavailable = std::get_if<LinkPickupPreview::Unavailable>(&state)) {
             painter.setPen(m_textColour);
-            painter.drawText(inset(art, 8), Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(unavailable->text));
+            painter.drawText(inset(art, 8), Qt::AlignCenter | Qt::TextWordWrap,
+                QString::fromStdString(unavailable->text));
         }
     }
     painter.restore();
@@ -244,7 +253,9 @@ void MediaPickupContents::paintCard(QPainter& painter, const QRectF& card)
 
 // ------------------------------------------------------------------------------ the card's surface
 
-MediaPickupSurface::MediaPickupSurface(QWidget* parent) : QWidget(parent), m_content(new MediaPickupContents(this))
+MediaPickupSurface::MediaPickupSurface(QWidget* parent)
+    : QWidget(parent)
+    , m_content(new MediaPickupContents(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -269,7 +280,7 @@ void MediaPickupSurface::prepare(const PickupCard& card)
     m_content->dropDissolve();
     const QSizeF size = card.artwork + QSizeF(2 * MediaPickupArt::rim, 2 * MediaPickupArt::rim);
     m_grip = QPointF(card.grip.x() * size.width() + MediaPickupArt::margin,
-                     card.grip.y() * size.height() + MediaPickupArt::margin);
+        card.grip.y() * size.height() + MediaPickupArt::margin);
     m_frame.setSize(size + QSizeF(2 * MediaPickupArt::margin, 2 * MediaPickupArt::margin));
     applyFrame();
 }
@@ -291,8 +302,9 @@ bool MediaPickupSurface::land(QRectF windowRect)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const QPointF topLeft = fromWindow(windowRect.topLeft());
-    const QRectF r = QRectF(topLeft, windowRect.size() / m_magnification)
-                         .adjusted(-MediaPickupArt::margin, -MediaPickupArt::margin, MediaPickupArt::margin, MediaPickupArt::margin);
+    const QRectF r =
+        QRectF(topLeft, windowRect.size() / m_magnification)
+            .adjusted(-MediaPickupArt::margin, -MediaPickupArt::margin, MediaPickupArt::margin, MediaPickupArt::margin);
     if (r == m_frame)
         return false;
     m_frame = r;
@@ -316,7 +328,9 @@ void MediaPickupSurface::applyFrame()
 
 // ------------------------------------------------------------------------------ guides
 
-MediaPickupGuideSurface::MediaPickupGuideSurface(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+MediaPickupGuideSurface::MediaPickupGuideSurface(Kind kind, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -12,8 +12,11 @@
 namespace plenix::host {
 
 MediaPickupViews::MediaPickupViews(Places places, std::function<PickupLayers*()> pickups,
-                                   std::function<bool(std::uint64_t plenix)> showsPickup)
-    : QObject(places.pickups), m_places(places), m_pickups(std::move(pickups)), m_showsPickup(std::move(showsPickup))
+    std::function<bool(std::uint64_t plenix)> showsPickup)
+    : QObject(places.pickups)
+    , m_places(places)
+    , m_pickups(std::move(pickups))
+    , m_showsPickup(std::move(showsPickup))
 {
     // One step a frame while anything shows.
     m_frames.setInterval(16);
@@ -64,8 +67,8 @@ bool MediaPickupViews::eventFilter(QObject* watched, QEvent* event)
         bind();
         if (event->type() == QEvent::Resize)
             for (auto& [key, entry] : m_views)
-                for (QWidget* view : {static_cast<QWidget*>(entry.second.connector), static_cast<QWidget*>(entry.second.outline),
-                         static_cast<QWidget*>(entry.second.surface)})
+                for (QWidget* view : {static_cast<QWidget*>(entry.second.connector),
+                         static_cast<QWidget*>(entry.second.outline), static_cast<QWidget*>(entry.second.surface)})
                     if (view && view->parentWidget() == watched)
                         view->setGeometry(QRect(QPoint(0, 0), static_cast<QWidget*>(watched)->size()));
         break;
@@ -140,7 +143,8 @@ void MediaPickupViews::refresh()
             }
             update(*presentation, found->second.second);
             const Views& views = found->second.second;
-            active = active || presentation->motion != PickupMotion::none || (views.connector && views.connector->opacity() > 0)
+            active = active || presentation->motion != PickupMotion::none
+                || (views.connector && views.connector->opacity() > 0)
                 || (views.outline && views.outline->opacity() > 0);
         }
     }

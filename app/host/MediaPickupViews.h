@@ -31,7 +31,7 @@ public:
     // `pickups` answers the window's pickups, none while the content is in no browser window;
     // `showsPickup` whether a pickup lifted on a plenix (0: none) shows now.
     MediaPickupViews(Places places, std::function<PickupLayers*()> pickups,
-                     std::function<bool(std::uint64_t plenix)> showsPickup);
+        std::function<bool(std::uint64_t plenix)> showsPickup);
     ~MediaPickupViews() override;
 
     void setTheme(const std::optional<themes::ResolvedTheme>& theme) override;

@@ -49,7 +49,8 @@ void ChromiumPageEdge::extendEdge(double edge, double gap, bool horizontal)
     }
     const double needed = std::max(std::ceil(gap * scaleFactor() * 2), 1.0);
     m_gap = gap;
-    if (m_replicatedEdge && *m_replicatedEdge == edge && m_magnification >= needed && m_horizontalStretch == horizontal) {
+    if (m_replicatedEdge && *m_replicatedEdge == edge && m_magnification >= needed
+        && m_horizontalStretch == horizontal) {
         takeStrip();
         return;
     }
@@ -58,8 +59,8 @@ void ChromiumPageEdge::extendEdge(double edge, double gap, bool horizontal)
     m_horizontalStretch = horizontal;
     const double m = m_magnification;
     // Mirror about the edge line and stretch: x' = -M x + e (M + 1), so x = e - d lands at e + M d.
-    m_instanceTransform = horizontal ? QTransform(-m, 0, 0, 1, edge * (m + 1), 0)
-                                     : QTransform(1, 0, 0, -m, 0, edge * (m + 1));
+    m_instanceTransform =
+        horizontal ? QTransform(-m, 0, 0, 1, edge * (m + 1), 0) : QTransform(1, 0, 0, -m, 0, edge * (m + 1));
     m_instanceCount = 2;
     takeStrip();
 }
@@ -144,7 +145,8 @@ void ChromiumPreviewCaptures::read(sdk::ChromiumPage& page, Receiver receiver)
         return;
     }
     ++*m_active;
-    page.copyPlenixPreview([active = m_active, receiver = std::move(receiver)](std::optional<std::vector<std::uint8_t>> png) {
+    page.copyPlenixPreview(
+        [active = m_active, receiver = std::move(receiver)](std::optional<std::vector<std::uint8_t>> png) {
         --*active;
         if (receiver)
             receiver(std::move(png));

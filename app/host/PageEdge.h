@@ -109,7 +109,7 @@ public:
     // has them, the link's address as the page reported it, the pointer over an image or a link,
     // and whether a held link may be offered to the link preview at all.
     Q_INVOKABLE bool ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
-                                            const QString& address, const QString& type, const QByteArray& data);
+        const QString& address, const QString& type, const QByteArray& data);
     Q_INVOKABLE bool ostrelBeginLinkPickup(quint64 token, QPointF grip, const QString& address);
     Q_INVOKABLE void plenixSetOverLiftable(bool over) { overLiftable = over; }
     Q_INVOKABLE bool plenixPreviewsLinks() const { return linkPreview != nullptr; }
@@ -125,7 +125,7 @@ public:
     // A PDF the page shows: its address, the address it came from, its length and its reader of
     // byte ranges.
     using PDFReader = std::function<void(std::uint32_t offset, std::uint32_t count,
-                                         std::function<void(std::optional<std::vector<std::uint8_t>>)> completion)>;
+        std::function<void(std::optional<std::vector<std::uint8_t>>)> completion)>;
     std::function<void(const std::string& address, const std::string& original, std::uint32_t length, PDFReader read)>
         loadedPDF;
     // The page's view reports a PDF it shows: `descriptor` is an open file of its bytes, without a

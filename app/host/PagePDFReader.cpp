@@ -18,7 +18,10 @@ namespace {
 
 // The fetched document, open and nameless; closed with the last reader.
 struct FetchedPDF {
-    explicit FetchedPDF(int descriptor) : descriptor(descriptor) { }
+    explicit FetchedPDF(int descriptor)
+        : descriptor(descriptor)
+    {
+    }
     ~FetchedPDF() { ::close(descriptor); }
     FetchedPDF(const FetchedPDF&) = delete;
     FetchedPDF& operator=(const FetchedPDF&) = delete;
@@ -52,12 +55,14 @@ void ChromiumViewportClip::plenixLoadedPDF(const QString& address, int descripto
     const std::string text = address.toStdString();
     hostLog().debug("The page shows a PDF of " + std::to_string(length) + " bytes");
     loadedPDF(text, text, length,
-        [file](std::uint32_t offset, std::uint32_t count, std::function<void(std::optional<std::vector<std::uint8_t>>)> done) {
-            // Answered from the event loop, as the engine answers its reads.
-            QMetaObject::invokeMethod(QCoreApplication::instance(),
-                [file, offset, count, done = std::move(done)] { done(readRange(*file, offset, count)); },
-                Qt::QueuedConnection);
-        });
+        [file](std::uint32_t offset, std::uint32_t count,
+            std::function<void(std::optional<std::vector<std::uint8_t>>)> done) {
+        // Answered from the event loop, as the engine answers its reads.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [file, offset, count, done = std::move(done)] { done(readRange(*file, offset, count)); },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace plenix::host

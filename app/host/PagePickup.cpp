@@ -25,7 +25,8 @@ namespace plenix::host {
 std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QSizeF size)
 {
     const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
-    if (!std::isfinite(fraction.x()) || !std::isfinite(fraction.y()) || !positive(size.width()) || !positive(size.height()))
+    if (!std::isfinite(fraction.x()) || !std::isfinite(fraction.y()) || !positive(size.width())
+        || !positive(size.height()))
         return std::nullopt;
     constexpr double rim = 3;
     PickupCard card;
@@ -35,7 +36,7 @@ std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QS
     // A smaller picture is enlarged to fit too.
     card.artwork = size * std::min(124 / size.height(), 186 / size.width());
     card.grip = QPointF((card.artwork.width() * card.fraction.x() + rim) / (card.artwork.width() + 2 * rim),
-                        (card.artwork.height() * card.fraction.y() + rim) / (card.artwork.height() + 2 * rim));
+        (card.artwork.height() * card.fraction.y() + rim) / (card.artwork.height() + 2 * rim));
     return card;
 }
 
@@ -68,7 +69,8 @@ QSizeF contentSize(const PickupCard& card)
 QRectF between(const QRectF& from, const QRectF& to, double progress)
 {
     return {from.x() + (to.x() - from.x()) * progress, from.y() + (to.y() - from.y()) * progress,
-            from.width() + (to.width() - from.width()) * progress, from.height() + (to.height() - from.height()) * progress};
+        from.width() + (to.width() - from.width()) * progress,
+        from.height() + (to.height() - from.height()) * progress};
 }
 
 } // namespace
@@ -116,7 +118,7 @@ bool MediaPickupPresentation::usesCard(const PlenixChromiumPage& page) const
 }
 
 void MediaPickupPresentation::lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard lifted,
-                                   PickupProjector projection, QPointF from)
+    PickupProjector projection, QPointF from)
 {
     // A motion replaced by a new lift does not run its abort.
     m_abort = {};
@@ -173,7 +175,8 @@ void MediaPickupPresentation::tick(std::optional<QPointF> point, double target)
         const QRectF now = between(*m_landingStart, *to, progress);
         if (shownAt != now) {
             shownAt = now;
-            connectorPath = projector && projector->connector ? projector->connector(*pointer, now, true) : std::nullopt;
+            connectorPath =
+                projector && projector->connector ? projector->connector(*pointer, now, true) : std::nullopt;
         }
         // A link settles on its frame; an image follows its destination until it is finished.
         if (card && card->content == PickupCard::Content::link && elapsed >= flightDuration && displayLink)
@@ -199,7 +202,7 @@ void MediaPickupPresentation::tick(std::optional<QPointF> point, double target)
 }
 
 void MediaPickupPresentation::place(std::optional<QPointF> point, bool refresh, double now, bool allowReveal,
-                                    bool displayTick)
+    bool displayTick)
 {
     if (!point) {
         // Leaving the window's content.
@@ -336,7 +339,7 @@ void MediaPickupPresentation::holdForLanding(std::string id, std::function<void(
 }
 
 bool MediaPickupPresentation::beginLanding(const std::string& id, QRectF start, double now,
-                                           std::function<std::optional<QRectF>()> bounds)
+    std::function<std::optional<QRectF>()> bounds)
 {
     if (motion != PickupMotion::released || m_landingID != id)
         return false;
@@ -458,7 +461,10 @@ void PickupLayers::finish(const std::shared_ptr<MediaPickupPresentation>& presen
 
 namespace {
 
-PlenixChromiumWindow* browserWindow(const QWidget& view) { return dynamic_cast<PlenixChromiumWindow*>(view.window()); }
+PlenixChromiumWindow* browserWindow(const QWidget& view)
+{
+    return dynamic_cast<PlenixChromiumWindow*>(view.window());
+}
 
 bool hiddenOrUnder(const QWidget& view)
 {
@@ -489,11 +495,12 @@ bool ChromiumViewportClip::ostrelAllowsImagePickup() const
 }
 
 bool ChromiumViewportClip::ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
-                                                  PickupPasteboard original)
+    PickupPasteboard original)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     PlenixChromiumWindow* window = browserWindow(*this);
-    return ostrelAllowsImagePickup() && window->beginImagePickup(*this, image, grip, displayedSize, std::move(original));
+    return ostrelAllowsImagePickup()
+        && window->beginImagePickup(*this, image, grip, displayedSize, std::move(original));
 }
 
 bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF grip, const std::string& address)
@@ -508,7 +515,7 @@ bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF gr
 }
 
 bool ChromiumViewportClip::ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
-                                                  const QString& address, const QString& type, const QByteArray& data)
+    const QString& address, const QString& type, const QByteArray& data)
 {
     PickupPasteboard original;
     original.address = address.toStdString();
@@ -594,7 +601,8 @@ QRectF ChromiumViewportClip::ostrelScreenRectForTopLeftRect(const QRectF& rect, 
     // Widgets count from their top left already, so only the move onto the screen is left.
     if (!view || !view->window() || !view->isVisible())
         return {};
-    return QRectF(view->mapToGlobal(rect.topLeft().toPoint()) + (rect.topLeft() - rect.topLeft().toPoint()), rect.size());
+    return QRectF(view->mapToGlobal(rect.topLeft().toPoint()) + (rect.topLeft() - rect.topLeft().toPoint()),
+        rect.size());
 }
 
 } // namespace plenix::host

@@ -272,27 +272,28 @@ public:
     // Starts placing a dropped image as a media frame; false when refused (it says why itself).
     // `land` runs once the frame is placed, `complete` once the drop ended either way.
     virtual bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame,
-                                const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read,
-                                ImageLand land, std::function<void()> complete) = 0;
+        const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read, ImageLand land,
+        std::function<void()> complete) = 0;
     virtual void cancelImageDrop(const std::string& id) = 0;
 
-    virtual std::expected<LinkDropPlacement, library::LibraryFailure>
-    reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry) = 0;
+    virtual std::expected<LinkDropPlacement, library::LibraryFailure> reserveLinkDrop(std::uint64_t plenix,
+        std::uint64_t frame, const PlenixSavedGeometry& geometry) = 0;
     // Saves the dropped link as a frame, from the page it came out of while that page keeps the
     // document `generation`; `done` hears the failure, if any. Answers the cancel of that work.
     virtual std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token,
-                                           const std::string& address, std::uint64_t sourcePage, std::uint64_t generation,
-                                           std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
+        const std::string& address, std::uint64_t sourcePage, std::uint64_t generation,
+        std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
     // Saves the dropped link's staging page as the frame at its reserved placement: written,
     // placed, joined to its source and given the page by `transfer`, while `valid` holds. `done`
     // hears the failure, if any. Answers the cancel of that work.
     virtual std::function<void()> keepDroppedPreview(const LinkDropPlacement&, const std::string& /*address*/,
-        const std::string& /*title*/, std::function<bool()> /*valid*/, std::function<bool(std::uint64_t plenix, std::uint64_t frame)> /*transfer*/,
+        const std::string& /*title*/, std::function<bool()> /*valid*/,
+        std::function<bool(std::uint64_t plenix, std::uint64_t frame)> /*transfer*/,
         std::function<void(std::optional<library::LibraryFailure>)> done)
     {
         if (done)
             done(library::LibraryFailure(library::LibraryRefusal::sourceLibraryUnavailable));
-        return [] { };
+        return [] {};
     }
     // The landing of the link dropped as `child` ended: its reservation goes.
     virtual void endLinkDrop(const std::string& /*child*/) { }
@@ -312,7 +313,7 @@ public:
     virtual bool showsPlenix(std::uint64_t plenix) const = 0;
     // A slot whose `frame` is 0 is none.
     virtual PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
-                                              bool reserve) = 0;
+        bool reserve) = 0;
     virtual native::BrowserSavedCamera savedCamera(std::uint64_t plenix) const = 0;
     // `at` in the window.
     virtual bool zoomPickupInPlenix(std::uint64_t plenix, QPointF at, double magnification) = 0;
@@ -349,8 +350,7 @@ public:
     virtual bool parkPreview(std::uint64_t) { return false; }
     // Makes the parked staging page the live page of the dropped link's frame, without reloading.
     virtual bool adoptDroppedPreview(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t /*previewID*/,
-                                     std::uint64_t /*sourcePage*/, std::uint64_t /*generation*/, std::uint64_t /*plenix*/,
-                                     std::uint64_t /*frame*/)
+        std::uint64_t /*sourcePage*/, std::uint64_t /*generation*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/)
     {
         return false;
     }

@@ -25,7 +25,7 @@ bool reportPickups(PlenixChromiumPage& adapter, Documents documents)
     if (!clip || !takes(view, "plenixReportPickups(bool)") || !takes(view, "plenixLiftAt(QPointF)"))
         return false;
     QMetaObject::invokeMethod(view, "plenixReportPickups", Qt::DirectConnection,
-                              Q_ARG(bool, documents == Documents::currentToo));
+        Q_ARG(bool, documents == Documents::currentToo));
     // A hold at a point of the view lifts what the page shows there.
     clip->liftAt = [weak = QPointer<QWidget>(view)](QPointF at) {
         if (weak)
@@ -58,7 +58,7 @@ bool editAction(QWidget* view, const QString& name)
     bool ran = false;
     return takes(view, "plenixEditAction(QString)")
         && QMetaObject::invokeMethod(view, "plenixEditAction", Qt::DirectConnection, Q_RETURN_ARG(bool, ran),
-                                     Q_ARG(QString, name))
+            Q_ARG(QString, name))
         && ran;
 }
 

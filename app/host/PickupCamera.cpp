@@ -9,7 +9,8 @@
 namespace plenix::host {
 
 PickupDisplayLink::PickupDisplayLink(const QWidget* window, std::function<void(double target)> tick)
-    : m_timer(new QTimer), m_tick(std::move(tick))
+    : m_timer(new QTimer)
+    , m_tick(std::move(tick))
 {
     const QScreen* screen = window ? window->screen() : nullptr;
     const double rate = screen ? screen->refreshRate() : 0;

@@ -4,8 +4,8 @@
 
 namespace plenix::host {
 
-std::optional<QRectF> pickupDropDestination(const PlenixSavedGeometry& geometry, const native::BrowserSavedCamera& camera,
-                                            double hostHeight, double rim)
+std::optional<QRectF> pickupDropDestination(const PlenixSavedGeometry& geometry,
+    const native::BrowserSavedCamera& camera, double hostHeight, double rim)
 {
     const double scale = camera.scale;
     if (!(scale > 0) || !std::isfinite(scale))
@@ -22,12 +22,12 @@ std::optional<QRectF> normalizedLinkRect(QPointF offset, QSizeF size, QPointF po
     if (!(bounds.width() > 0) || !(bounds.height() > 0))
         return std::nullopt;
     const QRectF link(offset.x() + pointer.x() - size.width() * 0.5, offset.y() + pointer.y() - size.height() * 0.5,
-                      size.width(), size.height());
+        size.width(), size.height());
     const QRectF inside = link.intersected(bounds);
     if (inside.isEmpty())
         return std::nullopt;
     return QRectF((inside.left() - bounds.left()) / bounds.width(), (inside.top() - bounds.top()) / bounds.height(),
-                  inside.width() / bounds.width(), inside.height() / bounds.height());
+        inside.width() / bounds.width(), inside.height() / bounds.height());
 }
 
 PickupPinch::Outcome PickupPinch::route(PinchPhase phase, double magnification, const PinchConditions& conditions)
@@ -40,7 +40,7 @@ PickupPinch::Outcome PickupPinch::route(PinchPhase phase, double magnification, 
     }
     if (!m_owner)
         return {};
-    Outcome outcome{.consumed = true};
+    Outcome outcome {.consumed = true};
     if (phase == PinchPhase::cancelled) {
         m_owner.reset();
         return outcome;

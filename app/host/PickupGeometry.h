@@ -20,8 +20,8 @@ inline constexpr double pickupDropInset = 88;
 
 // A saved geometry (plenix units, y down) on the board as a rectangle in the host view's widget
 // coordinates, tall enough for the image's rim above it; none for a camera without scale.
-std::optional<QRectF> pickupDropDestination(const PlenixSavedGeometry& geometry, const native::BrowserSavedCamera& camera,
-                                            double hostHeight, double rim);
+std::optional<QRectF> pickupDropDestination(const PlenixSavedGeometry& geometry,
+    const native::BrowserSavedCamera& camera, double hostHeight, double rim);
 
 // A link rectangle of `size`, centred on the pointer plus `offset`, cut to the clip's `bounds` and
 // given as fractions of them; none when the bounds are empty or nothing of the rectangle is inside.

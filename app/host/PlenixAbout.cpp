@@ -73,8 +73,8 @@ std::optional<QString> PlenixAbout::releaseLine() const
 QWidget* PlenixAbout::window(const platform::Bundle& bundle)
 {
     const auto about = read(bundle);
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                            Qt::WindowCloseButtonHint);
+    auto* window =
+        new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setObjectName("about");
     window->setWindowTitle(QStringLiteral("About ") + about.name);
 

@@ -96,7 +96,8 @@ platform::Executor& utilityTasks()
 // Watches the application's presses and keys for the one that rejoins a page to its devices.
 class RejoinInputMonitor final : public QObject {
 public:
-    explicit RejoinInputMonitor(std::weak_ptr<PlenixChromiumPage> adapter) : m_adapter(std::move(adapter))
+    explicit RejoinInputMonitor(std::weak_ptr<PlenixChromiumPage> adapter)
+        : m_adapter(std::move(adapter))
     {
         qApp->installEventFilter(this);
     }
@@ -116,7 +117,8 @@ private:
 // Runs `updated` on each update of the window it watches.
 class WindowUpdates final : public QObject {
 public:
-    WindowUpdates(QWidget* window, std::function<void()> updated) : m_updated(std::move(updated))
+    WindowUpdates(QWidget* window, std::function<void()> updated)
+        : m_updated(std::move(updated))
     {
         window->installEventFilter(this);
     }
@@ -146,10 +148,14 @@ constexpr std::int64_t historyLead = 64;
 // Forwards the bridge's calls to an adapter that the window host shares.
 class EmbeddedAdapter final : public native::PlenixEmbeddedPage {
 public:
-    explicit EmbeddedAdapter(std::shared_ptr<PlenixChromiumPage> adapter) : m_adapter(std::move(adapter)) {}
+    explicit EmbeddedAdapter(std::shared_ptr<PlenixChromiumPage> adapter)
+        : m_adapter(std::move(adapter))
+    {
+    }
     const std::shared_ptr<PlenixChromiumPage>& adapter() const { return m_adapter; }
 
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
+    void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
     {
         m_adapter->copyPreview(std::move(done));
     }
@@ -193,8 +199,14 @@ public:
     std::optional<std::string> displayCaptionAddress() const override { return m_adapter->displayCaptionAddress(); }
     bool faviconWaiting() const override { return m_adapter->faviconWaiting(); }
     QImage displayFavicon() const override { return m_adapter->displayFavicon(); }
-    std::optional<std::vector<std::uint8_t>> displayFaviconRaster() const override { return m_adapter->displayFaviconRaster(); }
-    std::optional<std::vector<std::uint8_t>> displayBookmarkRaster() const override { return m_adapter->displayBookmarkRaster(); }
+    std::optional<std::vector<std::uint8_t>> displayFaviconRaster() const override
+    {
+        return m_adapter->displayFaviconRaster();
+    }
+    std::optional<std::vector<std::uint8_t>> displayBookmarkRaster() const override
+    {
+        return m_adapter->displayBookmarkRaster();
+    }
     std::uint64_t siteIconSelection() const override { return m_adapter->siteIconSelection(); }
     bool bookmarkIconResolved() const override { return m_adapter->bookmarkIconResolved(); }
     QWidget* presentationView() const override { return m_adapter->presentationView(); }
@@ -230,7 +242,8 @@ std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::ui
     QImageReader reader(&buffer);
     const QSize natural = reader.size();
     if (natural.isValid() && (natural.width() > largestIconSide || natural.height() > largestIconSide))
-        reader.setScaledSize(natural.scaled(largestIconSide, largestIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        reader.setScaledSize(
+            natural.scaled(largestIconSide, largestIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage decoded = reader.read();
     if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1 || decoded.width() > largestIconSide
         || decoded.height() > largestIconSide)
@@ -261,7 +274,7 @@ QImage faviconImage(const std::vector<std::uint8_t>& raster)
     const auto pixels = checked->pixels();
     for (int row = 0; row < height; ++row)
         std::memcpy(image.scanLine(row), pixels.data() + static_cast<std::size_t>(row) * width * 4,
-                    static_cast<std::size_t>(width) * 4);
+            static_cast<std::size_t>(width) * 4);
     return image;
 }
 
@@ -286,7 +299,8 @@ std::optional<PreviewPixels> decodePreview(const std::vector<std::uint8_t>& png)
 {
     const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()));
     if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1
-        || decoded.width() > static_cast<int>(largestPreviewSide) || decoded.height() > static_cast<int>(largestPreviewSide))
+        || decoded.width() > static_cast<int>(largestPreviewSide)
+        || decoded.height() > static_cast<int>(largestPreviewSide))
         return std::nullopt;
     const QImage pixels = inSRGB(decoded).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     PreviewPixels out;
@@ -339,7 +353,7 @@ void SharedPageReservation::release()
 // ------------------------------------------------------------------------------ creation
 
 std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page, PlenixPageParts parts, bool preview,
-                                                               std::unique_ptr<SharedPageReservation> sharedSlot)
+    std::unique_ptr<SharedPageReservation> sharedSlot)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     std::shared_ptr<PlenixChromiumPage> adapter(
@@ -347,7 +361,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
     adapter->m_clip->owner = adapter;
     const std::weak_ptr<PlenixChromiumPage> weak = adapter;
     adapter->m_clip->loadedPDF = [weak](const std::string& address, const std::string& original, std::uint32_t length,
-                                        ChromiumViewportClip::PDFReader read) {
+                                     ChromiumViewportClip::PDFReader read) {
         if (const auto self = weak.lock())
             self->loadedPDF(address, original, length, std::move(read));
     };
@@ -359,7 +373,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
 }
 
 PlenixChromiumPage::PlenixChromiumPage(PagePointer page, PlenixPageParts parts, bool preview,
-                                       std::unique_ptr<SharedPageReservation> sharedSlot)
+    std::unique_ptr<SharedPageReservation> sharedSlot)
     : m_page(std::move(page))
     , m_parts(std::move(parts))
     , m_sharedSlot(std::move(sharedSlot))
@@ -438,7 +452,7 @@ void PlenixChromiumPage::bindPage(std::uint64_t pageID, bool adopted, native::Em
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
     m_page->onActivate = std::move(callbacks.activated);
     m_page->onClose = [weak, weakPage = std::weak_ptr<sdk::ChromiumPage>(m_page), sourceClosed = downloadSourceClosed,
-                       slot = m_sharedSlot, closed = std::move(callbacks.closed)] {
+                          slot = m_sharedSlot, closed = std::move(callbacks.closed)] {
         if (const auto self = weak.lock()) {
             self->pageClosed(sourceClosed, slot, closed);
             return;
@@ -491,8 +505,7 @@ void PlenixChromiumPage::bindPage(std::uint64_t pageID, bool adopted, native::Em
 }
 
 void PlenixChromiumPage::pageClosed(const std::function<void(const PagePointer&)>& sourceClosed,
-                                    const std::shared_ptr<SharedPageReservation>& slot,
-                                    const std::function<void()>& closed)
+    const std::shared_ptr<SharedPageReservation>& slot, const std::function<void()>& closed)
 {
     // Keep the page for the handlers below: the runtime may drop it as it reports the close.
     const PagePointer page = m_page;
@@ -614,8 +627,8 @@ void PlenixChromiumPage::syncState()
 
     // A page opened by another page may have committed before anybody listened.
     if (m_adopted && !m_discarded && !m_committed && !failureReported() && !page.navigationFailure()
-        && !page.securityErrorPage() && (page.primaryDOMReady() || page.isDocumentReady())
-        && !page.urlString().empty() && parsesAsURL(page.urlString()))
+        && !page.securityErrorPage() && (page.primaryDOMReady() || page.isDocumentReady()) && !page.urlString().empty()
+        && parsesAsURL(page.urlString()))
         didCommit(page.urlString());
 
     if (committedMatchesPage() && !(page.isLoading() && page.showsLoadingUI()) && !failureReported()
@@ -755,7 +768,7 @@ void PlenixChromiumPage::didCommitWithinDocument(const std::string& url, std::in
 
 void PlenixChromiumPage::updateFavicon()
 {
-    const IconSelection now{m_page->siteIconSelection(), m_page->pageIconResolved(), m_page->bookmarkIconResolved()};
+    const IconSelection now {m_page->siteIconSelection(), m_page->pageIconResolved(), m_page->bookmarkIconResolved()};
     const bool selectionChanged = m_selection != now;
     if (selectionChanged) {
         m_selection = now;
@@ -811,7 +824,7 @@ void PlenixChromiumPage::startFaviconRead()
         auto pageRaster = pageChanged ? decodeFavicon(png) : std::nullopt;
         auto bookmarkRaster = bookmarkChanged && bookmark ? decodeFavicon(*bookmark) : std::nullopt;
         main->post([weak, cancelled, revision, png, bookmark, selection, pageChanged, bookmarkChanged,
-                   pageRaster = std::move(pageRaster), bookmarkRaster = std::move(bookmarkRaster)] {
+                       pageRaster = std::move(pageRaster), bookmarkRaster = std::move(bookmarkRaster)] {
             const auto self = weak.lock();
             if (!self || *cancelled)
                 return;
@@ -881,24 +894,24 @@ void PlenixChromiumPage::readHistory(const std::shared_ptr<bool>& cancelled)
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
     m_page->navigationHistory(
         [weak, cancelled, revision](std::expected<sdk::ChromiumNavigationHistory, sdk::ChromiumError> history) {
-            const auto self = weak.lock();
-            if (!self || *cancelled)
-                return;
-            // The page moved on during the read: read again, also after a failed read.
-            if (self->m_historyRevision != revision) {
-                self->readHistory(cancelled);
-                return;
-            }
-            self->m_historyRead.reset();
-            if (!history)
-                return;
-            const auto* current = history->currentEntry();
-            const std::optional<std::string> currentAddress = current ? std::optional(current->url) : std::nullopt;
-            if (currentAddress != self->m_committed)
-                return;
-            self->reconcile(*history, std::nullopt);
-            self->m_publishedHistoryRevision = revision;
-        });
+        const auto self = weak.lock();
+        if (!self || *cancelled)
+            return;
+        // The page moved on during the read: read again, also after a failed read.
+        if (self->m_historyRevision != revision) {
+            self->readHistory(cancelled);
+            return;
+        }
+        self->m_historyRead.reset();
+        if (!history)
+            return;
+        const auto* current = history->currentEntry();
+        const std::optional<std::string> currentAddress = current ? std::optional(current->url) : std::nullopt;
+        if (currentAddress != self->m_committed)
+            return;
+        self->reconcile(*history, std::nullopt);
+        self->m_publishedHistoryRevision = revision;
+    });
 }
 
 void PlenixChromiumPage::cancelHistoryRead()
@@ -909,14 +922,15 @@ void PlenixChromiumPage::cancelHistoryRead()
 }
 
 void PlenixChromiumPage::reconcile(const sdk::ChromiumNavigationHistory& history,
-                                   const std::optional<std::string>& acquiredPDF)
+    const std::optional<std::string>& acquiredPDF)
 {
     m_lastHistory = history;
     const auto* current = history.currentEntry();
     m_committedEntryID = current ? std::optional(current->id) : std::nullopt;
 
     const auto count = static_cast<std::int64_t>(history.entries.size());
-    const std::int64_t start = std::max<std::int64_t>(0, std::min(count - historyWindow, history.currentIndex - historyLead));
+    const std::int64_t start =
+        std::max<std::int64_t>(0, std::min(count - historyWindow, history.currentIndex - historyLead));
     const std::int64_t end = std::min(count, start + historyWindow);
     m_entries.clear();
     nlohmann::json entries = nlohmann::json::array();
@@ -926,8 +940,8 @@ void PlenixChromiumPage::reconcile(const sdk::ChromiumNavigationHistory& history
         m_entries.emplace(entry.id, entry);
         entries.push_back({{"id", entry.id}, {"url", entry.url}, {"title", entry.title}});
     }
-    nlohmann::json snapshot{{"kind", "webHistory"}, {"entries", std::move(entries)},
-                            {"currentIndex", history.currentIndex - start}};
+    nlohmann::json snapshot {{"kind", "webHistory"}, {"entries", std::move(entries)},
+        {"currentIndex", history.currentIndex - start}};
     if (m_initialAddress)
         snapshot["initialAddress"] = *m_initialAddress;
     if (acquiredPDF)
@@ -946,7 +960,7 @@ void PlenixChromiumPage::reconcile(const sdk::ChromiumNavigationHistory& history
 // ------------------------------------------------------------------------------ PDF keeping
 
 void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
-                                   ChromiumPDFSource::Read read)
+    ChromiumPDFSource::Read read)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_event || !m_committed || *m_committed != address || m_originalPDF)
@@ -962,10 +976,10 @@ void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
     std::string token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     m_originalPDF = m_parts.makeOriginalPDF(std::move(token), original, std::move(source),
-                                            [weak](const std::string& name, nlohmann::json payload) {
-                                                if (const auto self = weak.lock())
-                                                    self->emitPDF(name, std::move(payload));
-                                            });
+        [weak](const std::string& name, nlohmann::json payload) {
+        if (const auto self = weak.lock())
+            self->emitPDF(name, std::move(payload));
+    });
     if (!m_originalPDF)
         return;
     const auto* current = m_lastHistory ? m_lastHistory->currentEntry() : nullptr;
@@ -989,7 +1003,7 @@ void PlenixChromiumPage::emitPDF(const std::string& name, nlohmann::json payload
 }
 
 void PlenixChromiumPage::originalPDFCommand(const std::string& command, const std::string& token,
-                                            const std::string& value)
+    const std::string& value)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_originalPDF)
@@ -1039,7 +1053,7 @@ bool PlenixChromiumPage::matchingPixels() const
 {
     PLENIX_ASSERT_MAIN_THREAD();
     return committedMatchesPage() && !failureReported() && !m_page->navigationFailure() && !m_page->isCrashed()
-           && m_page->plenixStatus().matching_pixels != 0;
+        && m_page->plenixStatus().matching_pixels != 0;
 }
 
 native::EmbeddedPageActivity PlenixChromiumPage::activity() const
@@ -1050,8 +1064,8 @@ native::EmbeddedPageActivity PlenixChromiumPage::activity() const
     result.activityKnown = status.activity_known != 0;
     result.edited = status.edited != 0;
     result.nonReplayable = status.non_replayable != 0;
-    result.activeWork = status.active_work != 0 || (m_page->isLoading() && m_page->showsLoadingUI())
-                        || m_page->pendingLinkCount() != 0;
+    result.activeWork =
+        status.active_work != 0 || (m_page->isLoading() && m_page->showsLoadingUI()) || m_page->pendingLinkCount() != 0;
     result.audible = m_page->isAudible();
     result.capturing = m_page->isCapturingMicrophone() || m_page->isCapturingCamera() || m_page->isCapturingDisplay();
     result.promptPending = m_page->hasPendingPrompt();
@@ -1205,7 +1219,10 @@ namespace {
 // The page as the window's capture coordinator reads and tells it; holds the page only weakly.
 class PageCaptureSource final : public capture::CaptureSource {
 public:
-    explicit PageCaptureSource(std::weak_ptr<PlenixChromiumPage> page) : m_page(std::move(page)) { }
+    explicit PageCaptureSource(std::weak_ptr<PlenixChromiumPage> page)
+        : m_page(std::move(page))
+    {
+    }
     bool stoppingCapture() const override
     {
         const auto page = m_page.lock();
@@ -1264,12 +1281,15 @@ public:
         const auto site = engine ? engine->captureSite() : std::nullopt;
         if (!site)
             return std::nullopt;
-        return capture::CaptureSite{site->origin, site->visit.rawValue & (capture::cameraKind | capture::microphoneKind), [document = site->document] { return document.isCurrent(); }};
+        return capture::CaptureSite {site->origin,
+            site->visit.rawValue & (capture::cameraKind | capture::microphoneKind),
+            [document = site->document] { return document.isCurrent(); }};
     }
     bool isCapturing(capture::CaptureInput input) const override
     {
         const auto engine = enginePage();
-        return engine && (input == capture::CaptureInput::camera ? engine->isCapturingCamera() : engine->isCapturingMicrophone());
+        return engine
+            && (input == capture::CaptureInput::camera ? engine->isCapturingCamera() : engine->isCapturingMicrophone());
     }
 
 private:
@@ -1295,26 +1315,26 @@ void PlenixChromiumPage::prepareToCapture(std::string target, std::string origin
     PLENIX_ASSERT_MAIN_THREAD();
     m_choiceAfterStop.reset();
     m_needsCaptureRejoin = false;
-    m_approvedCapture = ApprovedCapture{std::move(target), std::move(origin), std::move(site)};
+    m_approvedCapture = ApprovedCapture {std::move(target), std::move(origin), std::move(site)};
 }
 
 bool PlenixChromiumPage::canRetrySiteChoice(std::uint32_t kinds,
-                                            const std::shared_ptr<ChromiumCaptureDocument>& document) const
+    const std::shared_ptr<ChromiumCaptureDocument>& document) const
 {
     if (!m_needsCaptureRejoin)
         return true;
     return m_choiceAfterStop && m_choiceAfterStop->document && m_choiceAfterStop->document->isCurrent() && document
-           && document->isCurrent() && (kinds & ~m_choiceAfterStop->kinds) == 0;
+        && document->isCurrent() && (kinds & ~m_choiceAfterStop->kinds) == 0;
 }
 
 void PlenixChromiumPage::keepChoiceAfterStop(const std::shared_ptr<ChromiumCaptureDocument>& document,
-                                             std::uint32_t kinds)
+    std::uint32_t kinds)
 {
     if (!m_needsCaptureRejoin || !document || !document->isCurrent())
         return;
-    const bool keptStillCurrent = m_choiceAfterStop && m_choiceAfterStop->document
-                                  && m_choiceAfterStop->document->isCurrent();
-    m_choiceAfterStop = KeptChoice{document, kinds | (keptStillCurrent ? m_choiceAfterStop->kinds : 0u)};
+    const bool keptStillCurrent =
+        m_choiceAfterStop && m_choiceAfterStop->document && m_choiceAfterStop->document->isCurrent();
+    m_choiceAfterStop = KeptChoice {document, kinds | (keptStillCurrent ? m_choiceAfterStop->kinds : 0u)};
 }
 
 void PlenixChromiumPage::stopSharing(const std::shared_ptr<TabSharingSession>& session)
@@ -1463,7 +1483,7 @@ void PlenixChromiumPage::confirm(const std::shared_ptr<ChromiumJavaScriptDialogR
 // ------------------------------------------------------------------------------ presentation
 
 void PlenixChromiumPage::presentIn(QWidget* hostView, QRectF viewport, QRectF clipRect, double radius,
-                                   bool extendPageEdges)
+    bool extendPageEdges)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     stopWatchingParkedWindow();
@@ -1577,7 +1597,8 @@ std::optional<QPointF> PlenixChromiumPage::hoveredPointInWindow() const
         return std::nullopt;
     // A window-modal dialog over the window stands for an attached sheet.
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != window && top->isVisible() && top->parentWidget() == window && top->windowModality() == Qt::WindowModal)
+        if (top != window && top->isVisible() && top->parentWidget() == window
+            && top->windowModality() == Qt::WindowModal)
             return std::nullopt;
     }
     const QPoint at = window->mapFromGlobal(QCursor::pos());
@@ -1669,7 +1690,7 @@ void PlenixChromiumPage::readScroll(std::function<void(QPointF, bool)> completio
     m_page->readPlenixScroll([weakPage, completion = std::move(completion)](sdk::ChromiumPage::Point offset) {
         const auto page = weakPage.lock();
         const bool valid = page && page->isDocumentReady() && !page->isCrashed() && !page->isClosing()
-                           && !page->isClosed() && std::isfinite(offset.x) && std::isfinite(offset.y);
+            && !page->isClosed() && std::isfinite(offset.x) && std::isfinite(offset.y);
         if (completion)
             completion(QPointF(offset.x, offset.y), valid);
     });
@@ -1692,8 +1713,8 @@ void PlenixChromiumPage::copyPreviewPNG(std::function<void(std::optional<std::ve
         return;
     }
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
-    m_parts.captures->read(*m_page, [weak, revision, window, completion = std::move(completion)](
-                                        std::optional<std::vector<std::uint8_t>> png) {
+    m_parts.captures->read(*m_page,
+        [weak, revision, window, completion = std::move(completion)](std::optional<std::vector<std::uint8_t>> png) {
         const auto self = weak.lock();
         // A page that moved window, went elsewhere, closed or crashed shows something else now.
         if (!self || self->m_page->hostWindowID() != window || self->m_historyRevision != revision
@@ -1740,8 +1761,8 @@ void PlenixChromiumPage::recordDownloadInput(const QMouseEvent& event, const QWi
     if (size != m_downloadInputSize)
         m_downloadInput = {};
     m_downloadInputSize = size;
-    const DownloadClick::Sample sample{double(event.timestamp()) / 1000.0,
-                                       window ? QPointF(window->mapFromGlobal(event.globalPosition())) : event.position()};
+    const DownloadClick::Sample sample {double(event.timestamp()) / 1000.0,
+        window ? QPointF(window->mapFromGlobal(event.globalPosition())) : event.position()};
     if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton) {
         m_downloadInput.down = sample;
         m_downloadInput.up.reset();

@@ -64,7 +64,9 @@ public:
 
 private:
     SharedPageReservation(std::weak_ptr<SharedPageBudget> budget, std::uint64_t slot, bool preview)
-        : m_budget(std::move(budget)), m_slot(slot), m_preview(preview)
+        : m_budget(std::move(budget))
+        , m_slot(slot)
+        , m_preview(preview)
     {
     }
     std::weak_ptr<SharedPageBudget> m_budget;
@@ -89,8 +91,8 @@ using downloads::PrivatePDFDocument;
 using downloads::PrivatePDFExport;
 // A message of an offer: its name and its payload object.
 using PDFMessage = ChromiumOriginalPDF::Emit;
-using OriginalPDFMaker = std::function<std::shared_ptr<ChromiumOriginalPDF>(
-    std::string token, std::string original, std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message)>;
+using OriginalPDFMaker = std::function<std::shared_ptr<ChromiumOriginalPDF>(std::string token, std::string original,
+    std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message)>;
 
 // The last left-button press and release over a page, so a download can name the click that
 // started it.
@@ -144,7 +146,8 @@ QImage faviconImage(const std::vector<std::uint8_t>& raster);
 // What the adapter emits; values of the bridge's event kinds.
 using PageEventKind = native::BrowserEventKind;
 
-class PlenixChromiumPage final : public CaptureAdapter, public capture::TabSharingOwner,
+class PlenixChromiumPage final : public CaptureAdapter,
+                                 public capture::TabSharingOwner,
                                  public std::enable_shared_from_this<PlenixChromiumPage> {
 public:
     static constexpr const char* crashNotice = "The webpage renderer stopped. Reload this frame to retry.";
@@ -161,7 +164,7 @@ public:
 
     // Always held by a shared pointer: the page's handlers hold the adapter weakly.
     static std::shared_ptr<PlenixChromiumPage> create(PagePointer page, PlenixPageParts parts, bool preview,
-                                                      std::unique_ptr<SharedPageReservation> sharedSlot);
+        std::unique_ptr<SharedPageReservation> sharedSlot);
     ~PlenixChromiumPage() override;
     PlenixChromiumPage(const PlenixChromiumPage&) = delete;
     PlenixChromiumPage& operator=(const PlenixChromiumPage&) = delete;
@@ -217,7 +220,8 @@ public:
     void endPinchAt(QPointF point);
     void readScroll(std::function<void(QPointF, bool)> completion);
     void restoreScroll(QPointF offset);
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion);
+    void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion);
     void resignFrameActions();
     void close();
 
@@ -258,7 +262,10 @@ public:
     std::shared_ptr<capture::CaptureSource> captureSource();
 
     // --- The capture recovery's members.
-    void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { m_retryDocument = std::move(document); }
+    void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override
+    {
+        m_retryDocument = std::move(document);
+    }
     bool hasRejoinInputMonitor() const override { return m_rejoinMonitor != nullptr; }
     void installRejoinInputMonitor() override { watchForRejoinInput(); }
     // One press or key in the page ends the monitor; the application's events pass on unchanged.
@@ -278,7 +285,7 @@ public:
 
     // A PDF the page's view loaded; the clip reports it.
     void loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
-                   ChromiumPDFSource::Read read);
+        ChromiumPDFSource::Read read);
     // The private window's PDF: its source once the page shows one; the export set by its host.
     const std::shared_ptr<ChromiumPDFSource>& privatePDF() const { return m_privatePDF.source.peek(); }
     PrivatePDFDocument& privatePDFDocument() { return m_privatePDF; }
@@ -288,7 +295,7 @@ public:
 
 private:
     PlenixChromiumPage(PagePointer page, PlenixPageParts parts, bool preview,
-                       std::unique_ptr<SharedPageReservation> sharedSlot);
+        std::unique_ptr<SharedPageReservation> sharedSlot);
 
     // Skipped while no event handler is bound.
     void report(PageEventKind kind, const std::string& value = {});
@@ -298,7 +305,7 @@ private:
     void didCommit(const std::string& url);
     void didCommitWithinDocument(const std::string& url, std::int32_t entryID);
     void pageClosed(const std::function<void(const PagePointer&)>& sourceClosed,
-                    const std::shared_ptr<SharedPageReservation>& slot, const std::function<void()>& closed);
+        const std::shared_ptr<SharedPageReservation>& slot, const std::function<void()>& closed);
     void reportLoad();
     void updateFavicon();
     void publishFaviconIfReady(const std::string& address);

@@ -30,7 +30,10 @@ namespace plenix::host {
 
 namespace {
 
-std::string newIdentity() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+std::string newIdentity()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
 
 // Pickups and drops are told in the host's debug log.
 bool inside(const QWidget* widget, const QWidget* ancestor)
@@ -91,7 +94,10 @@ PlenixChromiumWindow::~PlenixChromiumWindow()
     }
 }
 
-bool PlenixChromiumWindow::freeForInput() const { return isActiveWindow() && !QApplication::activeModalWidget(); }
+bool PlenixChromiumWindow::freeForInput() const
+{
+    return isActiveWindow() && !QApplication::activeModalWidget();
+}
 
 void PlenixChromiumWindow::setBridge(const std::shared_ptr<PickupBridge>& bridge)
 {
@@ -145,10 +151,17 @@ bool PlenixChromiumWindow::routePickupMagnify(QNativeGestureEvent* event)
         return false;
     PinchPhase phase = PinchPhase::changed;
     switch (event->gestureType()) {
-    case Qt::BeginNativeGesture: phase = PinchPhase::began; break;
-    case Qt::EndNativeGesture: phase = PinchPhase::ended; break;
-    case Qt::ZoomNativeGesture: phase = PinchPhase::changed; break;
-    default: return false;
+    case Qt::BeginNativeGesture:
+        phase = PinchPhase::began;
+        break;
+    case Qt::EndNativeGesture:
+        phase = PinchPhase::ended;
+        break;
+    case Qt::ZoomNativeGesture:
+        phase = PinchPhase::changed;
+        break;
+    default:
+        return false;
     }
     const QWidget* receiver = bridge() ? bridge()->hostView() : nullptr;
     QPointF point = event->position();
@@ -166,8 +179,8 @@ bool PlenixChromiumWindow::routePickupMagnify(PinchPhase phase, double magnifica
     conditions.topTrackingID = top.trackingID;
     conditions.admitsMagnification = top.admitsMagnification();
     conditions.hasProjector = top.projector.has_value();
-    conditions.windowFree = freeForInput() && bridge && bridge->inPlenixOverview() && !bridge->overlayInput()
-        && centralWidget() != nullptr;
+    conditions.windowFree =
+        freeForInput() && bridge && bridge->inPlenixOverview() && !bridge->overlayInput() && centralWidget() != nullptr;
     conditions.overHostView = overHostView(windowPoint);
     const PickupPinch::Outcome outcome = m_pinch.route(phase, magnification, conditions);
     if (outcome.zoom && top.projector && top.projector->zoom && top.projector->zoom(windowPoint, *outcome.zoom)) {
@@ -217,8 +230,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::InputMethod)
         m_composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
-    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-        || type == QEvent::MouseMove;
+    const bool mouse =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
     if (!mouse && type != QEvent::KeyPress && type != QEvent::Wheel)
         return false;
     // An event a widget ignores travels on to its parents: it counts once. A key goes first to
@@ -229,7 +242,7 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
             return false;
     } else {
         const auto* input = static_cast<QSinglePointEvent*>(event);
-        const SeenEvent seen{int(type), input->timestamp(), input->globalPosition()};
+        const SeenEvent seen {int(type), input->timestamp(), input->globalPosition()};
         if (m_lastSeen == seen)
             return false;
         m_lastSeen = seen;
@@ -265,8 +278,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
         // The carried pickup is let go: over the board it is dropped, anywhere else it goes back.
         QPointer<ChromiumViewportClip> carrier = m_carrier;
         m_carrier.clear();
-        const bool dropped = overHostView(m_pointer) && !inside(childAt(m_pointer.toPoint()), carrier)
-            && dropPickup(m_pointer);
+        const bool dropped =
+            overHostView(m_pointer) && !inside(childAt(m_pointer.toPoint()), carrier) && dropPickup(m_pointer);
         if (carrier)
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), !dropped);
         if (pickups.top().motion == PickupMotion::returning)
@@ -331,7 +344,7 @@ bool PlenixChromiumWindow::admitsPickupFrom(const ChromiumViewportClip& clip) co
 }
 
 bool PlenixChromiumWindow::beginImagePickup(ChromiumViewportClip& clip, QImage image, QPointF grip,
-                                            QSizeF displayedSize, PickupPasteboard original)
+    QSizeF displayedSize, PickupPasteboard original)
 {
     auto card = PickupCard::make(PickupCard::Content::image, grip, displayedSize);
     if (!card || image.isNull())
@@ -348,7 +361,7 @@ bool PlenixChromiumWindow::beginImagePickup(ChromiumViewportClip& clip, QImage i
 }
 
 bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint64_t token, QPointF grip,
-                                           QSizeF viewport, std::string address)
+    QSizeF viewport, std::string address)
 {
     auto card = PickupCard::make(PickupCard::Content::link, grip, viewport);
     if (!card || token == 0)
@@ -384,7 +397,8 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!admitsPickupFrom(clip) || !owner || !owner->pageID() || !bridge)
         return false;
     // A page reports the gesture, but only the user's own press in it lifts anything.
-    if (!clip.pickupPress || !centralWidget() || !centralWidget()->rect().contains(centralWidget()->mapFrom(this, m_pointer.toPoint())))
+    if (!clip.pickupPress || !centralWidget()
+        || !centralWidget()->rect().contains(centralWidget()->mapFrom(this, m_pointer.toPoint())))
         return false;
     const auto frame = bridge->frameForPage(*owner);
     if (!frame)
@@ -400,29 +414,30 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     top.placedOnPlenix = frame->plenixID;
     // Each frame carries the card on, under the pointer while it is inside the window's content.
     const QPointer<PlenixChromiumWindow> window(this);
-    top.displayLink = std::make_unique<PickupDisplayLink>(
-        this, [window, carried = std::weak_ptr<MediaPickupPresentation>(pickups.topPointer())](double target) {
-            const auto presentation = carried.lock();
-            if (!window || !presentation)
-                return;
-            const QPointF pointer = window->mapFromGlobal(QCursor::pos().toPointF());
-            const QWidget* content = window->centralWidget();
-            const bool inside = window->isActiveWindow() && content
-                && content->rect().contains(content->mapFrom(window.data(), pointer.toPoint()));
-            const bool returning = presentation->motion == PickupMotion::returning;
-            const bool outlined = presentation->outline.has_value();
-            presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
-            window->pickups.notify();
-            if (returning && presentation->motion == PickupMotion::none)
-                hostLog().debug("The refused pickup is back where it was lifted");
-            if (!outlined && presentation->outline) {
-                const QRect slot = presentation->outline->bounds.toRect();
-                hostLog().debug("The landing outline shows at " + std::to_string(slot.x()) + "," + std::to_string(slot.y()) + " "
-                    + std::to_string(slot.width()) + "x" + std::to_string(slot.height()));
-            }
-        });
-    hostLog().debug(std::string("A pickup of ") + (top.card->content == PickupCard::Content::link ? "a link" : "an image")
-        + " began in frame " + std::to_string(frame->frameID));
+    top.displayLink = std::make_unique<PickupDisplayLink>(this,
+        [window, carried = std::weak_ptr<MediaPickupPresentation>(pickups.topPointer())](double target) {
+        const auto presentation = carried.lock();
+        if (!window || !presentation)
+            return;
+        const QPointF pointer = window->mapFromGlobal(QCursor::pos().toPointF());
+        const QWidget* content = window->centralWidget();
+        const bool inside = window->isActiveWindow() && content
+            && content->rect().contains(content->mapFrom(window.data(), pointer.toPoint()));
+        const bool returning = presentation->motion == PickupMotion::returning;
+        const bool outlined = presentation->outline.has_value();
+        presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
+        window->pickups.notify();
+        if (returning && presentation->motion == PickupMotion::none)
+            hostLog().debug("The refused pickup is back where it was lifted");
+        if (!outlined && presentation->outline) {
+            const QRect slot = presentation->outline->bounds.toRect();
+            hostLog().debug("The landing outline shows at " + std::to_string(slot.x()) + "," + std::to_string(slot.y())
+                + " " + std::to_string(slot.width()) + "x" + std::to_string(slot.height()));
+        }
+    });
+    hostLog().debug(std::string("A pickup of ")
+        + (top.card->content == PickupCard::Content::link ? "a link" : "an image") + " began in frame "
+        + std::to_string(frame->frameID));
     clip.pickupPress.reset();
     clip.carriedPickup = pickups.topPointer();
     clip.mediaPickup = true;
@@ -435,11 +450,13 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
 {
     PickupProjector projector;
     const QPointer<PlenixChromiumWindow> window(this);
-    projector.connector = [window, plenix, frame](QPointF point, QRectF card, bool landing) -> std::optional<QPainterPath> {
+    projector.connector = [window, plenix, frame](QPointF point, QRectF card,
+                              bool landing) -> std::optional<QPainterPath> {
         const auto bridge = window ? window->bridge() : nullptr;
         return bridge ? bridge->pickupConnector(frame, plenix, point, card, landing, window.data()) : std::nullopt;
     };
-    projector.landing = [window, plenix, frame](QPointF point, QSizeF size, QPointF fraction) -> std::optional<PickupLanding> {
+    projector.landing = [window, plenix, frame](QPointF point, QSizeF size,
+                            QPointF fraction) -> std::optional<PickupLanding> {
         const auto bridge = window ? window->bridge() : nullptr;
         if (!bridge)
             return std::nullopt;
@@ -449,8 +466,8 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
         const PlenixSavedGeometry slot = bridge->imageDropSlot(frame, plenix, at, size, false);
         if (slot.frame == 0)
             return std::nullopt;
-        const PlenixSavedGeometry geometry = plenix_image_drop_geometry(slot, size.width(), size.height(), fraction.x(),
-                                                                        fraction.y(), pickupDropInset);
+        const PlenixSavedGeometry geometry =
+            plenix_image_drop_geometry(slot, size.width(), size.height(), fraction.x(), fraction.y(), pickupDropInset);
         if (geometry.frame == 0)
             return std::nullopt;
         const auto bounds = window->destination(geometry, plenix);
@@ -552,16 +569,17 @@ bool PlenixChromiumWindow::dropPickup(QPointF location)
     const PlenixSavedGeometry slot = bridge->imageDropSlot(frame->frameID, frame->plenixID, at, size, true);
     if (slot.frame == 0)
         return false;
-    const PlenixSavedGeometry geometry = plenix_image_drop_geometry(
-        slot, size.width(), size.height(), top.card->fraction.x(), top.card->fraction.y(), pickupDropInset);
+    const PlenixSavedGeometry geometry = plenix_image_drop_geometry(slot, size.width(), size.height(),
+        top.card->fraction.x(), top.card->fraction.y(), pickupDropInset);
     if (geometry.frame == 0)
         return false;
-    hostLog().debug("A pickup is let go over the board at " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
+    hostLog().debug(
+        "A pickup is let go over the board at " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
     return link ? dropLink(source, *frame, geometry) : dropImage(*frame, geometry);
 }
 
 bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& source,
-                                    const native::BrowserFrameInfo& frame, const PlenixSavedGeometry& geometry)
+    const native::BrowserFrameInfo& frame, const PlenixSavedGeometry& geometry)
 {
     const auto library = dropModel.lock();
     const auto bridge = m_bridge.lock();
@@ -594,7 +612,7 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
     // The landing ends in every case: the board lets the frame go, the source forgets the link,
     // and the window's count of landing links drops.
     auto settle = [window, weakBridge, weakSource, kept, presentation, cancelled, weakLibrary,
-                   settled = std::make_shared<bool>(false)](std::optional<library::LibraryFailure> failure) {
+                      settled = std::make_shared<bool>(false)](std::optional<library::LibraryFailure> failure) {
         if (std::exchange(*settled, true))
             return;
         // The entries dropped here hold this very closure (through `cancel`): what it reads is
@@ -628,7 +646,7 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
             (*cancelKeep)();
         settle(std::nullopt);
     };
-    m_releasedLinks[child] = ReleasedLink{source, cancel};
+    m_releasedLinks[child] = ReleasedLink {source, cancel};
     source->droppedLinkInvalidations[child] = [weakLibrary, cancel] {
         if (const auto library = weakLibrary.lock())
             library->refuseImageDrop(sourceUnavailable);
@@ -675,8 +693,8 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
             return std::unexpected(library::LibraryFailure(library::LibraryRefusal::originalImageGone));
         return original.data;
     };
-    auto land = [window, weakPresentation, id, plenix = frame.plenixID](const PlenixSavedGeometry& saved,
-                                                                        const DecodedImage&) {
+    auto land =
+        [window, weakPresentation, id, plenix = frame.plenixID](const PlenixSavedGeometry& saved, const DecodedImage&) {
         const auto presentation = weakPresentation.lock();
         if (!window || !presentation || presentation->landingID() != id)
             return;
@@ -696,7 +714,7 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
             presentation->finishLanding(id);
     };
     if (!library->startImageDrop(id, frame.plenixID, frame.frameID, geometry, original.address, std::move(read),
-                                 std::move(land), std::move(complete))) {
+            std::move(land), std::move(complete))) {
         hostLog().debug("An image dropped beside frame " + std::to_string(frame.frameID) + " was refused");
         return false;
     }

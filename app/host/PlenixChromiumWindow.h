@@ -37,7 +37,7 @@ public:
     virtual ~UsageStatistics() = default;
     virtual void foregroundActivity() = 0;
     // The window became the key window: it gates activity from now on.
-    virtual void windowBecameKey(QWidget*) {}
+    virtual void windowBecameKey(QWidget*) { }
 };
 
 // A dropped link that is still landing.
@@ -51,7 +51,8 @@ public:
     static constexpr const char* fourLinksLanding = "Four links are still landing. Try again when one finishes.";
     static constexpr const char* sourceUnavailable = "The source webpage is no longer available.";
     static constexpr const char* noOriginalImage = "Chromium could not provide the original image.";
-    static constexpr const char* originalImageGone = library::describe(library::LibraryRefusal::originalImageGone).data();
+    static constexpr const char* originalImageGone =
+        library::describe(library::LibraryRefusal::originalImageGone).data();
     static constexpr std::size_t landingLinkLimit = 4;
     static constexpr std::size_t mediaOwnerLimit = 4;
 
@@ -67,7 +68,7 @@ public:
     void showOpening();
     // The failure view; "Continue without filtering" only with `onContinue`.
     void showFailure(const std::string& headline, const std::string& description, std::function<void()> onRetry,
-                     std::function<void()> onContinue, std::function<void()> onQuit);
+        std::function<void()> onContinue, std::function<void()> onQuit);
     void present(QWidget* content);
 
     // --- Pickups and drops.
@@ -106,9 +107,9 @@ public:
     // --- What a page's viewport clip asks of its window.
     bool admitsPickupFrom(const ChromiumViewportClip& clip) const;
     bool beginImagePickup(ChromiumViewportClip& clip, QImage image, QPointF grip, QSizeF displayedSize,
-                          PickupPasteboard original);
+        PickupPasteboard original);
     bool beginLinkPickup(ChromiumViewportClip& clip, std::uint64_t token, QPointF grip, QSizeF viewport,
-                         std::string address = {});
+        std::string address = {});
     // The pointer's last known place in the window.
     QPointF pointerLocation() const { return m_pointer; }
     // Key, with no modal window over it.
@@ -127,7 +128,7 @@ private:
     std::optional<PickupProjector> projectorFor(std::uint64_t plenix, std::uint64_t frame, bool link);
     bool beginPickup(ChromiumViewportClip& clip, PickupCard card);
     bool dropLink(const std::shared_ptr<PlenixChromiumPage>& source, const native::BrowserFrameInfo& frame,
-                  const PlenixSavedGeometry& geometry);
+        const PlenixSavedGeometry& geometry);
     bool dropImage(const native::BrowserFrameInfo& frame, const PlenixSavedGeometry& geometry);
     std::optional<QRectF> destination(const PlenixSavedGeometry& geometry, std::uint64_t plenix) const;
     void projectionChanged();

@@ -18,7 +18,8 @@ namespace plenix::host {
 bool privateExportHeld(const std::function<std::optional<std::string>(std::string_view)>& environment)
 {
     const auto one = std::optional<std::string>("1");
-    return environment && environment("PLENIX_TEST_MODE") == one && environment("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == one;
+    return environment && environment("PLENIX_TEST_MODE") == one
+        && environment("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == one;
 }
 
 downloads::PrivatePDFExport::Context privatePDFExportContext(bool held)
@@ -32,12 +33,18 @@ downloads::PrivatePDFExport::Context privatePDFExportContext(bool held)
 
 // ------------------------------------------------------------------------------ the save panel
 
-bool PDFSaveDialogWindow::isKey() const { return m_window && m_window->isActiveWindow(); }
+bool PDFSaveDialogWindow::isKey() const
+{
+    return m_window && m_window->isActiveWindow();
+}
 
-bool PDFSaveDialogWindow::hasAttachedSheet() const { return window::controls::hasAttachedSheet(m_window); }
+bool PDFSaveDialogWindow::hasAttachedSheet() const
+{
+    return window::controls::hasAttachedSheet(m_window);
+}
 
 std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(const std::string& suggestedName,
-                                                                               const std::string& message, PanelDone done)
+    const std::string& message, PanelDone done)
 {
     if (!m_window)
         return nullptr;
@@ -58,7 +65,8 @@ std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(c
     }
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, over = QPointer<QWidget>(m_window), done = std::move(done)](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog,
+        [dialog, over = QPointer<QWidget>(m_window), done = std::move(done)](int result) {
         // The keyboard goes back to the window; without a window manager nothing else gives it back.
         if (over && over->isVisible())
             over->activateWindow();
@@ -77,14 +85,18 @@ std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(c
 // ------------------------------------------------------------------------------ the close question
 
 PrivatePDFClosePrompt::PrivatePDFClosePrompt(std::shared_ptr<downloads::PrivatePDFExport> exporter, QWidget* window)
-    : m_export(exporter), m_window(window)
+    : m_export(exporter)
+    , m_window(window)
 {
     follow();
     if (exporter && exporter->asking.peek())
         show();
 }
 
-PrivatePDFClosePrompt::~PrivatePDFClosePrompt() { withdraw(); }
+PrivatePDFClosePrompt::~PrivatePDFClosePrompt()
+{
+    withdraw();
+}
 
 void PrivatePDFClosePrompt::follow()
 {
@@ -105,7 +117,7 @@ void PrivatePDFClosePrompt::show()
     if (m_alert || !m_window)
         return;
     auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(title), QString::fromLatin1(title),
-                                  QMessageBox::NoButton, m_window);
+        QMessageBox::NoButton, m_window);
     alert->setObjectName(QStringLiteral("downloads.privatePDFClose"));
     alert->setInformativeText(QString::fromLatin1(message));
     auto* keep = alert->addButton(QString::fromLatin1(keepOpen), QMessageBox::RejectRole);
@@ -141,8 +153,8 @@ void PrivatePDFClosePrompt::show()
         for (const QAbstractButton* button : alert->buttons()) {
             const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
             hostLog().debug("The private PDF close question's answer \"" + button->text().toStdString() + "\" is at "
-                            + std::to_string(place.x()) + "," + std::to_string(place.y()) + " "
-                            + std::to_string(place.width()) + "x" + std::to_string(place.height()));
+                + std::to_string(place.x()) + "," + std::to_string(place.y()) + " " + std::to_string(place.width())
+                + "x" + std::to_string(place.height()));
         }
     });
 }

@@ -33,12 +33,15 @@ namespace plenix::host {
 // dialog shows over it.
 class PDFSaveDialogWindow final : public downloads::PDFSaveWindow {
 public:
-    explicit PDFSaveDialogWindow(QWidget* window) : m_window(window) { }
+    explicit PDFSaveDialogWindow(QWidget* window)
+        : m_window(window)
+    {
+    }
 
     bool isKey() const override;
     bool hasAttachedSheet() const override;
     std::shared_ptr<downloads::PDFSavePanel> presentSavePanel(const std::string& suggestedName,
-                                                              const std::string& message, PanelDone done) override;
+        const std::string& message, PanelDone done) override;
 
 private:
     QPointer<QWidget> m_window;

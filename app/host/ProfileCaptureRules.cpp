@@ -38,11 +38,11 @@ ProfileCaptureRules::ProfileCaptureRules()
 ProfileCaptureRules::~ProfileCaptureRules() = default;
 
 void ProfileCaptureRules::open(const std::shared_ptr<sdk::ChromiumContext>& context, const std::filesystem::path& file,
-                               std::function<void(std::optional<std::string> error)> done)
+    std::function<void(std::optional<std::string> error)> done)
 {
     auto fileURL = file.empty() ? std::nullopt : std::optional(file);
     m_store->open(capture::chromiumRulesContext(context), std::move(fileURL),
-                  [told = m_notice, file, done = std::move(done)](std::optional<capture::CaptureRulesNotice> notice) {
+        [told = m_notice, file, done = std::move(done)](std::optional<capture::CaptureRulesNotice> notice) {
         if (notice) {
             *told = capture::noticeText(*notice);
             rulesLog().debug("The capture rules file " + file.string() + " could not be read: " + **told);
@@ -67,7 +67,7 @@ std::optional<CaptureSiteSettings> ProfileCaptureRules::effective(const std::str
     const auto found = rules.find(origin);
     if (found == rules.end())
         return std::nullopt;
-    return CaptureSiteSettings{settingOf(found->second.camera), settingOf(found->second.microphone)};
+    return CaptureSiteSettings {settingOf(found->second.camera), settingOf(found->second.microphone)};
 }
 
 } // namespace plenix::host

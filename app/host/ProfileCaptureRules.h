@@ -23,7 +23,7 @@ public:
     // An empty `file` opens the store in memory. A rules file that cannot be read never fails
     // the profile: the store opens without its rules and keeps the notice to show once.
     void open(const std::shared_ptr<sdk::ChromiumContext>& context, const std::filesystem::path& file,
-              std::function<void(std::optional<std::string> error)> done) override;
+        std::function<void(std::optional<std::string> error)> done) override;
     std::shared_ptr<HostTask> tail() const override;
     std::optional<CaptureSiteSettings> effective(const std::string& origin) const override;
     std::optional<std::string> openingNotice() const override { return *m_notice; }

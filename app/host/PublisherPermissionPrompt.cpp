@@ -45,9 +45,12 @@ bool PublisherPermissionPrompt::systemReducesMotion()
     return !QApplication::isEffectEnabled(Qt::UI_AnimateMenu) && !QApplication::isEffectEnabled(Qt::UI_FadeMenu);
 }
 
-PublisherPermissionPrompt::PublisherPermissionPrompt(QString title, QStringList warnings, PublisherPopupAnchorView* anchor,
-    std::function<void(bool)> respond, bool reduceMotion, QWidget* parent)
-    : QWidget(parent), m_anchor(anchor), m_respond(std::move(respond)), m_reduceMotion(reduceMotion)
+PublisherPermissionPrompt::PublisherPermissionPrompt(QString title, QStringList warnings,
+    PublisherPopupAnchorView* anchor, std::function<void(bool)> respond, bool reduceMotion, QWidget* parent)
+    : QWidget(parent)
+    , m_anchor(anchor)
+    , m_respond(std::move(respond))
+    , m_reduceMotion(reduceMotion)
 {
     setObjectName(QStringLiteral("extension.permissionPrompt"));
     auto* layout = new QVBoxLayout(this);

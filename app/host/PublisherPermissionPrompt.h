@@ -24,7 +24,7 @@ inline constexpr const char* allow = "Allow";
 class PublisherPermissionPrompt final : public QWidget {
 public:
     PublisherPermissionPrompt(QString title, QStringList warnings, PublisherPopupAnchorView* anchor,
-                              std::function<void(bool)> respond, bool reduceMotion, QWidget* parent = nullptr);
+        std::function<void(bool)> respond, bool reduceMotion, QWidget* parent = nullptr);
     ~PublisherPermissionPrompt() override;
 
     // The only way the prompt answers: once, after its fade-out.

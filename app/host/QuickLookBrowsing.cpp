@@ -39,7 +39,10 @@ std::string withoutPrefix(std::string text)
     return text;
 }
 
-std::string freshRequest() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+std::string freshRequest()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
 
 } // namespace
 
@@ -53,12 +56,18 @@ PreviewKeyAction previewKeyAction(Qt::KeyboardModifiers modifiers, int key)
     if (held != Qt::ControlModifier)
         return PreviewKeyAction::none;
     switch (key) {
-    case Qt::Key_C: return PreviewKeyAction::copy;
-    case Qt::Key_X: return PreviewKeyAction::cut;
-    case Qt::Key_V: return PreviewKeyAction::paste;
-    case Qt::Key_A: return PreviewKeyAction::selectAll;
-    case Qt::Key_Z: return PreviewKeyAction::undo;
-    default: return PreviewKeyAction::none;
+    case Qt::Key_C:
+        return PreviewKeyAction::copy;
+    case Qt::Key_X:
+        return PreviewKeyAction::cut;
+    case Qt::Key_V:
+        return PreviewKeyAction::paste;
+    case Qt::Key_A:
+        return PreviewKeyAction::selectAll;
+    case Qt::Key_Z:
+        return PreviewKeyAction::undo;
+    default:
+        return PreviewKeyAction::none;
     }
 }
 
@@ -80,7 +89,8 @@ double KeyStamps::stamp(unsigned long eventTime)
 
 std::optional<double> KeyStamps::find(unsigned long eventTime) const
 {
-    const auto found = std::find_if(m_stamps.rbegin(), m_stamps.rend(), [eventTime](const auto& entry) { return entry.first == eventTime; });
+    const auto found = std::find_if(m_stamps.rbegin(), m_stamps.rend(),
+        [eventTime](const auto& entry) { return entry.first == eventTime; });
     return found == m_stamps.rend() ? std::nullopt : std::optional<double>(found->second);
 }
 
@@ -88,11 +98,16 @@ std::optional<double> KeyStamps::find(unsigned long eventTime) const
 
 std::shared_ptr<QuickLookBrowsing> QuickLookBrowsing::make(uikit::ChromeClock clock, bool testMode)
 {
-    return std::shared_ptr<QuickLookBrowsing>(new QuickLookBrowsing(clock.timers ? clock : uikit::ChromeClock::system(), testMode));
+    return std::shared_ptr<QuickLookBrowsing>(
+        new QuickLookBrowsing(clock.timers ? clock : uikit::ChromeClock::system(), testMode));
 }
 
 QuickLookBrowsing::QuickLookBrowsing(uikit::ChromeClock clock, bool testMode)
-    : m_clock(clock), m_keys(&clock.timers->clock()), m_testMode(testMode) { }
+    : m_clock(clock)
+    , m_keys(&clock.timers->clock())
+    , m_testMode(testMode)
+{
+}
 
 void QuickLookBrowsing::notify()
 {
@@ -100,10 +115,13 @@ void QuickLookBrowsing::notify()
         changed();
 }
 
-PagePointer QuickLookBrowsing::shownPage() const { return m_adapter ? m_adapter->page() : nullptr; }
+PagePointer QuickLookBrowsing::shownPage() const
+{
+    return m_adapter ? m_adapter->page() : nullptr;
+}
 
 void QuickLookBrowsing::watch(const std::optional<library::FrameTarget>& target, QuickLookBridge& bridge,
-                              std::function<void(QRectF)> open)
+    std::function<void(QRectF)> open)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const Page page = target ? bridge.activePage(*target) : nullptr;
@@ -163,7 +181,7 @@ void QuickLookBrowsing::dragFailed(const std::string& text)
 }
 
 void QuickLookBrowsing::openDrag(const Page& source, std::uint64_t token, QuickLookBridge& bridge, QWidget* host,
-                                 QSize viewport, DragEvents events, std::function<void()> closed)
+    QSize viewport, DragEvents events, std::function<void()> closed)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_adapter) {
@@ -219,7 +237,7 @@ void QuickLookBrowsing::closeDrag()
 }
 
 void QuickLookBrowsing::open(const library::FrameTarget& source, std::optional<QRectF> origin, QuickLookBridge& bridge,
-                             Dismiss dismiss)
+    Dismiss dismiss)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_adapter)
@@ -242,7 +260,8 @@ void QuickLookBrowsing::open(const library::FrameTarget& source, std::optional<Q
     });
 }
 
-void QuickLookBrowsing::openPage(const Page& from, QuickLookBridge& bridge, const std::function<void(const Page&)>& load)
+void QuickLookBrowsing::openPage(const Page& from, QuickLookBridge& bridge,
+    const std::function<void(const Page&)>& load)
 {
     if (!m_makePage) {
         fail(sourceGoneText);
@@ -273,14 +292,14 @@ void QuickLookBrowsing::openPage(const Page& from, QuickLookBridge& bridge, cons
         const auto self = weak.lock();
         reply(self && self->m_leaving);
     };
-    callbacks.cancelLeave = [] { };
+    callbacks.cancelLeave = [] {};
     callbacks.event = [weak, weakPage](std::int64_t kind, const std::string& value) {
         const auto self = weak.lock();
         const auto alive = weakPage.lock();
         if (self && alive && self->m_adapter == alive)
             self->receive(kind, value, alive);
     };
-    callbacks.activated = [] { };
+    callbacks.activated = [] {};
     callbacks.closed = [weak, weakPage, id, bridgeRef = &bridge] {
         const auto self = weak.lock();
         if (!self)
@@ -331,11 +350,11 @@ void QuickLookBrowsing::loadFixture(const Page& page, const Page& from)
     const std::weak_ptr<PlenixChromiumPage> weakPage = page;
     page->page()->openLocalFile(QUrl::fromLocalFile(QString::fromStdString(archive.string())).toString().toStdString(),
         [weak, weakPage](std::expected<void, sdk::ChromiumError> opened) {
-            const auto self = weak.lock();
-            const auto alive = weakPage.lock();
-            if (!opened && self && alive && self->m_adapter == alive && !self->m_closing)
-                self->fail(opened.error().description());
-        });
+        const auto self = weak.lock();
+        const auto alive = weakPage.lock();
+        if (!opened && self && alive && self->m_adapter == alive && !self->m_closing)
+            self->fail(opened.error().description());
+    });
 }
 
 void QuickLookBrowsing::receive(std::int64_t kind, const std::string& value, const Page& page)
@@ -409,7 +428,8 @@ bool QuickLookBrowsing::publishIfReady(const Page& page)
     const auto caption = page->displayCaptionAddress();
     std::string title;
     QImage favicon;
-    if (caption && QUrl(QString::fromStdString(*caption)).toString().toStdString() == address.toString().toStdString()) {
+    if (caption
+        && QUrl(QString::fromStdString(*caption)).toString().toStdString() == address.toString().toStdString()) {
         title = page->displayTitle().value_or(*shown);
         favicon = page->displayFavicon();
     } else if (!page->page()->title().empty()) {
@@ -465,7 +485,8 @@ void QuickLookBrowsing::keep(KeepDisposition disposition, QuickLookKeeper& windo
     const Page page = m_adapter;
     const std::weak_ptr<QuickLookBrowsing> weak = weak_from_this();
     const std::string address = *shown;
-    prepareExit(page, [weak, page = std::weak_ptr<PlenixChromiumPage>(page), request, address, disposition, &window, &bridge] {
+    prepareExit(page,
+        [weak, page = std::weak_ptr<PlenixChromiumPage>(page), request, address, disposition, &window, &bridge] {
         const auto self = weak.lock();
         const auto alive = page.lock();
         if (!self || !alive || self->m_adapter != alive || self->m_keepRequest != request)
@@ -474,7 +495,8 @@ void QuickLookBrowsing::keep(KeepDisposition disposition, QuickLookKeeper& windo
         auto transfer = [weak, page, request, &window, &bridge](const library::FrameTarget& into) {
             const auto self = weak.lock();
             const auto alive = page.lock();
-            if (!self || !alive || self->m_adapter != alive || self->m_keepRequest != request || !self->sourceValid(window, bridge))
+            if (!self || !alive || self->m_adapter != alive || self->m_keepRequest != request
+                || !self->sourceValid(window, bridge))
                 return false;
             return bridge.adoptPreview(alive, *alive->pageID(), self->m_source->page, self->m_source->document, into);
         };

@@ -37,8 +37,8 @@ public:
     virtual std::int64_t reservePreview(std::uint64_t& id) = 0;
     virtual void releasePreview(std::uint64_t id) = 0;
     // Makes the preview page the live page of `into`, without reloading it.
-    virtual bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID, std::uint64_t sourcePage,
-                              std::uint64_t document, const library::FrameTarget& into) = 0;
+    virtual bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID,
+        std::uint64_t sourcePage, std::uint64_t document, const library::FrameTarget& into) = 0;
 };
 
 // What keeping asks of the window model.
@@ -49,7 +49,8 @@ public:
     virtual ~QuickLookKeeper() = default;
     virtual std::optional<library::FrameTarget> focusedWebpage() const = 0;
     virtual bool hasLibrary() const = 0;
-    virtual void keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer, Kept completion) = 0;
+    virtual void keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer,
+        Kept completion) = 0;
     virtual void inputNotice(const std::string& text) = 0;
 };
 
@@ -70,7 +71,10 @@ PreviewKeyAction previewKeyAction(Qt::KeyboardModifiers modifiers, int key);
 // timestamp when the page hands it back unused.
 class KeyStamps {
 public:
-    explicit KeyStamps(platform::Clock* clock = nullptr) : m_clock(clock) { }
+    explicit KeyStamps(platform::Clock* clock = nullptr)
+        : m_clock(clock)
+    {
+    }
     double stamp(unsigned long eventTime);
     std::optional<double> find(unsigned long eventTime) const;
     double now() const;
@@ -118,9 +122,11 @@ public:
     void setPageMaker(PageMaker maker) override { m_makePage = std::move(maker); }
 
     // Listens for link previews in the live page of `target` (none stops).
-    void watch(const std::optional<library::FrameTarget>& target, QuickLookBridge& bridge, std::function<void(QRectF)> open);
+    void watch(const std::optional<library::FrameTarget>& target, QuickLookBridge& bridge,
+        std::function<void(QRectF)> open);
     // A preview of the link the source frame's page offers, or without an origin of the fixture.
-    void open(const library::FrameTarget& source, std::optional<QRectF> origin, QuickLookBridge& bridge, Dismiss dismiss);
+    void open(const library::FrameTarget& source, std::optional<QRectF> origin, QuickLookBridge& bridge,
+        Dismiss dismiss);
 
     // What the staging page of a dragged link tells the link pickup that carries it.
     struct DragEvents {
@@ -133,7 +139,7 @@ public:
     // page is laid out at `viewport` in `host` and loads the link with the source as referrer.
     // `closed` runs once the page closed or the session ended.
     void openDrag(const std::shared_ptr<PlenixChromiumPage>& source, std::uint64_t token, QuickLookBridge& bridge,
-                  QWidget* host, QSize viewport, DragEvents events, std::function<void()> closed);
+        QWidget* host, QSize viewport, DragEvents events, std::function<void()> closed);
     // The dragged link's page belongs to a frame now: the session ends without closing it.
     void releaseDrag();
     // Hides and force-closes the dragged link's page; its close ends the session.
@@ -163,7 +169,7 @@ private:
     QuickLookBrowsing(uikit::ChromeClock clock, bool testMode);
     void begin(std::optional<QRectF> origin, Dismiss dismiss);
     void openPage(const std::shared_ptr<PlenixChromiumPage>& from, QuickLookBridge& bridge,
-                  const std::function<void(const std::shared_ptr<PlenixChromiumPage>&)>& load);
+        const std::function<void(const std::shared_ptr<PlenixChromiumPage>&)>& load);
     void loadFixture(const std::shared_ptr<PlenixChromiumPage>& page, const std::shared_ptr<PlenixChromiumPage>& from);
     void receive(std::int64_t kind, const std::string& value, const std::shared_ptr<PlenixChromiumPage>& page);
     void readinessCheck(const std::shared_ptr<PlenixChromiumPage>& page);

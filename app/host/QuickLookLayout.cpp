@@ -26,7 +26,8 @@ QuickLookLayout::QuickLookLayout(QSizeF content, std::optional<QRectF> origin)
         return;
     }
     const double widthRatio = width * origin->width() / std::max(page.width(), 1.0);
-    const double heightRatio = page.height() >= 1 ? available * origin->height() / page.height() : available * origin->height();
+    const double heightRatio =
+        page.height() >= 1 ? available * origin->height() / page.height() : available * origin->height();
     collapsedScale = std::min(std::min(heightRatio, widthRatio), 1.0);
     collapsedCenter = QPointF(width * origin->center().x(), available * origin->center().y() + band);
 }
@@ -44,7 +45,8 @@ QuickLookAppearance QuickLookAppearance::of(QuickLookPhase phase, bool inPlace, 
     return shown;
 }
 
-QuickLookAppearance QuickLookAppearance::between(const QuickLookAppearance& from, const QuickLookAppearance& to, double progress)
+QuickLookAppearance QuickLookAppearance::between(const QuickLookAppearance& from, const QuickLookAppearance& to,
+    double progress)
 {
     const auto mix = [progress](double a, double b) { return a + (b - a) * progress; };
     QuickLookAppearance shown = to;

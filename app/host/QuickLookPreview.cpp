@@ -85,14 +85,22 @@ bool windowFree(const QWidget* widget)
 QString editCommand(PreviewKeyAction action)
 {
     switch (action) {
-    case PreviewKeyAction::copy: return QStringLiteral("copy");
-    case PreviewKeyAction::cut: return QStringLiteral("cut");
-    case PreviewKeyAction::paste: return QStringLiteral("paste");
-    case PreviewKeyAction::selectAll: return QStringLiteral("selectAll");
-    case PreviewKeyAction::undo: return QStringLiteral("undo");
-    case PreviewKeyAction::redo: return QStringLiteral("redo");
-    case PreviewKeyAction::pasteAndMatchStyle: return QStringLiteral("pasteAndMatchStyle");
-    case PreviewKeyAction::none: break;
+    case PreviewKeyAction::copy:
+        return QStringLiteral("copy");
+    case PreviewKeyAction::cut:
+        return QStringLiteral("cut");
+    case PreviewKeyAction::paste:
+        return QStringLiteral("paste");
+    case PreviewKeyAction::selectAll:
+        return QStringLiteral("selectAll");
+    case PreviewKeyAction::undo:
+        return QStringLiteral("undo");
+    case PreviewKeyAction::redo:
+        return QStringLiteral("redo");
+    case PreviewKeyAction::pasteAndMatchStyle:
+        return QStringLiteral("pasteAndMatchStyle");
+    case PreviewKeyAction::none:
+        break;
     }
     return {};
 }
@@ -110,7 +118,8 @@ bool pageLoading(const std::shared_ptr<PlenixChromiumPage>& adapter)
 // The favicon, the title and, with a domain, "/" and the domain, on one line.
 class IdentityView final : public QWidget {
 public:
-    explicit IdentityView(QWidget* parent) : QWidget(parent)
+    explicit IdentityView(QWidget* parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("quickLook.identity"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -167,7 +176,9 @@ protected:
         const double right = width() - 2 - 5;
         const QFontMetrics title(titleFont());
         const QFontMetrics row(rowFont());
-        const double tail = m_domain.isEmpty() ? 0 : 4 + row.horizontalAdvance(QStringLiteral("/")) + 4 + row.horizontalAdvance(m_domain);
+        const double tail = m_domain.isEmpty()
+            ? 0
+            : 4 + row.horizontalAdvance(QStringLiteral("/")) + 4 + row.horizontalAdvance(m_domain);
         // The title gives way first, as it has the layout priority but the domain names the site.
         const double titleRoom = std::max(0.0, right - x - tail);
         painter.setFont(titleFont());
@@ -197,7 +208,11 @@ private:
 // The page area's fill under the live page: the web-frame surface in the page's rounded shape.
 class PageFrame final : public QWidget {
 public:
-    explicit PageFrame(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("quickLook.page")); }
+    explicit PageFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("quickLook.page"));
+    }
     void setColours(QColor fill, QColor border)
     {
         m_fill = fill;
@@ -223,7 +238,9 @@ private:
 // The page's border, stroked inside its edge over everything in the page area.
 class PageBorder final : public QWidget {
 public:
-    explicit PageBorder(PageFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+    explicit PageBorder(PageFrame* frame, QWidget* parent)
+        : QWidget(parent)
+        , m_frame(frame)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -246,7 +263,11 @@ private:
 // What lies over the live page: its failure, its exit picture or its loading fill.
 class PageCover final : public QWidget {
 public:
-    explicit PageCover(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("quickLook.cover")); }
+    explicit PageCover(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("quickLook.cover"));
+    }
     void set(QuickLookCover cover, QString failure, QImage exit, QColor fill, QColor text)
     {
         m_cover = cover;
@@ -276,7 +297,8 @@ protected:
             return;
         painter.setPen(m_text);
         const int padding = 16;
-        painter.drawText(rect().adjusted(padding, padding, -padding, -padding), Qt::AlignCenter | Qt::TextWordWrap, m_failure);
+        painter.drawText(rect().adjusted(padding, padding, -padding, -padding), Qt::AlignCenter | Qt::TextWordWrap,
+            m_failure);
     }
 
 private:
@@ -306,7 +328,8 @@ bool isPointer(QEvent::Type type)
 
 QString quickLookAnnouncement(const std::string& title, const std::string& domain)
 {
-    return QStringLiteral("Quick Look, ") + QString::fromStdString(title) + QStringLiteral(", ") + QString::fromStdString(domain);
+    return QStringLiteral("Quick Look, ") + QString::fromStdString(title) + QStringLiteral(", ")
+        + QString::fromStdString(domain);
 }
 
 QString quickLookIdentityLabel(const std::string& title, const std::string& domain)
@@ -328,7 +351,9 @@ QuickLookCover quickLookCover(bool failed, bool exitImage, bool ready)
 // ------------------------------------------------------------------------------ presentation
 
 QuickLookPresentation::QuickLookPresentation(std::shared_ptr<commandbar::PanelAnimator> animator, QObject* parent)
-    : QObject(parent), m_animator(animator ? std::move(animator) : std::shared_ptr<commandbar::PanelAnimator>(commandbar::chromePanelAnimator()))
+    : QObject(parent)
+    , m_animator(animator ? std::move(animator)
+                          : std::shared_ptr<commandbar::PanelAnimator>(commandbar::chromePanelAnimator()))
 {
 }
 
@@ -367,22 +392,25 @@ void QuickLookPresentation::dismiss(bool reduced, std::function<void()> ended)
     const Motion motion = reduced ? Motion::emphasis : Motion::quickLook;
     const std::int64_t generation = m_generation;
     const QPointer<QuickLookPresentation> self(this);
-    m_animator->animate(motion, [this, motion] { setPhase(QuickLookPhase::closing, motion); },
+    m_animator->animate(
+        motion, [this, motion] { setPhase(QuickLookPhase::closing, motion); },
         [self, generation, ended = std::move(ended)] {
-            // A new opening owns the panel now; the old one has nothing left to end.
-            if (!self || self->m_generation != generation || self->m_phase != QuickLookPhase::closing)
-                return;
-            self->setPhase(QuickLookPhase::hidden, std::nullopt);
-            if (ended)
-                ended();
+        // A new opening owns the panel now; the old one has nothing left to end.
+        if (!self || self->m_generation != generation || self->m_phase != QuickLookPhase::closing)
+            return;
+        self->setPhase(QuickLookPhase::hidden, std::nullopt);
+        if (ended)
+            ended();
         });
 }
 
 // ------------------------------------------------------------------------------ page host
 
-QuickLookHost::QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing, std::function<std::optional<double>(unsigned long)> stampOf,
-                             QWidget* parent)
-    : QWidget(parent), m_browsing(std::move(browsing)), m_stampOf(std::move(stampOf))
+QuickLookHost::QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing,
+    std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent)
+    : QWidget(parent)
+    , m_browsing(std::move(browsing))
+    , m_stampOf(std::move(stampOf))
 {
     setObjectName(QStringLiteral("quickLook.host"));
 }
@@ -427,9 +455,12 @@ void QuickLookHost::layoutPage()
 
 // ------------------------------------------------------------------------------ panel
 
-QuickLookPreview::QuickLookPreview(std::shared_ptr<QuickLookBrowsing> browsing, QuickLookPresentation& presentation, Actions actions,
-                                   std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent)
-    : QWidget(parent), m_browsing(std::move(browsing)), m_presentation(&presentation), m_actions(std::move(actions))
+QuickLookPreview::QuickLookPreview(std::shared_ptr<QuickLookBrowsing> browsing, QuickLookPresentation& presentation,
+    Actions actions, std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent)
+    : QWidget(parent)
+    , m_browsing(std::move(browsing))
+    , m_presentation(&presentation)
+    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("quickLook.panel"));
     setAccessibleName(QStringLiteral("Quick Look"));
@@ -443,14 +474,16 @@ QuickLookPreview::QuickLookPreview(std::shared_ptr<QuickLookBrowsing> browsing, 
     m_actionsSurface = new frames::zoom::WebFrameSurface(theme, rowRadius, std::nullopt, false, m_card);
     m_pageSurface = new frames::zoom::WebFrameSurface(theme, 24, std::nullopt, false, m_card);
     m_identity = new IdentityView(m_card);
-    m_identityLoading = new frames::FocusLoadingBackground(
-        {uikit::toQColor(theme.webFrameLoadingFill()), uikit::toQColor(theme.webFrameLoadingEdge())}, reduced, m_identity);
+    m_identityLoading = new frames::FocusLoadingBackground({uikit::toQColor(theme.webFrameLoadingFill()),
+                                                               uikit::toQColor(theme.webFrameLoadingEdge())},
+        reduced, m_identity);
     m_identityLoading->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_identityLoading->lower();
     m_identityLoading->hide();
 
     m_actionsRow = new QWidget(m_card);
-    const auto makeButton = [this](const QString& title, const QString& id, const QString& asset, std::function<void()> action) {
+    const auto makeButton =
+        [this](const QString& title, const QString& id, const QString& asset, std::function<void()> action) {
         uikit::ChromeButton::Configuration configuration;
         configuration.title = title;
         configuration.identifier = id;
@@ -474,22 +507,23 @@ QuickLookPreview::QuickLookPreview(std::shared_ptr<QuickLookBrowsing> browsing, 
                 action();
         };
     };
-    m_open = makeButton(QStringLiteral("Open in new Tab"), QStringLiteral("quickLook.open"), QStringLiteral(":/plenixes/island/PlenixCreate.svg"),
-        call(&Actions::openInNewTab));
+    m_open = makeButton(QStringLiteral("Open in new Tab"), QStringLiteral("quickLook.open"),
+        QStringLiteral(":/plenixes/island/PlenixCreate.svg"), call(&Actions::openInNewTab));
     m_fullScreen = makeButton(QStringLiteral("Full screen"), QStringLiteral("quickLook.expand"),
         QStringLiteral(":/frames/header/FrameMaximize.svg"), call(&Actions::fullScreen));
     m_divider = new QWidget(m_actionsRow);
     m_divider->setAttribute(Qt::WA_StyledBackground);
     m_divider->setFixedSize(1, 15);
-    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("quickLook.close"), QStringLiteral(":/frames/header/FrameStop.svg"),
-        call(&Actions::dismiss));
+    m_close = makeButton(QStringLiteral("Close"), QStringLiteral("quickLook.close"),
+        QStringLiteral(":/frames/header/FrameStop.svg"), call(&Actions::dismiss));
 
     auto* frame = new PageFrame(m_card);
     m_pageFrame = frame;
     m_host = new QuickLookHost(m_browsing, std::move(stampOf), m_pageFrame);
     m_coverView = new PageCover(m_pageFrame);
-    m_pageLoading = new frames::FocusLoadingBackground(
-        {uikit::toQColor(theme.webFrameLoadingFill()), uikit::toQColor(theme.webFrameLoadingEdge())}, reduced, m_coverView);
+    m_pageLoading = new frames::FocusLoadingBackground({uikit::toQColor(theme.webFrameLoadingFill()),
+                                                           uikit::toQColor(theme.webFrameLoadingEdge())},
+        reduced, m_coverView);
     m_pageLoading->setAttribute(Qt::WA_TransparentForMouseEvents);
     new PageBorder(frame, m_pageFrame);
 
@@ -524,17 +558,27 @@ themes::ResolvedTheme QuickLookPreview::theme() const
 {
     if (const auto& theme = uikit::browserThemeRef(this))
         return *theme;
-    static const themes::ResolvedTheme neutral = *themes::ThemeResolver::resolve(themes::ThemeInput(themes::ThemeResolver::neutralSeed(),
-        themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard, themes::ThemeBackground::solid, 1,
-        std::nullopt));
+    static const themes::ResolvedTheme neutral =
+        *themes::ThemeResolver::resolve(themes::ThemeInput(themes::ThemeResolver::neutralSeed(),
+            themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard,
+            themes::ThemeBackground::solid, 1, std::nullopt));
     return neutral;
 }
 
-bool QuickLookPreview::reduced() const { return uikit::chromeReduceMotion(this); }
+bool QuickLookPreview::reduced() const
+{
+    return uikit::chromeReduceMotion(this);
+}
 
-bool QuickLookPreview::animating() const { return m_motion->state() == QAbstractAnimation::Running; }
+bool QuickLookPreview::animating() const
+{
+    return m_motion->state() == QAbstractAnimation::Running;
+}
 
-QuickLookLayout QuickLookPreview::layout() const { return QuickLookLayout(QSizeF(size()), m_browsing->linkOrigin()); }
+QuickLookLayout QuickLookPreview::layout() const
+{
+    return QuickLookLayout(QSizeF(size()), m_browsing->linkOrigin());
+}
 
 uikit::ChromeButton* QuickLookPreview::button(const QString& identifier) const
 {
@@ -569,26 +613,29 @@ void QuickLookPreview::refresh()
     const bool dark = theme.input.mode == themes::ThemeMode::dark;
     const QColor surface = uikit::toQColor(theme.webFrameSurface());
     const QColor text = roleColour(theme, themes::ThemeRole::textPrimary);
-    static_cast<IdentityView*>(m_identity)->set(QString::fromStdString(browsing.title()), QString::fromStdString(browsing.domain()),
-        browsing.favicon(), text, uikit::toQColor(theme.actionButton.secondaryText));
+    static_cast<IdentityView*>(m_identity)
+        ->set(QString::fromStdString(browsing.title()), QString::fromStdString(browsing.domain()), browsing.favicon(),
+            text, uikit::toQColor(theme.actionButton.secondaryText));
     m_identity->setAccessibleName(quickLookIdentityLabel(browsing.title(), browsing.domain()));
     const bool loading = pageLoading(browsing.adapter());
     m_identityLoading->setProgress(pageProgress(browsing.adapter()));
     m_identityLoading->setVisible(loading);
     for (auto* surfaceView : {m_identitySurface, m_actionsSurface, m_pageSurface})
         surfaceView->setTheme(theme);
-    const QString divider = QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb));
+    const QString divider =
+        QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb));
     if (m_divider->styleSheet() != divider)
         m_divider->setStyleSheet(divider);
-    static_cast<PageFrame*>(m_pageFrame)->setColours(surface,
-        dark ? roleColour(theme, themes::ThemeRole::borderDefault)
-             : foundation(theme, themes::ThemeScaleFamily::border, themes::ThemeEmphasis::default_));
+    static_cast<PageFrame*>(m_pageFrame)
+        ->setColours(surface,
+            dark ? roleColour(theme, themes::ThemeRole::borderDefault)
+                 : foundation(theme, themes::ThemeScaleFamily::border, themes::ThemeEmphasis::default_));
 
     m_open->setEnabled(browsing.canKeep());
     m_fullScreen->setEnabled(browsing.canKeep());
     m_cover = quickLookCover(browsing.failure().has_value(), !browsing.exitImage().isNull(), browsing.ready());
-    static_cast<PageCover*>(m_coverView)->set(m_cover, QString::fromStdString(browsing.failure().value_or("")), browsing.exitImage(),
-        surface, text);
+    static_cast<PageCover*>(m_coverView)
+        ->set(m_cover, QString::fromStdString(browsing.failure().value_or("")), browsing.exitImage(), surface, text);
     m_pageLoading->setVisible(m_cover == QuickLookCover::loading);
     m_pageLoading->setProgress(pageProgress(browsing.adapter()));
     m_host->setAttribute(Qt::WA_TransparentForMouseEvents, browsing.isClosing() || browsing.failure().has_value());
@@ -638,7 +685,8 @@ void QuickLookPreview::placeCard()
     const double height = headerHeight + stackSpacing + page.height() + 2 * pagePadding;
     const QMargins shadow = frames::zoom::WebFrameSurface::shadowMargins();
     const QRect card(QPoint(shadow.left(), shadow.top()), QSize(qRound(width), qRound(height)));
-    m_card->setGeometry(QRect(QPoint(qRound(layout.center.x() - width / 2) - shadow.left(), qRound(layout.center.y() - height / 2) - shadow.top()),
+    m_card->setGeometry(QRect(QPoint(qRound(layout.center.x() - width / 2) - shadow.left(),
+                                  qRound(layout.center.y() - height / 2) - shadow.top()),
         card.marginsAdded(shadow).size()));
 
     // The actions at their ideal size on the trailing side, the identity before them.
@@ -650,7 +698,8 @@ void QuickLookPreview::placeCard()
         x += hint.width() + 2;
     }
     const QSize actions(x - 2 + 2, rowHeight + 4);
-    const QRect actionsRect(QPoint(card.right() + 1 - 8 - actions.width(), card.top() + (36 - actions.height()) / 2), actions);
+    const QRect actionsRect(QPoint(card.right() + 1 - 8 - actions.width(), card.top() + (36 - actions.height()) / 2),
+        actions);
     m_actionsRow->setGeometry(actionsRect);
     m_actionsSurface->placeCard(actionsRect);
     const int identityRoom = std::max(0, actionsRect.left() - 8 - (card.left() + 8));
@@ -716,12 +765,14 @@ void QuickLookPreview::phaseChanged()
         showAppearance();
         return;
     }
-    const auto& animation = *motion == QuickLookPresentation::Motion::quickLook ? uikit::ChromeMotion::quickLook().durationMilliseconds()
-                                                                                 : uikit::ChromeMotion::emphasis().durationMilliseconds();
+    const auto& animation = *motion == QuickLookPresentation::Motion::quickLook
+        ? uikit::ChromeMotion::quickLook().durationMilliseconds()
+        : uikit::ChromeMotion::emphasis().durationMilliseconds();
     m_motion->stop();
     m_motion->setDuration(animation);
-    m_motion->setEasingCurve(*motion == QuickLookPresentation::Motion::quickLook ? uikit::ChromeMotion::quickLook().curve
-                                                                                : uikit::ChromeMotion::emphasis().curve);
+    m_motion->setEasingCurve(*motion == QuickLookPresentation::Motion::quickLook
+            ? uikit::ChromeMotion::quickLook().curve
+            : uikit::ChromeMotion::emphasis().curve);
     m_motion->start();
 }
 
@@ -777,19 +828,21 @@ void QuickLookPreview::paintEvent(QPaintEvent*)
     const auto theme = this->theme();
     if (m_shown.scrimOpacity > 0) {
         painter.setOpacity(m_shown.scrimOpacity);
-        painter.fillRect(rect(), foundation(theme, themes::ThemeScaleFamily::backgroundDark, themes::ThemeEmphasis::loud));
+        painter.fillRect(rect(),
+            foundation(theme, themes::ThemeScaleFamily::backgroundDark, themes::ThemeEmphasis::loud));
     }
     if (m_snapshot.isNull() || m_card->isVisible() || m_shown.panelOpacity <= 0 || m_shown.scale <= 0)
         return;
     const QuickLookLayout layout = this->layout();
     const QMargins shadow = frames::zoom::WebFrameSurface::shadowMargins();
-    const QSizeF card(layout.page.width() + 2 * pagePadding, headerHeight + stackSpacing + layout.page.height() + 2 * pagePadding);
+    const QSizeF card(layout.page.width() + 2 * pagePadding,
+        headerHeight + stackSpacing + layout.page.height() + 2 * pagePadding);
     painter.setOpacity(m_shown.panelOpacity);
     painter.translate(m_shown.center);
     painter.scale(m_shown.scale, m_shown.scale);
     const double ratio = m_snapshot.devicePixelRatio();
-    painter.drawPixmap(QRectF(-card.width() / 2 - shadow.left(), -card.height() / 2 - shadow.top(), m_snapshot.width() / ratio,
-                           m_snapshot.height() / ratio),
+    painter.drawPixmap(QRectF(-card.width() / 2 - shadow.left(), -card.height() / 2 - shadow.top(),
+                           m_snapshot.width() / ratio, m_snapshot.height() / ratio),
         m_snapshot, QRectF(m_snapshot.rect()));
 }
 
@@ -798,8 +851,14 @@ void QuickLookPreview::mousePressEvent(QMouseEvent* event)
     event->accept();
     previewLog().debug("The link preview's scrim takes a click");
 }
-void QuickLookPreview::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void QuickLookPreview::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void QuickLookPreview::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+void QuickLookPreview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
 
 bool QuickLookPreview::event(QEvent* event)
 {

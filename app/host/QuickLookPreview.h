@@ -32,7 +32,7 @@ class Announcer;
 namespace plenix::bookmarks {
 class BookmarkAdditionPresentation;
 class WindowFeedback;
-}
+} // namespace plenix::bookmarks
 
 namespace plenix::uikit {
 class ChromeButton;
@@ -84,8 +84,8 @@ private:
 class QuickLookHost final : public QWidget {
     Q_OBJECT
 public:
-    QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing, std::function<std::optional<double>(unsigned long)> stampOf,
-                  QWidget* parent);
+    QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing,
+        std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent);
     void layoutPage();
 
 protected:
@@ -117,7 +117,7 @@ public:
 
     // Lies over the whole of `parent`, which offers it its area.
     QuickLookPreview(std::shared_ptr<QuickLookBrowsing> browsing, QuickLookPresentation& presentation, Actions actions,
-                     std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent);
+        std::function<std::optional<double>(unsigned long)> stampOf, QWidget* parent);
     ~QuickLookPreview() override;
 
     // The session changed: its flags, its page or its texts.

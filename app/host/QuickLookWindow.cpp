@@ -44,23 +44,28 @@ bool windowFree(const QWidget* widget)
 // ------------------------------------------------------------------------------ window
 
 QuickLookWindow* QuickLookWindow::attach(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing,
-                                         QuickLookWindowServices services)
+    QuickLookWindowServices services)
 {
     if (!content || !browsing)
         return nullptr;
     return new QuickLookWindow(content, std::move(browsing), std::move(services));
 }
 
-QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing, QuickLookWindowServices services)
-    : QObject(content), m_content(content), m_browsing(std::move(browsing)), m_services(std::move(services))
+QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing,
+    QuickLookWindowServices services)
+    : QObject(content)
+    , m_content(content)
+    , m_browsing(std::move(browsing))
+    , m_services(std::move(services))
 {
     m_presentation = new QuickLookPresentation(nullptr, this);
     QuickLookPreview::Actions actions;
     actions.dismiss = [this] { m_browsing->close(); };
     actions.openInNewTab = [this] { m_browsing->keep(host::KeepDisposition::background, *this, *this); };
     actions.fullScreen = [this] { m_browsing->keep(host::KeepDisposition::fullScreen, *this, *this); };
-    m_panel = new QuickLookPreview(m_browsing, *m_presentation, std::move(actions),
-        [this](unsigned long time) { return m_keys.find(time); }, content);
+    m_panel = new QuickLookPreview(
+        m_browsing, *m_presentation, std::move(actions), [this](unsigned long time) { return m_keys.find(time); },
+        content);
     m_panel->settled = [this](bool shown) { settled(shown); };
     m_panel->setFeedback(m_services.feedback);
     connect(m_presentation, &QuickLookPresentation::phaseChanged, this, [this] {
@@ -71,9 +76,9 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
         const QPoint offset = m_panel->mapTo(m_panel->window(), QPoint(0, 0));
         const QPointF from = (inPlace ? layout.center : layout.collapsedCenter) + offset;
         const QPointF to = layout.center + offset;
-        previewLog().debug("The link preview grows from " + std::to_string(qRound(from.x())) + "," + std::to_string(qRound(from.y()))
-            + " at " + std::to_string(inPlace ? 1.0 : layout.collapsedScale) + " to " + std::to_string(qRound(to.x())) + ","
-            + std::to_string(qRound(to.y())));
+        previewLog().debug("The link preview grows from " + std::to_string(qRound(from.x())) + ","
+            + std::to_string(qRound(from.y())) + " at " + std::to_string(inPlace ? 1.0 : layout.collapsedScale) + " to "
+            + std::to_string(qRound(to.x())) + "," + std::to_string(qRound(to.y())));
     });
 
     m_browsing->changed = [this] { update(); };
@@ -87,7 +92,10 @@ QuickLookWindow::~QuickLookWindow()
     m_browsing->retire();
 }
 
-bool QuickLookWindow::panelShown() const { return m_panel->isVisible(); }
+bool QuickLookWindow::panelShown() const
+{
+    return m_panel->isVisible();
+}
 
 void QuickLookWindow::watch(const std::optional<library::FrameTarget>& source, std::function<void(QRectF)> open)
 {
@@ -141,9 +149,9 @@ void QuickLookWindow::ended(std::optional<host::KeptTab> kept)
     // The window's panel closes after the preview's, and the kept tab's follow-up after that.
     std::optional<ContentQuickLook::KeptTab> told;
     if (kept)
-        told = ContentQuickLook::KeptTab {kept->id, kept->disposition == host::KeepDisposition::fullScreen
-                                                        ? ContentQuickLook::KeepDisposition::fullScreen
-                                                        : ContentQuickLook::KeepDisposition::background};
+        told = ContentQuickLook::KeptTab {kept->id,
+            kept->disposition == host::KeepDisposition::fullScreen ? ContentQuickLook::KeepDisposition::fullScreen
+                                                                   : ContentQuickLook::KeepDisposition::background};
     m_afterPanel = [this, dismiss = std::exchange(m_dismiss, nullptr), told] {
         m_browsing->presentationEnded();
         if (dismiss)
@@ -184,8 +192,8 @@ void QuickLookWindow::settled(bool shown)
     for (const char* name : {"quickLook.open", "quickLook.expand", "quickLook.close"}) {
         const QWidget* button = m_panel->button(QLatin1String(name));
         const QRect at(button->mapTo(button->window(), QPoint(0, 0)), button->size());
-        previewLog().debug("Quick look button " + std::string(name) + " over " + std::to_string(at.x()) + "," + std::to_string(at.y())
-            + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()));
+        previewLog().debug("Quick look button " + std::string(name) + " over " + std::to_string(at.x()) + ","
+            + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()));
     }
 }
 
@@ -197,8 +205,8 @@ void QuickLookWindow::update()
         if (m_services.privateWindow)
             previewLog().debug("The link preview shows its private page");
         else
-            previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("") + " titled \""
-                + browsing.title() + "\"");
+            previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("")
+                + " titled \"" + browsing.title() + "\"");
     }
 }
 
@@ -224,7 +232,8 @@ bool QuickLookWindow::eventFilter(QObject* watched, QEvent* event)
     const auto* window = dynamic_cast<const PlenixChromiumWindow*>(m_content->window());
     const bool composing = window && window->composing();
     const bool pageFocused = inside(m_content->window()->focusWidget(), m_panel->host());
-    m_escapeToPage = windowFree(m_content) && m_browsing->givePageEscape(stamp, key->isAutoRepeat(), composing, pageFocused);
+    m_escapeToPage =
+        windowFree(m_content) && m_browsing->givePageEscape(stamp, key->isAutoRepeat(), composing, pageFocused);
     if (m_escapeToPage) {
         previewLog().debug("The link preview hands Escape to its page");
         // The page takes the key before any shortcut of the window.
@@ -258,11 +267,12 @@ void QuickLookWindow::releasePreview(std::uint64_t id)
         m_services.bridge->releasePreview(id);
 }
 
-bool QuickLookWindow::adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID, std::uint64_t sourcePage,
-                                   std::uint64_t document, const library::FrameTarget& into)
+bool QuickLookWindow::adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID,
+    std::uint64_t sourcePage, std::uint64_t document, const library::FrameTarget& into)
 {
     return m_services.bridge
-        && m_services.bridge->adoptPreview(PlenixChromiumPage::embedded(page), previewID, sourcePage, document, into.plenix, into.frame, false);
+        && m_services.bridge->adoptPreview(PlenixChromiumPage::embedded(page), previewID, sourcePage, document,
+            into.plenix, into.frame, false);
 }
 
 std::optional<library::FrameTarget> QuickLookWindow::focusedWebpage() const
@@ -270,9 +280,13 @@ std::optional<library::FrameTarget> QuickLookWindow::focusedWebpage() const
     return m_services.focusedWebpage ? m_services.focusedWebpage() : std::nullopt;
 }
 
-bool QuickLookWindow::hasLibrary() const { return !m_services.keeps.expired(); }
+bool QuickLookWindow::hasLibrary() const
+{
+    return !m_services.keeps.expired();
+}
 
-void QuickLookWindow::keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer, Kept completion)
+void QuickLookWindow::keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer,
+    Kept completion)
 {
     const auto keeps = m_services.keeps.lock();
     if (!keeps) {

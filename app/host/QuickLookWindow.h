@@ -49,7 +49,8 @@ class QuickLookWindow final : public QObject,
     Q_OBJECT
 public:
     // Lives as long as `content`, over which the preview shows.
-    static QuickLookWindow* attach(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing, QuickLookWindowServices services);
+    static QuickLookWindow* attach(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing,
+        QuickLookWindowServices services);
     ~QuickLookWindow() override;
 
     QuickLookBrowsing& browsing() const { return *m_browsing; }
@@ -77,12 +78,13 @@ private:
     std::uint64_t documentGeneration(std::uint64_t pageID) const override;
     std::int64_t reservePreview(std::uint64_t& id) override;
     void releasePreview(std::uint64_t id) override;
-    bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID, std::uint64_t sourcePage,
-                      std::uint64_t document, const library::FrameTarget& into) override;
+    bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID,
+        std::uint64_t sourcePage, std::uint64_t document, const library::FrameTarget& into) override;
     // QuickLookKeeper
     std::optional<library::FrameTarget> focusedWebpage() const override;
     bool hasLibrary() const override;
-    void keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer, Kept completion) override;
+    void keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer,
+        Kept completion) override;
     void inputNotice(const std::string& text) override;
 
     void begin(const library::FrameTarget& source, std::optional<QRectF> origin);

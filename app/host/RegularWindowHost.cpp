@@ -38,7 +38,7 @@ namespace {
 sdk::ChromiumUUID freshWindowID()
 {
     const auto text = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID{});
+    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID {});
 }
 
 // The development switches render without a library; only the manual-frames mode may use them.
@@ -73,12 +73,18 @@ std::expected<PagePointer, std::string> newPage(sdk::ChromiumContext& context, s
     return *page;
 }
 
-bool pageGone(const sdk::ChromiumPage& page) { return page.isClosed() || page.isClosing() || page.isCrashed(); }
+bool pageGone(const sdk::ChromiumPage& page)
+{
+    return page.isClosed() || page.isClosing() || page.isCrashed();
+}
 
 // The application host as its regular windows reach it; gone hosts answer nothing.
 class MainHostOwner final : public RegularHostOwner {
 public:
-    explicit MainHostOwner(std::weak_ptr<MainPlenixChromiumHost> host) : m_host(std::move(host)) {}
+    explicit MainHostOwner(std::weak_ptr<MainPlenixChromiumHost> host)
+        : m_host(std::move(host))
+    {
+    }
     void openProfile(MainPlenixChromiumHost::ProfileCompletion done) override
     {
         if (const auto host = m_host.lock())
@@ -183,8 +189,7 @@ void PlenixChromiumWindow::showOpening()
 }
 
 void PlenixChromiumWindow::showFailure(const std::string& headline, const std::string& description,
-                                       std::function<void()> onRetry, std::function<void()> onContinue,
-                                       std::function<void()> onQuit)
+    std::function<void()> onRetry, std::function<void()> onContinue, std::function<void()> onQuit)
 {
     auto* view = new QWidget;
     auto* layout = new QVBoxLayout(view);
@@ -239,22 +244,21 @@ void PlenixChromiumWindow::closeEvent(QCloseEvent* event)
 // The host.
 
 std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<RegularHostOwner> owner,
-                                                             std::shared_ptr<RegularWindowParts> parts)
+    std::shared_ptr<RegularWindowParts> parts)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     std::shared_ptr<RegularWindowHost> host(new RegularWindowHost(std::move(owner), std::move(parts)));
     const std::weak_ptr<RegularWindowHost> weak = host;
     host->m_quickLook = host->m_parts->makeQuickLook();
     host->m_links = WindowLinkDestination::make();
-    host->quickLook().setPageMaker(
-        [weak](const std::shared_ptr<sdk::ChromiumContext>& context)
-            -> std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> {
-            const auto alive = weak.lock();
-            const auto profile = alive ? alive->m_owner->profile() : nullptr;
-            if (!alive || alive->m_closing || !profile || profile != context)
-                return std::unexpected(sdk::ChromiumError::closed().description());
-            return alive->wrap(true, [context, id = alive->m_windowID]() { return newPage(*context, id); });
-        });
+    host->quickLook().setPageMaker([weak](const std::shared_ptr<sdk::ChromiumContext>& context)
+                                       -> std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> {
+        const auto alive = weak.lock();
+        const auto profile = alive ? alive->m_owner->profile() : nullptr;
+        if (!alive || alive->m_closing || !profile || profile != context)
+            return std::unexpected(sdk::ChromiumError::closed().description());
+        return alive->wrap(true, [context, id = alive->m_windowID]() { return newPage(*context, id); });
+    });
     host->m_downloads = host->m_parts->makeDownloads();
     auto& transfers = *host->m_downloads;
     transfers.canInteract = [weak] {
@@ -264,7 +268,8 @@ std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<Reg
     transfers.capacityNotice = [weak] {
         const auto alive = weak.lock();
         if (alive && alive->m_model)
-            alive->m_model->inputNotice(freshWindowID(), "Up to 8 downloads can run at once. Try again when one finishes.");
+            alive->m_model->inputNotice(freshWindowID(),
+                "Up to 8 downloads can run at once. Try again when one finishes.");
     };
     return host;
 }
@@ -278,9 +283,15 @@ RegularWindowHost::RegularWindowHost(std::shared_ptr<RegularHostOwner> owner, st
 {
 }
 
-RegularWindowHost::~RegularWindowHost() { delete m_window; }
+RegularWindowHost::~RegularWindowHost()
+{
+    delete m_window;
+}
 
-QWidget* RegularWindowHost::window() const { return m_window; }
+QWidget* RegularWindowHost::window() const
+{
+    return m_window;
+}
 
 LinkPreviewBrowsing* RegularWindowHost::previewBrowsing(const PagePointer& page)
 {
@@ -328,7 +339,7 @@ void RegularWindowHost::openProfile(bool continueWithoutBlocker)
     m_opening = true;
     if (developmentSwitchesRefused()) {
         openingFailed(sdk::ChromiumError::unavailable("Open the main Plenix window to use Chromium.").description(),
-                      false);
+            false);
         return;
     }
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
@@ -449,8 +460,9 @@ void RegularWindowHost::openingFailed(const std::string& description, bool block
             host->m_owner->setQuittingAll(true);
             host->m_owner->closeNextWindow();
         };
-        m_window->showFailure(blockerStep ? "Couldn\u2019t set up Plenix Filters" : "Couldn\u2019t open the browser profile",
-                              description, reopen(false), blockerStep ? reopen(true) : std::function<void()>{}, quit);
+        m_window->showFailure(blockerStep ? "Couldn\u2019t set up Plenix Filters"
+                                          : "Couldn\u2019t open the browser profile",
+            description, reopen(false), blockerStep ? reopen(true) : std::function<void()> {}, quit);
     }
     openingEnded();
 }
@@ -568,8 +580,8 @@ std::shared_ptr<PlenixChromiumPage> RegularWindowHost::makePage()
     return made ? *made : nullptr;
 }
 
-std::expected<std::shared_ptr<PlenixChromiumPage>, std::string>
-RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePointer, std::string>()>& make)
+std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> RegularWindowHost::wrap(bool preview,
+    const std::function<std::expected<PagePointer, std::string>()>& make)
 {
     std::unique_ptr<SharedPageReservation> reservation;
     if (m_sharedBudget) {
@@ -590,10 +602,10 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
     pageParts.windowCapture = m_capture;
     // A PDF a page of this window shows is offered to the window's library.
     pageParts.makeOriginalPDF = [](std::string token, std::string original,
-                                   std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
+                                    std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
         const auto clock = uikit::ChromeClock::system();
         return ChromiumOriginalPDF::make(std::move(token), std::move(original), std::move(source), std::move(message),
-                                         {*clock.timers, *clock.executor});
+            {*clock.timers, *clock.executor});
     };
 
     pageParts.linkDestination = m_links.get();
@@ -632,8 +644,9 @@ bool RegularWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
     if (previewed && previewed == request.opener) {
         if (preview.closing())
             return false;
-        return request.userGesture && request.openerSuppressed &&
-               (request.disposition == Disposition::newForegroundTab || request.disposition == Disposition::newBackgroundTab);
+        return request.userGesture && request.openerSuppressed
+            && (request.disposition == Disposition::newForegroundTab
+                || request.disposition == Disposition::newBackgroundTab);
     }
     if (m_closing || previewed || !request.userGesture)
         return false;
@@ -644,7 +657,7 @@ bool RegularWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
 }
 
 std::shared_ptr<AcceptedLink> RegularWindowHost::acceptLink(std::uint64_t popupRequestID, const PagePointer& opener,
-                                                            bool foreground)
+    bool foreground)
 {
     const auto adapter = adapterOf(opener);
     if (m_closing || !m_model || !adapter || !adapter->pageID())
@@ -652,8 +665,8 @@ std::shared_ptr<AcceptedLink> RegularWindowHost::acceptLink(std::uint64_t popupR
     return m_model->acceptLink(popupRequestID, *adapter->pageID(), foreground);
 }
 
-void RegularWindowHost::adopt(const PagePointer& page, const PagePointer& opener, const std::shared_ptr<AcceptedLink>& link,
-                              bool)
+void RegularWindowHost::adopt(const PagePointer& page, const PagePointer& opener,
+    const std::shared_ptr<AcceptedLink>& link, bool)
 {
     if (!page || adapterOf(page))
         return;
@@ -726,7 +739,7 @@ void RegularWindowHost::receive(const std::shared_ptr<sdk::ChromiumDownload>& do
     };
     // The way back holds while the page keeps its native id and the download its record.
     auto returnToPage = [model, page = std::weak_ptr(adapter), id = *adapter->pageID(),
-                         recovery = std::weak_ptr(download->recovery())] {
+                            recovery = std::weak_ptr(download->recovery())] {
         const auto alive = model.lock();
         if (!alive)
             return;
@@ -742,7 +755,10 @@ void RegularWindowHost::receive(const std::shared_ptr<sdk::ChromiumDownload>& do
         transfers.capacityNotice();
 }
 
-bool RegularWindowHost::freeForPrompt() const { return m_window && m_parts->freeForPrompt(*m_window); }
+bool RegularWindowHost::freeForPrompt() const
+{
+    return m_window && m_parts->freeForPrompt(*m_window);
+}
 
 bool RegularWindowHost::activeInCurrentFrame(const std::shared_ptr<PlenixChromiumPage>& adapter) const
 {
@@ -871,7 +887,8 @@ std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer&
             return QApplication::activeModalWidget() == nullptr;
         return host->freeForPrompt() && host->ownsAttachment(adapter->page());
     };
-    return CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource(), adapter->presentationView()};
+    return CaptureTarget {adapter, *frame, focused, std::move(eligible), adapter->captureSource(),
+        adapter->presentationView()};
 }
 
 } // namespace plenix::host

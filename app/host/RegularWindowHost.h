@@ -46,7 +46,7 @@ class RegularWindowHost final : public RegularPlenixHost,
                                 public std::enable_shared_from_this<RegularWindowHost> {
 public:
     static std::shared_ptr<RegularWindowHost> create(std::shared_ptr<RegularHostOwner> owner,
-                                                     std::shared_ptr<RegularWindowParts> parts);
+        std::shared_ptr<RegularWindowParts> parts);
     ~RegularWindowHost() override;
 
     sdk::ChromiumUUID windowID() const override { return m_windowID; }
@@ -63,16 +63,16 @@ public:
 
     std::shared_ptr<PlenixChromiumPage> makePage() override;
     // Wraps a page, holding a shared slot for later windows; a refused slot or page is the error.
-    std::expected<std::shared_ptr<PlenixChromiumPage>, std::string>
-    wrap(bool preview, const std::function<std::expected<PagePointer, std::string>()>& make);
+    std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> wrap(bool preview,
+        const std::function<std::expected<PagePointer, std::string>()>& make);
     std::shared_ptr<PlenixChromiumPage> adapterOf(const PagePointer& page) const;
 
     bool permitsPopup(const sdk::ChromiumPopupRequest& request) override;
     bool hasAdapter(const PagePointer& page) const override { return adapterOf(page) != nullptr; }
     std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t popupRequestID, const PagePointer& opener,
-                                             bool foreground) override;
+        bool foreground) override;
     void adopt(const PagePointer& page, const PagePointer& opener, const std::shared_ptr<AcceptedLink>& link,
-               bool foreground) override;
+        bool foreground) override;
     void receive(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& page) override;
     void presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) override;
     void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>& request) override;
@@ -106,7 +106,8 @@ private:
     std::shared_ptr<CapturePermission> m_capture;
     sdk::ChromiumUUID m_windowID;
     PlenixChromiumWindow* m_window = nullptr;
-    std::map<const sdk::ChromiumPage*, std::pair<std::weak_ptr<sdk::ChromiumPage>, std::weak_ptr<PlenixChromiumPage>>> m_pages;
+    std::map<const sdk::ChromiumPage*, std::pair<std::weak_ptr<sdk::ChromiumPage>, std::weak_ptr<PlenixChromiumPage>>>
+        m_pages;
     std::shared_ptr<ProfileSettings> m_settings;
     std::shared_ptr<RegularWindowModel> m_model;
     bool m_opening = false;

@@ -64,10 +64,11 @@ public:
     virtual std::optional<std::string> frameOf(const PlenixChromiumPage&) const { return std::nullopt; }
     virtual bool showsReleaseConfirmation() const = 0;
     virtual bool showsUnloadConfirmation() const = 0;
-    virtual std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t requestID, std::uint64_t openerPageID, bool foreground) = 0;
+    virtual std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t requestID, std::uint64_t openerPageID,
+        bool foreground) = 0;
     // Places an adopted popup page; false when the model refuses it.
     virtual bool adoptLink(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t openerPageID,
-                           const std::shared_ptr<AcceptedLink>& link) = 0;
+        const std::shared_ptr<AcceptedLink>& link) = 0;
     virtual void presentLinkNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void inputNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void quit() = 0;
@@ -94,7 +95,7 @@ public:
     virtual ~ContentBlocker() = default;
     // Completes with the failure's text when the default filters cannot be installed.
     virtual void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>& context,
-                                        std::function<void(std::optional<std::string> error)> done) = 0;
+        std::function<void(std::optional<std::string> error)> done) = 0;
     virtual bool showsPanel() const = 0;
     // The page the blocker acts on now, if any.
     virtual PagePointer page() const = 0;
@@ -102,7 +103,7 @@ public:
     virtual void invalidate(const PagePointer& forPage) = 0;
     // The frame anchor the blocker's panel is shown at, if any.
     virtual QWidget* toolbarAnchor() const { return nullptr; }
-    virtual void setToolbarAnchor(QWidget*) {}
+    virtual void setToolbarAnchor(QWidget*) { }
 };
 
 // The downloads controller of one regular window, as its host drives it.
@@ -115,7 +116,7 @@ public:
     // False when the download is refused (at most eight run at once). `click` yields the point
     // of the click that started the download, in the window.
     virtual bool admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in,
-                       std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage) = 0;
+        std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage) = 0;
     virtual void prepareToClose(std::function<void(bool)> done) = 0;
     virtual void retireSession() = 0;
     // The page a download came from moved or closed.
@@ -142,7 +143,7 @@ public:
     virtual ~AttachmentPicker() = default;
     virtual bool holdsRequest() const = 0;
     virtual void present(const std::shared_ptr<ChromiumFileChooserRequest>& request, QWidget* window,
-                         std::function<bool(const PagePointer&)> owns) = 0;
+        std::function<bool(const PagePointer&)> owns) = 0;
     // Closes the chooser; answers its request when that is still unanswered.
     virtual std::shared_ptr<ChromiumFileChooserRequest> dismiss() = 0;
 };
@@ -168,9 +169,9 @@ public:
     virtual void selectCookies() = 0;
     virtual void finishBeforeClosingProfile(std::function<void()> done) = 0;
     // The profile's usage statistics, whose section the settings list when given.
-    virtual void setUsage(std::shared_ptr<settings::SettingsSectionSource>) {}
+    virtual void setUsage(std::shared_ptr<settings::SettingsSectionSource>) { }
     // The process's update check, whose "Updates" section the settings list when given.
-    virtual void setUpdates(std::shared_ptr<settings::SettingsSectionSource>) {}
+    virtual void setUpdates(std::shared_ptr<settings::SettingsSectionSource>) { }
 };
 
 // The maker of a window's parts.
@@ -187,8 +188,10 @@ public:
     virtual std::shared_ptr<LinkPreview> makeQuickLook() { return nullptr; }
     // Joins the window's link preview and link destination to the content `makeContent` made
     // for `model`.
-    virtual void attachWindowParts(QWidget* /*content*/, RegularWindowModel& /*model*/, const std::shared_ptr<LinkPreview>& /*preview*/,
-                                   const std::shared_ptr<WindowLinkDestination>& /*links*/) { }
+    virtual void attachWindowParts(QWidget* /*content*/, RegularWindowModel& /*model*/,
+        const std::shared_ptr<LinkPreview>& /*preview*/, const std::shared_ptr<WindowLinkDestination>& /*links*/)
+    {
+    }
     // Joins the window's camera and microphone permission to the content made for `model`.
     virtual void attachCapture(QWidget* /*content*/, RegularWindowModel& /*model*/, CapturePermission& /*capture*/) { }
     virtual CapturePermission& capturePermission() = 0;
@@ -198,9 +201,8 @@ public:
     // The model's bridge asks `pages` for live pages; `sharedBudget` is none for the first window.
     // The model shows `downloads`, the shelf of the window's downloads controller.
     virtual std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages,
-                                                          const std::shared_ptr<SharedPageBudget>& sharedBudget,
-                                                          RegularWindowModelHandlers handlers,
-                                                          std::shared_ptr<downloads::DownloadShelf> downloads) = 0;
+        const std::shared_ptr<SharedPageBudget>& sharedBudget, RegularWindowModelHandlers handlers,
+        std::shared_ptr<downloads::DownloadShelf> downloads) = 0;
     // What the window shows over its model; the window takes the widget.
     virtual QWidget* makeContent(RegularWindowModel& model) = 0;
     // The page budget the model's bridge keeps, which later windows share.

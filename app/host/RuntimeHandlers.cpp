@@ -14,7 +14,10 @@ namespace {
 // A script dialog of the runtime as the host's question.
 class RuntimeDialog final : public ChromiumJavaScriptDialogRequest {
 public:
-    explicit RuntimeDialog(std::shared_ptr<sdk::ChromiumJavaScriptDialogRequest> request) : m_request(std::move(request)) {}
+    explicit RuntimeDialog(std::shared_ptr<sdk::ChromiumJavaScriptDialogRequest> request)
+        : m_request(std::move(request))
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
     Kind kind() const override { return static_cast<Kind>(m_request->kind); }
     bool accept(const std::optional<std::string>& promptText) override { return m_request->accept(promptText); }
@@ -31,7 +34,10 @@ private:
 // A file chooser request of the runtime as the host's.
 class RuntimeFileChooser final : public ChromiumFileChooserRequest {
 public:
-    explicit RuntimeFileChooser(std::shared_ptr<sdk::ChromiumFileChooserRequest> request) : m_request(std::move(request)) {}
+    explicit RuntimeFileChooser(std::shared_ptr<sdk::ChromiumFileChooserRequest> request)
+        : m_request(std::move(request))
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
     bool cancel() override { return m_request->cancel(); }
     std::uint64_t id() const override { return m_request->id; }
@@ -69,7 +75,10 @@ class RuntimeMediaRequest final : public ChromiumMediaPermissionRequest,
                                   public capture::CaptureRequest,
                                   public std::enable_shared_from_this<RuntimeMediaRequest> {
 public:
-    explicit RuntimeMediaRequest(std::shared_ptr<sdk::ChromiumMediaPermissionRequest> request) : m_request(std::move(request)) {}
+    explicit RuntimeMediaRequest(std::shared_ptr<sdk::ChromiumMediaPermissionRequest> request)
+        : m_request(std::move(request))
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
     bool deny() override { return m_request->deny(); }
     std::shared_ptr<capture::CaptureRequest> captureRequest() override { return shared_from_this(); }
@@ -134,7 +143,8 @@ void RuntimeObjectHandlers::setOnMediaPermissionRequest(MediaPermissionRequest h
         m_runtime.onMediaPermissionRequest = nullptr;
         return;
     }
-    m_runtime.onMediaPermissionRequest = [handler](const std::shared_ptr<sdk::ChromiumMediaPermissionRequest>& request) {
+    m_runtime.onMediaPermissionRequest = [handler](
+                                             const std::shared_ptr<sdk::ChromiumMediaPermissionRequest>& request) {
         auto wrapped = std::make_shared<RuntimeMediaRequest>(request);
         request->onCancel = [wrapped] { wrapped->withdrawn(); };
         handler(wrapped);
@@ -146,7 +156,10 @@ namespace {
 // The engine's captured document as the host checks it.
 class RuntimeCaptureDocument final : public ChromiumCaptureDocument {
 public:
-    explicit RuntimeCaptureDocument(sdk::ChromiumCaptureDocument document) : m_document(std::move(document)) { }
+    explicit RuntimeCaptureDocument(sdk::ChromiumCaptureDocument document)
+        : m_document(std::move(document))
+    {
+    }
     bool isCurrent() const override { return m_document.isCurrent(); }
 
 private:
@@ -162,16 +175,24 @@ void RuntimeObjectHandlers::setOnCaptureDeviceFailure(CaptureDeviceFailure handl
         m_runtime.onCaptureDeviceFailure = nullptr;
         return;
     }
-    m_runtime.onCaptureDeviceFailure = [handler](const std::shared_ptr<sdk::ChromiumPage>& page, const std::string& origin,
-                                                 sdk::ChromiumMediaPermissionKinds failed, sdk::ChromiumMediaPermissionKinds chosen,
-                                                 sdk::ChromiumCaptureFailure reason, const sdk::ChromiumCaptureDocument& document) {
+    m_runtime.onCaptureDeviceFailure = [handler](const std::shared_ptr<sdk::ChromiumPage>& page,
+                                           const std::string& origin, sdk::ChromiumMediaPermissionKinds failed,
+                                           sdk::ChromiumMediaPermissionKinds chosen, sdk::ChromiumCaptureFailure reason,
+                                           const sdk::ChromiumCaptureDocument& document) {
         ChromiumCaptureFailure failure = ChromiumCaptureFailure::noMatch;
         switch (reason) {
-        case sdk::ChromiumCaptureFailure::noMatch: failure = ChromiumCaptureFailure::noMatch; break;
-        case sdk::ChromiumCaptureFailure::startFailed: failure = ChromiumCaptureFailure::startFailed; break;
-        case sdk::ChromiumCaptureFailure::siteBlocked: failure = ChromiumCaptureFailure::siteBlocked; break;
+        case sdk::ChromiumCaptureFailure::noMatch:
+            failure = ChromiumCaptureFailure::noMatch;
+            break;
+        case sdk::ChromiumCaptureFailure::startFailed:
+            failure = ChromiumCaptureFailure::startFailed;
+            break;
+        case sdk::ChromiumCaptureFailure::siteBlocked:
+            failure = ChromiumCaptureFailure::siteBlocked;
+            break;
         }
-        handler({page, origin, failed.rawValue, chosen.rawValue, failure, std::make_shared<RuntimeCaptureDocument>(document)});
+        handler({page, origin, failed.rawValue, chosen.rawValue, failure,
+            std::make_shared<RuntimeCaptureDocument>(document)});
     };
 }
 
@@ -199,18 +220,45 @@ void RuntimeObjectHandlers::setOnJavaScriptDialog(JavaScriptDialog handler)
     };
 }
 
-void RuntimeObjectHandlers::setHostWindow(HostWindow handler) { m_runtime.hostWindow = std::move(handler); }
-void RuntimeObjectHandlers::setOnReady(Action handler) { m_runtime.onReady = std::move(handler); }
-void RuntimeObjectHandlers::setOnReopen(Action handler) { m_runtime.onReopen = std::move(handler); }
-void RuntimeObjectHandlers::setOnQuitRequested(QuitRequested handler) { m_runtime.onQuitRequested = std::move(handler); }
-void RuntimeObjectHandlers::setPopupPolicy(PopupPolicy handler) { m_runtime.popupPolicy = std::move(handler); }
-void RuntimeObjectHandlers::setOnPopupOpenAccepted(PopupOpenAccepted handler) { m_runtime.onPopupOpenAccepted = std::move(handler); }
-void RuntimeObjectHandlers::setOnPopupOpenFinished(PopupOpenFinished handler) { m_runtime.onPopupOpenFinished = std::move(handler); }
+void RuntimeObjectHandlers::setHostWindow(HostWindow handler)
+{
+    m_runtime.hostWindow = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnReady(Action handler)
+{
+    m_runtime.onReady = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnReopen(Action handler)
+{
+    m_runtime.onReopen = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnQuitRequested(QuitRequested handler)
+{
+    m_runtime.onQuitRequested = std::move(handler);
+}
+void RuntimeObjectHandlers::setPopupPolicy(PopupPolicy handler)
+{
+    m_runtime.popupPolicy = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnPopupOpenAccepted(PopupOpenAccepted handler)
+{
+    m_runtime.onPopupOpenAccepted = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnPopupOpenFinished(PopupOpenFinished handler)
+{
+    m_runtime.onPopupOpenFinished = std::move(handler);
+}
 void RuntimeObjectHandlers::setOnPopupWithDisposition(PopupWithDisposition handler)
 {
     m_runtime.onPopupWithDisposition = std::move(handler);
 }
-void RuntimeObjectHandlers::setOnDownload(Download handler) { m_runtime.onDownload = std::move(handler); }
-void RuntimeObjectHandlers::setOnWillStop(Action handler) { m_runtime.onWillStop = std::move(handler); }
+void RuntimeObjectHandlers::setOnDownload(Download handler)
+{
+    m_runtime.onDownload = std::move(handler);
+}
+void RuntimeObjectHandlers::setOnWillStop(Action handler)
+{
+    m_runtime.onWillStop = std::move(handler);
+}
 
 } // namespace plenix::host

@@ -137,7 +137,10 @@ public:
 // runtime's requests wrapped as the host's.
 class RuntimeObjectHandlers final : public HostRuntimeHandlers {
 public:
-    explicit RuntimeObjectHandlers(sdk::ChromiumRuntime& runtime) : m_runtime(runtime) {}
+    explicit RuntimeObjectHandlers(sdk::ChromiumRuntime& runtime)
+        : m_runtime(runtime)
+    {
+    }
 
     void setHostWindow(HostWindow) override;
     void setOnReady(Action) override;

@@ -23,8 +23,7 @@ bool secretServiceReachable()
         return false;
     if (bus.interface()->isServiceRegistered(secretService).value())
         return true;
-    const QDBusReply<QStringList> activatable =
-        bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(secretService);
 }
 

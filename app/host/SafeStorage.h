@@ -22,8 +22,8 @@ SafeStorageStatus lookUpSafeStorageItem(const std::string& service, const std::s
 // Whether start-up goes on after this answer.
 constexpr bool safeStorageAllowsStartup(SafeStorageStatus status)
 {
-    return status == SafeStorageStatus::success || status == SafeStorageStatus::itemNotFound ||
-           status == SafeStorageStatus::noService;
+    return status == SafeStorageStatus::success || status == SafeStorageStatus::itemNotFound
+        || status == SafeStorageStatus::noService;
 }
 
 } // namespace plenix::host

@@ -22,23 +22,23 @@ namespace plenix::host {
 
 namespace {
 
-    int signalPipe[2] = {-1, -1};
+int signalPipe[2] = {-1, -1};
 
-    // Read by the engine host's main once the event loop has returned.
-    constexpr const char* clientExitStatusProperty = "plenixExitStatus";
+// Read by the engine host's main once the event loop has returned.
+constexpr const char* clientExitStatusProperty = "plenixExitStatus";
 
-    void signalled(int)
-    {
-        // Only async-signal-safe work here: the main thread reads the byte.
-        const char byte = 1;
-        [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-    }
+void signalled(int)
+{
+    // Only async-signal-safe work here: the main thread reads the byte.
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
 
-    const platform::Log& terminationLog()
-    {
-        static const platform::Log log("local.plenix.browser", "Library");
-        return log;
-    }
+const platform::Log& terminationLog()
+{
+    static const platform::Log log("local.plenix.browser", "Library");
+    return log;
+}
 
 } // namespace
 
@@ -100,11 +100,10 @@ void TerminationFlush::install()
     flush->m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(flush->m_notifier, &QSocketNotifier::activated, flush, [flush] {
         char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) { }
         flush->begin();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = signalled;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -75,9 +75,11 @@ bool ViewSessionBridge::restoreFrame(const library::FrameRecord& record, std::ui
         library::PlenixLibrarySession::restoredFrameInset, record.name, placed.address);
 }
 
-bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::int64_t order)
+bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix,
+    std::int64_t order)
 {
-    return operations().connectOrigin(origin, child, plenix, static_cast<std::uint64_t>(std::max<std::int64_t>(order, 0)));
+    return operations().connectOrigin(origin, child, plenix,
+        static_cast<std::uint64_t>(std::max<std::int64_t>(order, 0)));
 }
 
 void ViewSessionBridge::restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix)
@@ -144,14 +146,23 @@ void ViewSessionBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uin
     m_bridge.cancelAutomaticPreparation(frame, plenix);
 }
 
-bool ViewSessionBridge::hasPreview(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.hasPreview(frame, plenix); }
+bool ViewSessionBridge::hasPreview(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.hasPreview(frame, plenix);
+}
 
-void ViewSessionBridge::focusPlenix() { m_bridge.focusPlenix(); }
+void ViewSessionBridge::focusPlenix()
+{
+    m_bridge.focusPlenix();
+}
 
-void ViewSessionBridge::setMediaFocusFrame(std::uint64_t frame) { m_bridge.setMediaFocusFrame(frame); }
+void ViewSessionBridge::setMediaFocusFrame(std::uint64_t frame)
+{
+    m_bridge.setMediaFocusFrame(frame);
+}
 
-bool ViewSessionBridge::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
-    std::uint64_t frame, std::uint64_t plenix)
+bool ViewSessionBridge::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width,
+    std::uint32_t height, std::uint64_t frame, std::uint64_t plenix)
 {
     return m_bridge.publishMediaPreview(pixels, width, height, frame, plenix);
 }
@@ -178,7 +189,7 @@ void ViewSessionBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t fr
 }
 
 void ViewSessionBridge::mediaCommand(const std::string& command, const std::string& token, const std::string& value,
-                                     std::uint64_t plenix, std::uint64_t frame, bool preservingFocus)
+    std::uint64_t plenix, std::uint64_t frame, bool preservingFocus)
 {
     m_bridge.mediaCommand(command, token, value, plenix, frame, preservingFocus);
 }
@@ -193,14 +204,14 @@ std::uint32_t ViewSessionBridge::thumbnailSize(std::uint64_t frame, std::uint64_
     return m_bridge.thumbnailSize(frame, plenix, address);
 }
 
-bool ViewSessionBridge::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
-    std::uint64_t frame, std::uint64_t plenix, const std::string& address)
+bool ViewSessionBridge::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width,
+    std::uint32_t height, std::uint64_t frame, std::uint64_t plenix, const std::string& address)
 {
     return m_bridge.publishSavedThumbnail(pixels, width, height, frame, plenix, address);
 }
 
 void ViewSessionBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
-                                     std::uint64_t generation, bool preservingFocus)
+    std::uint64_t generation, bool preservingFocus)
 {
     m_bridge.frameCommand(code, plenix, frame, page, generation, preservingFocus);
 }
@@ -220,14 +231,15 @@ void ViewSessionBridge::reserveLink(std::uint64_t order, std::uint64_t opener, s
     operations().reserveLink(order, opener, plenix, inset);
 }
 
-library::LibrarySessionBridge::PlacedLink ViewSessionBridge::placeLink(std::uint64_t opener, std::uint64_t plenix, double inset,
-    std::uint64_t order)
+library::LibrarySessionBridge::PlacedLink ViewSessionBridge::placeLink(std::uint64_t opener, std::uint64_t plenix,
+    double inset, std::uint64_t order)
 {
     const auto placed = operations().placeLink(opener, plenix, inset, order);
     return {placed.frame, placed.noSpace};
 }
 
-bool ViewSessionBridge::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
+bool ViewSessionBridge::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix,
+    std::uint64_t order)
 {
     return operations().connectOrigin(origin, child, plenix, order);
 }
@@ -239,7 +251,8 @@ std::int64_t ViewSessionBridge::loadRelatedFrame(std::uint64_t frame, std::uint6
 
 std::string ViewSessionBridge::linkAdmissionMessage(std::int64_t reason)
 {
-    return reason < 1 || reason > 7 ? std::string() : native::BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(reason));
+    return reason < 1 || reason > 7 ? std::string()
+                                    : native::BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(reason));
 }
 
 void ViewSessionBridge::selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix)
@@ -270,7 +283,8 @@ native::BrowserFrameInfo ViewSessionBridge::selectedFrame()
 
 bool ViewSessionBridge::reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t plenix, double inset)
 {
-    const PlenixSavedGeometry at {geometry.frameID, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height};
+    const PlenixSavedGeometry at {geometry.frameID, geometry.stacking, geometry.x, geometry.y, geometry.width,
+        geometry.height};
     return operations().reserveLanding(at, plenix, inset);
 }
 
@@ -284,8 +298,10 @@ bool ViewSessionBridge::presentedImageDrop(std::uint64_t frame, std::uint64_t pl
     return m_bridge.presentedImageDrop(frame, plenix);
 }
 
-bool ViewSessionBridge::inPlenixOverview() { return m_bridge.inPlenixOverview(); }
-
+bool ViewSessionBridge::inPlenixOverview()
+{
+    return m_bridge.inPlenixOverview();
+}
 
 // Visits of tabs.
 
@@ -294,7 +310,8 @@ std::uint64_t ViewSessionBridge::residentPageForFrame(std::uint64_t frame, std::
     return m_bridge.residentPageForFrame(frame, plenix);
 }
 
-std::int64_t ViewSessionBridge::prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground)
+std::int64_t ViewSessionBridge::prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+    bool foreground)
 {
     return m_bridge.prepareFrame(frame, plenix, address, foreground);
 }
@@ -304,14 +321,19 @@ void ViewSessionBridge::retirePreparedPage(std::uint64_t page, std::uint64_t ple
     m_bridge.retirePreparedPage(page, plenix, frame);
 }
 
-std::uint32_t ViewSessionBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted)
+std::uint32_t ViewSessionBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix,
+    std::function<void()> whenPainted)
 {
     return m_bridge.visitedFrameReadiness(frame, plenix, std::move(whenPainted));
 }
 
-bool ViewSessionBridge::canRevealAttachedPage(std::uint64_t page) { return m_bridge.canRevealAttachedPage(page); }
+bool ViewSessionBridge::canRevealAttachedPage(std::uint64_t page)
+{
+    return m_bridge.canRevealAttachedPage(page);
+}
 
-bool ViewSessionBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal)
+bool ViewSessionBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion,
+    bool deferOverviewReveal)
 {
     const bool shown = m_bridge.commitVisitedFrame(frame, plenix, reducedMotion, deferOverviewReveal);
     static const platform::Log log("local.plenix.browser", "Host");
@@ -355,9 +377,11 @@ void ViewSessionBridge::fitSelectedTab(std::uint64_t frame, std::uint64_t plenix
         m_view.revealFrame(frame, plenix, false, reducedMotion);
 }
 
-void ViewSessionBridge::fitTab(std::uint32_t slot, std::uint64_t plenix, const library::EdgeInsets& insets, bool reduced)
+void ViewSessionBridge::fitTab(std::uint32_t slot, std::uint64_t plenix, const library::EdgeInsets& insets,
+    bool reduced)
 {
-    m_view.fitTab(slot, plenix, native::PlenixFitInsets {insets.top, insets.left, insets.bottom, insets.right}, reduced);
+    m_view.fitTab(slot, plenix, native::PlenixFitInsets {insets.top, insets.left, insets.bottom, insets.right},
+        reduced);
 }
 
 void ViewSessionBridge::setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t plenix)
@@ -370,17 +394,26 @@ void ViewSessionBridge::updateCameraFitInsets(const library::EdgeInsets& insets)
     m_view.setCameraFitInsets(native::PlenixFitInsets {insets.top, insets.left, insets.bottom, insets.right});
 }
 
-std::uint64_t ViewSessionBridge::createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
-    bool reveal)
+std::uint64_t ViewSessionBridge::createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset,
+    double gap, bool reveal)
 {
     return m_view.createFrameAdjacent(source, plenix, inset, gap, reveal);
 }
 
-bool ViewSessionBridge::overlayInput() { return m_view.overlayInput(); }
+bool ViewSessionBridge::overlayInput()
+{
+    return m_view.overlayInput();
+}
 
-bool ViewSessionBridge::switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.switchFocusFrame(frame, plenix); }
+bool ViewSessionBridge::switchFocusFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.switchFocusFrame(frame, plenix);
+}
 
-bool ViewSessionBridge::pageInputFocused() { return m_bridge.pageInputFocused(); }
+bool ViewSessionBridge::pageInputFocused()
+{
+    return m_bridge.pageInputFocused();
+}
 
 bool ViewSessionBridge::planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
     library::BranchPlanVisit visit)
@@ -388,14 +421,14 @@ bool ViewSessionBridge::planTidyBranch(std::uint64_t plenix, std::uint64_t root,
     return m_view.planTidyBranch(plenix, root, gap, automatic,
         [visit = std::move(visit)](std::uint32_t status, const PlenixBranchPlacement* placements, std::uint64_t count,
             std::uint64_t frame) {
-            std::vector<library::BranchFrameMove> moves;
-            moves.reserve(placements ? count : 0);
-            for (std::uint64_t index = 0; placements && index < count; ++index) {
-                const auto& placement = placements[index];
-                moves.push_back({placement.frame, placement.from_x, placement.from_y, placement.to_x, placement.to_y});
-            }
-            visit(status, moves, frame);
-        });
+        std::vector<library::BranchFrameMove> moves;
+        moves.reserve(placements ? count : 0);
+        for (std::uint64_t index = 0; placements && index < count; ++index) {
+            const auto& placement = placements[index];
+            moves.push_back({placement.frame, placement.from_x, placement.from_y, placement.to_x, placement.to_y});
+        }
+        visit(status, moves, frame);
+    });
 }
 
 bool ViewSessionBridge::hasBranch(std::uint64_t frame, std::uint64_t plenix)

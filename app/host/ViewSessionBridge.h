@@ -19,7 +19,11 @@ namespace plenix::host {
 class ViewSessionBridge final : public library::LibrarySessionBridge {
 public:
     // Both outlive the session bridge.
-    ViewSessionBridge(native::BrowserBridge& bridge, view::PlenixHostView& view) : m_bridge(bridge), m_view(view) { }
+    ViewSessionBridge(native::BrowserBridge& bridge, view::PlenixHostView& view)
+        : m_bridge(bridge)
+        , m_view(view)
+    {
+    }
 
     native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) override;
     void bringWindowForward() override;
@@ -54,13 +58,13 @@ public:
     void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame) override;
     void ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
     void mediaCommand(const std::string& command, const std::string& token, const std::string& value,
-                      std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
+        std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
     std::uint64_t documentGenerationForPage(std::uint64_t page) override;
     std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) override;
     bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
         std::uint64_t frame, std::uint64_t plenix, const std::string& address) override;
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
-                      std::uint64_t generation, bool preservingFocus) override;
+        std::uint64_t generation, bool preservingFocus) override;
     void reserveLink(std::uint64_t order, std::uint64_t opener, std::uint64_t plenix, double inset) override;
     PlacedLink placeLink(std::uint64_t opener, std::uint64_t plenix, double inset, std::uint64_t order) override;
     bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
@@ -77,11 +81,14 @@ public:
     bool inPlenixOverview() override;
 
     std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) override;
-    std::int64_t prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground) override;
+    std::int64_t prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+        bool foreground) override;
     void retirePreparedPage(std::uint64_t page, std::uint64_t plenix, std::uint64_t frame) override;
-    std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted) override;
+    std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix,
+        std::function<void()> whenPainted) override;
     bool canRevealAttachedPage(std::uint64_t page) override;
-    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) override;
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion,
+        bool deferOverviewReveal) override;
     bool deliverVisitedKeys(const std::vector<library::TabInput>& keys, std::uint64_t page) override;
     bool revealTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion) override;
     bool selectTabForReveal(std::uint64_t frame, std::uint64_t plenix) override;
@@ -90,11 +97,13 @@ public:
     void fitTab(std::uint32_t slot, std::uint64_t plenix, const library::EdgeInsets& insets, bool reduced) override;
     void setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t plenix) override;
     void updateCameraFitInsets(const library::EdgeInsets& insets) override;
-    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal) override;
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+        bool reveal) override;
     bool overlayInput() override;
     bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override;
     bool pageInputFocused() override;
-    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, library::BranchPlanVisit visit) override;
+    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+        library::BranchPlanVisit visit) override;
     bool hasBranch(std::uint64_t frame, std::uint64_t plenix) override;
     std::uint64_t branchEpoch() override;
     void retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) override;

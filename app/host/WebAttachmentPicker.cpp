@@ -76,7 +76,10 @@ WebAttachmentPicker::~WebAttachmentPicker()
         pending->cancel();
 }
 
-QFileDialog* WebAttachmentPicker::panel() const { return m_panel; }
+QFileDialog* WebAttachmentPicker::panel() const
+{
+    return m_panel;
+}
 
 void WebAttachmentPicker::present(const std::shared_ptr<ChromiumFileChooserRequest>& request, QWidget* window,
     OwnsPage owns)
@@ -115,8 +118,9 @@ void WebAttachmentPicker::show(const std::shared_ptr<ChromiumFileChooserRequest>
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(folder ? QFileDialog::Directory
-                              : request->mode() == Mode::openMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel->setFileMode(folder                       ? QFileDialog::Directory
+            : request->mode() == Mode::openMultiple ? QFileDialog::ExistingFiles
+                                                    : QFileDialog::ExistingFile);
     if (folder)
         panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, QString::fromStdString(text.accept));
@@ -137,9 +141,8 @@ void WebAttachmentPicker::show(const std::shared_ptr<ChromiumFileChooserRequest>
     m_panel = panel;
     const std::weak_ptr<ChromiumFileChooserRequest> weak = request;
     const QPointer<QWidget> weakWindow = window;
-    connect(panel, &QDialog::finished, this, [this, panel, weak, weakWindow, owns](int response) {
-        completed(panel, weak, weakWindow, owns, response);
-    });
+    connect(panel, &QDialog::finished, this,
+        [this, panel, weak, weakWindow, owns](int response) { completed(panel, weak, weakWindow, owns, response); });
     panel->open();
     if (hostLog().isEnabled(platform::LogLevel::debug)) {
         hostLog().debug("The window chooses files: \"" + text.message + "\" with \"" + text.accept + "\"");

@@ -32,7 +32,8 @@ capture::CaptureSystemAccess processCaptureAccess()
             arguments.push_back(argument.toStdString());
     std::map<std::string, std::string> environment;
     for (const char* name : {"QTWEBENGINE_CHROMIUM_FLAGS", "PLENIX_TEST_MODE", "PLENIX_TEST_CAMERA_ACCESS",
-             "PLENIX_TEST_CAMERA_ACCESS_AFTER_SETTINGS", "PLENIX_TEST_MICROPHONE_ACCESS", "PLENIX_TEST_MICROPHONE_ACCESS_AFTER_SETTINGS"})
+             "PLENIX_TEST_CAMERA_ACCESS_AFTER_SETTINGS", "PLENIX_TEST_MICROPHONE_ACCESS",
+             "PLENIX_TEST_MICROPHONE_ACCESS_AFTER_SETTINGS"})
         if (const auto value = platform::environmentValue(name))
             environment.emplace(name, *value);
     return capture::CaptureSystemAccess(arguments, std::move(environment));
@@ -64,33 +65,39 @@ void logPopover(QWidget* panel)
             captureLog().debug(part + answer->objectName().toStdString() + " is at " + placeText(*answer));
     const auto logFocus = [](const std::string& owner) {
         QWidget* focus = QApplication::focusWidget();
-        captureLog().debug(owner + " focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+        captureLog().debug(
+            owner + " focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
     };
     if (auto* controls = qobject_cast<capture::CaptureSiteControls*>(panel))
-        QObject::connect(controls, &capture::CaptureSiteControls::keyboardTaken, controls, [logFocus] { logFocus("The controls'"); });
+        QObject::connect(controls, &capture::CaptureSiteControls::keyboardTaken, controls,
+            [logFocus] { logFocus("The controls'"); });
     else
         logFocus("The question's");
 }
 
 } // namespace
 
-WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool privateWindow) : m_rules(std::move(rules))
+WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool privateWindow)
+    : m_rules(std::move(rules))
 {
     const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
     if (!profile || !profile->store())
         return;
     m_coordinator = std::make_unique<capture::CapturePermission>(profile->store(), processCaptureAccess());
     auto* coordinator = m_coordinator.get();
-    const auto siteText = [privateWindow](const std::string& site) { return privateWindow ? std::string("a private site") : site; };
-    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [this, coordinator, siteText] {
+    const auto siteText = [privateWindow](
+                              const std::string& site) { return privateWindow ? std::string("a private site") : site; };
+    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator,
+        [this, coordinator, siteText] {
         const auto& prompt = coordinator->prompt();
         if (!prompt)
             return;
         captureLog().debug("A camera or microphone question is open for " + siteText(prompt->site) + " about the "
-                           + capture::deviceWords(prompt->devices) + (prompt->expanded ? ", expanded" : ", collapsed"));
+            + capture::deviceWords(prompt->devices) + (prompt->expanded ? ", expanded" : ", collapsed"));
         placeAnchor(prompt->target, prompt->focused, m_askingView.data());
     });
-    QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator, siteText] {
+    QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator,
+        [this, coordinator, siteText] {
         const auto& panel = coordinator->sitePanel();
         if (!panel) {
             captureLog().debug("The camera and microphone controls closed");
@@ -120,8 +127,10 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool priva
         placeAnchor(notice->target, notice->focused, placed->second.view.data());
     });
     // The system's settings are another application: leaving for them makes this one inactive.
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, coordinator, [coordinator](Qt::ApplicationState state) {
-        captureLog().debug(state == Qt::ApplicationActive ? "The application is active" : "The application is in the background");
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, coordinator,
+        [coordinator](Qt::ApplicationState state) {
+        captureLog().debug(
+            state == Qt::ApplicationActive ? "The application is active" : "The application is in the background");
         if (state == Qt::ApplicationActive)
             coordinator->returnedFromSettings();
         else
@@ -131,7 +140,7 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool priva
     QObject::connect(&sharing, &capture::TabDeviceSharing::summaryChanged, coordinator, [&sharing] {
         const auto& summary = sharing.summary();
         captureLog().debug("Tabs sharing devices: " + std::to_string(summary.tabs) + " (cameras "
-                           + std::to_string(summary.cameras) + ", microphones " + std::to_string(summary.microphones) + ")");
+            + std::to_string(summary.cameras) + ", microphones " + std::to_string(summary.microphones) + ")");
     });
 }
 
@@ -161,9 +170,15 @@ void WindowCapture::recover(CaptureRecovery recovery, const CaptureTarget& targe
     report.kinds = capture::kindsOf(recovery.devices);
     report.chosen = recovery.chosen;
     switch (recovery.cause) {
-    case CaptureRecoveryCause::noMatch: report.cause = capture::CaptureRecoveryCause::noMatch(); break;
-    case CaptureRecoveryCause::startFailed: report.cause = capture::CaptureRecoveryCause::startFailed(); break;
-    case CaptureRecoveryCause::siteBlocked: report.cause = capture::CaptureRecoveryCause::siteBlocked(); break;
+    case CaptureRecoveryCause::noMatch:
+        report.cause = capture::CaptureRecoveryCause::noMatch();
+        break;
+    case CaptureRecoveryCause::startFailed:
+        report.cause = capture::CaptureRecoveryCause::startFailed();
+        break;
+    case CaptureRecoveryCause::siteBlocked:
+        report.cause = capture::CaptureRecoveryCause::siteBlocked();
+        break;
     }
     report.documentIsCurrent = [document = recovery.document] { return document->isCurrent(); };
     PagePointer page;
@@ -176,7 +191,7 @@ void WindowCapture::recover(CaptureRecovery recovery, const CaptureTarget& targe
 
 void WindowCapture::remember(const FrameKey& key, const PagePointer& page, QWidget* view)
 {
-    m_placements[key] = Placement{page, view};
+    m_placements[key] = Placement {page, view};
     QWidget* window = view ? view->window() : nullptr;
     // The window can show what the coordinator raises for it once it is on screen.
     m_coordinator->setShellAvailable(capture::CaptureWindowWatch::showsPrompts(window));

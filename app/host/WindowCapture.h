@@ -32,10 +32,7 @@ public:
     bool hasPendingRequest() const override;
     bool showsSitePanel() const override { return m_coordinator && m_coordinator->sitePanel().has_value(); }
     const CaptureSiteRules& rules() const override { return *m_rules; }
-    std::uint64_t recoverySequence() const override
-    {
-        return m_coordinator ? m_coordinator->recoverySequence() : 0;
-    }
+    std::uint64_t recoverySequence() const override { return m_coordinator ? m_coordinator->recoverySequence() : 0; }
     // Without the page's frame in the window nothing can show the notice.
     void recover(CaptureRecovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override { }
     // Hands the engine's failure to the coordinator, which shows its notice at the frame.
@@ -49,7 +46,8 @@ public:
     capture::CapturePermission* coordinator() const { return m_coordinator.get(); }
 
     // Opens the controls of the page's site at the frame; false when the coordinator refused.
-    [[nodiscard]] bool openSite(const std::shared_ptr<PlenixChromiumPage>& page, const std::string& frame, bool focused);
+    [[nodiscard]] bool openSite(const std::shared_ptr<PlenixChromiumPage>& page, const std::string& frame,
+        bool focused);
 
     // From now on the window holding `content` says when questions may show.
     void watchWindow(QWidget* content);

@@ -47,7 +47,10 @@ const char* phaseName(downloads::DownloadPhase::Kind kind)
 
 class ChromiumRecovery final : public downloads::DownloadRecovery {
 public:
-    explicit ChromiumRecovery(std::shared_ptr<sdk::ChromiumDownloadRecovery> record) : m_record(std::move(record)) { }
+    explicit ChromiumRecovery(std::shared_ptr<sdk::ChromiumDownloadRecovery> record)
+        : m_record(std::move(record))
+    {
+    }
     bool isCurrent() const override { return m_record && m_record->isCurrent(); }
     bool canRestart() const override { return m_record && m_record->canRestart(); }
     bool restart(std::uint64_t ticket) override { return m_record && m_record->restart(ticket); }
@@ -77,8 +80,9 @@ public:
     std::shared_ptr<downloads::DownloadRecovery> recovery() const override { return m_recovery; }
     void setDestination(const std::filesystem::path& stagedFile) override
     {
-        m_download->setDestination(
-            QUrl::fromLocalFile(QString::fromStdString(stagedFile.string())).toString(QUrl::FullyEncoded).toStdString());
+        m_download->setDestination(QUrl::fromLocalFile(QString::fromStdString(stagedFile.string()))
+                                       .toString(QUrl::FullyEncoded)
+                                       .toStdString());
     }
     void cancel(std::function<void()> completion) override { m_download->cancel(std::move(completion)); }
     void release() override { m_download->release(); }
@@ -125,7 +129,7 @@ private:
 } // namespace
 
 std::optional<QPointF> DownloadFlightOrigin::resolve(std::optional<QPointF> click, std::optional<QRectF> screen,
-                                                     const QWidget* window)
+    const QWidget* window)
 {
     if (!window)
         return std::nullopt;
@@ -144,7 +148,10 @@ std::optional<QPointF> DownloadFlightOrigin::resolve(std::optional<QPointF> clic
 
 class WindowDownloads::Window final : public downloads::DownloadWindow {
 public:
-    explicit Window(QWidget* window) : m_window(window) { }
+    explicit Window(QWidget* window)
+        : m_window(window)
+    {
+    }
 
     bool hasAttachedSheet() const override { return window::controls::hasAttachedSheet(m_window); }
 
@@ -179,9 +186,9 @@ public:
         if (!m_window)
             return std::nullopt;
         const QScreen* screen = m_window->screen();
-        const auto origin = DownloadFlightOrigin::resolve(
-            click ? std::optional(QPointF(click->x, click->y)) : std::nullopt,
-            screen ? std::optional(QRectF(screen->geometry())) : std::nullopt, m_window);
+        const auto origin =
+            DownloadFlightOrigin::resolve(click ? std::optional(QPointF(click->x, click->y)) : std::nullopt,
+                screen ? std::optional(QRectF(screen->geometry())) : std::nullopt, m_window);
         if (!origin)
             return std::nullopt;
         return downloads::DownloadPoint {origin->x(), origin->y()};
@@ -202,7 +209,10 @@ DownloadCloseConfirmation::DownloadCloseConfirmation(downloads::RegularDownloads
         show();
 }
 
-DownloadCloseConfirmation::~DownloadCloseConfirmation() { withdraw(); }
+DownloadCloseConfirmation::~DownloadCloseConfirmation()
+{
+    withdraw();
+}
 
 void DownloadCloseConfirmation::follow()
 {
@@ -220,7 +230,7 @@ void DownloadCloseConfirmation::show()
         return;
     const auto texts = downloads::downloadCloseTexts(m_downloads.closingCount.peek());
     auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(texts.title),
-                                  QString::fromStdString(texts.title), QMessageBox::NoButton, m_window);
+        QString::fromStdString(texts.title), QMessageBox::NoButton, m_window);
     alert->setObjectName(QStringLiteral("downloads.closeConfirmation"));
     alert->setInformativeText(QString::fromStdString(texts.message));
     auto* keep = alert->addButton(QString::fromStdString(texts.keep), QMessageBox::RejectRole);
@@ -239,9 +249,9 @@ void DownloadCloseConfirmation::show()
     m_alert = alert;
     alert->open();
     alert->layout()->activate();
-    hostLog().debug("The download close question reads \"" + texts.title + "\", \"" + texts.message + "\"; its buttons \""
-                    + texts.keep + "\" at " + screenPlace(*keep) + ", \"" + texts.discard + "\" at "
-                    + screenPlace(*discard));
+    hostLog().debug("The download close question reads \"" + texts.title + "\", \"" + texts.message
+        + "\"; its buttons \"" + texts.keep + "\" at " + screenPlace(*keep) + ", \"" + texts.discard + "\" at "
+        + screenPlace(*discard));
 }
 
 void DownloadCloseConfirmation::withdraw()
@@ -257,7 +267,8 @@ void DownloadCloseConfirmation::withdraw()
 WindowDownloads::WindowDownloads()
 {
     const auto clock = uikit::ChromeClock::system();
-    m_controller = std::make_unique<downloads::RegularDownloads>(downloads::DownloadPanelContext {*clock.timers, *clock.executor});
+    m_controller =
+        std::make_unique<downloads::RegularDownloads>(downloads::DownloadPanelContext {*clock.timers, *clock.executor});
     m_controller->canInteract = [this] { return !canInteract || canInteract(); };
     m_controller->capacityNotice = [this] {
         if (capacityNotice)
@@ -267,8 +278,8 @@ WindowDownloads::WindowDownloads()
 
 WindowDownloads::~WindowDownloads() = default;
 
-bool WindowDownloads::admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in,
-                            std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage)
+bool WindowDownloads::admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from,
+    QWidget* in, std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!download)
@@ -292,7 +303,7 @@ bool WindowDownloads::admit(const std::shared_ptr<sdk::ChromiumDownload>& downlo
     }
     const std::string name = download->suggestedFilename();
     const bool taken = m_controller->admit(ChromiumEngineDownload::make(download), std::move(source), m_window,
-                                           std::move(point), std::move(feedback), std::move(returnToPage));
+        std::move(point), std::move(feedback), std::move(returnToPage));
     hostLog().debug("The download of \"" + name + "\" was " + (taken ? "admitted" : "refused"));
     if (taken && download->restartTicket() == 0) {
         // Rows that went or settled for good are no longer followed.
@@ -320,13 +331,25 @@ bool WindowDownloads::admit(const std::shared_ptr<sdk::ChromiumDownload>& downlo
     return taken;
 }
 
-void WindowDownloads::prepareToClose(std::function<void(bool)> done) { m_controller->prepareToClose(std::move(done)); }
+void WindowDownloads::prepareToClose(std::function<void(bool)> done)
+{
+    m_controller->prepareToClose(std::move(done));
+}
 
-void WindowDownloads::retireSession() { m_controller->retireSession(); }
+void WindowDownloads::retireSession()
+{
+    m_controller->retireSession();
+}
 
-void WindowDownloads::sourceChanged(const PagePointer& page) { m_controller->sourceChanged(page.get()); }
+void WindowDownloads::sourceChanged(const PagePointer& page)
+{
+    m_controller->sourceChanged(page.get());
+}
 
-void WindowDownloads::sourceClosed(const PagePointer& page) { m_controller->sourceClosed(page.get()); }
+void WindowDownloads::sourceClosed(const PagePointer& page)
+{
+    m_controller->sourceClosed(page.get());
+}
 
 void WindowDownloads::present(QWidget* window)
 {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-
 class QWidget;
 
 namespace plenix::host {
@@ -27,7 +26,7 @@ namespace plenix::host {
 // lies below the menu bar. None without a point or a window.
 struct DownloadFlightOrigin {
     [[nodiscard]] static std::optional<QPointF> resolve(std::optional<QPointF> click, std::optional<QRectF> screen,
-                                                        const QWidget* window);
+        const QWidget* window);
 };
 
 // The question over the window while the controller asks it; closed from code when the
@@ -60,7 +59,7 @@ public:
     ~WindowDownloads() override;
 
     bool admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in,
-               std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage) override;
+        std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage) override;
     void prepareToClose(std::function<void(bool)> done) override;
     void retireSession() override;
     void sourceChanged(const PagePointer& page) override;

@@ -18,7 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Qt::KeyboardModifiers fourModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers fourModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
 const platform::Log& viewsLog()
 {
@@ -34,7 +35,11 @@ bool webAddress(const std::string& address)
 // Hands every event on unchanged; it only tells its model of the kinds it follows.
 class InputWatch final : public QObject {
 public:
-    explicit InputWatch(std::function<void(QEvent*)> seen) : m_seen(std::move(seen)) { qApp->installEventFilter(this); }
+    explicit InputWatch(std::function<void(QEvent*)> seen)
+        : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
     ~InputWatch() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -74,13 +79,18 @@ std::shared_ptr<WindowLinkDestination> WindowLinkDestination::make(uikit::Chrome
 }
 
 WindowLinkDestination::WindowLinkDestination(uikit::ChromeClock clock, Readings readings)
-    : m_clock(clock), m_readings(std::move(readings))
+    : m_clock(clock)
+    , m_readings(std::move(readings))
 {
 }
 
-WindowLinkDestination::~WindowLinkDestination() { removeMonitor(); }
+WindowLinkDestination::~WindowLinkDestination()
+{
+    removeMonitor();
+}
 
-void WindowLinkDestination::changed(const std::optional<std::string>& link, const PlenixChromiumPage& adapter, bool preview)
+void WindowLinkDestination::changed(const std::optional<std::string>& link, const PlenixChromiumPage& adapter,
+    bool preview)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (link && !link->empty() && m_readings.pointerOver(adapter)) {
@@ -126,11 +136,16 @@ void WindowLinkDestination::dwellEnded(const std::string& address, bool preview)
             Qt::KeyboardModifiers held = key->modifiers();
             const auto flag = [&]() -> Qt::KeyboardModifiers {
                 switch (key->key()) {
-                case Qt::Key_Shift: return Qt::ShiftModifier;
-                case Qt::Key_Control: return Qt::ControlModifier;
-                case Qt::Key_Alt: return Qt::AltModifier;
-                case Qt::Key_Meta: return Qt::MetaModifier;
-                default: return Qt::NoModifier;
+                case Qt::Key_Shift:
+                    return Qt::ShiftModifier;
+                case Qt::Key_Control:
+                    return Qt::ControlModifier;
+                case Qt::Key_Alt:
+                    return Qt::AltModifier;
+                case Qt::Key_Meta:
+                    return Qt::MetaModifier;
+                default:
+                    return Qt::NoModifier;
                 }
             }();
             if (flag == Qt::NoModifier)
@@ -144,7 +159,8 @@ void WindowLinkDestination::dwellEnded(const std::string& address, bool preview)
     });
 }
 
-std::optional<QPointF> WindowLinkDestination::hintPoint(Qt::KeyboardModifiers modifiers, const PlenixChromiumPage& page) const
+std::optional<QPointF> WindowLinkDestination::hintPoint(Qt::KeyboardModifiers modifiers,
+    const PlenixChromiumPage& page) const
 {
     if ((modifiers & fourModifiers) != Qt::AltModifier || m_readings.buttons() != Qt::NoButton)
         return std::nullopt;
@@ -166,7 +182,10 @@ void WindowLinkDestination::dismiss(const PlenixChromiumPage& adapter)
         dismiss();
 }
 
-void WindowLinkDestination::removeMonitor() { m_monitor.reset(); }
+void WindowLinkDestination::removeMonitor()
+{
+    m_monitor.reset();
+}
 
 void WindowLinkDestination::setVisible(std::optional<Destination> destination)
 {
@@ -202,12 +221,17 @@ QRectF WindowLinkDestination::hintPlacement(QPointF point, QSizeF label, QSizeF 
 
 // ------------------------------------------------------------------------------ views
 
-LinkDestinationViews::LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea,
-                                           bool privateWindow)
-    : QObject(hintArea), m_model(std::move(model)), m_area(hintArea), m_pillPlace(pillPlace), m_private(privateWindow)
+LinkDestinationViews::LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace,
+    QWidget* hintArea, bool privateWindow)
+    : QObject(hintArea)
+    , m_model(std::move(model))
+    , m_area(hintArea)
+    , m_pillPlace(pillPlace)
+    , m_private(privateWindow)
 {
-    const QString look = QStringLiteral("QLabel { background: rgba(40, 40, 40, 235); color: #f4f4f4; border-radius: %1px;"
-                                        " padding: 3px 9px; font-size: 12px; }");
+    const QString look =
+        QStringLiteral("QLabel { background: rgba(40, 40, 40, 235); color: #f4f4f4; border-radius: %1px;"
+                       " padding: 3px 9px; font-size: 12px; }");
     m_pill = new QLabel(hintArea);
     m_pill->setAccessibleName(QStringLiteral("webpage.linkDestination"));
     m_pill->setObjectName(QStringLiteral("webpage.linkDestination"));
@@ -257,7 +281,9 @@ void LinkDestinationViews::update()
         // Right-aligned on its place among the trailing utilities, else in the area's corner.
         QPoint corner(m_area->width() - 12, m_area->height() - 12);
         if (m_pillPlace && m_pillPlace->isVisibleTo(m_pillPlace->window()))
-            corner = m_area->mapFrom(m_pillPlace->window(), m_pillPlace->mapTo(m_pillPlace->window(), QPoint(m_pillPlace->width(), m_pillPlace->height() / 2)))
+            corner =
+                m_area->mapFrom(m_pillPlace->window(),
+                    m_pillPlace->mapTo(m_pillPlace->window(), QPoint(m_pillPlace->width(), m_pillPlace->height() / 2)))
                 + QPoint(0, m_pill->height() / 2);
         m_pill->move(corner - QPoint(m_pill->width(), m_pill->height()));
         m_pill->raise();
@@ -275,14 +301,15 @@ void LinkDestinationViews::update()
     if (m_enabled && point) {
         m_hint->adjustSize();
         // The point is in the window's coordinates; the area starts below the window's menu bar.
-        const QPointF inArea = QPointF(m_area->mapFrom(m_area->window(), point->toPoint())) + (*point - point->toPoint());
+        const QPointF inArea =
+            QPointF(m_area->mapFrom(m_area->window(), point->toPoint())) + (*point - point->toPoint());
         const QRectF at = WindowLinkDestination::hintPlacement(inArea, QSizeF(m_hint->size()), QSizeF(m_area->size()));
         m_hint->setGeometry(at.toRect());
         m_hint->raise();
         if (!m_hint->isVisible()) {
             const QPoint window = m_area->mapTo(m_area->window(), m_hint->pos());
-            viewsLog().debug("The link hint shows at " + std::to_string(window.x()) + "," + std::to_string(window.y()) + " for the pointer at "
-                + std::to_string(int(point->x())) + "," + std::to_string(int(point->y())));
+            viewsLog().debug("The link hint shows at " + std::to_string(window.x()) + "," + std::to_string(window.y())
+                + " for the pointer at " + std::to_string(int(point->x())) + "," + std::to_string(int(point->y())));
         }
         m_hint->show();
     } else {

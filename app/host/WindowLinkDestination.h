@@ -20,7 +20,8 @@
 
 namespace plenix::host {
 
-class WindowLinkDestination final : public QObject, public LinkDestinationPresentation,
+class WindowLinkDestination final : public QObject,
+                                    public LinkDestinationPresentation,
                                     public std::enable_shared_from_this<WindowLinkDestination> {
     Q_OBJECT
 public:
@@ -83,7 +84,7 @@ class LinkDestinationViews final : public QObject {
 public:
     // A private window's log names no address.
     LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea,
-                         bool privateWindow = false);
+        bool privateWindow = false);
     // False hides both, whatever the model holds.
     void setEnabled(bool enabled);
     QLabel* pill() const { return m_pill; }

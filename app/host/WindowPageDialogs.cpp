@@ -35,7 +35,10 @@ PageDialogLook pageDialogLook(Kind kind)
     return {std::nullopt, std::nullopt, std::nullopt, "OK"};
 }
 
-std::string pageDialogTitle(const std::string& origin) { return origin.empty() ? "Webpage message" : origin; }
+std::string pageDialogTitle(const std::string& origin)
+{
+    return origin.empty() ? "Webpage message" : origin;
+}
 
 void WindowPageDialogs::present(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
 {
@@ -153,7 +156,8 @@ void PageDialogPresenter::update()
         return;
     const PageDialogLook look = pageDialogLook(request->kind());
     const QString title = QString::fromStdString(pageDialogTitle(request->requestingOrigin()));
-    const QString message = look.message ? QString::fromUtf8(*look.message) : QString::fromStdString(request->message());
+    const QString message =
+        look.message ? QString::fromUtf8(*look.message) : QString::fromStdString(request->message());
     QWidget* window = QApplication::activeWindow();
     const std::weak_ptr<WindowPageDialogs> weakDialogs = m_dialogs;
     const std::weak_ptr<ChromiumJavaScriptDialogRequest> weakRequest = request;
@@ -170,17 +174,17 @@ void PageDialogPresenter::update()
         input->setTextValue(QString::fromStdString(m_dialogs->reply()));
         input->setOkButtonText(QString::fromUtf8(look.accept));
         input->setCancelButtonText(QString::fromUtf8(*look.cancel));
-        QObject::connect(input, &QInputDialog::textValueChanged, input,
-            [weakDialogs](const QString& text) {
-                if (const auto dialogs = weakDialogs.lock())
-                    dialogs->setReply(text.toStdString());
-            });
+        QObject::connect(input, &QInputDialog::textValueChanged, input, [weakDialogs](const QString& text) {
+            if (const auto dialogs = weakDialogs.lock())
+                dialogs->setReply(text.toStdString());
+        });
         m_dialog = input;
     } else {
         auto* box = new QMessageBox(window);
         box->setText(message);
         box->setTextFormat(Qt::PlainText);
-        QPushButton* cancel = look.cancel ? box->addButton(QString::fromUtf8(*look.cancel), QMessageBox::RejectRole) : nullptr;
+        QPushButton* cancel =
+            look.cancel ? box->addButton(QString::fromUtf8(*look.cancel), QMessageBox::RejectRole) : nullptr;
         QPushButton* accept = box->addButton(QString::fromUtf8(look.accept), QMessageBox::AcceptRole);
         if (look.returnAccepts)
             box->setDefaultButton(accept);
@@ -193,7 +197,8 @@ void PageDialogPresenter::update()
     m_dialog->setWindowTitle(title);
     m_dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(m_dialog, &QDialog::finished, m_dialog, [this, answer, box = m_dialog.data(), over = QPointer<QWidget>(window)](int result) {
+    QObject::connect(m_dialog, &QDialog::finished, m_dialog,
+        [this, answer, box = m_dialog.data(), over = QPointer<QWidget>(window)](int result) {
         // The keys go back to the window, which a page's next question needs.
         if (over) {
             over->activateWindow();
@@ -210,7 +215,8 @@ void PageDialogPresenter::update()
     // The question takes the keys, so Return answers it.
     m_dialog->activateWindow();
     if (hostLog().isEnabled(platform::LogLevel::debug))
-        hostLog().debug("A page asks \"" + message.toStdString() + "\" in a dialog titled \"" + title.toStdString() + "\"");
+        hostLog().debug(
+            "A page asks \"" + message.toStdString() + "\" in a dialog titled \"" + title.toStdString() + "\"");
 }
 
 } // namespace plenix::host

@@ -35,7 +35,10 @@ QString centre(const QWidget* widget, QRect local)
     return QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
 }
 
-QString centre(const QWidget* widget) { return centre(widget, widget->rect()); }
+QString centre(const QWidget* widget)
+{
+    return centre(widget, widget->rect());
+}
 
 // What the sheet shows, as it shows it, with where its controls sit on the screen.
 void describe(const settings::ProfileSettingsSheet& sheet)
@@ -51,7 +54,8 @@ void describe(const settings::ProfileSettingsSheet& sheet)
     const QListView* list = dialog->sectionList();
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const QModelIndex index = list->model()->index(row, 0);
-        lines << QStringLiteral("Settings section %1 at %2").arg(index.data().toString(), centre(list->viewport(), list->visualRect(index)));
+        lines << QStringLiteral("Settings section %1 at %2")
+                     .arg(index.data().toString(), centre(list->viewport(), list->visualRect(index)));
     }
     if (const auto* cookies = qobject_cast<const settings::CookieSettingsSheet*>(dialog->pane())) {
         const QListView* sites = cookies->list();
@@ -60,7 +64,8 @@ void describe(const settings::ProfileSettingsSheet& sheet)
             lines << QStringLiteral("Settings cookies of %1: %2, Remove at %3")
                          .arg(index.data(settings::CookieSiteListModel::siteRole).toString(),
                              index.data(settings::CookieSiteListModel::countTextRole).toString(),
-                             centre(sites->viewport(), settings::CookieSiteDelegate::removeButtonRect(sites->visualRect(index))));
+                             centre(sites->viewport(),
+                                 settings::CookieSiteDelegate::removeButtonRect(sites->visualRect(index))));
         }
         if (cookies->emptyText()->isVisible())
             lines << QStringLiteral("Settings cookies: %1").arg(cookies->emptyText()->text());
@@ -69,7 +74,8 @@ void describe(const settings::ProfileSettingsSheet& sheet)
                 lines << QStringLiteral("Settings alert button %1 at %2").arg(button->text(), centre(button));
     }
     if (const auto* passwords = qobject_cast<const settings::PasswordImportPane*>(dialog->pane())) {
-        lines << QStringLiteral("Settings import button %1 at %2").arg(passwords->importButton()->text(), centre(passwords->importButton()));
+        lines << QStringLiteral("Settings import button %1 at %2")
+                     .arg(passwords->importButton()->text(), centre(passwords->importButton()));
         if (const QFileDialog* picker = passwords->picker(); picker && picker->isVisible())
             if (const auto* buttons = picker->findChild<const QDialogButtonBox*>())
                 if (const QAbstractButton* open = buttons->button(QDialogButtonBox::Open))
@@ -86,8 +92,9 @@ void describe(const settings::ProfileSettingsSheet& sheet)
     }
     if (const auto* usage = qobject_cast<const settings::UsagePreference*>(dialog->pane())) {
         lines << QStringLiteral("Settings usage switch %1 %2 at %3")
-                     .arg(usage->toggle()->accessibleName(), usage->toggle()->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
-                          centre(usage->toggle()));
+                     .arg(usage->toggle()->accessibleName(),
+                         usage->toggle()->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
+                         centre(usage->toggle()));
         if (!usage->failureText().isEmpty())
             lines << QStringLiteral("Settings usage failed: %1").arg(usage->failureText());
     }
@@ -103,7 +110,8 @@ void describe(const settings::ProfileSettingsSheet& sheet)
         if (const QWidget* reset = sites->resetButton(); reset && reset->isVisible())
             lines << QStringLiteral("Settings permissions reset at %1").arg(centre(reset));
         const QWidget* focus = QApplication::focusWidget();
-        lines << QStringLiteral("Settings permissions focus on %1").arg(focus ? focus->objectName() : QStringLiteral("nothing"));
+        lines << QStringLiteral("Settings permissions focus on %1")
+                     .arg(focus ? focus->objectName() : QStringLiteral("nothing"));
     }
     if (const auto* done = dialog->pane()->findChild<const settings::SettingsDoneButton*>(); done && done->isVisible())
         lines << QStringLiteral("Settings done at %1").arg(centre(done));
@@ -120,20 +128,33 @@ WindowSettings::WindowSettings(const std::shared_ptr<sdk::ChromiumContext>& cont
 
 WindowSettings::~WindowSettings() = default;
 
-bool WindowSettings::showsSection() const { return m_model->section().has_value(); }
+bool WindowSettings::showsSection() const
+{
+    return m_model->section().has_value();
+}
 
-void WindowSettings::selectCookies() { m_model->select(settings::ProfileSettings::Section::cookies); }
+void WindowSettings::selectCookies()
+{
+    m_model->select(settings::ProfileSettings::Section::cookies);
+}
 
-void WindowSettings::finishBeforeClosingProfile(std::function<void()> done) { m_model->finishBeforeClosingProfile(std::move(done)); }
+void WindowSettings::finishBeforeClosingProfile(std::function<void()> done)
+{
+    m_model->finishBeforeClosingProfile(std::move(done));
+}
 
-void WindowSettings::setUsage(std::shared_ptr<settings::SettingsSectionSource> usage) { m_model->setUsage(std::move(usage)); }
+void WindowSettings::setUsage(std::shared_ptr<settings::SettingsSectionSource> usage)
+{
+    m_model->setUsage(std::move(usage));
+}
 
 void WindowSettings::setUpdates(std::shared_ptr<settings::SettingsSectionSource> updates)
 {
     m_model->setUpdates(std::move(updates));
 }
 
-void presentSettings(WindowSettings& windowSettings, QWidget* content, std::shared_ptr<capture::CaptureSiteRules> captureRules)
+void presentSettings(WindowSettings& windowSettings, QWidget* content,
+    std::shared_ptr<capture::CaptureSiteRules> captureRules)
 {
     settings::ProfileSettings* model = &windowSettings.model();
     settings::SitePermissionsPane permissions;
@@ -141,7 +162,8 @@ void presentSettings(WindowSettings& windowSettings, QWidget* content, std::shar
         permissions = [captureRules](std::function<void()> dismiss) -> QWidget* {
             return new settings::CapturePermissionsSettings(captureRules, std::move(dismiss));
         };
-    auto* sheet = new settings::ProfileSettingsSheet(model, std::move(permissions), [] {}, content);
+    auto* sheet = new settings::ProfileSettingsSheet(
+        model, std::move(permissions), [] {}, content);
     if (!hostLog().isEnabled(platform::LogLevel::debug))
         return;
     // Described once things have settled after a change: layouts and the fade run first.

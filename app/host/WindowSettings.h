@@ -39,6 +39,7 @@ private:
 // Attaches the settings sheet of `settings` to the window content; its Site Permissions pane
 // shows and edits `captureRules`, and is left out without them. Each change of what the window
 // shows is written to the host's debug log.
-void presentSettings(WindowSettings& settings, QWidget* content, std::shared_ptr<capture::CaptureSiteRules> captureRules);
+void presentSettings(WindowSettings& settings, QWidget* content,
+    std::shared_ptr<capture::CaptureSiteRules> captureRules);
 
 } // namespace plenix::host

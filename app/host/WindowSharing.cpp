@@ -32,7 +32,9 @@ namespace {
 class ButtonPlaces final : public QObject {
 public:
     ButtonPlaces(uikit::ChromeButton* button, std::function<std::string()> what, const std::vector<QWidget*>& holders)
-        : QObject(button), m_button(button), m_what(std::move(what))
+        : QObject(button)
+        , m_button(button)
+        , m_what(std::move(what))
     {
         button->installEventFilter(this);
         for (QWidget* holder : holders)
@@ -65,18 +67,20 @@ void logList(QWidget* list)
     captureLog().debug("The sharing list is at " + placeText(*list));
     for (const auto* button : list->findChildren<QAbstractButton*>())
         if (button->isVisibleTo(list))
-            captureLog().debug("The sharing list's button " + button->objectName().toStdString() + " is at "
-                               + placeText(*button));
+            captureLog().debug(
+                "The sharing list's button " + button->objectName().toStdString() + " is at " + placeText(*button));
     QWidget* focus = QApplication::focusWidget();
-    captureLog().debug("The sharing list's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+    captureLog().debug(
+        "The sharing list's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
 }
 
 void install(window::content::TrailingUtilities& utilities, QWidget& content, window::BrowserModel& model,
-             RegularWindowModel& pages, capture::TabDeviceSharing& sharing)
+    RegularWindowModel& pages, capture::TabDeviceSharing& sharing)
 {
     // The session is the capturing page of its frame, still live there.
-    const auto pageOf = [&pages, &sharing](const std::shared_ptr<capture::TabSharingSession>& session)
-        -> std::shared_ptr<PlenixChromiumPage> {
+    const auto pageOf =
+        [&pages, &sharing](
+            const std::shared_ptr<capture::TabSharingSession>& session) -> std::shared_ptr<PlenixChromiumPage> {
         if (!session || sharing.session(session->target) != session)
             return nullptr;
         const auto owner = std::dynamic_pointer_cast<PlenixChromiumPage>(session->owner.lock());
@@ -86,7 +90,9 @@ void install(window::content::TrailingUtilities& utilities, QWidget& content, wi
         return pages.activePage(session->target) == owner ? owner : nullptr;
     };
     capture::WindowSharingControl::Actions actions;
-    actions.isCurrent = [pageOf](const std::shared_ptr<capture::TabSharingSession>& session) { return pageOf(session) != nullptr; };
+    actions.isCurrent = [pageOf](const std::shared_ptr<capture::TabSharingSession>& session) {
+        return pageOf(session) != nullptr;
+    };
     actions.go = [pageOf, &model](const std::shared_ptr<capture::TabSharingSession>& session) {
         const auto page = pageOf(session);
         const auto target = capture::sharingTarget(session->target);
@@ -118,13 +124,17 @@ void install(window::content::TrailingUtilities& utilities, QWidget& content, wi
     auto* control = new capture::WindowSharingControl(sharing, std::move(actions));
     QObject::connect(control, &capture::WindowSharingControl::listShown, control, &logList);
     QObject::connect(&sharing, &capture::TabDeviceSharing::summaryChanged, control, [control] {
-        captureLog().debug("The window's sharing control reads \u201c" + control->button()->configuration().title.toStdString()
-                           + "\u201d" + (control->isVisible() ? "" : " (hidden)"));
+        captureLog().debug("The window's sharing control reads \u201c"
+            + control->button()->configuration().title.toStdString() + "\u201d"
+            + (control->isVisible() ? "" : " (hidden)"));
     });
     utilities.setSharingControl(control);
-    new ButtonPlaces(control->button(), [button = control->button()] {
+    new ButtonPlaces(
+        control->button(),
+        [button = control->button()] {
         return "The window's sharing control \u201c" + button->configuration().title.toStdString() + "\u201d";
-    }, {control, utilities.sharingControl(), &utilities});
+        },
+        {control, utilities.sharingControl(), &utilities});
     captureLog().debug("The window's sharing control is in its place");
 }
 
@@ -158,15 +168,19 @@ capture::TabCaptureControl* made(capture::TabCaptureControl* badge)
     std::vector<QWidget*> holders;
     for (QWidget* holder = badge; holder && !holder->isWindow(); holder = holder->parentWidget())
         holders.push_back(holder);
-    new ButtonPlaces(badge->button(), [button = badge->button()] {
+    new ButtonPlaces(
+        badge->button(),
+        [button = badge->button()] {
         return "The sharing badge " + button->objectName().toStdString() + " \u201c"
             + button->configuration().title.toStdString() + "\u201d";
-    }, holders);
+        },
+        holders);
     QObject::connect(badge, &capture::TabCaptureControl::popoverShown, badge, [badge](QWidget* popover) {
-        captureLog().debug("The sharing popover of " + badge->button()->objectName().toStdString() + " is at "
-                           + placeText(*popover));
+        captureLog().debug(
+            "The sharing popover of " + badge->button()->objectName().toStdString() + " is at " + placeText(*popover));
         QWidget* focus = QApplication::focusWidget();
-        captureLog().debug("The sharing popover's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+        captureLog().debug("The sharing popover's focus is on "
+            + (focus ? focus->objectName().toStdString() : std::string("nothing")));
     });
     QObject::connect(badge, &capture::TabCaptureControl::popoverClosed, badge, [badge] {
         captureLog().debug("The sharing popover of " + badge->button()->objectName().toStdString() + " closed");
@@ -199,7 +213,8 @@ void installBadges(window::content::BrowserWindowContent& content, capture::TabD
                     edge->setPopover(std::move(control));
             };
             bar.focusTab = [rail, tab] { rail->focusControl(frames::rail::FocusTabControl::tab(tab)); };
-            return made(new capture::TabCaptureControl(*registry, targetText(target), identifier, std::move(bar), parent));
+            return made(
+                new capture::TabCaptureControl(*registry, targetText(target), identifier, std::move(bar), parent));
         };
         hooks.hold = [reach](const std::string& control) {
             if (auto* edge = reach->look())
@@ -211,8 +226,10 @@ void installBadges(window::content::BrowserWindowContent& content, capture::TabD
         };
         rail->setSharing(std::move(hooks));
         // The rail widens, keeps sharing tabs listed and moves Tab to a badge by what it reads.
-        QObject::connect(&sharing, &capture::TabDeviceSharing::frameChanged, &content, [rail] { rail->sharingChanged(); });
-        QObject::connect(&sharing, &capture::TabDeviceSharing::boardChanged, &content, [rail] { rail->sharingChanged(); });
+        QObject::connect(&sharing, &capture::TabDeviceSharing::frameChanged, &content,
+            [rail] { rail->sharingChanged(); });
+        QObject::connect(&sharing, &capture::TabDeviceSharing::boardChanged, &content,
+            [rail] { rail->sharingChanged(); });
     }
     // Escape closes a tab's popover from the window's keys, before focus mode takes it.
     content.setSharingEscape([registry] {
@@ -224,15 +241,15 @@ void installBadges(window::content::BrowserWindowContent& content, capture::TabD
     content.setFocusCaptureControl([registry](const library::FrameTarget& target, QWidget* parent) -> QWidget* {
         if (!registry)
             return nullptr;
-        return made(new capture::TabCaptureControl(*registry, targetText(target), QStringLiteral("webpage.focusMicrophone"),
-                                                   std::nullopt, parent));
+        return made(new capture::TabCaptureControl(*registry, targetText(target),
+            QStringLiteral("webpage.focusMicrophone"), std::nullopt, parent));
     });
 }
 
 } // namespace
 
 void installSharingControl(window::content::BrowserWindowContent& content, window::BrowserModel& model,
-                           RegularWindowModel& pages, capture::TabDeviceSharing& sharing)
+    RegularWindowModel& pages, capture::TabDeviceSharing& sharing)
 {
     auto& plenix = content.content().plenixContent();
     // The utilities are built once the window's library is open, maybe after this.

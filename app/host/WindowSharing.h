@@ -21,6 +21,6 @@ namespace plenix::host {
 class RegularWindowModel;
 
 void installSharingControl(window::content::BrowserWindowContent& content, window::BrowserModel& model,
-                           RegularWindowModel& pages, capture::TabDeviceSharing& sharing);
+    RegularWindowModel& pages, capture::TabDeviceSharing& sharing);
 
 } // namespace plenix::host

@@ -21,7 +21,8 @@ std::optional<std::string> quickLookFixtureAddress(std::string_view sourceAddres
     const QString host = source.host();
     if (host != QLatin1String("localhost") && host != QLatin1String("127.0.0.1"))
         return std::nullopt;
-    if (source.path() != QLatin1String("/quick-look.html") && !QUrlQuery(source).hasQueryItem(QStringLiteral("quickLookSource")))
+    if (source.path() != QLatin1String("/quick-look.html")
+        && !QUrlQuery(source).hasQueryItem(QStringLiteral("quickLookSource")))
         return std::nullopt;
     return source.resolved(QUrl(QStringLiteral("/quick-look.html"))).toString(QUrl::FullyEncoded).toStdString();
 }

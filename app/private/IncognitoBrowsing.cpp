@@ -23,10 +23,13 @@ std::shared_ptr<IncognitoBrowsing> IncognitoBrowsing::create(IncognitoBrowsingPa
     return std::shared_ptr<IncognitoBrowsing>(new IncognitoBrowsing(std::move(parts)));
 }
 
-IncognitoBrowsing::IncognitoBrowsing(IncognitoBrowsingParts parts) : m_parts(std::move(parts)) { }
+IncognitoBrowsing::IncognitoBrowsing(IncognitoBrowsingParts parts)
+    : m_parts(std::move(parts))
+{
+}
 
 void IncognitoBrowsing::attach(std::shared_ptr<PrivateWindowModel> model, std::weak_ptr<PrivateWindowSurface> window,
-                               std::shared_ptr<PrivateLinkPreview> preview)
+    std::shared_ptr<PrivateLinkPreview> preview)
 {
     m_model = std::move(model);
     m_window = std::move(window);
@@ -91,7 +94,7 @@ std::expected<std::unique_ptr<host::SharedPageReservation>, std::string> Incogni
 }
 
 std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adapt(const host::PagePointer& page, bool preview,
-                                                                   std::unique_ptr<host::SharedPageReservation> reservation)
+    std::unique_ptr<host::SharedPageReservation> reservation)
 {
     host::PlenixPageParts parts;
     parts.captures = m_parts.captures;
@@ -145,7 +148,7 @@ bool IncognitoBrowsing::captureEligible(const CaptureScene& scene) const
 }
 
 std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adopt(const host::PagePointer& page,
-                                                                   const std::shared_ptr<host::PlenixChromiumPage>& opener)
+    const std::shared_ptr<host::PlenixChromiumPage>& opener)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!page)
@@ -193,8 +196,8 @@ std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::makePage()
     return nullptr;
 }
 
-std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string>
-IncognitoBrowsing::makePreviewPage(const std::shared_ptr<sdk::ChromiumContext>& context)
+std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string> IncognitoBrowsing::makePreviewPage(
+    const std::shared_ptr<sdk::ChromiumContext>& context)
 {
     if (!context || context != m_context || m_closingWindow)
         return std::unexpected(sdk::ChromiumError::closed().description());
@@ -210,8 +213,7 @@ std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adapterOf(const hos
 }
 
 void IncognitoBrowsing::prepareSubmission(SubmissionTarget target,
-                                          std::function<void(std::expected<void, SubmissionError>)> done,
-                                          sdk::ChromiumCancellation cancellation)
+    std::function<void(std::expected<void, SubmissionError>)> done, sdk::ChromiumCancellation cancellation)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const std::weak_ptr<IncognitoBrowsing> weak = weak_from_this();
@@ -235,16 +237,16 @@ void IncognitoBrowsing::prepareSubmission(SubmissionTarget target,
     m_parts.session->context(
         m_id,
         [weak, done, afterContext](ChromiumSession::Outcome outcome) {
-            const auto self = weak.lock();
-            if (!outcome) {
-                if (isCancellation(outcome.error()))
-                    return done(std::unexpected(SessionCancelled {}));
-                return done(std::unexpected(SubmissionFailure {privateSessionFailure}));
-            }
-            if (!self || self->m_closingWindow || self->m_retired)
+        const auto self = weak.lock();
+        if (!outcome) {
+            if (isCancellation(outcome.error()))
                 return done(std::unexpected(SessionCancelled {}));
-            self->m_context = *outcome;
-            afterContext();
+            return done(std::unexpected(SubmissionFailure {privateSessionFailure}));
+        }
+        if (!self || self->m_closingWindow || self->m_retired)
+            return done(std::unexpected(SessionCancelled {}));
+        self->m_context = *outcome;
+        afterContext();
         },
         cancellation);
 }

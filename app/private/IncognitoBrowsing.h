@@ -157,13 +157,13 @@ public:
     // Joins the window's model, window and link preview; the model's callbacks hold the
     // controller weakly.
     void attach(std::shared_ptr<PrivateWindowModel> model, std::weak_ptr<PrivateWindowSurface> window,
-                std::shared_ptr<PrivateLinkPreview> preview = nullptr);
+        std::shared_ptr<PrivateLinkPreview> preview = nullptr);
 
     // None before a submission obtained the private context, while closing and once retired.
     std::shared_ptr<host::PlenixChromiumPage> makePage() override;
     // The link preview's page in `context`; fails closed unless it is the window's context.
-    std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string>
-    makePreviewPage(const std::shared_ptr<sdk::ChromiumContext>& context);
+    std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string> makePreviewPage(
+        const std::shared_ptr<sdk::ChromiumContext>& context);
     // The adapter the window made or adopted for an engine page, while both live.
     std::shared_ptr<host::PlenixChromiumPage> adapterOf(const host::PagePointer& page) const;
 
@@ -180,11 +180,11 @@ public:
     // when the engine made it for another; none when it cannot be, with the page closed and the
     // reason shown as a notice.
     std::shared_ptr<host::PlenixChromiumPage> adopt(const host::PagePointer& page,
-                                                    const std::shared_ptr<host::PlenixChromiumPage>& opener);
+        const std::shared_ptr<host::PlenixChromiumPage>& opener);
 
     // Obtains the private context on first use and, for a new tab, checks that a slot is free.
     void prepareSubmission(SubmissionTarget target, std::function<void(std::expected<void, SubmissionError>)> done,
-                           sdk::ChromiumCancellation cancellation = sdk::ChromiumCancellation::none());
+        sdk::ChromiumCancellation cancellation = sdk::ChromiumCancellation::none());
     // Whether the window may close now, closing its pages on the way.
     void confirmWindowClose(std::function<void(bool)> done);
     // Tears the controller down; the task finishes once everything the window started has.
@@ -197,7 +197,7 @@ private:
     // A slot on the shared budget; none without one.
     std::expected<std::unique_ptr<host::SharedPageReservation>, std::string> reserve(bool preview);
     std::shared_ptr<host::PlenixChromiumPage> adapt(const host::PagePointer& page, bool preview,
-                                                    std::unique_ptr<host::SharedPageReservation> reservation);
+        std::unique_ptr<host::SharedPageReservation> reservation);
     void endConfirmation(const std::function<void(bool)>& done, bool answer);
     void plenixEmptied();
 
@@ -210,7 +210,8 @@ private:
     bool m_closingWindow = false;
     bool m_retired = false;
     bool m_plenixClosed = false;
-    std::map<const sdk::ChromiumPage*, std::pair<std::weak_ptr<sdk::ChromiumPage>, std::weak_ptr<host::PlenixChromiumPage>>>
+    std::map<const sdk::ChromiumPage*,
+        std::pair<std::weak_ptr<sdk::ChromiumPage>, std::weak_ptr<host::PlenixChromiumPage>>>
         m_pages;
 };
 

@@ -29,7 +29,10 @@ struct SessionCancelled {
 };
 using SessionError = std::variant<SessionCancelled, sdk::ChromiumError>;
 
-inline bool isCancellation(const SessionError& error) { return std::holds_alternative<SessionCancelled>(error); }
+inline bool isCancellation(const SessionError& error)
+{
+    return std::holds_alternative<SessionCancelled>(error);
+}
 
 // Something that finishes once and never fails; waiters added later run at once.
 class SessionTask {
@@ -92,7 +95,8 @@ public:
 
     // The shared context for a member. Cancellation when `id` is not a member before or after
     // the wait, or when `caller` was cancelled by the time the open succeeded.
-    void context(platform::Uuid id, Completion done, sdk::ChromiumCancellation caller = sdk::ChromiumCancellation::none())
+    void context(platform::Uuid id, Completion done,
+        sdk::ChromiumCancellation caller = sdk::ChromiumCancellation::none())
     {
         if (!m_members.contains(id))
             return done(std::unexpected(SessionCancelled {}));
@@ -172,7 +176,11 @@ private:
         }
     };
 
-    IncognitoSession(Open open, Close close) : m_open(std::move(open)), m_close(std::move(close)) { }
+    IncognitoSession(Open open, Close close)
+        : m_open(std::move(open))
+        , m_close(std::move(close))
+    {
+    }
 
     // The single start of the open, shared by `join` and `context`.
     std::shared_ptr<Acquisition> acquire()

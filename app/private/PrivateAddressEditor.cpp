@@ -18,13 +18,19 @@ namespace plenix::incognito {
 
 namespace {
 
-std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
+std::string trimmed(const QString& text)
+{
+    return text.trimmed().toStdString();
+}
 
 } // namespace
 
 PrivateAddressEditor::PrivateAddressEditor(Prepare prepare, EditorPanel panel, const std::string& initialQuery,
-                                           bool reduced, QWidget* parent)
-    : QWidget(parent), m_prepare(std::move(prepare)), m_panel(std::move(panel)), m_reduced(reduced)
+    bool reduced, QWidget* parent)
+    : QWidget(parent)
+    , m_prepare(std::move(prepare))
+    , m_panel(std::move(panel))
+    , m_reduced(reduced)
 {
     setObjectName("commandBar.panel");
     setAccessibleName("Command bar");
@@ -61,7 +67,10 @@ PrivateAddressEditor::PrivateAddressEditor(Prepare prepare, EditorPanel panel, c
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
-PrivateAddressEditor::~PrivateAddressEditor() { cancelAttempt(); }
+PrivateAddressEditor::~PrivateAddressEditor()
+{
+    cancelAttempt();
+}
 
 double PrivateAddressEditor::scale() const
 {
@@ -117,23 +126,24 @@ void PrivateAddressEditor::navigate()
     const sdk::ChromiumCancellation attempt;
     m_opening = attempt;
     const QPointer<PrivateAddressEditor> self(this);
-    m_prepare(*target,
-              [self, attempt, intent, generation](std::expected<void, SubmissionError> prepared) {
-                  // A cancelled attempt changes nothing after its wait.
-                  if (!self || attempt.isCancelled())
-                      return;
-                  self->m_opening.reset();
-                  const bool shown = !self->m_panel.shown || self->m_panel.shown();
-                  if (prepared) {
-                      const bool sameGeneration = !self->m_panel.generation || self->m_panel.generation() == generation;
-                      if (sameGeneration && shown && self->submit)
-                          self->submit(intent, generation);
-                      return;
-                  }
-                  if (const auto* failure = std::get_if<SubmissionFailure>(&prepared.error()); failure && shown)
-                      self->showError(failure->message);
-              },
-              attempt);
+    m_prepare(
+        *target,
+        [self, attempt, intent, generation](std::expected<void, SubmissionError> prepared) {
+        // A cancelled attempt changes nothing after its wait.
+        if (!self || attempt.isCancelled())
+            return;
+        self->m_opening.reset();
+        const bool shown = !self->m_panel.shown || self->m_panel.shown();
+        if (prepared) {
+            const bool sameGeneration = !self->m_panel.generation || self->m_panel.generation() == generation;
+            if (sameGeneration && shown && self->submit)
+                self->submit(intent, generation);
+            return;
+        }
+        if (const auto* failure = std::get_if<SubmissionFailure>(&prepared.error()); failure && shown)
+            self->showError(failure->message);
+        },
+        attempt);
 }
 
 void PrivateAddressEditor::escape()

@@ -34,7 +34,7 @@ struct EditorPanel {
 class PrivateAddressEditor final : public QWidget {
 public:
     using Prepare = std::function<void(SubmissionTarget, std::function<void(std::expected<void, SubmissionError>)>,
-                                       sdk::ChromiumCancellation)>;
+        sdk::ChromiumCancellation)>;
 
     static constexpr int fieldHeight = 52;
     static constexpr int horizontalPadding = 20;
@@ -43,7 +43,7 @@ public:
 
     // `prepare` is the controller's submission preparation.
     PrivateAddressEditor(Prepare prepare, EditorPanel panel, const std::string& initialQuery, bool reduced,
-                         QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~PrivateAddressEditor() override;
 
     std::function<void()> dismiss;

@@ -18,7 +18,10 @@ const platform::Log& boardLog()
 
 } // namespace
 
-PrivateBoard::PrivateBoard(PrivateBoardParts parts) : m_parts(std::move(parts)) { }
+PrivateBoard::PrivateBoard(PrivateBoardParts parts)
+    : m_parts(std::move(parts))
+{
+}
 
 PrivateBoard::~PrivateBoard()
 {
@@ -79,7 +82,10 @@ void PrivateBoard::closeAllPages(std::function<void(bool allClosed)> done)
     });
 }
 
-void PrivateBoard::detachPageFactory() { m_parts.model->bridge().setEmbeddedPages(nullptr); }
+void PrivateBoard::detachPageFactory()
+{
+    m_parts.model->bridge().setEmbeddedPages(nullptr);
+}
 
 void PrivateBoard::clearUndo()
 {

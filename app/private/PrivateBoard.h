@@ -52,8 +52,8 @@ struct PrivateBoardParts {
 
 // Makes the board's parts with `pages` as the bridge's page factory and the window's pill over
 // `links`; none when the model could not be made.
-using PrivateBoardMaker = std::function<std::optional<PrivateBoardParts>(
-    host::PlenixEmbeddedPageFactory& pages, const std::shared_ptr<host::WindowLinkDestination>& links)>;
+using PrivateBoardMaker = std::function<std::optional<PrivateBoardParts>(host::PlenixEmbeddedPageFactory& pages,
+    const std::shared_ptr<host::WindowLinkDestination>& links)>;
 
 class PrivateBoard final : public PrivateWindowModel {
 public:

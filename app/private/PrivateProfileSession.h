@@ -55,7 +55,7 @@ struct PrivateContextPort {
     using Pointer = std::shared_ptr<Context>;
     using Opened = std::function<void(std::expected<Pointer, SessionError>)>;
     std::function<void(const std::string& profileKey, const std::string& privateWindowKey,
-                       sdk::ChromiumCancellation cancellation, Opened done)>
+        sdk::ChromiumCancellation cancellation, Opened done)>
         open;
     std::function<std::optional<std::string>(const Context&)> privateWindowKey;
     // Completes with true once the context is closed, false when a page kept it open.
@@ -68,7 +68,7 @@ struct PrivateContextPort {
     std::function<void(std::function<void()> done)> rulesSettled;
     // One fetch of the gate, its body dropped; completes with the fetch's error, if any.
     std::function<void(const std::string& address, sdk::ChromiumCancellation cancellation,
-                       std::function<void(std::optional<SessionError>)> done)>
+        std::function<void(std::optional<SessionError>)> done)>
         fetchGate;
     std::shared_ptr<PrivateContextCount> count;
 };
@@ -97,8 +97,8 @@ std::function<void(Args...)> once(std::function<void(Args...)> done)
 }
 
 // Waits `delay`; `done(false)` when the cancellation fires first.
-inline void wait(const PrivateSessionTimers& clock, platform::Duration delay, const sdk::ChromiumCancellation& cancellation,
-                 std::function<void(bool elapsed)> done)
+inline void wait(const PrivateSessionTimers& clock, platform::Duration delay,
+    const sdk::ChromiumCancellation& cancellation, std::function<void(bool elapsed)> done)
 {
     auto finish = once<bool>(std::move(done));
     auto timer = std::make_shared<platform::Timer>();
@@ -117,7 +117,7 @@ inline void wait(const PrivateSessionTimers& clock, platform::Duration delay, co
 
 template <class Context>
 void askToClose(const PrivateContextPort<Context>& port, PrivateSessionTimers clock,
-                const std::shared_ptr<Context>& context, int refusals, std::function<void()> done)
+    const std::shared_ptr<Context>& context, int refusals, std::function<void()> done)
 {
     port.close(context, [port, clock, context, refusals, done = std::move(done)](bool closed) mutable {
         if (closed) {
@@ -130,30 +130,30 @@ void askToClose(const PrivateContextPort<Context>& port, PrivateSessionTimers cl
         // its pages are forced shut, and the asking goes on until the context reports closed.
         if (refused % refusalsBeforeForceClose == 0) {
             const auto forced = port.forceClosePages ? port.forceClosePages(context) : 0;
-            sessionLog().notice("A private context refused to close " + std::to_string(refused) + " times; forcing " +
-                                std::to_string(forced) + " pages closed");
+            sessionLog().notice("A private context refused to close " + std::to_string(refused) + " times; forcing "
+                + std::to_string(forced) + " pages closed");
         }
         // A cancelled wait is ignored: the next request follows at once.
         wait(clock, closeRetryDelay, sdk::ChromiumCancellation::none(),
-             [port, clock, context, refused, done = std::move(done)](bool) mutable {
-                 askToClose(port, clock, context, refused, std::move(done));
-             });
+            [port, clock, context, refused, done = std::move(done)](bool) mutable {
+            askToClose(port, clock, context, refused, std::move(done));
+        });
     });
 }
 
 template <class Context>
 void openContext(const PrivateContextPort<Context>& port, const std::string& profileKey, const std::string& key,
-                 const std::string& sessionKey, sdk::ChromiumCancellation cancellation,
-                 typename IncognitoSession<Context>::Completion done)
+    const std::string& sessionKey, sdk::ChromiumCancellation cancellation,
+    typename IncognitoSession<Context>::Completion done)
 {
     port.open(profileKey, key, cancellation,
-              [port, sessionKey, done = std::move(done)](std::expected<std::shared_ptr<Context>, SessionError> opened) {
+        [port, sessionKey, done = std::move(done)](std::expected<std::shared_ptr<Context>, SessionError> opened) {
         if (!opened.has_value())
             return done(std::unexpected(opened.error()));
         const std::shared_ptr<Context> context = std::move(opened).value();
         if (context == nullptr || port.privateWindowKey(*context) != std::optional<std::string>(sessionKey)) {
             if (context)
-                port.close(context, [](bool) { });
+                port.close(context, [](bool) {});
             return done(std::unexpected(sdk::ChromiumError::unavailable("Private session unavailable.")));
         }
         if (port.bindRules)
@@ -170,16 +170,14 @@ void openContext(const PrivateContextPort<Context>& port, const std::string& pro
 // close asks until the context is closed.
 template <class Context>
 std::shared_ptr<IncognitoSession<Context>> makePrivateProfileSession(PrivateContextPort<Context> port,
-                                                                    std::string profileKey,
-                                                                    std::string privateWindowKey,
-                                                                    PrivateOpenSwitches switches,
-                                                                    PrivateSessionTimers clock)
+    std::string profileKey, std::string privateWindowKey, PrivateOpenSwitches switches, PrivateSessionTimers clock)
 {
     using Session = IncognitoSession<Context>;
     // Only the session's first attempt sees the fail-first switch.
     auto failFirst = std::make_shared<bool>(switches.test == PrivateOpenTest::failFirst);
-    typename Session::Open open = [port, profileKey, privateWindowKey, switches, clock, failFirst](
-                                      sdk::ChromiumCancellation cancellation, typename Session::Completion done) {
+    typename Session::Open open =
+        [port, profileKey, privateWindowKey, switches, clock, failFirst](sdk::ChromiumCancellation cancellation,
+            typename Session::Completion done) {
         const bool emptyKey = std::exchange(*failFirst, false);
         const std::string key = emptyKey ? std::string() : privateWindowKey;
         // The runtime refuses the empty key; the context must come back under the session's key.

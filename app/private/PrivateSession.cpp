@@ -69,7 +69,10 @@ PrivateOpenSwitches PrivateOpenSwitches::read(const Environment& environment)
     return switches;
 }
 
-std::string freshPrivateWindowKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+std::string freshPrivateWindowKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
 
 void PrivateContextCount::opened()
 {
@@ -85,7 +88,7 @@ void PrivateContextCount::closed()
 }
 
 void fetchOpenGate(const std::string& address, sdk::ChromiumCancellation cancellation,
-                   std::function<void(std::optional<SessionError>)> done)
+    std::function<void(std::optional<SessionError>)> done)
 {
     auto* network = new QNetworkAccessManager;
     network->setCookieJar(new NoCookies(network));
@@ -105,10 +108,12 @@ void fetchOpenGate(const std::string& address, sdk::ChromiumCancellation cancell
                 watched->abort();
         });
     });
-    QObject::connect(reply, &QNetworkReply::finished, network, [reply, network, cancelled, cancellation, handler, done] {
+    QObject::connect(reply, &QNetworkReply::finished, network,
+        [reply, network, cancelled, cancellation, handler, done] {
         cancellation.removeHandler(handler);
         // The body is dropped whatever the status; only a failed fetch counts.
-        const bool failed = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
+        const bool failed =
+            reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
         const auto text = reply->errorString().toStdString();
         reply->deleteLater();
         network->deleteLater();
@@ -125,18 +130,18 @@ PrivateContextPort<sdk::ChromiumContext> chromiumContextPort(const PrivateSessio
     PrivateContextPort<sdk::ChromiumContext> port;
     const std::weak_ptr<sdk::ChromiumRuntime> runtime = parts.runtime;
     port.open = [runtime](const std::string& profileKey, const std::string& key, sdk::ChromiumCancellation cancellation,
-                          PrivateContextPort<sdk::ChromiumContext>::Opened done) {
+                    PrivateContextPort<sdk::ChromiumContext>::Opened done) {
         const auto alive = runtime.lock();
         if (!alive)
             return done(std::unexpected(sdk::ChromiumError::closed()));
         alive->openContext(
             profileKey, key,
             [done](std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
-                if (opened)
-                    return done(*opened);
-                if (const auto* error = std::get_if<sdk::ChromiumError>(&opened.error()))
-                    return done(std::unexpected(*error));
-                done(std::unexpected(SessionCancelled {}));
+            if (opened)
+                return done(*opened);
+            if (const auto* error = std::get_if<sdk::ChromiumError>(&opened.error()))
+                return done(std::unexpected(*error));
+            done(std::unexpected(SessionCancelled {}));
             },
             cancellation);
     };
@@ -162,7 +167,7 @@ PrivateContextPort<sdk::ChromiumContext> chromiumContextPort(const PrivateSessio
     port.bindRules = [rules](const std::shared_ptr<sdk::ChromiumContext>& context) {
         // Without a file the rules live in memory only, and the binding does not fail.
         if (rules)
-            rules->open(context, {}, [](std::optional<std::string>) { });
+            rules->open(context, {}, [](std::optional<std::string>) {});
     };
     port.rulesSettled = [rules](std::function<void()> done) {
         const auto tail = rules ? rules->tail() : nullptr;
@@ -179,7 +184,7 @@ std::shared_ptr<PrivateSession> PrivateSession::create(PrivateSessionParts parts
 {
     auto key = freshPrivateWindowKey();
     auto session = makePrivateProfileSession<sdk::ChromiumContext>(chromiumContextPort(parts), parts.profileKey, key,
-                                                                  parts.switches, clock);
+        parts.switches, clock);
     return std::shared_ptr<PrivateSession>(new PrivateSession(std::move(session), std::move(key)));
 }
 

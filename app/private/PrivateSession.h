@@ -41,7 +41,8 @@ public:
 
 private:
     PrivateSession(std::shared_ptr<ChromiumSession> session, std::string key)
-        : m_session(std::move(session)), m_privateWindowKey(std::move(key))
+        : m_session(std::move(session))
+        , m_privateWindowKey(std::move(key))
     {
     }
     std::shared_ptr<ChromiumSession> m_session;
@@ -53,6 +54,6 @@ private:
 
 // Fetches the gate once without cookie jar or cache, its body dropped.
 void fetchOpenGate(const std::string& address, sdk::ChromiumCancellation cancellation,
-                   std::function<void(std::optional<SessionError>)> done);
+    std::function<void(std::optional<SessionError>)> done);
 
 } // namespace plenix::incognito

@@ -24,7 +24,6 @@ const platform::Log& windowLog()
 
 } // namespace
 
-
 QRect cascadedFrame(const QRect& beside, const QRect& available)
 {
     QRect frame = beside.translated(cascadeStep, cascadeStep);
@@ -67,7 +66,8 @@ QPalette privateWindowPalette()
     return palette;
 }
 
-PrivateWindow::PrivateWindow(std::shared_ptr<IncognitoBrowsing> browsing, QWidget* beside) : m_browsing(std::move(browsing))
+PrivateWindow::PrivateWindow(std::shared_ptr<IncognitoBrowsing> browsing, QWidget* beside)
+    : m_browsing(std::move(browsing))
 {
     setWindowTitle(title);
     const auto id = QString::fromStdString(m_browsing ? m_browsing->id().text() : platform::Uuid().text());
@@ -113,7 +113,10 @@ void PrivateWindow::closeNow()
     close();
 }
 
-void PrivateWindow::performClose() { (void)shouldClosePage(); }
+void PrivateWindow::performClose()
+{
+    (void)shouldClosePage();
+}
 
 void PrivateWindow::cancelLinkDrops(std::function<void()> done)
 {
@@ -140,8 +143,8 @@ void PrivateWindow::closeEvent(QCloseEvent* event)
 void PrivateWindow::changeEvent(QEvent* event)
 {
     // A desktop theme change resets palettes; the private window stays dark.
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) &&
-        !m_applyingPalette) {
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        && !m_applyingPalette) {
         m_applyingPalette = true;
         setPalette(privateWindowPalette());
         m_applyingPalette = false;

@@ -42,7 +42,10 @@ const platform::Log& windowLog()
 // The board's link preview as the controller closes and retires it.
 class BoardLinkPreview final : public PrivateLinkPreview {
 public:
-    explicit BoardLinkPreview(std::shared_ptr<host::LinkPreview> preview) : m_preview(std::move(preview)) { }
+    explicit BoardLinkPreview(std::shared_ptr<host::LinkPreview> preview)
+        : m_preview(std::move(preview))
+    {
+    }
     void closeForQuit(std::function<void(bool)> done) override
     {
         const auto shown = m_preview->shownPage();
@@ -60,7 +63,9 @@ private:
 // Runs once, when the window first becomes the active one.
 class FirstActivation final : public QObject {
 public:
-    FirstActivation(QWidget* window, std::function<void()> activated) : QObject(window), m_activated(std::move(activated))
+    FirstActivation(QWidget* window, std::function<void()> activated)
+        : QObject(window)
+        , m_activated(std::move(activated))
     {
         window->installEventFilter(this);
         if (window->isActiveWindow())
@@ -90,7 +95,9 @@ private:
 class EditorSlot final : public QWidget {
 public:
     EditorSlot(QWidget* parent, PrivateAddressEditor* editor, std::function<void()> dismiss)
-        : QWidget(parent), m_editor(editor), m_dismiss(std::move(dismiss))
+        : QWidget(parent)
+        , m_editor(editor)
+        , m_dismiss(std::move(dismiss))
     {
         setObjectName("incognito.editorSlot");
         setAttribute(Qt::WA_NoSystemBackground);
@@ -120,16 +127,14 @@ std::optional<SubmissionTarget> targetOf(const std::optional<commandbar::Command
     if (!target)
         return std::nullopt;
     return std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value) ? SubmissionTarget::replace
-                                                                                         : SubmissionTarget::newTab;
+                                                                                        : SubmissionTarget::newTab;
 }
 
 } // namespace
 
 std::shared_ptr<PrivateWindowHost> PrivateWindowHost::create(host::MainPlenixChromiumHost& owner,
-                                                             const std::shared_ptr<host::IncognitoSession>& session,
-                                                             const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                             QWidget* beside, const PrivateBoardMaker& board,
-                                                             bool holdExport)
+    const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+    QWidget* beside, const PrivateBoardMaker& board, bool holdExport)
 {
     if (!std::dynamic_pointer_cast<PrivateSession>(session) || !board)
         return nullptr;
@@ -139,8 +144,9 @@ std::shared_ptr<PrivateWindowHost> PrivateWindowHost::create(host::MainPlenixChr
     return host;
 }
 
-PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
-                                     const std::shared_ptr<host::CaptureSiteRules>& rules, bool holdExport)
+PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner,
+    std::shared_ptr<host::IncognitoSession> session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+    bool holdExport)
     : m_owner(owner.weak_from_this())
     , m_session(std::move(session))
     , m_capture(std::make_shared<host::WindowCapture>(rules, true))
@@ -181,12 +187,13 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     m_board = std::make_shared<PrivateBoard>(std::move(*parts));
     // Deleted on the next turn: its close event may still be on the stack.
     m_window = std::shared_ptr<PrivateWindow>(new PrivateWindow(m_browsing, beside),
-                                              [](PrivateWindow* window) { window->deleteLater(); });
+        [](PrivateWindow* window) { window->deleteLater(); });
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* content = m_board->parts().content;
     const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
-    content->content().setPrivateEditor([weak](QWidget* parent, std::function<void()> dismiss,
-                                               std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit) {
+    content->content().setPrivateEditor(
+        [weak](QWidget* parent, std::function<void()> dismiss,
+            std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit) {
         const auto self = weak.lock();
         return self ? self->makeEditor(parent, std::move(dismiss), std::move(submit)) : nullptr;
     });
@@ -207,7 +214,8 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
     m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {
         if (const auto live = exporter.lock())
-            windowLog().debug(live->writing.peek() ? "The private window's PDF save runs" : "The private window's PDF save ended");
+            windowLog().debug(
+                live->writing.peek() ? "The private window's PDF save runs" : "The private window's PDF save ended");
     });
     std::shared_ptr<PrivateLinkPreview> preview;
     if (const auto& shown = m_board->parts().preview) {
@@ -232,8 +240,8 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
             owner->privateWindowWillClose(*self);
     };
     const QRect frame = m_window->geometry();
-    windowLog().debug("A private window opens at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
-                      std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
+    windowLog().debug("A private window opens at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " "
+        + std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
     // The window starts with the editor of its first tab, once it is key: the panel opens only
     // over the key window.
     new FirstActivation(m_window.get(), [weak] {
@@ -264,7 +272,7 @@ void PrivateWindowHost::openNewTab(int triesLeft)
 }
 
 QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> dismiss,
-                                       std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit)
+    std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit)
 {
     auto& panel = m_board->parts().content->content().commandBar();
     using Phase = commandbar::BrowserPanelPresentation::Phase;
@@ -284,22 +292,23 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
     };
     const std::weak_ptr<IncognitoBrowsing> browsing = m_browsing;
     auto prepare = [browsing](SubmissionTarget target, std::function<void(std::expected<void, SubmissionError>)> done,
-                              sdk::ChromiumCancellation cancellation) {
+                       sdk::ChromiumCancellation cancellation) {
         const auto live = browsing.lock();
         if (!live)
             return done(std::unexpected(SessionCancelled {}));
         live->prepareSubmission(target, std::move(done), cancellation);
     };
     auto* editor = new PrivateAddressEditor(std::move(prepare), std::move(reads), panel.privateInitialQuery(),
-                                            m_board->model().testReducesMotion());
+        m_board->model().testReducesMotion());
     editor->dismiss = dismiss;
-    editor->submit = [submit = std::move(submit)](const commandbar::CommandBarIntent& intent, std::uint64_t generation) {
+    editor->submit =
+        [submit = std::move(submit)](const commandbar::CommandBarIntent& intent, std::uint64_t generation) {
         windowLog().debug("The private window loads its page");
         if (submit)
             submit(intent, static_cast<std::int64_t>(generation));
     };
     QObject::connect(&panel, &commandbar::BrowserPanelPresentation::submissionErrorChanged, editor,
-                     [editor] { editor->refreshMessage(); });
+        [editor] { editor->refreshMessage(); });
     m_editor = editor;
     auto* slot = new EditorSlot(parent, editor, std::move(dismiss));
     // Once the slot is on screen: the panel reveals itself and the field takes the keyboard.
@@ -311,7 +320,7 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
         windowLog().debug("The private window shows its editor");
     });
     QObject::connect(&panel, &commandbar::BrowserPanelPresentation::focusRequestChanged, editor,
-                     [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
+        [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
     return slot;
 }
 
@@ -325,8 +334,8 @@ std::shared_ptr<platform::UndoManager> PrivateWindowHost::chromeUndoManager() co
     const auto& preview = m_board->parts().preview;
     scene.previewShowsPage = preview && preview->shownPage();
     QWidget* focus = QApplication::focusWidget();
-    scene.textFocused = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
-        || qobject_cast<QPlainTextEdit*>(focus);
+    scene.textFocused =
+        qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
     const auto active = m_board->activePage();
     const QWidget* clip = active ? active->presentationView() : nullptr;
     scene.focusInActivePage = focus && clip && (focus == clip || clip->isAncestorOf(focus));
@@ -348,25 +357,26 @@ window::content::PrivateFileActions PrivateWindowHost::fileActions()
     const auto page = m_board ? m_board->activePage() : nullptr;
     // The PDF the page in view shows, saved through the window's export; one save at a time.
     const std::shared_ptr<host::ChromiumPDFSource> pdf = page ? page->privatePDF() : nullptr;
-    actions.saveFile = {pdf && !m_export->source.peek() && !m_browsing->closingWindow(), [weak, source = std::weak_ptr(pdf)] {
-                            const auto self = weak.lock();
-                            const auto document = source.lock();
-                            if (!self || !document || !self->m_window || self->m_browsing->closingWindow())
-                                return;
-                            const auto shared = std::static_pointer_cast<PrivateSession>(self->m_session)->shared();
-                            const std::weak_ptr<ChromiumSession> session = shared;
-                            // The session stays open until the write has ended.
-                            const auto lease = [session]() -> std::function<void()> {
-                                const auto live = session.lock();
-                                return live ? live->lease() : std::function<void()> {};
-                            };
-                            const std::weak_ptr<PrivateWindowHost> notified = self;
-                            self->m_export->choose(document, std::make_shared<host::PDFSaveDialogWindow>(self->m_window.get()),
-                                lease, [notified](const std::string& text) {
-                                    const auto host = notified.lock();
-                                    if (host && host->m_board)
-                                        host->m_board->inputNotice(platform::Uuid::random(), text);
-                                });
+    actions.saveFile = {pdf && !m_export->source.peek() && !m_browsing->closingWindow(),
+        [weak, source = std::weak_ptr(pdf)] {
+        const auto self = weak.lock();
+        const auto document = source.lock();
+        if (!self || !document || !self->m_window || self->m_browsing->closingWindow())
+            return;
+        const auto shared = std::static_pointer_cast<PrivateSession>(self->m_session)->shared();
+        const std::weak_ptr<ChromiumSession> session = shared;
+        // The session stays open until the write has ended.
+        const auto lease = [session]() -> std::function<void()> {
+            const auto live = session.lock();
+            return live ? live->lease() : std::function<void()> {};
+        };
+        const std::weak_ptr<PrivateWindowHost> notified = self;
+        self->m_export->choose(document, std::make_shared<host::PDFSaveDialogWindow>(self->m_window.get()), lease,
+            [notified](const std::string& text) {
+            const auto host = notified.lock();
+            if (host && host->m_board)
+                host->m_board->inputNotice(platform::Uuid::random(), text);
+        });
                         }};
     const std::weak_ptr<sdk::ChromiumPage> engine = page ? page->page() : nullptr;
     const auto step = [engine](bool back) -> window::FrameNavigationAction {
@@ -383,11 +393,20 @@ window::content::PrivateFileActions PrivateWindowHost::fileActions()
     return actions;
 }
 
-sdk::ChromiumUUID PrivateWindowHost::browsingID() const { return m_browsing->id(); }
+sdk::ChromiumUUID PrivateWindowHost::browsingID() const
+{
+    return m_browsing->id();
+}
 
-bool PrivateWindowHost::closingWindow() const { return m_browsing->closingWindow(); }
+bool PrivateWindowHost::closingWindow() const
+{
+    return m_browsing->closingWindow();
+}
 
-void PrivateWindowHost::shouldClosePage() { m_window->performClose(); }
+void PrivateWindowHost::shouldClosePage()
+{
+    m_window->performClose();
+}
 
 void PrivateWindowHost::confirmWindowClose(std::function<void(bool)> done)
 {
@@ -414,7 +433,10 @@ std::shared_ptr<host::HostTask> PrivateWindowHost::retire()
     return done;
 }
 
-bool PrivateWindowHost::windowIsKey() const { return m_window && m_window->isActiveWindow(); }
+bool PrivateWindowHost::windowIsKey() const
+{
+    return m_window && m_window->isActiveWindow();
+}
 
 std::optional<host::CaptureTarget> PrivateWindowHost::captureTarget(const host::PagePointer& page)
 {
@@ -429,12 +451,12 @@ std::optional<host::CaptureTarget> PrivateWindowHost::captureTarget(const host::
         const auto self = weak.lock();
         return self && self->captureEligible(weakAdapter.lock(), frame, focused);
     };
-    return host::CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource(),
-                               adapter->presentationView()};
+    return host::CaptureTarget {adapter, *frame, focused, std::move(eligible), adapter->captureSource(),
+        adapter->presentationView()};
 }
 
-bool PrivateWindowHost::captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
-                                        bool focused) const
+bool PrivateWindowHost::captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter,
+    const std::string& frame, bool focused) const
 {
     CaptureScene scene;
     scene.targetAlive = adapter && m_board && m_window;
@@ -485,7 +507,10 @@ void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDi
         (void)request->cancel();
 }
 
-QWidget* PrivateWindowHost::window() const { return m_window.get(); }
+QWidget* PrivateWindowHost::window() const
+{
+    return m_window.get();
+}
 
 bool PrivateWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
 {
@@ -505,8 +530,8 @@ bool PrivateWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
         scene.previewClosing = preview->closing();
     }
     scene.openerSuppressed = request.openerSuppressed;
-    scene.tabDisposition = request.disposition == Disposition::newForegroundTab
-        || request.disposition == Disposition::newBackgroundTab;
+    scene.tabDisposition =
+        request.disposition == Disposition::newForegroundTab || request.disposition == Disposition::newBackgroundTab;
     const bool permitted = m_browsing->permitsPopup(scene);
     windowLog().debug(permitted ? "A private page's popup may open" : "A private page's popup is refused");
     return permitted;
@@ -521,10 +546,13 @@ std::shared_ptr<host::PlenixChromiumPage> PrivateWindowHost::openerAdapter(const
     return m_browsing->adapterOf(opener);
 }
 
-bool PrivateWindowHost::hasAdapter(const host::PagePointer& page) const { return m_browsing->adapterOf(page) != nullptr; }
+bool PrivateWindowHost::hasAdapter(const host::PagePointer& page) const
+{
+    return m_browsing->adapterOf(page) != nullptr;
+}
 
-std::shared_ptr<host::AcceptedLink> PrivateWindowHost::acceptLink(std::uint64_t requestID, const host::PagePointer& opener,
-                                                                  bool foreground)
+std::shared_ptr<host::AcceptedLink> PrivateWindowHost::acceptLink(std::uint64_t requestID,
+    const host::PagePointer& opener, bool foreground)
 {
     const auto adapter = openerAdapter(opener);
     if (!m_board || m_browsing->closingWindow() || m_browsing->retired() || !adapter || !adapter->pageID())
@@ -533,7 +561,7 @@ std::shared_ptr<host::AcceptedLink> PrivateWindowHost::acceptLink(std::uint64_t 
 }
 
 void PrivateWindowHost::adopt(const host::PagePointer& page, const host::PagePointer& opener,
-                              const std::shared_ptr<host::AcceptedLink>& link, bool foreground)
+    const std::shared_ptr<host::AcceptedLink>& link, bool foreground)
 {
     if (!page || m_browsing->adapterOf(page))
         return;
@@ -557,6 +585,9 @@ void PrivateWindowHost::adopt(const host::PagePointer& page, const host::PagePoi
     page->forceClose();
 }
 
-host::CapturePermission& PrivateWindowHost::capturePermission() { return *m_capture; }
+host::CapturePermission& PrivateWindowHost::capturePermission()
+{
+    return *m_capture;
+}
 
 } // namespace plenix::incognito

@@ -26,7 +26,7 @@ class PrivatePDFClosePrompt;
 class WindowCapture;
 class WindowLinkDestination;
 class WindowPageDialogs;
-}
+} // namespace plenix::host
 
 namespace plenix::incognito {
 
@@ -37,10 +37,8 @@ class PrivateWindowHost final : public host::IncognitoWindow, public std::enable
 public:
     // None when the session is not a private one or the board cannot be made.
     static std::shared_ptr<PrivateWindowHost> create(host::MainPlenixChromiumHost& owner,
-                                                     const std::shared_ptr<host::IncognitoSession>& session,
-                                                     const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                     QWidget* beside, const PrivateBoardMaker& board,
-                                                     bool holdExport = false);
+        const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+        QWidget* beside, const PrivateBoardMaker& board, bool holdExport = false);
     ~PrivateWindowHost() override;
 
     const std::shared_ptr<IncognitoBrowsing>& browsing() const { return m_browsing; }
@@ -64,9 +62,9 @@ public:
     bool permitsPopup(const sdk::ChromiumPopupRequest& request) override;
     bool hasAdapter(const host::PagePointer& page) const override;
     std::shared_ptr<host::AcceptedLink> acceptLink(std::uint64_t requestID, const host::PagePointer& opener,
-                                                   bool foreground) override;
+        bool foreground) override;
     void adopt(const host::PagePointer& page, const host::PagePointer& opener,
-               const std::shared_ptr<host::AcceptedLink>& link, bool foreground) override;
+        const std::shared_ptr<host::AcceptedLink>& link, bool foreground) override;
     // The frame the window shows, whichever frame the page was opened in; its check holds only
     // while the page is that frame's active page.
     std::optional<host::CaptureTarget> captureTarget(const host::PagePointer& page) override;
@@ -75,17 +73,17 @@ public:
 
 private:
     PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
-                      const std::shared_ptr<host::CaptureSiteRules>& rules, bool holdExport);
+        const std::shared_ptr<host::CaptureSiteRules>& rules, bool holdExport);
     bool build(QWidget* beside, const PrivateBoardMaker& board);
     // The editor for one opening of the board's panel, over the whole content.
     QWidget* makeEditor(QWidget* parent, std::function<void()> dismiss,
-                        std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit);
+        std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit);
     // Opens the board's panel for a new tab once the board has its plenix.
     void openNewTab(int triesLeft);
     bool windowIsKey() const;
     // Whether the question made for `adapter` at `frame` (in focus mode or not) may act now.
     bool captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
-                         bool focused) const;
+        bool focused) const;
     // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
     std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
     // The window's own undo manager while Undo and Redo may use it.

@@ -45,7 +45,7 @@ QString usageTimestampText(UsageInstant instant)
 
 QByteArray PostHogCapture::body(const QUuid& install, const std::vector<UsageEvent>& events) const
 {
-    const QJsonObject properties{
+    const QJsonObject properties {
         {QStringLiteral("distinct_id"), usageUuidText(install, false)},
         {QStringLiteral("$process_person_profile"), false},
         {QStringLiteral("$geoip_disable"), true},
@@ -54,19 +54,19 @@ QByteArray PostHogCapture::body(const QUuid& install, const std::vector<UsageEve
     QJsonArray batch;
     for (const UsageEvent& event : events) {
         const auto name = rawValue(event.name);
-        batch.append(QJsonObject{
+        batch.append(QJsonObject {
             {QStringLiteral("event"), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))},
             {QStringLiteral("uuid"), usageUuidText(event.uuid, false)},
             {QStringLiteral("timestamp"), usageTimestampText(event.timestamp)},
             {QStringLiteral("properties"), properties},
         });
     }
-    const QJsonObject object{{QStringLiteral("api_key"), token}, {QStringLiteral("batch"), batch}};
+    const QJsonObject object {{QStringLiteral("api_key"), token}, {QStringLiteral("batch"), batch}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::function<void()> PostHogCapture::send(const QUuid& install, const std::vector<UsageEvent>& events,
-                                           std::function<void(std::optional<std::string> error)> done) const
+    std::function<void(std::optional<std::string> error)> done) const
 {
     // A session of its own per request: nothing carries over between sends.
     auto* network = new QNetworkAccessManager;
@@ -113,8 +113,8 @@ std::function<void()> PostHogCapture::send(const QUuid& install, const std::vect
             else if (text.toString() != QStringLiteral("Ok"))
                 error = "bad server response";
         }
-        usageLog().debug("Usage statistics: the usage service answered " + std::to_string(status) + " with " +
-                         std::to_string(answer.size()) + " bytes" + (error ? ": " + *error : std::string()));
+        usageLog().debug("Usage statistics: the usage service answered " + std::to_string(status) + " with "
+            + std::to_string(answer.size()) + " bytes" + (error ? ": " + *error : std::string()));
         done(error);
     });
     QPointer<QNetworkReply> guarded = reply;

@@ -28,7 +28,7 @@ struct PostHogCapture {
     // Answers none when the service accepted the batch (200 with {"status":"Ok"}), else
     // the kind of failure. The result aborts the request; an aborted send answers nothing.
     std::function<void()> send(const QUuid& install, const std::vector<UsageEvent>& events,
-                               std::function<void(std::optional<std::string> error)> done) const;
+        std::function<void(std::optional<std::string> error)> done) const;
 };
 
 // "2024-03-01T10:00:00Z": the fraction of a second is dropped.

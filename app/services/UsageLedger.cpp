@@ -15,7 +15,10 @@ std::int64_t usageDayNumber(UsageInstant instant)
     return static_cast<std::int64_t>(std::floor((instant + usageEpochOffset) / 86400.0));
 }
 
-UsageInstant usageInstantFromUnix(double secondsSince1970) { return secondsSince1970 - usageEpochOffset; }
+UsageInstant usageInstantFromUnix(double secondsSince1970)
+{
+    return secondsSince1970 - usageEpochOffset;
+}
 
 UsageInstant usageNow()
 {
@@ -72,12 +75,12 @@ void UsageLedger::record(UsageInstant date)
     if (!install)
         install = QUuid::createUuid();
     const bool firstPending = std::any_of(pending.begin(), pending.end(),
-                                          [](const UsageEvent& event) { return event.name == UsageEvent::Name::firstOpen; });
+        [](const UsageEvent& event) { return event.name == UsageEvent::Name::firstOpen; });
     if (!firstAcknowledged && !firstPending)
         pending.push_back({UsageEvent::Name::firstOpen, *install, date});
     if (pending.size() >= pendingCap) {
         const auto oldest = std::find_if(pending.begin(), pending.end(),
-                                         [](const UsageEvent& event) { return event.name == UsageEvent::Name::activeDay; });
+            [](const UsageEvent& event) { return event.name == UsageEvent::Name::activeDay; });
         if (oldest != pending.end()) {
             pending.erase(oldest);
             ++droppedDays;
@@ -90,8 +93,8 @@ void UsageLedger::record(UsageInstant date)
 QByteArray encodeUsageLedger(const UsageLedger& ledger)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("choice"), QString::fromUtf8(rawValue(ledger.choice).data(),
-                                                              static_cast<qsizetype>(rawValue(ledger.choice).size())));
+    object.insert(QStringLiteral("choice"),
+        QString::fromUtf8(rawValue(ledger.choice).data(), static_cast<qsizetype>(rawValue(ledger.choice).size())));
     if (ledger.install)
         object.insert(QStringLiteral("install"), usageUuidText(*ledger.install, true));
     object.insert(QStringLiteral("firstAcknowledged"), ledger.firstAcknowledged);
@@ -100,7 +103,7 @@ QByteArray encodeUsageLedger(const UsageLedger& ledger)
     QJsonArray pending;
     for (const UsageEvent& event : ledger.pending) {
         const auto name = rawValue(event.name);
-        pending.append(QJsonObject{
+        pending.append(QJsonObject {
             {QStringLiteral("name"), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))},
             {QStringLiteral("uuid"), usageUuidText(event.uuid, true)},
             {QStringLiteral("timestamp"), event.timestamp},

@@ -20,9 +20,8 @@ std::optional<UsageConfiguration> usageConfiguration(const UsageProcess& process
         return process.environment ? process.environment(name) : std::nullopt;
     };
     if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1")) {
-        const bool absoluteData = std::any_of(process.arguments.begin(), process.arguments.end(), [](const QString& argument) {
-            return argument.startsWith(QStringLiteral("--user-data-dir=/"));
-        });
+        const bool absoluteData = std::any_of(process.arguments.begin(), process.arguments.end(),
+            [](const QString& argument) { return argument.startsWith(QStringLiteral("--user-data-dir=/")); });
         if (!absoluteData)
             return std::nullopt;
         const auto address = variable("PLENIX_TEST_USAGE_URL");
@@ -31,34 +30,35 @@ std::optional<UsageConfiguration> usageConfiguration(const UsageProcess& process
         const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QStringLiteral("http") || url.host() != QStringLiteral("127.0.0.1"))
             return std::nullopt;
-        return UsageConfiguration{url, QString::fromLatin1(testToken)};
+        return UsageConfiguration {url, QString::fromLatin1(testToken)};
     }
     // An empty or blank token would only be refused by the service, hourly, for ever.
     if (!process.bundleToken || process.bundleToken->trimmed().isEmpty())
         return std::nullopt;
-    return UsageConfiguration{QUrl(QString::fromLatin1(serviceEndpoint)), *process.bundleToken};
+    return UsageConfiguration {QUrl(QString::fromLatin1(serviceEndpoint)), *process.bundleToken};
 }
 
-UsageStatistics::UsageStatistics(std::shared_ptr<UsageStoreOperations> store, UsageSurroundings surroundings, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_surroundings(std::move(surroundings))
+UsageStatistics::UsageStatistics(std::shared_ptr<UsageStoreOperations> store, UsageSurroundings surroundings,
+    QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_surroundings(std::move(surroundings))
 {
 }
 
 UsageStatistics::~UsageStatistics() = default;
 
 std::unique_ptr<UsageStatistics> UsageStatistics::configured(const std::filesystem::path& profile,
-                                                             const UsageConfiguration& configuration,
-                                                             platform::TimerService& timers)
+    const UsageConfiguration& configuration, platform::TimerService& timers)
 {
-    const PostHogCapture capture{configuration.endpoint, configuration.token};
+    const PostHogCapture capture {configuration.endpoint, configuration.token};
     UsageUpload upload = [capture](const QUuid& install, const std::vector<UsageEvent>& batch,
-                                   std::function<void(bool)> accepted) -> std::function<void()> {
+                             std::function<void(bool)> accepted) -> std::function<void()> {
         // The network runs on the main thread; the store calls from its own queue.
         auto abort = std::make_shared<std::function<void()>>();
         platform::MainQueue::post([capture, install, batch, accepted = std::move(accepted), abort]() mutable {
-            *abort = capture.send(install, batch, [accepted = std::move(accepted)](std::optional<std::string> error) {
-                accepted(!error);
-            });
+            *abort = capture.send(install, batch,
+                [accepted = std::move(accepted)](std::optional<std::string> error) { accepted(!error); });
         });
         return [abort] {
             platform::MainQueue::post([abort] {
@@ -68,7 +68,7 @@ std::unique_ptr<UsageStatistics> UsageStatistics::configured(const std::filesyst
         };
     };
     auto store = UsageStore::create(profile / "Plenix Usage v1.json", std::move(upload), timers,
-                                    platform::MainQueue::executor());
+        platform::MainQueue::executor());
     UsageSurroundings surroundings;
     surroundings.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     surroundings.isKeyWindow = [](const QWidget& window) { return window.isActiveWindow(); };

@@ -50,13 +50,12 @@ class UsageStatistics : public QObject {
     Q_OBJECT
 public:
     UsageStatistics(std::shared_ptr<UsageStoreOperations> store, UsageSurroundings surroundings,
-                    QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~UsageStatistics() override;
 
     // The store over "Plenix Usage v1.json" in `profile`, sending through the capture.
     static std::unique_ptr<UsageStatistics> configured(const std::filesystem::path& profile,
-                                                       const UsageConfiguration& configuration,
-                                                       platform::TimerService& timers);
+        const UsageConfiguration& configuration, platform::TimerService& timers);
 
     const std::optional<UsageChoice>& choice() const { return m_choice; }
     bool saving() const { return m_saving; }

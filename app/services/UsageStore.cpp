@@ -19,15 +19,18 @@ struct UsageStore::Delivery {
 };
 
 std::shared_ptr<UsageStore> UsageStore::create(std::filesystem::path file, UsageUpload upload,
-                                               platform::TimerService& timers, platform::Executor& replyOn)
+    platform::TimerService& timers, platform::Executor& replyOn)
 {
     return std::shared_ptr<UsageStore>(new UsageStore(std::move(file), std::move(upload), timers, replyOn));
 }
 
 UsageStore::UsageStore(std::filesystem::path file, UsageUpload upload, platform::TimerService& timers,
-                       platform::Executor& replyOn)
-    : m_queue("local.plenix.usage"), m_file(std::move(file)), m_upload(std::move(upload)), m_timers(timers),
-      m_replyOn(replyOn)
+    platform::Executor& replyOn)
+    : m_queue("local.plenix.usage")
+    , m_file(std::move(file))
+    , m_upload(std::move(upload))
+    , m_timers(timers)
+    , m_replyOn(replyOn)
 {
 }
 
@@ -60,7 +63,7 @@ void UsageStore::choose(UsageChoice choice, Done done)
         copy.choice = choice;
         if (choice != UsageChoice::enabled) {
             const bool dayPending = std::any_of(copy.pending.begin(), copy.pending.end(),
-                                                [](const UsageEvent& event) { return event.name == UsageEvent::Name::activeDay; });
+                [](const UsageEvent& event) { return event.name == UsageEvent::Name::activeDay; });
             // The day is recorded again when statistics come back on the same day.
             if (dayPending)
                 copy.lastDay.reset();
@@ -139,8 +142,8 @@ std::expected<UsageChoice, std::string> UsageStore::loadHere()
 std::optional<std::string> UsageStore::write(const UsageLedger& ledger)
 {
     const QByteArray bytes = encodeUsageLedger(ledger);
-    const auto written = platform::writeFileAtomically(
-        m_file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0600);
+    const auto written = platform::writeFileAtomically(m_file,
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0600);
     if (!written)
         return written.error().pathFirst();
     return std::nullopt;
@@ -174,7 +177,8 @@ void UsageStore::deliver(const std::shared_ptr<Delivery>& delivery)
     });
 }
 
-void UsageStore::delivered(const std::shared_ptr<Delivery>& delivery, const std::vector<UsageEvent>& batch, bool accepted)
+void UsageStore::delivered(const std::shared_ptr<Delivery>& delivery, const std::vector<UsageEvent>& batch,
+    bool accepted)
 {
     delivery->abortUpload = nullptr;
     if (delivery->cancel.isCancelled())

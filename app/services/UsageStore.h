@@ -30,7 +30,7 @@ public:
 // whether the service took the whole batch. The result cancels the send (from any thread);
 // a cancelled send's answer is ignored.
 using UsageUpload = std::function<std::function<void()>(const QUuid& install, const std::vector<UsageEvent>& batch,
-                                                        std::function<void(bool accepted)> accepted)>;
+    std::function<void(bool accepted)> accepted)>;
 
 // The single owner of one profile's ledger and its file. Every operation runs on the store's
 // own serial queue, one at a time; memory changes only after the same ledger was written.
@@ -38,11 +38,11 @@ using UsageUpload = std::function<std::function<void()>(const QUuid& install, co
 // after each failure, up to an hour, on the clock of `timers`.
 class UsageStore final : public UsageStoreOperations, public std::enable_shared_from_this<UsageStore> {
 public:
-    static constexpr std::chrono::seconds firstRetry{15};
-    static constexpr std::chrono::seconds longestRetry{3600};
+    static constexpr std::chrono::seconds firstRetry {15};
+    static constexpr std::chrono::seconds longestRetry {3600};
 
     static std::shared_ptr<UsageStore> create(std::filesystem::path file, UsageUpload upload,
-                                              platform::TimerService& timers, platform::Executor& replyOn);
+        platform::TimerService& timers, platform::Executor& replyOn);
     ~UsageStore() override;
 
     void load(std::function<void(std::expected<UsageChoice, std::string>)> done) override;
@@ -55,7 +55,7 @@ public:
 private:
     struct Delivery;
     UsageStore(std::filesystem::path file, UsageUpload upload, platform::TimerService& timers,
-               platform::Executor& replyOn);
+        platform::Executor& replyOn);
 
     std::expected<UsageChoice, std::string> loadHere();
     std::optional<std::string> write(const UsageLedger& ledger);

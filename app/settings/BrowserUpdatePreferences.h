@@ -20,7 +20,8 @@ class SettingsPane;
 class BrowserUpdatePreferences : public QWidget {
     Q_OBJECT
 public:
-    BrowserUpdatePreferences(platform::UpdateSettings& updates, std::function<void()> dismiss, QWidget* parent = nullptr);
+    BrowserUpdatePreferences(platform::UpdateSettings& updates, std::function<void()> dismiss,
+        QWidget* parent = nullptr);
 
     QAbstractButton* checks() const { return m_checks; }
     SettingsPane* pane() const { return m_pane; }

@@ -32,13 +32,13 @@ std::vector<std::string> savedCaptureOrigins(const capture::CaptureRuleMap& save
     // Byte order of UTF-8 text is code-point order.
     std::sort(origins.begin(), origins.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+            [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     });
     return origins;
 }
 
 SavedSitesChoice keepSelectionValid(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                                    const std::optional<std::string>& selection)
+    const std::optional<std::string>& selection)
 {
     if (after.empty() && !before.empty())
         return {std::nullopt, SavedSitesFocus::done};
@@ -73,13 +73,19 @@ QWidget* inset(QWidget* inner, int vertical)
     return row;
 }
 
-bool isArrow(const QKeyEvent& key) { return key.key() == Qt::Key_Up || key.key() == Qt::Key_Down; }
+bool isArrow(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
+}
 
 } // namespace
 
 SavedCaptureSites::SavedCaptureSites(std::shared_ptr<CaptureSiteRules> rules, std::vector<std::string> origins,
-                                     std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_rules(std::move(rules)), m_dismiss(std::move(dismiss)), m_origins(std::move(origins))
+    std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_rules(std::move(rules))
+    , m_dismiss(std::move(dismiss))
+    , m_origins(std::move(origins))
 {
     m_empty = new SettingsDetail(tr(emptyLine));
     m_empty->setObjectName(QStringLiteral("settings.permissions.empty"));
@@ -239,12 +245,11 @@ void SavedCaptureSites::rebuildSelected()
     }
 
     auto* group = new SettingsGroup;
-    m_saveError = new capture::CaptureRuleSaveError(m_rules, origin, [this](const CaptureSiteRules::Edit& edit) {
-        (void)m_rules->change(edit);
-    });
+    m_saveError = new capture::CaptureRuleSaveError(m_rules, origin,
+        [this](const CaptureSiteRules::Edit& edit) { (void)m_rules->change(edit); });
     group->addRow(m_saveError);
-    auto* detail = new SettingsDetail(
-        tr("Reset returns both devices to Ask, clears visit access, and stops capture in every open tab for this site."));
+    auto* detail = new SettingsDetail(tr(
+        "Reset returns both devices to Ask, clears visit access, and stops capture in every open tab for this site."));
     m_reset = new uikit::ChromeActionButton(tr("Reset permissions for this site"), settingsAction(false));
     m_reset->setObjectName(QStringLiteral("settings.permissions.reset"));
     m_reset->setFocusPolicy(Qt::StrongFocus);
@@ -314,16 +319,17 @@ bool SavedCaptureSites::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-CapturePermissionsSettings::CapturePermissionsSettings(std::shared_ptr<CaptureSiteRules> rules, std::function<void()> dismiss,
-                                                       QWidget* parent)
-    : QWidget(parent), m_rules(std::move(rules))
+CapturePermissionsSettings::CapturePermissionsSettings(std::shared_ptr<CaptureSiteRules> rules,
+    std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_rules(std::move(rules))
 {
     m_sites = new SavedCaptureSites(m_rules, savedCaptureOrigins(m_rules->saved()), std::move(dismiss));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_sites);
     connect(m_rules.get(), &CaptureSiteRules::savedChanged, this,
-            [this] { m_sites->setOrigins(savedCaptureOrigins(m_rules->saved())); });
+        [this] { m_sites->setOrigins(savedCaptureOrigins(m_rules->saved())); });
 }
 
 } // namespace plenix::settings

@@ -35,7 +35,7 @@ struct SavedSitesChoice {
     bool operator==(const SavedSitesChoice&) const = default;
 };
 SavedSitesChoice keepSelectionValid(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                                    const std::optional<std::string>& selection);
+    const std::optional<std::string>& selection);
 
 // The pane's own view: it holds the selection and moves the focus; the list comes from outside.
 class SavedCaptureSites : public QWidget {
@@ -44,7 +44,7 @@ public:
     static constexpr const char* emptyLine = "No saved camera or microphone permissions";
 
     SavedCaptureSites(std::shared_ptr<capture::CaptureSiteRules> rules, std::vector<std::string> origins,
-                      std::function<void()> dismiss, QWidget* parent = nullptr);
+        std::function<void()> dismiss, QWidget* parent = nullptr);
 
     void setOrigins(std::vector<std::string> origins);
     const std::vector<std::string>& origins() const { return m_origins; }
@@ -105,7 +105,7 @@ class CapturePermissionsSettings : public QWidget {
     Q_OBJECT
 public:
     CapturePermissionsSettings(std::shared_ptr<capture::CaptureSiteRules> rules, std::function<void()> dismiss,
-                               QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     SavedCaptureSites* sites() const { return m_sites; }
 

@@ -89,14 +89,14 @@ void CookieSiteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFont countFont = settingsFont(14, QFont::Normal);
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
     const QRect countRect(button.left() - 14 - countWidth, option.rect.top(), countWidth, option.rect.height());
-    const QRect siteRect(option.rect.left() + 16, option.rect.top(), std::max(0, countRect.left() - 14 - option.rect.left() - 16),
-                         option.rect.height());
+    const QRect siteRect(option.rect.left() + 16, option.rect.top(),
+        std::max(0, countRect.left() - 14 - option.rect.left() - 16), option.rect.height());
     const QFont siteFont = settingsFont(13, QFont::Medium);
     painter->setFont(siteFont);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(siteRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(siteFont).elidedText(index.data(CookieSiteListModel::siteRole).toString(),
-                                                        Qt::ElideMiddle, siteRect.width()));
+        QFontMetrics(siteFont).elidedText(index.data(CookieSiteListModel::siteRole).toString(), Qt::ElideMiddle,
+            siteRect.width()));
     painter->setFont(countFont);
     painter->setPen(uikit::resolveStyleColor(uikit::PlatformColor::secondaryForeground, option.palette));
     painter->drawText(countRect, Qt::AlignVCenter | Qt::AlignRight, count);
@@ -104,19 +104,21 @@ void CookieSiteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const auto variant = uikit::ChromeActionButtonStyle::Variant::secondary;
     const auto metrics = uikit::ChromeActionButtonStyle::metrics(variant);
     const auto theme = option.widget ? uikit::browserTheme(option.widget) : std::nullopt;
-    const uikit::ChromeActionButtonStyle::State state{!m_removing, false, false};
+    const uikit::ChromeActionButtonStyle::State state {!m_removing, false, false};
     QPainterPath plate;
     plate.addRoundedRect(button, metrics.cornerRadius, metrics.cornerRadius);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(plate, uikit::resolveStyleColor(uikit::ChromeActionButtonStyle::fill(variant, theme, state), option.palette));
+    painter->fillPath(plate,
+        uikit::resolveStyleColor(uikit::ChromeActionButtonStyle::fill(variant, theme, state), option.palette));
     painter->setFont(*metrics.font);
-    painter->setPen(uikit::resolveStyleColor(uikit::ChromeActionButtonStyle::text(variant, theme, state), option.palette));
+    painter->setPen(
+        uikit::resolveStyleColor(uikit::ChromeActionButtonStyle::text(variant, theme, state), option.palette));
     painter->drawText(button, Qt::AlignCenter, removeLabel);
     painter->restore();
 }
 
 bool CookieSiteDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index)
+    const QModelIndex& index)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -131,7 +133,8 @@ bool CookieSiteDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
 }
 
 CookieSettingsSheet::CookieSettingsSheet(SiteCookies* cookies, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_cookies(cookies)
+    : QWidget(parent)
+    , m_cookies(cookies)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

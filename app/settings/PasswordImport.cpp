@@ -16,7 +16,10 @@ const platform::Signposter& passwordSignposter()
 
 class EnginePasswordImport final : public PasswordImportContext {
 public:
-    explicit EnginePasswordImport(std::shared_ptr<sdk::ChromiumContext> context) : m_context(std::move(context)) {}
+    explicit EnginePasswordImport(std::shared_ptr<sdk::ChromiumContext> context)
+        : m_context(std::move(context))
+    {
+    }
 
     bool isPrivate() const override { return m_context->privateWindowKey().has_value(); }
 
@@ -48,7 +51,8 @@ std::unique_ptr<PasswordImportContext> passwordImportContext(std::shared_ptr<sdk
 }
 
 PasswordImport::PasswordImport(std::unique_ptr<PasswordImportContext> context, QObject* parent)
-    : QObject(parent), m_context(std::move(context))
+    : QObject(parent)
+    , m_context(std::move(context))
 {
 }
 
@@ -64,8 +68,8 @@ void PasswordImport::setPhase(Phase phase)
 
 bool PasswordImport::canChoose() const
 {
-    return !m_context->isPrivate() && !std::holds_alternative<Choosing>(m_phase) &&
-           !std::holds_alternative<Importing>(m_phase);
+    return !m_context->isPrivate() && !std::holds_alternative<Choosing>(m_phase)
+        && !std::holds_alternative<Importing>(m_phase);
 }
 
 std::optional<QUuid> PasswordImport::choose()
@@ -73,26 +77,26 @@ std::optional<QUuid> PasswordImport::choose()
     if (!canChoose())
         return std::nullopt;
     const QUuid ticket = QUuid::createUuid();
-    setPhase(Choosing{ticket});
+    setPhase(Choosing {ticket});
     return ticket;
 }
 
 void PasswordImport::selected(const PickerResult& result, const QUuid& ticket)
 {
-    if (m_phase != Phase(Choosing{ticket}))
+    if (m_phase != Phase(Choosing {ticket}))
         return; // the request was abandoned or replaced
     if (result && result->size() == 1 && result->front().isLocalFile()) {
-        setPhase(Importing{ticket});
+        setPhase(Importing {ticket});
         startImport(result->front());
         return;
     }
-    setPhase(Failed{unreadableFileText});
+    setPhase(Failed {unreadableFileText});
 }
 
 void PasswordImport::cancelChoosing(const QUuid& ticket)
 {
-    if (m_phase == Phase(Choosing{ticket}))
-        setPhase(Ready{});
+    if (m_phase == Phase(Choosing {ticket}))
+        setPhase(Ready {});
 }
 
 // Linux grants no security-scoped access: the file is read with the user's own rights.
@@ -102,18 +106,18 @@ void PasswordImport::startImport(const QUrl& file)
     const auto interval = passwordSignposter().beginInterval("PasswordImport", passwordSignposter().makeSignpostID());
     const std::weak_ptr<bool> alive = m_alive;
     m_context->importPasswords(file.toString(QUrl::FullyEncoded).toStdString(),
-                               [this, alive, interval](PasswordImportContext::Result result) {
-                                   if (alive.expired())
-                                       return;
-                                   if (result)
-                                       setPhase(Finished{*result});
-                                   else
-                                       setPhase(Failed{result.error()});
-                                   passwordSignposter().endInterval(interval);
-                                   m_work = false;
-                                   for (auto& done : std::exchange(m_whenDone, {}))
-                                       done();
-                               });
+        [this, alive, interval](PasswordImportContext::Result result) {
+        if (alive.expired())
+            return;
+        if (result)
+            setPhase(Finished {*result});
+        else
+            setPhase(Failed {result.error()});
+        passwordSignposter().endInterval(interval);
+        m_work = false;
+        for (auto& done : std::exchange(m_whenDone, {}))
+            done();
+    });
 }
 
 void PasswordImport::finishBeforeClosingProfile(std::function<void()> done)

@@ -80,7 +80,7 @@ private:
     void startImport(const QUrl& file);
 
     std::unique_ptr<PasswordImportContext> m_context;
-    Phase m_phase = Ready{};
+    Phase m_phase = Ready {};
     bool m_work = false;
     std::vector<std::function<void()>> m_whenDone;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -41,22 +41,24 @@ QString passwordImportSummary(const sdk::ChromiumPasswordImportCounts& counts)
 {
     const QString dot = QStringLiteral(" \u00B7 ");
     const QString conflicts = counts.conflicts == 1 ? QObject::tr("1 conflict")
-                                                     : QString::number(counts.conflicts) + QObject::tr(" conflicts");
-    return QString::number(counts.added) + QObject::tr(" added") + dot + QString::number(counts.existing) +
-           QObject::tr(" already present") + dot + conflicts + dot + QString::number(counts.rejected) +
-           QObject::tr(" rejected");
+                                                    : QString::number(counts.conflicts) + QObject::tr(" conflicts");
+    return QString::number(counts.added) + QObject::tr(" added") + dot + QString::number(counts.existing)
+        + QObject::tr(" already present") + dot + conflicts + dot + QString::number(counts.rejected)
+        + QObject::tr(" rejected");
 }
 
 PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_importer(importer)
+    : QWidget(parent)
+    , m_importer(importer)
 {
     m_import = new uikit::ChromeActionButton(tr("Import passwords\u2026"), settingsAction(false));
     m_import->setFocusPolicy(Qt::StrongFocus);
     m_import->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    auto* label = settingsStack(4, {mediumText(tr("Password file")),
-                            new SettingsDetail(QStringLiteral("Choose a CSV exported from your browser or password "
-                                                              "manager. Plenix imports every supported login."))});
+    auto* label = settingsStack(4,
+        {mediumText(tr("Password file")),
+            new SettingsDetail(QStringLiteral("Choose a CSV exported from your browser or password "
+                                              "manager. Plenix imports every supported login."))});
     m_field = new SettingsFieldStyle(label, m_import);
     auto* fileRow = new QWidget;
     auto* fileRowLayout = new QVBoxLayout(fileRow);
@@ -66,10 +68,11 @@ PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<v
     auto* group = new SettingsGroup;
     group->addRow(fileRow);
     group->addDivider();
-    group->addRow(settingsStack(4, {mediumText(tr("Existing passwords")),
-                            new SettingsDetail(QStringLiteral("If a password conflicts with one already in this "
-                                                              "profile, Plenix keeps the saved password."))},
-                        16, 16));
+    group->addRow(settingsStack(4,
+        {mediumText(tr("Existing passwords")),
+            new SettingsDetail(QStringLiteral("If a password conflicts with one already in this "
+                                              "profile, Plenix keeps the saved password."))},
+        16, 16));
 
     // The status area: one of progress, result or failure, or nothing.
     auto* progress = new QProgressBar;
@@ -89,7 +92,8 @@ PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<v
     m_conflictNote->setText(tr("Plenix kept the saved passwords for conflicting rows."));
     m_emptyNote = plainText();
     m_emptyNote->setText(tr("The CSV contained no login rows."));
-    m_result = settingsStack(6, {new SettingsHeading(QStringLiteral("Import result")), m_summary, m_conflictNote, m_emptyNote});
+    m_result = settingsStack(6,
+        {new SettingsHeading(QStringLiteral("Import result")), m_summary, m_conflictNote, m_emptyNote});
     m_failure = plainText();
     auto* status = new QWidget;
     auto* statusColumn = new QVBoxLayout(status);

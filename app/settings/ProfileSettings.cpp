@@ -8,7 +8,7 @@ namespace plenix::settings {
 
 namespace {
 
-constexpr std::array<std::pair<ProfileSettings::Section, std::string_view>, 5> rawValues{{
+constexpr std::array<std::pair<ProfileSettings::Section, std::string_view>, 5> rawValues {{
     {ProfileSettings::Section::cookies, "Cookies"},
     {ProfileSettings::Section::passwords, "Passwords"},
     {ProfileSettings::Section::sitePermissions, "Site Permissions"},
@@ -36,8 +36,9 @@ std::optional<ProfileSettings::Section> ProfileSettings::fromRawValue(std::strin
 
 ProfileSettings::ProfileSettings(std::unique_ptr<CookieSitesContext> cookies,
     std::unique_ptr<PasswordImportContext> passwords, QObject* parent)
-    : QObject(parent), m_cookies(new SiteCookies(std::move(cookies), this)),
-      m_passwords(new PasswordImport(std::move(passwords), this))
+    : QObject(parent)
+    , m_cookies(new SiteCookies(std::move(cookies), this))
+    , m_passwords(new PasswordImport(std::move(passwords), this))
 {
 }
 

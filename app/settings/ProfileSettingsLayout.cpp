@@ -46,7 +46,10 @@ bool environmentChanged(QEvent* event)
 // Headings are announced as headings, which a plain label is not.
 class HeadingAccessible : public QAccessibleWidget {
 public:
-    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+    explicit HeadingAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Heading)
+    {
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
@@ -74,8 +77,9 @@ QFont settingsFont(int pixels, QFont::Weight weight)
 
 uikit::ChromeActionButtonStyle settingsAction(bool primary)
 {
-    return {primary ? uikit::ChromeActionButtonStyle::Variant::primary : uikit::ChromeActionButtonStyle::Variant::secondary,
-            {}};
+    return {primary ? uikit::ChromeActionButtonStyle::Variant::primary
+                    : uikit::ChromeActionButtonStyle::Variant::secondary,
+        {}};
 }
 
 SettingsDoneButton::SettingsDoneButton(std::function<void()> action, QWidget* parent)
@@ -118,7 +122,10 @@ QSize SettingsDoneButton::sizeHint() const
 }
 
 SettingsPane::SettingsPane(bool scrolls, QWidget* content, QWidget* done, QWidget* parent)
-    : QWidget(parent), m_scrolls(scrolls), m_content(content), m_done(done)
+    : QWidget(parent)
+    , m_scrolls(scrolls)
+    , m_content(content)
+    , m_done(done)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +168,8 @@ SettingsPane::SettingsPane(bool scrolls, std::function<void()> dismiss, QWidget*
 {
 }
 
-SettingsHeading::SettingsHeading(const QString& title, QWidget* parent) : QLabel(parent)
+SettingsHeading::SettingsHeading(const QString& title, QWidget* parent)
+    : QLabel(parent)
 {
     uikit::installAccessibleFactory(headingFactory);
     setTextFormat(Qt::PlainText);
@@ -169,7 +177,8 @@ SettingsHeading::SettingsHeading(const QString& title, QWidget* parent) : QLabel
     setFont(settingsFont(16, QFont::DemiBold));
 }
 
-SettingsDetail::SettingsDetail(const QString& text, QWidget* parent) : QLabel(parent)
+SettingsDetail::SettingsDetail(const QString& text, QWidget* parent)
+    : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
@@ -207,7 +216,8 @@ void SettingsDetail::recolour()
     setPalette(shown);
 }
 
-SettingsOutline::SettingsOutline(QWidget* parent) : QWidget(parent)
+SettingsOutline::SettingsOutline(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -245,7 +255,8 @@ void SettingsOutline::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-SettingsGroup::SettingsGroup(QWidget* parent) : QWidget(parent)
+SettingsGroup::SettingsGroup(QWidget* parent)
+    : QWidget(parent)
 {
     m_rows = new QVBoxLayout(this);
     m_rows->setContentsMargins(16, 0, 16, 0);
@@ -267,7 +278,10 @@ void SettingsGroup::addDivider()
 }
 
 SettingsFieldStyle::SettingsFieldStyle(QWidget* label, QWidget* control, bool compact, QWidget* parent)
-    : QWidget(parent), m_label(label), m_control(control), m_compact(compact)
+    : QWidget(parent)
+    , m_label(label)
+    , m_control(control)
+    , m_compact(compact)
 {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -297,7 +311,8 @@ void SettingsFieldStyle::arrange()
     m_control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-SettingsSwitchStyle::SettingsSwitchStyle(const QString& accessibleName, QWidget* parent) : QAbstractButton(parent)
+SettingsSwitchStyle::SettingsSwitchStyle(const QString& accessibleName, QWidget* parent)
+    : QAbstractButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);

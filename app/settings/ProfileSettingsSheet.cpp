@@ -62,7 +62,10 @@ public:
         endResetModel();
     }
     const std::vector<Section>& sections() const { return m_sections; }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_sections.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_sections.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= int(m_sections.size()))
@@ -83,7 +86,11 @@ private:
 // the focus, the focus ring over it.
 class SectionDelegate final : public QStyledItemDelegate {
 public:
-    SectionDelegate(ProfileSettingsDialog& dialog, QObject* parent) : QStyledItemDelegate(parent), m_dialog(dialog) {}
+    SectionDelegate(ProfileSettingsDialog& dialog, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_dialog(dialog)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -123,7 +130,10 @@ private:
     ProfileSettingsDialog& m_dialog;
 };
 
-SectionListModel* listModel(const QListView* list) { return static_cast<SectionListModel*>(list->model()); }
+SectionListModel* listModel(const QListView* list)
+{
+    return static_cast<SectionListModel*>(list->model());
+}
 
 } // namespace
 
@@ -147,7 +157,8 @@ ProfileSettingsMetrics ProfileSettingsMetrics::of(QSizeF windowSize)
     return metrics;
 }
 
-ProfileSettingsColors ProfileSettingsColors::of(const std::optional<themes::ResolvedTheme>& theme, const QPalette& palette)
+ProfileSettingsColors ProfileSettingsColors::of(const std::optional<themes::ResolvedTheme>& theme,
+    const QPalette& palette)
 {
     ProfileSettingsColors colors;
     if (!theme) {
@@ -165,7 +176,8 @@ ProfileSettingsColors ProfileSettingsColors::of(const std::optional<themes::Reso
     colors.focusRing = uikit::toQColor(uikit::roleColor(theme->content, themes::ThemeRole::focus));
     if (dark) {
         colors.sidebarBackground = uikit::toQColor(uikit::roleColor(theme->content, themes::ThemeRole::chrome));
-    } else if (const auto faint = theme->foundations.color(themes::ThemeScaleFamily::backgroundDark, themes::ThemeEmphasis::faint)) {
+    } else if (const auto faint =
+                   theme->foundations.color(themes::ThemeScaleFamily::backgroundDark, themes::ThemeEmphasis::faint)) {
         colors.sidebarBackground = uikit::toQColor(faint->display);
     }
     colors.colorScheme = theme->input.mode;
@@ -189,7 +201,9 @@ QString sectionDescription(Section section)
     return {};
 }
 
-ProfileSettingsSectionList::ProfileSettingsSectionList(ProfileSettingsDialog& dialog) : QListView(&dialog), m_dialog(dialog)
+ProfileSettingsSectionList::ProfileSettingsSectionList(ProfileSettingsDialog& dialog)
+    : QListView(&dialog)
+    , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("settings.sections"));
     setAccessibleName(tr("Settings sections"));
@@ -252,7 +266,10 @@ void ProfileSettingsSectionList::focusOutEvent(QFocusEvent* event)
 
 ProfileSettingsDialog::ProfileSettingsDialog(ProfileSettings* settings, SitePermissionsPane sitePermissions,
     QSizeF windowSize, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_sitePermissions(std::move(sitePermissions)), m_windowSize(windowSize)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_sitePermissions(std::move(sitePermissions))
+    , m_windowSize(windowSize)
 {
     setObjectName(QStringLiteral("settings.dialog"));
     setAccessibleName(tr("Profile Settings"));
@@ -328,7 +345,7 @@ ProfileSettingsDialog::~ProfileSettingsDialog() = default;
 
 std::vector<Section> ProfileSettingsDialog::sections() const
 {
-    std::vector<Section> listed{Section::cookies, Section::passwords};
+    std::vector<Section> listed {Section::cookies, Section::passwords};
     if (m_sitePermissions)
         listed.push_back(Section::sitePermissions);
     if (m_settings && m_settings->usage())
@@ -485,7 +502,8 @@ void ProfileSettingsDialog::replacePane(Section section)
         return running;
     };
     QWidget* fresh = m_pane;
-    connect(fade(fresh, 0.0, 1.0), &QAbstractAnimation::finished, fresh, [fresh] { fresh->setGraphicsEffect(nullptr); });
+    connect(fade(fresh, 0.0, 1.0), &QAbstractAnimation::finished, fresh,
+        [fresh] { fresh->setGraphicsEffect(nullptr); });
     connect(fade(old, 1.0, 0.0), &QAbstractAnimation::finished, old, [old] { old->deleteLater(); });
     old->raise();
 }
@@ -504,7 +522,8 @@ void ProfileSettingsDialog::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& theme = uikit::browserThemeRef(this);
     if (theme) {
-        uikit::ChromeFloatingSurface{*theme, 20, uikit::accessibilityReduceTransparency(this)}.paint(painter, QRectF(rect()));
+        uikit::ChromeFloatingSurface {*theme, 20, uikit::accessibilityReduceTransparency(this)}.paint(painter,
+            QRectF(rect()));
         return;
     }
     QPainterPath background;
@@ -521,8 +540,11 @@ void ProfileSettingsDialog::showEvent(QShowEvent* event)
 
 ProfileSettingsSheet::ProfileSettingsSheet(ProfileSettings* settings, SitePermissionsPane sitePermissions,
     std::function<void()> onDismiss, QWidget* content)
-    : QObject(content), m_settings(settings), m_sitePermissions(std::move(sitePermissions)),
-      m_onDismiss(std::move(onDismiss)), m_content(content)
+    : QObject(content)
+    , m_settings(settings)
+    , m_sitePermissions(std::move(sitePermissions))
+    , m_onDismiss(std::move(onDismiss))
+    , m_content(content)
 {
     if (!m_settings || !m_content)
         return;

@@ -150,8 +150,8 @@ private:
 class ProfileSettingsSheet : public QObject {
     Q_OBJECT
 public:
-    ProfileSettingsSheet(ProfileSettings* settings, SitePermissionsPane sitePermissions, std::function<void()> onDismiss,
-        QWidget* content);
+    ProfileSettingsSheet(ProfileSettings* settings, SitePermissionsPane sitePermissions,
+        std::function<void()> onDismiss, QWidget* content);
     ~ProfileSettingsSheet() override;
 
     // The sheet while it is up.

@@ -23,7 +23,10 @@ std::string describe(const sdk::ChromiumDataFailure& failure)
 
 class EngineCookieSites final : public CookieSitesContext {
 public:
-    explicit EngineCookieSites(std::shared_ptr<sdk::ChromiumContext> context) : m_context(std::move(context)) {}
+    explicit EngineCookieSites(std::shared_ptr<sdk::ChromiumContext> context)
+        : m_context(std::move(context))
+    {
+    }
 
     void listCookieSites(std::function<void(Listing)> completion) override
     {
@@ -57,7 +60,8 @@ std::unique_ptr<CookieSitesContext> cookieSitesContext(std::shared_ptr<sdk::Chro
 }
 
 SiteCookies::SiteCookies(std::unique_ptr<CookieSitesContext> context, QObject* parent)
-    : QObject(parent), m_context(std::move(context))
+    : QObject(parent)
+    , m_context(std::move(context))
 {
 }
 
@@ -172,7 +176,7 @@ void SiteCookies::pass()
                 assign(m_removalError, std::optional<std::string>());
             else
                 assign(m_removalError,
-                       std::optional("Removal for " + site.site + " could not be confirmed. " + result.error()));
+                    std::optional("Removal for " + site.site + " could not be confirmed. " + result.error()));
             // An open inventory lists again at once, so the list shows what the engine holds.
             m_refreshWanted = m_isOpen;
             if (!m_isOpen)

@@ -15,7 +15,8 @@ using services::UsageStatistics;
 const char* const UsagePreference::failureLine = "Couldn\u2019t save your choice. Try again.";
 
 UsagePreference::UsagePreference(UsageStatistics* usage, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), m_usage(usage)
+    : QWidget(parent)
+    , m_usage(usage)
 {
     const QString label = tr("Share basic usage stats");
     auto* title = new QLabel(label);
@@ -48,13 +49,15 @@ UsagePreference::UsagePreference(UsageStatistics* usage, std::function<void()> d
     column->addWidget(new settings::SettingsHeading(tr("Usage reporting")));
     column->addWidget(group);
     column->addWidget(m_failure);
-    column->addWidget(settings::settingsStack(4, {new settings::SettingsHeading(tr("What gets shared")),
-                                new settings::SettingsDetail(tr("Plenix sends PostHog your first open and the days you use "
-                                                                "a regular window. A random ID connects those days."))},
-                            12));
-    column->addWidget(settings::settingsStack(4, {new settings::SettingsHeading(tr("What stays private")),
-                                new settings::SettingsDetail(tr("Browsing history and private window activity are excluded."))},
-                            8));
+    column->addWidget(settings::settingsStack(4,
+        {new settings::SettingsHeading(tr("What gets shared")),
+            new settings::SettingsDetail(tr("Plenix sends PostHog your first open and the days you use "
+                                            "a regular window. A random ID connects those days."))},
+        12));
+    column->addWidget(settings::settingsStack(4,
+        {new settings::SettingsHeading(tr("What stays private")),
+            new settings::SettingsDetail(tr("Browsing history and private window activity are excluded."))},
+        8));
     column->addStretch(1);
 
     auto* outer = new QVBoxLayout(this);
@@ -87,6 +90,9 @@ void UsagePreference::render()
     }
 }
 
-QString UsagePreference::failureText() const { return m_failureShown ? m_failure->text() : QString(); }
+QString UsagePreference::failureText() const
+{
+    return m_failureShown ? m_failure->text() : QString();
+}
 
 } // namespace plenix::settings

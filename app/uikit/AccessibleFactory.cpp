@@ -11,7 +11,10 @@ namespace {
 
 class HiddenAccessible final : public QAccessibleWidget {
 public:
-    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
+    explicit HiddenAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::NoRole)
+    {
+    }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();

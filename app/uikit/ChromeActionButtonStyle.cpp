@@ -78,7 +78,7 @@ QColor blendStyleColors(const QColor& from, const QColor& to, double progress)
         return float(std::clamp(premultiplied / alpha, 0.0, 1.0));
     };
     return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
-                            channel(from.blueF(), to.blueF()), float(alpha));
+        channel(from.blueF(), to.blueF()), float(alpha));
 }
 
 QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
@@ -96,7 +96,7 @@ QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
         const PlatformColor which = std::get<PlatformColor>(color);
         QColor label = palette.color(QPalette::Active, QPalette::WindowText);
         label.setAlphaF(which == PlatformColor::secondaryForeground ? 0.5f
-                        : which == PlatformColor::tertiaryLabel     ? 0.26f
+                : which == PlatformColor::tertiaryLabel             ? 0.26f
                                                                     : 0.1f);
         return label;
     }
@@ -123,7 +123,8 @@ ChromeActionButtonStyle::Metrics ChromeActionButtonStyle::metrics(Variant varian
     return {&ChromeTypography::label(), -0.065, 10, 10, 32, 10};
 }
 
-StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state)
+StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<themes::ResolvedTheme>& theme,
+    State state)
 {
     if (!theme)
         return PlatformColor::control;
@@ -138,7 +139,8 @@ StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<th
     return roles.rest;
 }
 
-StyleColor ChromeActionButtonStyle::text(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state)
+StyleColor ChromeActionButtonStyle::text(Variant variant, const std::optional<themes::ResolvedTheme>& theme,
+    State state)
 {
     if (!theme)
         return PlatformColor::primaryForeground;

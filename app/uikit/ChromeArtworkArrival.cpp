@@ -21,7 +21,9 @@ namespace plenix::uikit {
 ArtworkArrivalGeometry ArtworkArrivalGeometry::of(ChromeContentArtworkSize size)
 {
     const ChromeContentArtworkMetrics metrics = ChromeContentArtworkMetrics::of(size);
-    const double reach = size == ChromeContentArtworkSize::caption ? 3 : size == ChromeContentArtworkSize::prominent ? 10 : 4;
+    const double reach = size == ChromeContentArtworkSize::caption ? 3
+        : size == ChromeContentArtworkSize::prominent              ? 10
+                                                                   : 4;
     return {metrics.side + 16, metrics.side, metrics.radius, metrics.side / 2, reach, 0.85 * metrics.side};
 }
 
@@ -44,8 +46,8 @@ QPointF ArtworkArrivalFrame::outlinePoint(const ArtworkArrivalGeometry& geometry
     return centre + QPointF(c, s) * (drift + t);
 }
 
-ArtworkArrivalFrame ArtworkArrivalFrame::at(
-    ChromeContentArtworkSize size, double progress, QPointF pointer, double tracking, bool reduced)
+ArtworkArrivalFrame ArtworkArrivalFrame::at(ChromeContentArtworkSize size, double progress, QPointF pointer,
+    double tracking, bool reduced)
 {
     const ArtworkArrivalGeometry geometry = ArtworkArrivalGeometry::of(size);
     ArtworkArrivalFrame frame;
@@ -82,7 +84,9 @@ ArtworkArrivalFrame ArtworkArrivalFrame::at(
 }
 
 ChromeArtworkArrival::ChromeArtworkArrival(QWidget* artwork, ChromeContentArtworkSize size)
-    : QWidget(artwork ? artwork->parentWidget() : nullptr), m_artwork(artwork), m_size(size)
+    : QWidget(artwork ? artwork->parentWidget() : nullptr)
+    , m_artwork(artwork)
+    , m_size(size)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hideFromAccessibility(this);
@@ -148,12 +152,15 @@ void ChromeArtworkArrival::setRequest(std::optional<QUuid> request)
         const QUuid id = *request;
         const QPointer<ChromeArtworkArrival> self = this;
         // The run starts after one turn, and only for the arrival still on show.
-        QMetaObject::invokeMethod(this, [self, id] {
+        QMetaObject::invokeMethod(
+            this,
+            [self, id] {
             if (!self || self->m_active != id)
                 return;
             self->m_runId = id;
             self->m_run->start();
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!m_active)
@@ -226,8 +233,8 @@ void ChromeArtworkArrival::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, clear);
         return QBrush(gradient);
     };
-    const std::pair<const themes::SRGB*, double> strokes[] = {
-        {&colours.halo, 4}, {&colours.contrast, 2.2}, {&colours.spark, 1.5}, {&colours.light, 0.6}};
+    const std::pair<const themes::SRGB*, double> strokes[] = {{&colours.halo, 4}, {&colours.contrast, 2.2},
+        {&colours.spark, 1.5}, {&colours.light, 0.6}};
     for (const auto& [colour, width] : strokes)
         painter.strokePath(outline, QPen(shading(*colour), width));
     for (const auto& particle : frame.particles) {

@@ -51,8 +51,8 @@ struct ArtworkArrivalFrame {
     // The point of the outline in direction `angle` from its centre, pushed `drift` further out.
     static QPointF outlinePoint(const ArtworkArrivalGeometry& geometry, double angle, double drift);
     // The whole frame at `progress` (0 to 1) with the pointer in the artwork's coordinates.
-    static ArtworkArrivalFrame at(
-        ChromeContentArtworkSize size, double progress, QPointF pointer, double tracking, bool reduced);
+    static ArtworkArrivalFrame at(ChromeContentArtworkSize size, double progress, QPointF pointer, double tracking,
+        bool reduced);
 };
 
 // The overlay over one artwork. It plays an arrival when handed a request it has not started

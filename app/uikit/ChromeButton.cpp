@@ -172,8 +172,8 @@ ChromeButtonState ChromeButtonStyle::state(const Inputs& inputs) const
 double ChromeButtonStyle::artworkScale(const Inputs& inputs) const
 {
     const bool grows = !inputs.reduceMotion && inputs.enabled && !isPreview
-                       && inputs.activeState != ControlActiveState::inactive && variant == Variant::artwork
-                       && artworkHoverEnabled && inputs.hovered;
+        && inputs.activeState != ControlActiveState::inactive && variant == Variant::artwork && artworkHoverEnabled
+        && inputs.hovered;
     return grows ? grownArtwork : 1;
 }
 
@@ -212,7 +212,8 @@ StyleColor ChromeButtonStyle::stateFill(Variant variant, const std::optional<the
     return transparentColor;
 }
 
-std::optional<StyleColor> ChromeButtonStyle::baseFill(Variant variant, const std::optional<themes::ResolvedTheme>& theme)
+std::optional<StyleColor> ChromeButtonStyle::baseFill(Variant variant,
+    const std::optional<themes::ResolvedTheme>& theme)
 {
     if (variant != Variant::utility)
         return std::nullopt;
@@ -230,7 +231,8 @@ std::optional<StyleColor> ChromeButtonStyle::border(Variant variant, const std::
     return theme->utilityControl.border;
 }
 
-StyleColor ChromeButtonStyle::labelColor(const std::optional<themes::ResolvedTheme>& theme, bool enabled, bool isPreview)
+StyleColor ChromeButtonStyle::labelColor(const std::optional<themes::ResolvedTheme>& theme, bool enabled,
+    bool isPreview)
 {
     if (!theme)
         return PlatformColor::primaryForeground;
@@ -392,8 +394,8 @@ void ChromeButton::setLabel(QWidget* label)
 ChromeButtonStyle ChromeButton::style() const
 {
     const Configuration& c = m_configuration;
-    return ChromeButtonStyle{c.variant,   c.size,      c.width, c.isPresented, c.isSelected == true, c.isPreview,
-                             c.artworkHoverEnabled, c.layout, c.pressChanged};
+    return ChromeButtonStyle {c.variant, c.size, c.width, c.isPresented, c.isSelected == true, c.isPreview,
+        c.artworkHoverEnabled, c.layout, c.pressChanged};
 }
 
 bool ChromeButton::isEffectivelyEnabled() const
@@ -419,7 +421,8 @@ ChromeButtonState ChromeButton::buttonState() const
 QColor ChromeButton::targetFill(const ChromeButtonStyle::Inputs& inputs) const
 {
     const ChromeButtonStyle s = style();
-    return resolveStyleColor(ChromeButtonStyle::stateFill(s.variant, browserThemeRef(this), s.state(inputs)), palette());
+    return resolveStyleColor(ChromeButtonStyle::stateFill(s.variant, browserThemeRef(this), s.state(inputs)),
+        palette());
 }
 
 QColor ChromeButton::stateFillColor() const
@@ -432,8 +435,9 @@ QColor ChromeButton::stateFillColor() const
 
 QColor ChromeButton::labelColor() const
 {
-    return resolveStyleColor(
-        ChromeButtonStyle::labelColor(browserThemeRef(this), isEffectivelyEnabled(), m_configuration.isPreview), palette());
+    return resolveStyleColor(ChromeButtonStyle::labelColor(browserThemeRef(this), isEffectivelyEnabled(),
+                                 m_configuration.isPreview),
+        palette());
 }
 
 double ChromeButton::shownArtworkScale() const
@@ -455,7 +459,7 @@ QPainterPath ChromeButton::hitShape() const
 }
 
 QString ChromeButton::accessibilityValue(const std::optional<QString>& status, std::optional<bool> isSelected,
-                                         bool isPresented)
+    bool isPresented)
 {
     if (status)
         return *status;
@@ -495,8 +499,7 @@ void ChromeButton::apply()
     if (c.isPreview && isDown())
         setDown(false);
     chromeTooltip(this, c.tooltip, c.identifier,
-                  c.tooltipEnabled && !c.isPreview && !c.isPresented && c.isSelected != true,
-                  ChromeTooltipSize::small);
+        c.tooltipEnabled && !c.isPreview && !c.isPresented && c.isSelected != true, ChromeTooltipSize::small);
     updateGeometry();
     layoutLabel();
     update();
@@ -508,8 +511,8 @@ void ChromeButton::restyle(bool animateHover, const ChromeButtonStyle::Inputs& p
     if (animateHover && !now.reduceMotion) {
         // From what was on screen, so a reversal mid-way does not jump.
         m_fromFill = m_fillAnimation->state() == QAbstractAnimation::Running
-                         ? blendStyleColors(m_fromFill, targetFill(previous), m_fillAnimation->currentValue().toDouble())
-                         : targetFill(previous);
+            ? blendStyleColors(m_fromFill, targetFill(previous), m_fillAnimation->currentValue().toDouble())
+            : targetFill(previous);
         m_fadeState = buttonState();
         m_fillAnimation->stop();
         m_fillAnimation->start();
@@ -631,9 +634,8 @@ void ChromeButton::paintEvent(QPaintEvent*)
         painter.fillPath(path, resolveStyleColor(*base, palette()));
     }
     const QRectF fillRect = s.variant == Variant::expandingGhost
-                                ? frame.adjusted(expandingFillInset, expandingFillInset, -expandingFillInset,
-                                                 -expandingFillInset)
-                                : frame;
+        ? frame.adjusted(expandingFillInset, expandingFillInset, -expandingFillInset, -expandingFillInset)
+        : frame;
     QPainterPath fill;
     fill.addRoundedRect(fillRect, radius, radius);
     painter.fillPath(fill, stateFillColor());

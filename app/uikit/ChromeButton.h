@@ -78,12 +78,12 @@ struct ChromeButtonStyle {
     double expandingSide(const Inputs& inputs) const;
 
     static StyleColor stateFill(ChromeButtonVariant variant, const std::optional<themes::ResolvedTheme>& theme,
-                                ChromeButtonState state);
+        ChromeButtonState state);
     // The base fill and the 1-point border, for the utility variant only.
     static std::optional<StyleColor> baseFill(ChromeButtonVariant variant,
-                                              const std::optional<themes::ResolvedTheme>& theme);
+        const std::optional<themes::ResolvedTheme>& theme);
     static std::optional<StyleColor> border(ChromeButtonVariant variant,
-                                            const std::optional<themes::ResolvedTheme>& theme);
+        const std::optional<themes::ResolvedTheme>& theme);
     static StyleColor labelColor(const std::optional<themes::ResolvedTheme>& theme, bool enabled, bool isPreview);
 };
 
@@ -174,7 +174,7 @@ public:
     QPainterPath hitShape() const;
 
     static QString accessibilityValue(const std::optional<QString>& status, std::optional<bool> isSelected,
-                                      bool isPresented);
+        bool isPresented);
     QString accessibilityValue() const;
     QString accessibilityHint() const;
     QString helpTag() const;

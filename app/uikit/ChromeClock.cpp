@@ -12,7 +12,7 @@ ChromeClock ChromeClock::system()
     static platform::TimerService* timers = new platform::TimerService(*clock);
     static platform::QtTimerDriver* driver = new platform::QtTimerDriver(*timers);
     (void)driver;
-    return ChromeClock{timers, &platform::MainQueue::executor()};
+    return ChromeClock {timers, &platform::MainQueue::executor()};
 }
 
 ChromeClock chromeClock(const QWidget* widget)

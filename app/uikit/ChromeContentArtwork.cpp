@@ -11,26 +11,26 @@ namespace plenix::uikit {
 
 namespace {
 
-    using Source = ChromeContentArtworkSource;
+using Source = ChromeContentArtworkSource;
 
-    QImage asset(const QString& name)
-    {
-        QImage image;
-        for (const char* suffix : {"", ".svg", ".png"})
-            if (image.isNull())
-                image = QImage(QStringLiteral(":/assets/") + name + QLatin1String(suffix));
-        return image;
-    }
+QImage asset(const QString& name)
+{
+    QImage image;
+    for (const char* suffix : {"", ".svg", ".png"})
+        if (image.isNull())
+            image = QImage(QStringLiteral(":/assets/") + name + QLatin1String(suffix));
+    return image;
+}
 
-    // The two glyphs drawn in one colour.
-    std::optional<QString> glyph(const Source& source)
-    {
-        if (source.is<Source::Image>())
-            return QStringLiteral(":/assets/DownloadsImage.svg");
-        if (source.is<Source::Unavailable>())
-            return QStringLiteral(":/assets/ContentUnavailable.svg");
-        return std::nullopt;
-    }
+// The two glyphs drawn in one colour.
+std::optional<QString> glyph(const Source& source)
+{
+    if (source.is<Source::Image>())
+        return QStringLiteral(":/assets/DownloadsImage.svg");
+    if (source.is<Source::Unavailable>())
+        return QStringLiteral(":/assets/ContentUnavailable.svg");
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -100,7 +100,9 @@ void drawContentArtwork(QPainter& painter, const Source& source, ChromeContentAr
 }
 
 ChromeContentArtwork::ChromeContentArtwork(Source source, ChromeContentArtworkSize size, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_size(size)
+    : QWidget(parent)
+    , m_source(std::move(source))
+    , m_size(size)
 {
     const double side = ChromeContentArtworkMetrics::of(size).side;
     setFixedSize(static_cast<int>(side), static_cast<int>(side));

@@ -31,7 +31,8 @@ struct ChromeContentArtworkMetrics {
 QRectF contentArtworkPictureRect(const ChromeContentArtworkSource& source, QSizeF picture, const QRectF& square);
 // The opacity of the picture: favicons and covers fade as far as a disabled icon while disabled;
 // without a theme, and for every other source, they stay opaque.
-double contentArtworkOpacity(const ChromeContentArtworkSource& source, bool enabled, const themes::ResolvedTheme* theme);
+double contentArtworkOpacity(const ChromeContentArtworkSource& source, bool enabled,
+    const themes::ResolvedTheme* theme);
 // The picture of a source, as loaded from the application's assets; null for none.
 QImage contentArtworkPicture(const ChromeContentArtworkSource& source);
 

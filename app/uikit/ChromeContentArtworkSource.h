@@ -43,7 +43,10 @@ struct ChromeContentArtworkSource {
     static ChromeContentArtworkSource unavailable() { return {Unavailable {}}; }
 
     template <class Case>
-    bool is() const { return std::holds_alternative<Case>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<Case>(value);
+    }
 
     friend bool operator==(const ChromeContentArtworkSource&, const ChromeContentArtworkSource&) = default;
 };

@@ -23,64 +23,71 @@ namespace plenix::uikit {
 
 namespace {
 
-    QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+QPalette lightPalette()
+{
+    return QApplication::style()->standardPalette();
+}
 
-    QPalette darkPalette()
+QPalette darkPalette()
+{
+    QPalette palette = lightPalette();
+    const QColor window(30, 30, 32), base(22, 22, 24), text(236, 236, 238), button(52, 52, 56);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(150, 150, 156));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 124));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 124));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 124));
+    return palette;
+}
+
+constexpr const char* headingProperty = "plenixAccessibleHeading";
+
+// A label that assistive technologies announce as a heading, with its text as its name.
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::Heading)
+        , m_label(label)
     {
-        QPalette palette = lightPalette();
-        const QColor window(30, 30, 32), base(22, 22, 24), text(236, 236, 238), button(52, 52, 56);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            palette.setColor(group, QPalette::Window, window);
-            palette.setColor(group, QPalette::WindowText, text);
-            palette.setColor(group, QPalette::Base, base);
-            palette.setColor(group, QPalette::AlternateBase, window);
-            palette.setColor(group, QPalette::Text, text);
-            palette.setColor(group, QPalette::Button, button);
-            palette.setColor(group, QPalette::ButtonText, text);
-            palette.setColor(group, QPalette::PlaceholderText, QColor(150, 150, 156));
-        }
-        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 124));
-        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 124));
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 124));
-        return palette;
     }
 
-    constexpr const char* headingProperty = "plenixAccessibleHeading";
-
-    // A label that assistive technologies announce as a heading, with its text as its name.
-    class HeadingAccessible : public QAccessibleWidget {
-    public:
-        explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading), m_label(label) { }
-
-        QString text(QAccessible::Text kind) const override
-        {
-            if (kind == QAccessible::Name && m_label->accessibleName().isEmpty())
-                return m_label->text();
-            return QAccessibleWidget::text(kind);
-        }
-
-    private:
-        QLabel* m_label;
-    };
-
-    QAccessibleInterface* headingAccessible(const QString& className, QObject* object)
+    QString text(QAccessible::Text kind) const override
     {
-        if (className != QLatin1String("QLabel") || object == nullptr || !object->property(headingProperty).toBool())
-            return nullptr;
-        auto* label = qobject_cast<QLabel*>(object);
-        return label != nullptr ? new HeadingAccessible(label) : nullptr;
+        if (kind == QAccessible::Name && m_label->accessibleName().isEmpty())
+            return m_label->text();
+        return QAccessibleWidget::text(kind);
     }
 
-    void markAsHeading(QLabel* label)
-    {
-        installAccessibleFactory(headingAccessible);
-        label->setProperty(headingProperty, true);
-    }
+private:
+    QLabel* m_label;
+};
 
-    QFont dialogFont(double size, int weight)
-    {
-        return detail::presetFont(QApplication::font(), size, weight);
-    }
+QAccessibleInterface* headingAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QLabel") || object == nullptr || !object->property(headingProperty).toBool())
+        return nullptr;
+    auto* label = qobject_cast<QLabel*>(object);
+    return label != nullptr ? new HeadingAccessible(label) : nullptr;
+}
+
+void markAsHeading(QLabel* label)
+{
+    installAccessibleFactory(headingAccessible);
+    label->setProperty(headingProperty, true);
+}
+
+QFont dialogFont(double size, int weight)
+{
+    return detail::presetFont(QApplication::font(), size, weight);
+}
 
 } // namespace
 
@@ -89,9 +96,11 @@ QPalette colorSchemePalette(ChromeColorScheme scheme)
     return scheme == ChromeColorScheme::dark ? darkPalette() : lightPalette();
 }
 
-ChromeDialog::ChromeDialog(QString title, std::optional<QString> description, double cornerRadius,
-    QWidget* content, std::vector<QWidget*> actions, QWidget* parent)
-    : QWidget(parent), m_cornerRadius(cornerRadius), m_title(new QLabel(this))
+ChromeDialog::ChromeDialog(QString title, std::optional<QString> description, double cornerRadius, QWidget* content,
+    std::vector<QWidget*> actions, QWidget* parent)
+    : QWidget(parent)
+    , m_cornerRadius(cornerRadius)
+    , m_title(new QLabel(this))
 {
     // Marked before it has text: setting the text may build its accessible interface already.
     markAsHeading(m_title);
@@ -208,7 +217,9 @@ void ChromeDialog::paintEvent(QPaintEvent*)
 
 // ---- ChromeSheet
 
-ChromeSheet::ChromeSheet(ChromeDialog* dialog, QWidget* window) : QWidget(window), m_dialog(dialog)
+ChromeSheet::ChromeSheet(ChromeDialog* dialog, QWidget* window)
+    : QWidget(window)
+    , m_dialog(dialog)
 {
     setObjectName(QStringLiteral("ChromeSheet"));
     dialog->setParent(this);

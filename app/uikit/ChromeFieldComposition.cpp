@@ -14,57 +14,59 @@ namespace plenix::uikit {
 
 namespace {
 
-    constexpr const char* recorderName = "plenixFieldComposition";
+constexpr const char* recorderName = "plenixFieldComposition";
 
-    class CompositionRecorder : public QObject {
-    public:
-        explicit CompositionRecorder(QWidget* editor) : QObject(editor), m_editor(editor)
-        {
-            setObjectName(QLatin1String(recorderName));
-            editor->installEventFilter(this);
-        }
+class CompositionRecorder : public QObject {
+public:
+    explicit CompositionRecorder(QWidget* editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+        setObjectName(QLatin1String(recorderName));
+        editor->installEventFilter(this);
+    }
 
-        bool composing() const { return !m_preedit.isEmpty(); }
+    bool composing() const { return !m_preedit.isEmpty(); }
 
-        void cancel()
-        {
-            m_preedit.clear();
-            // The empty event takes the preedit out of the widget without committing it.
-            QInputMethodEvent empty;
-            QCoreApplication::sendEvent(m_editor, &empty);
-            // Some input methods answer a reset by committing what they held: while the input
-            // method forgets, what it sends is dropped.
-            m_discarding = true;
-            QGuiApplication::inputMethod()->reset();
-            m_discarding = false;
-        }
+    void cancel()
+    {
+        m_preedit.clear();
+        // The empty event takes the preedit out of the widget without committing it.
+        QInputMethodEvent empty;
+        QCoreApplication::sendEvent(m_editor, &empty);
+        // Some input methods answer a reset by committing what they held: while the input
+        // method forgets, what it sends is dropped.
+        m_discarding = true;
+        QGuiApplication::inputMethod()->reset();
+        m_discarding = false;
+    }
 
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (watched != m_editor || event->type() != QEvent::InputMethod)
-                return false;
-            if (m_discarding)
-                return true;
-            m_preedit = static_cast<QInputMethodEvent*>(event)->preeditString();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_editor || event->type() != QEvent::InputMethod)
             return false;
-        }
-
-    private:
-        QWidget* m_editor;
-        QString m_preedit;
-        bool m_discarding = false;
-    };
-
-    CompositionRecorder* recorderOf(QWidget* editor)
-    {
-        return editor->findChild<CompositionRecorder*>(QLatin1String(recorderName), Qt::FindDirectChildrenOnly);
+        if (m_discarding)
+            return true;
+        m_preedit = static_cast<QInputMethodEvent*>(event)->preeditString();
+        return false;
     }
 
-    bool isTextEditor(const QWidget* widget)
-    {
-        return qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
-    }
+private:
+    QWidget* m_editor;
+    QString m_preedit;
+    bool m_discarding = false;
+};
+
+CompositionRecorder* recorderOf(QWidget* editor)
+{
+    return editor->findChild<CompositionRecorder*>(QLatin1String(recorderName), Qt::FindDirectChildrenOnly);
+}
+
+bool isTextEditor(const QWidget* widget)
+{
+    return qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
 
 } // namespace
 

@@ -41,7 +41,8 @@ void ChromeFloatingSurface::paint(QPainter& painter, const QRectF& bounds) const
         sheen.setColorAt(1, toQColor(palette.gradientBottom));
         stack.fillPath(path, sheen);
         // The border lies inside the edge: its centre line is inset by half its width.
-        themes::surface::strokeExactly(stack, shape.inset(borderWidth / 2).path(), borderWidth, toQColor(palette.border));
+        themes::surface::strokeExactly(stack, shape.inset(borderWidth / 2).path(), borderWidth,
+            toQColor(palette.border));
     });
 }
 

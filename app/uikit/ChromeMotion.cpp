@@ -51,13 +51,13 @@ constexpr Spring layoutSpring = Spring::fromResponse(0.3, 1.0);
 constexpr Spring utilityPopoverSpring = Spring::fromResponse(0.1, 1.0);
 constexpr Spring artworkHoverSpring = Spring::fromResponse(0.2, 1.0);
 constexpr Spring artworkPickupSpring = Spring::fromResponse(0.22, 0.88);
-constexpr Spring cameraSpringValue{1, 324, 36, false};
+constexpr Spring cameraSpringValue {1, 324, 36, false};
 constexpr Spring bounceSpring = Spring::fromDuration(0.18, 0.2);
 
 template <Spring S>
 SpringAnimation springAnimation(double blendDuration)
 {
-    return SpringAnimation{S, blendDuration, springCurve<S>()};
+    return SpringAnimation {S, blendDuration, springCurve<S>()};
 }
 
 double cubicHermite(double from, double to, double duration, double v0, double v1, double s)
@@ -75,25 +75,25 @@ std::optional<std::vector<double>> componentsOf(const QVariant& value)
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
-        return std::vector<double>{value.toDouble()};
+        return std::vector<double> {value.toDouble()};
     case QMetaType::QPointF:
     case QMetaType::QPoint: {
         const QPointF point = value.toPointF();
-        return std::vector<double>{point.x(), point.y()};
+        return std::vector<double> {point.x(), point.y()};
     }
     case QMetaType::QSizeF:
     case QMetaType::QSize: {
         const QSizeF size = value.toSizeF();
-        return std::vector<double>{size.width(), size.height()};
+        return std::vector<double> {size.width(), size.height()};
     }
     case QMetaType::QRectF:
     case QMetaType::QRect: {
         const QRectF rect = value.toRectF();
-        return std::vector<double>{rect.x(), rect.y(), rect.width(), rect.height()};
+        return std::vector<double> {rect.x(), rect.y(), rect.width(), rect.height()};
     }
     case QMetaType::QColor: {
         const QColor color = value.value<QColor>().toRgb();
-        return std::vector<double>{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+        return std::vector<double> {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
     }
     default:
         return std::nullopt;
@@ -187,7 +187,7 @@ double Spring::velocityAt(double t, double x0, double v0) const
         const double b = (v0 + zeta * omega * x0) / omegaD;
         return decay
             * ((-zeta * omega * a + omegaD * b) * std::cos(omegaD * t)
-               + (-zeta * omega * b - omegaD * a) * std::sin(omegaD * t));
+                + (-zeta * omega * b - omegaD * a) * std::sin(omegaD * t));
     }
     if (isCritical(zeta)) {
         const double b = v0 + omega * x0;
@@ -307,7 +307,7 @@ double KeyframeTimeline::value(double time) const
 
 const TimingCurveAnimation& ChromeMotion::emphasis()
 {
-    static const TimingCurveAnimation value{easeOut(), 0.12};
+    static const TimingCurveAnimation value {easeOut(), 0.12};
     return value;
 }
 
@@ -331,7 +331,7 @@ const Spring& ChromeMotion::cameraSpring()
 
 const InterpolatingSpringAnimation& ChromeMotion::camera()
 {
-    static const InterpolatingSpringAnimation value{cameraSpring(), 0, 1, springCurve<cameraSpringValue>()};
+    static const InterpolatingSpringAnimation value {cameraSpring(), 0, 1, springCurve<cameraSpringValue>()};
     return value;
 }
 
@@ -353,7 +353,7 @@ const SpringAnimation& ChromeMotion::artworkHover()
 
 const TimingCurveAnimation& ChromeMotion::searchFeedback()
 {
-    static const TimingCurveAnimation value{easeOut(), 0.05};
+    static const TimingCurveAnimation value {easeOut(), 0.05};
     return value;
 }
 
@@ -388,11 +388,12 @@ const KeyframeTimeline& ChromeMotion::downloadCatch()
 
 KeyframeTimeline ChromeMotion::artworkBounce()
 {
-    return KeyframeTimeline(0, {
-        KeyframeTimeline::CubicKeyframe{0.1, 0.06, 0, 0},
-        KeyframeTimeline::CubicKeyframe{-0.04, 0.08, 0, 0},
-        KeyframeTimeline::SpringKeyframe{0, 0.18, bounceSpring, std::nullopt},
-    });
+    return KeyframeTimeline(0,
+        {
+            KeyframeTimeline::CubicKeyframe {0.1, 0.06, 0, 0},
+            KeyframeTimeline::CubicKeyframe {-0.04, 0.08, 0, 0},
+            KeyframeTimeline::SpringKeyframe {0, 0.18, bounceSpring, std::nullopt},
+        });
 }
 
 // One move under one spring: per component, the offset from its target and the velocity it had
@@ -486,7 +487,7 @@ void ChromeSpringAnimation::setValue(const QVariant& value)
     m_runs.clear();
     stop();
     m_target = value;
-    m_targetComponents = componentsOf(value).value_or(std::vector<double>{});
+    m_targetComponents = componentsOf(value).value_or(std::vector<double> {});
     emit valueChanged(value);
 }
 
@@ -509,7 +510,7 @@ void ChromeSpringAnimation::animateTo(const QVariant& target)
     m_target = target;
     m_targetComponents = *components;
 
-    Run run{startTime, m_spring, {}, {}};
+    Run run {startTime, m_spring, {}, {}};
     if (m_mode == Mode::retarget || !running) {
         // The new move starts where the value is, at the speed it has.
         for (std::size_t i = 0; i < position.size(); ++i) {
@@ -546,7 +547,7 @@ void ChromeSpringAnimation::setSpring(const Spring& spring)
         const double at = now();
         const std::vector<double> position = componentsAt(at);
         const std::vector<double> velocity = velocitiesAt(at);
-        Run run{at, spring, {}, {}};
+        Run run {at, spring, {}, {}};
         for (std::size_t i = 0; i < position.size(); ++i) {
             run.offset.push_back(position[i] - m_targetComponents[i]);
             run.velocity.push_back(velocity[i]);
@@ -594,7 +595,10 @@ ChromeProgressAnimation::ChromeProgressAnimation(QObject* parent)
 {
 }
 
-int ChromeProgressAnimation::duration() const { return milliseconds(m_seconds); }
+int ChromeProgressAnimation::duration() const
+{
+    return milliseconds(m_seconds);
+}
 
 void ChromeProgressAnimation::run(double seconds)
 {

@@ -26,7 +26,7 @@ struct Spring {
     static constexpr Spring fromResponse(double response, double dampingFraction)
     {
         const double omega = 2 * std::numbers::pi / response;
-        return Spring{1, omega * omega, 2 * dampingFraction * omega, true};
+        return Spring {1, omega * omega, 2 * dampingFraction * omega, true};
     }
 
     // The spring of perceptual `duration` and `bounce`: bounce 0 is critical damping, a positive

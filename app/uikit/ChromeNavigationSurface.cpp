@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-
 namespace plenix::uikit {
 
 std::array<themes::surface::DropShadow, 2> ChromeNavigationSurface::shadows() const

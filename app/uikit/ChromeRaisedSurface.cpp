@@ -12,7 +12,7 @@ namespace plenix::uikit {
 
 namespace {
 
-    constexpr double nearBlack = 10.0 / 255;
+constexpr double nearBlack = 10.0 / 255;
 
 } // namespace
 
@@ -50,7 +50,8 @@ void ChromeRaisedSurface::paint(QPainter& painter, const QRectF& bounds) const
         // Stroked along the inside of the edge, so nothing reaches past the frame.
         constexpr double half = borderWidth / 2;
         themes::surface::strokeExactly(body,
-            themes::surface::continuousRoundedRect(card.adjusted(half, half, -half, -half), std::max(0.0, corner - half)),
+            themes::surface::continuousRoundedRect(card.adjusted(half, half, -half, -half),
+                std::max(0.0, corner - half)),
             borderWidth, toQColor(theme.dialog.border));
     });
 }

@@ -8,7 +8,11 @@
 
 namespace plenix::uikit {
 
-ChromeScrollMask::ChromeScrollMask(Qt::Orientation axis, QObject* parent) : QGraphicsEffect(parent), m_axis(axis) { }
+ChromeScrollMask::ChromeScrollMask(Qt::Orientation axis, QObject* parent)
+    : QGraphicsEffect(parent)
+    , m_axis(axis)
+{
+}
 
 void ChromeScrollMask::setEdges(ChromeScrollEdges edges)
 {

@@ -38,8 +38,9 @@ void ShadowLayers::cast(QImage& layer, const themes::surface::SurfaceShape& shap
     std::span<const themes::surface::DropShadow> shadows)
 {
     const auto found = std::find_if(m_layers.begin(), m_layers.end(), [&](const Kept& kept) {
-        return kept.pixels == layer.size() && kept.ratio == layer.devicePixelRatio() && kept.layer.format() == layer.format()
-            && sameShape(kept.shape, shape) && std::ranges::equal(kept.shadows, shadows);
+        return kept.pixels == layer.size() && kept.ratio == layer.devicePixelRatio()
+            && kept.layer.format() == layer.format() && sameShape(kept.shape, shape)
+            && std::ranges::equal(kept.shadows, shadows);
     });
     if (found != m_layers.end()) {
         // Shared until the caller paints the surface over it.

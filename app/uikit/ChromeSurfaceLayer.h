@@ -27,8 +27,12 @@ void paintThroughLayer(QPainter& painter, const QRectF& bounds, const QMarginsF&
 // blur is the costly part of its paint.
 class ShadowLayers {
 public:
-    explicit ShadowLayers(std::size_t kept = 6) : m_kept(kept) {}
-    void cast(QImage& layer, const themes::surface::SurfaceShape& shape, std::span<const themes::surface::DropShadow> shadows);
+    explicit ShadowLayers(std::size_t kept = 6)
+        : m_kept(kept)
+    {
+    }
+    void cast(QImage& layer, const themes::surface::SurfaceShape& shape,
+        std::span<const themes::surface::DropShadow> shadows);
     // The shared store of the chrome surfaces; painting happens on the main thread only.
     static ShadowLayers& chrome();
 

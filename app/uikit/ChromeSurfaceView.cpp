@@ -6,7 +6,9 @@
 
 namespace plenix::uikit {
 
-ChromeSurfaceView::ChromeSurfaceView(Surface surface, QWidget* parent) : QWidget(parent), m_surface(std::move(surface))
+ChromeSurfaceView::ChromeSurfaceView(Surface surface, QWidget* parent)
+    : QWidget(parent)
+    , m_surface(std::move(surface))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -27,7 +27,9 @@ void drawTemplateImage(QPainter& painter, const QString& path, const QRectF& rec
     painter.drawImage(rect.topLeft(), shape);
 }
 
-TemplateGlyph::TemplateGlyph(QString path, QWidget* parent) : QWidget(parent), m_path(std::move(path))
+TemplateGlyph::TemplateGlyph(QString path, QWidget* parent)
+    : QWidget(parent)
+    , m_path(std::move(path))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(16, 16);

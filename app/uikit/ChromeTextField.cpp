@@ -123,7 +123,7 @@ ChromeTextFieldSurface::ChromeTextFieldSurface(ChromeTextFieldType type, QWidget
 ChromeTextFieldSurface::~ChromeTextFieldSurface() = default;
 
 std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::optional<themes::ResolvedTheme>& theme,
-                                                       Flags flags)
+    Flags flags)
 {
     if (type == Type::commandBar)
         return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::opt
 }
 
 std::optional<StyleColor> ChromeTextFieldSurface::outline(Type type, const std::optional<themes::ResolvedTheme>& theme,
-                                                          Flags flags)
+    Flags flags)
 {
     if (type == Type::commandBar || !flags.enabled || (!flags.focused && !flags.invalid))
         return std::nullopt;
@@ -213,7 +213,7 @@ QRectF ChromeTextFieldSurface::contentRect() const
         return bounds;
     const double contentHeight = m_height - 2 * margin;
     return QRectF(bounds.left() + margin, bounds.center().y() - contentHeight / 2,
-                  std::max(0.0, bounds.width() - 2 * margin), contentHeight);
+        std::max(0.0, bounds.width() - 2 * margin), contentHeight);
 }
 
 QPainterPath ChromeTextFieldSurface::hitShape() const
@@ -245,8 +245,8 @@ void ChromeTextFieldSurface::restyle(bool animateHover, Flags previous)
         const auto before = fill(m_type, browserThemeRef(this), previous);
         const QColor from = before ? resolveStyleColor(*before, palette()) : QColor(Qt::transparent);
         m_fromFill = m_fade->state() == QAbstractAnimation::Running
-                         ? blendStyleColors(m_fromFill, from, m_fade->currentValue().toDouble())
-                         : from;
+            ? blendStyleColors(m_fromFill, from, m_fade->currentValue().toDouble())
+            : from;
         m_fade->stop();
         m_fade->start();
     } else {
@@ -400,7 +400,8 @@ QColor ChromeTextField::iconColor() const
 QColor ChromeTextField::requiredMarkColor() const
 {
     const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
-    return theme ? toQColor(theme->dialog.description) : resolveStyleColor(PlatformColor::secondaryForeground, palette());
+    return theme ? toQColor(theme->dialog.description)
+                 : resolveStyleColor(PlatformColor::secondaryForeground, palette());
 }
 
 QString ChromeTextField::accessibleLabel() const
@@ -471,15 +472,15 @@ void ChromeTextField::layoutContent()
     if (m_configuration.required)
         right -= markWidth() + spacing;
     const bool commandBar = type() == Type::commandBar;
-    const double editHeight = commandBar ? std::max(content.height(), double(m_edit->sizeHint().height()))
-                                         : content.height();
-    m_edit->setGeometry(QRectF(left, content.center().y() - editHeight / 2, std::max(0.0, right - left), editHeight)
-                            .toRect());
+    const double editHeight =
+        commandBar ? std::max(content.height(), double(m_edit->sizeHint().height())) : content.height();
+    m_edit->setGeometry(
+        QRectF(left, content.center().y() - editHeight / 2, std::max(0.0, right - left), editHeight).toRect());
     if (m_clearButton) {
         const QRectF slot = clearSlot();
         const QSize size = m_clearButton->sizeHint();
-        m_clearButton->setGeometry(QRectF(slot.center().x() - size.width() / 2.0, slot.center().y() - size.height() / 2.0,
-                                          size.width(), size.height())
+        m_clearButton->setGeometry(QRectF(slot.center().x() - size.width() / 2.0,
+            slot.center().y() - size.height() / 2.0, size.width(), size.height())
                                        .toRect());
     }
 }
@@ -640,14 +641,14 @@ void ChromeTextField::paintEvent(QPaintEvent* event)
         painter.setFont(font);
         painter.setPen(placeholderColor());
         painter.drawText(QRectF(x, edit.top(), available, edit.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(m_configuration.placeholder, Qt::ElideRight, available));
+            metrics.elidedText(m_configuration.placeholder, Qt::ElideRight, available));
     }
 
     if (m_configuration.required) {
         painter.setFont(ChromeTypography::tooltip());
         painter.setPen(requiredMarkColor());
         painter.drawText(requiredMarkRect().adjusted(0, 0, -markPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         tr("Required"));
+            tr("Required"));
     }
 }
 
@@ -698,7 +699,7 @@ void ChromeTextField::surfaceChanged()
 // ---- preview
 
 ChromeTextFieldPreview::ChromeTextFieldPreview(QString text, ChromeTextFieldType type,
-                                               ChromeTextFieldTypography typography, QWidget* parent)
+    ChromeTextFieldTypography typography, QWidget* parent)
     : ChromeTextFieldSurface(type, parent)
     , m_text(std::move(text))
     , m_typography(typography)

@@ -56,10 +56,10 @@ public:
     // The fill colour: the first rule that holds of ghost at rest, no theme, disabled, focused,
     // hovered, idle. None for commandBar.
     static std::optional<StyleColor> fill(ChromeTextFieldType type, const std::optional<themes::ResolvedTheme>& theme,
-                                          Flags flags);
+        Flags flags);
     // The ring colour, when a ring shows.
-    static std::optional<StyleColor> outline(ChromeTextFieldType type, const std::optional<themes::ResolvedTheme>& theme,
-                                             Flags flags);
+    static std::optional<StyleColor> outline(ChromeTextFieldType type,
+        const std::optional<themes::ResolvedTheme>& theme, Flags flags);
 
     ChromeTextFieldType type() const { return m_type; }
     void setType(ChromeTextFieldType type);
@@ -83,7 +83,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Tells the subclass that the content rectangle or the look changed.
-    virtual void surfaceChanged() {}
+    virtual void surfaceChanged() { }
 
 private:
     void restyle(bool animateHover, Flags previous);
@@ -198,7 +198,7 @@ public:
     static constexpr double padding = 4;
 
     ChromeTextFieldPreview(QString text, ChromeTextFieldType type, ChromeTextFieldTypography typography,
-                           QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
     void setText(QString text);

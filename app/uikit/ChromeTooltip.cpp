@@ -31,7 +31,7 @@ ChromeTooltipLabel::ChromeTooltipLabel(Content content, QWidget* parent)
     PLENIX_ASSERT_MAIN_THREAD();
     const QMarginsF shadow = ChromeFloatingSurface::shadowExtent();
     setContentsMargins(int(std::ceil(shadow.left())), int(std::ceil(shadow.top())), int(std::ceil(shadow.right())),
-                       int(std::ceil(shadow.bottom())));
+        int(std::ceil(shadow.bottom())));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     contentChanged();
@@ -211,7 +211,7 @@ QSize ChromeTooltipLabel::sizeHint() const
     const QSizeF bubble = bubbleSizeThatFits(std::nullopt);
     const QMargins margins = contentsMargins();
     return QSize(int(std::ceil(bubble.width())) + margins.left() + margins.right(),
-                 int(std::ceil(bubble.height())) + margins.top() + margins.bottom());
+        int(std::ceil(bubble.height())) + margins.top() + margins.bottom());
 }
 
 void ChromeTooltipLabel::syncButton()
@@ -296,7 +296,7 @@ void ChromeTooltipLabel::resizeEvent(QResizeEvent* event)
         const QRectF bubble = bubbleRect();
         const QSizeF size = buttonSize();
         m_button->setGeometry(QRectF(bubble.right() - m.horizontalPadding - size.width(),
-                                     bubble.center().y() - size.height() / 2, size.width(), size.height())
+            bubble.center().y() - size.height() / 2, size.width(), size.height())
                                   .toRect());
     }
     QWidget::resizeEvent(event);
@@ -307,8 +307,8 @@ void ChromeTooltipLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF bubble = bubbleRect();
     const Metrics m = metrics(m_content.size);
-    ChromeFloatingSurface{m_content.theme, cornerRadius(m_content.size, m_content.format),
-                          accessibilityReduceTransparency(this)}
+    ChromeFloatingSurface {m_content.theme, cornerRadius(m_content.size, m_content.format),
+        accessibilityReduceTransparency(this)}
         .paint(painter, bubble);
 
     painter.setRenderHint(QPainter::Antialiasing);
@@ -351,7 +351,8 @@ QSizeF ChromeTooltipPlacement::sizeThatFits(std::optional<double> width, std::op
     return QSizeF(width.value_or(10), height.value_or(10));
 }
 
-std::optional<QRectF> ChromeTooltipPlacement::placeSubviews(const QRectF& bounds, std::span<const Subview> subviews) const
+std::optional<QRectF> ChromeTooltipPlacement::placeSubviews(const QRectF& bounds,
+    std::span<const Subview> subviews) const
 {
     if (subviews.empty() || !subviews.front())
         return std::nullopt;
@@ -396,7 +397,7 @@ QRectF ChromeTooltipAnchor::resolve(const QWidget* widget) const
 }
 
 ChromeTooltipTrigger::ChromeTooltipTrigger(QWidget* owner, std::optional<QString> text, QString identifier,
-                                           bool enabled, ChromeTooltipSize size)
+    bool enabled, ChromeTooltipSize size)
     : QObject(owner)
     , m_owner(owner)
     , m_text(std::move(text))
@@ -442,7 +443,7 @@ std::optional<ChromeTooltipAnchor> ChromeTooltipTrigger::anchor() const
     const std::optional<QString> shown = request();
     if (!m_visible || !shown || shown->isEmpty())
         return std::nullopt;
-    return ChromeTooltipAnchor{*shown, m_identifier, m_size, m_owner};
+    return ChromeTooltipAnchor {*shown, m_identifier, m_size, m_owner};
 }
 
 void ChromeTooltipTrigger::setHovered(bool hovered)
@@ -566,7 +567,7 @@ bool ChromeTooltipTrigger::eventFilter(QObject* watched, QEvent* event)
 }
 
 ChromeTooltipTrigger* chromeTooltip(QWidget* owner, std::optional<QString> text, const QString& identifier,
-                                    bool enabled, ChromeTooltipSize size)
+    bool enabled, ChromeTooltipSize size)
 {
     if (owner == nullptr)
         return nullptr;
@@ -661,8 +662,8 @@ ChromeTooltipLabel* ChromeTooltipHost::bubble() const
 void ChromeTooltipHost::publish(const ChromeTooltipTrigger* trigger, std::optional<ChromeTooltipAnchor> anchor)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    auto found = std::find_if(m_published.begin(), m_published.end(),
-                              [&](const auto& entry) { return entry.first == trigger; });
+    auto found =
+        std::find_if(m_published.begin(), m_published.end(), [&](const auto& entry) { return entry.first == trigger; });
     if (found != m_published.end())
         m_published.erase(found);
     if (anchor)
@@ -679,7 +680,8 @@ void ChromeTooltipHost::rebuild()
             m_bubble->hide();
         return;
     }
-    ChromeTooltipLabel::Content content{anchor->text, anchor->size, *theme, ChromeTooltipLabel::Format::message, {}, {}};
+    ChromeTooltipLabel::Content content {anchor->text, anchor->size, *theme, ChromeTooltipLabel::Format::message, {},
+        {}};
     if (!m_bubble) {
         m_bubble = new ChromeTooltipLabel(std::move(content), m_content);
         // Pointer events pass through to the views below, so the owner keeps its hover.
@@ -689,7 +691,7 @@ void ChromeTooltipHost::rebuild()
     }
     m_bubble->setObjectName(QStringLiteral("tooltip.") + anchor->identifier);
 
-    const ChromeTooltipPlacement placement{anchor->resolve(m_content), inset, gap};
+    const ChromeTooltipPlacement placement {anchor->resolve(m_content), inset, gap};
     QPointer<ChromeTooltipLabel> bubble = m_bubble;
     const ChromeTooltipPlacement::Subview subviews[] = {
         [bubble](std::optional<double> width) { return bubble ? bubble->bubbleSizeThatFits(width) : QSizeF(); },

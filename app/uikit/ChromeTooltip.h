@@ -176,7 +176,7 @@ public:
     static constexpr platform::Duration displayDuration = std::chrono::seconds(6);
 
     ChromeTooltipTrigger(QWidget* owner, std::optional<QString> text, QString identifier, bool enabled,
-                         ChromeTooltipSize size);
+        ChromeTooltipSize size);
     ~ChromeTooltipTrigger() override;
 
     // The caller's four arguments, given again at each evaluation of its content.
@@ -229,7 +229,7 @@ private:
 // Gives `owner` a delayed chrome tooltip, or updates the one it has. The trigger belongs to the
 // owner. Adds no accessibility information to the owner.
 ChromeTooltipTrigger* chromeTooltip(QWidget* owner, std::optional<QString> text, const QString& identifier,
-                                    bool enabled, ChromeTooltipSize size);
+    bool enabled, ChromeTooltipSize size);
 
 // Draws the one bubble of the triggers below a content widget, over everything inside it
 // (page views and the GL board included), placed beside its owner 8 from the edges and 6 from

@@ -9,7 +9,7 @@ namespace plenix::uikit {
 
 namespace {
 
-std::atomic<int> presetsBuilt{0};
+std::atomic<int> presetsBuilt {0};
 
 std::optional<QFont> systemUIFont()
 {

@@ -10,7 +10,8 @@
 namespace plenix::uikit {
 
 ContentSurfaceView::ContentSurfaceView(ContentSurface surface, QWidget* parent)
-    : QWidget(parent), m_surface(std::move(surface))
+    : QWidget(parent)
+    , m_surface(std::move(surface))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

@@ -11,7 +11,7 @@ namespace plenix::uikit {
 
 SystemReduceMotion::Query SystemReduceMotion::gnomeQuery()
 {
-    return Query{
+    return Query {
         QStringLiteral("gsettings"),
         {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")},
         std::chrono::milliseconds(1500),
@@ -29,7 +29,7 @@ SystemReduceMotion& SystemReduceMotion::shared()
     if (!reader) {
         reader = new SystemReduceMotion(gnomeQuery(), app);
         connect(reader, &SystemReduceMotion::reduceMotionChanged, reader,
-                [] { ViewEnvironment::defaultChanged<AccessibilityReduceMotionKey>(); });
+            [] { ViewEnvironment::defaultChanged<AccessibilityReduceMotionKey>(); });
         reader->refresh();
     }
     return *reader;

@@ -23,7 +23,7 @@ public:
     struct Query {
         QString program;
         QStringList arguments;
-        std::chrono::milliseconds timeout{1500};
+        std::chrono::milliseconds timeout {1500};
     };
 
     static Query gnomeQuery();

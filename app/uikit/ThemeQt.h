@@ -9,7 +9,7 @@
 namespace plenix::uikit {
 
 // The clear colour of the view layer.
-inline constexpr themes::SRGB transparentColor{0, 0, 0, 0};
+inline constexpr themes::SRGB transparentColor {0, 0, 0, 0};
 
 // Drawn in the sRGB colour space with the components unchanged and alpha as opacity.
 QColor toQColor(const themes::SRGB& color);

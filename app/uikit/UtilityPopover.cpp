@@ -69,7 +69,9 @@ bool UtilityPopoverBounds::isOutside(const QMouseEvent& event, const QWidget* co
 
 // ---- UtilityPopover
 
-UtilityPopover::UtilityPopover(ContentBuilder content, QWidget* parent) : QWidget(parent), m_builder(std::move(content))
+UtilityPopover::UtilityPopover(ContentBuilder content, QWidget* parent)
+    : QWidget(parent)
+    , m_builder(std::move(content))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);

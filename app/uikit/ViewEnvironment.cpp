@@ -78,7 +78,7 @@ public:
         const std::optional<std::any> before = copyOf(lookup(widget, key));
         EnvironmentNode& node = nodeFor(widget);
         auto existing = std::find_if(node.values.begin(), node.values.end(),
-                                     [&](const StoredValue& stored) { return stored.key == &key; });
+            [&](const StoredValue& stored) { return stored.key == &key; });
         if (value) {
             if (existing != node.values.end())
                 existing->value = std::move(*value);
@@ -144,7 +144,7 @@ private:
 
     // Equality of effective values, where none stands for the key's default.
     static bool sameValue(const EnvironmentKeyInfo& key, const std::optional<std::any>& a,
-                          const std::optional<std::any>& b)
+        const std::optional<std::any>& b)
     {
         if (!a && !b)
             return true;
@@ -163,9 +163,8 @@ private:
         disconnect(node.destroyedConnection);
         node.widget = widget;
         node.values.clear();
-        node.destroyedConnection = connect(widget, &QObject::destroyed, this, [this](QObject* gone) {
-            m_nodes.remove(gone);
-        });
+        node.destroyedConnection =
+            connect(widget, &QObject::destroyed, this, [this](QObject* gone) { m_nodes.remove(gone); });
         return node;
     }
 
@@ -217,7 +216,7 @@ private:
     // Handlers may delete widgets, so the walk holds guarded pointers.
     void notifySubtree(QWidget* root, const EnvironmentKeyInfo* key)
     {
-        std::vector<QPointer<QWidget>> pending{QPointer<QWidget>(root)};
+        std::vector<QPointer<QWidget>> pending {QPointer<QWidget>(root)};
         while (!pending.empty()) {
             QPointer<QWidget> widget = pending.back();
             pending.pop_back();

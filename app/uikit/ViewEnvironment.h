@@ -16,11 +16,17 @@ namespace plenix::uikit {
 // ancestor that sets it, else the key's default. A key is a type naming its value type, its
 // name and its default.
 template <typename Key>
-concept ViewEnvironmentKey = requires {
+concept ViewEnvironmentKey = requires
+{
     typename Key::Value;
-    { Key::name } -> std::convertible_to<const char*>;
-    { Key::defaultValue() } -> std::same_as<typename Key::Value>;
-} && std::equality_comparable<typename Key::Value>;
+    {
+        Key::name
+        } -> std::convertible_to<const char*>;
+    {
+        Key::defaultValue()
+        } -> std::same_as<typename Key::Value>;
+}
+&&std::equality_comparable<typename Key::Value>;
 
 // The window's or plenix's resolved theme; absent where no view above has set one.
 struct ResolvedThemeKey {
@@ -84,13 +90,13 @@ template <ViewEnvironmentKey Key>
 const EnvironmentKeyInfo& environmentKeyInfo()
 {
     using Value = typename Key::Value;
-    static const EnvironmentKeyInfo info{
+    static const EnvironmentKeyInfo info {
         Key::name,
         [](const std::any& a, const std::any& b) {
-            return std::any_cast<const Value&>(a) == std::any_cast<const Value&>(b);
+        return std::any_cast<const Value&>(a) == std::any_cast<const Value&>(b);
         },
         [] { return std::any(Key::defaultValue()); },
-    };
+        };
     return info;
 }
 

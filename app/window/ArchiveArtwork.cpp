@@ -7,7 +7,8 @@ void ArchiveArtwork::retain(const library::FrameRecord& record, const FrameTarge
     std::string address;
     if (const auto* page = std::get_if<library::FrameContent::Webpage>(&record.content.value)) {
         // A picture of another address than the saved one would stand for the wrong page.
-        if (page->address.empty() || m_bridge.artworkAddressForFrame(target.frame, target.plenix) != std::optional(page->address))
+        if (page->address.empty()
+            || m_bridge.artworkAddressForFrame(target.frame, target.plenix) != std::optional(page->address))
             return;
         address = page->address;
     } else if (!std::holds_alternative<library::FrameContent::Media>(record.content.value)) {
@@ -25,7 +26,8 @@ void ArchiveArtwork::retain(const library::FrameRecord& record, const FrameTarge
 
     // The cover is read from the board's preview; it stands for no artifact or document.
     WindowBridge* bridge = &m_bridge;
-    artwork->readCover(std::nullopt, std::nullopt, nullptr, [bridge, target](std::function<void(bookmarks::ArtworkImage)> done) {
+    artwork->readCover(std::nullopt, std::nullopt, nullptr,
+        [bridge, target](std::function<void(bookmarks::ArtworkImage)> done) {
         return bridge->readFramePreview(target.frame, target.plenix, [done = std::move(done)](QImage picture) {
             done(picture.isNull() ? nullptr : std::make_shared<const QImage>(std::move(picture)));
         });
@@ -36,8 +38,8 @@ void ArchiveArtwork::retain(const library::FrameRecord& record, const FrameTarge
     m_kept.push_back({record.plenix, record.artifact, std::move(artwork)});
 }
 
-std::shared_ptr<bookmarks::SavedFrameArtwork> ArchiveArtwork::artworkFor(
-    const library::FrameIdentity& frame, const std::optional<library::ArtifactIdentity>& artifact) const
+std::shared_ptr<bookmarks::SavedFrameArtwork> ArchiveArtwork::artworkFor(const library::FrameIdentity& frame,
+    const std::optional<library::ArtifactIdentity>& artifact) const
 {
     for (const Kept& kept : m_kept)
         if (kept.artwork->source() == frame && (!artifact || kept.artifact == *artifact))

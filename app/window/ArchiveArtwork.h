@@ -23,7 +23,8 @@ public:
 
     // Both outlive the artwork; the cache may be none.
     ArchiveArtwork(WindowBridge& bridge, std::function<std::shared_ptr<library::SavedFaviconCache>()> favicons)
-        : m_bridge(bridge), m_favicons(std::move(favicons))
+        : m_bridge(bridge)
+        , m_favicons(std::move(favicons))
     {
     }
 
@@ -31,8 +32,8 @@ public:
     // saved address, and media frames.
     void retain(const library::FrameRecord& record, const FrameTarget& target);
     // The oldest kept artwork of the frame at that artifact (any artifact when none is given).
-    [[nodiscard]] std::shared_ptr<bookmarks::SavedFrameArtwork> artworkFor(
-        const library::FrameIdentity& frame, const std::optional<library::ArtifactIdentity>& artifact) const;
+    [[nodiscard]] std::shared_ptr<bookmarks::SavedFrameArtwork> artworkFor(const library::FrameIdentity& frame,
+        const std::optional<library::ArtifactIdentity>& artifact) const;
     [[nodiscard]] std::size_t size() const { return m_kept.size(); }
 
 private:

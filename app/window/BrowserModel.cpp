@@ -24,7 +24,10 @@ bool isWebpage(const library::FrameRecord& record)
 // What the model's components read of it.
 class BrowserModel::ComponentLink final : public QuitFlowHost, public LinkRevealHost {
 public:
-    explicit ComponentLink(BrowserModel& model) : m_model(model) { }
+    explicit ComponentLink(BrowserModel& model)
+        : m_model(model)
+    {
+    }
 
     const std::shared_ptr<WindowLibrarySession>& library() const override { return m_model.m_library; }
     std::vector<FrameTarget> residentThumbnailTargets() const override { return m_model.m_residentPages.targets(); }
@@ -57,14 +60,16 @@ PlenixZoomActions BrowserModel::zoomActions(bool reduceMotion)
     return {m_zoom, std::shared_ptr<WindowBridge>(shared_from_this(), m_bridge.get()), reduceMotion};
 }
 
-BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(options))
+BrowserModel::BrowserModel(BrowserModelOptions options)
+    : m_options(std::move(options))
 {
     // The host hands the process environment in; a model made without one reads no switches.
     if (!m_options.environment)
         m_options.environment = [](std::string_view) { return std::optional<std::string>(); };
-    m_undoManager = m_options.undoManager ? m_options.undoManager
-                                          : std::make_shared<platform::UndoManager>(
-                                                m_options.mainQueue ? *m_options.mainQueue : platform::MainQueue::executor());
+    m_undoManager = m_options.undoManager
+        ? m_options.undoManager
+        : std::make_shared<platform::UndoManager>(
+            m_options.mainQueue ? *m_options.mainQueue : platform::MainQueue::executor());
 }
 
 BrowserModel::~BrowserModel() = default;
@@ -90,7 +95,8 @@ downloads::DownloadShelf* BrowserModel::downloads()
     if (!m_options.downloads) {
         const auto clock = uikit::ChromeClock::system();
         platform::Executor& main = m_options.mainQueue ? *m_options.mainQueue : *clock.executor;
-        m_options.downloads = std::make_shared<downloads::DownloadShelf>(downloads::DownloadPanelContext {*clock.timers, main});
+        m_options.downloads =
+            std::make_shared<downloads::DownloadShelf>(downloads::DownloadPanelContext {*clock.timers, main});
     }
     return m_options.downloads.get();
 }
@@ -103,8 +109,8 @@ void BrowserModel::post(std::function<void()> task)
 
 bool BrowserModel::construct(WindowParts& parts)
 {
-    m_switches = WindowSwitches::read(m_options.environment, m_options.privateBudget != nullptr || m_options.privateWindow,
-        m_options.sharedBudget != nullptr);
+    m_switches = WindowSwitches::read(m_options.environment,
+        m_options.privateBudget != nullptr || m_options.privateWindow, m_options.sharedBudget != nullptr);
     m_feedback = parts.makeFeedback(m_switches.isPrivate);
     m_bookmarks = parts.makeDock(m_switches.bookmarkFixtures, 10);
     m_artwork = parts.makeArtwork();
@@ -269,10 +275,11 @@ void BrowserModel::installCallbacks()
             model->m_link->recordActivity(kind);
     });
     installUnloadCallbacks();
-    m_bridge->setNewContextFrame([weak](std::uint64_t plenix, std::uint64_t opener, std::uint64_t order) -> std::uint64_t {
-        auto model = weak.lock();
-        return model ? model->newContextFrame(plenix, opener, order) : 0;
-    });
+    m_bridge->setNewContextFrame(
+        [weak](std::uint64_t plenix, std::uint64_t opener, std::uint64_t order) -> std::uint64_t {
+            auto model = weak.lock();
+            return model ? model->newContextFrame(plenix, opener, order) : 0;
+        });
     m_runtime->setQuitRequested([weak] {
         if (auto model = weak.lock())
             model->quit();
@@ -335,7 +342,8 @@ void BrowserModel::installSessionHooks()
             return;
         if (auto presentation = model->presentation(target)) {
             presentation->install(record);
-            presentation->savedFaviconLoader.load(presentation->savedFavicons.peek().cache, presentation->displayedAddress());
+            presentation->savedFaviconLoader.load(presentation->savedFavicons.peek().cache,
+                presentation->displayedAddress());
             model->m_frameTable.touch(target);
         }
     });
@@ -570,7 +578,8 @@ void BrowserModel::setHandTool(bool on)
 void BrowserModel::refreshSelection()
 {
     const native::BrowserFrameInfo info = m_bridge->selectedFrame();
-    selection.set(FrameSelection {{info.plenixID, info.frameID}, info.webpage, info.closing, info.name, info.width, info.height});
+    selection.set(
+        FrameSelection {{info.plenixID, info.frameID}, info.webpage, info.closing, info.name, info.width, info.height});
     keepsRunning.set(m_bridge->keepsRunning());
 }
 

@@ -161,7 +161,10 @@ public:
     downloads::DownloadShelf* downloads();
     // The shelf the window was given, without making one: none in a private window or before any
     // download made the model's own.
-    downloads::DownloadShelf* givenDownloads() const { return m_switches.isPrivate ? nullptr : m_options.downloads.get(); }
+    downloads::DownloadShelf* givenDownloads() const
+    {
+        return m_switches.isPrivate ? nullptr : m_options.downloads.get();
+    }
     bool isTestMode() const { return m_switches.testMode; }
     bool testReducesMotion() const { return m_switches.testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_switches.testPlenixSwipeFraction; }

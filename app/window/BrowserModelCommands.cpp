@@ -190,7 +190,8 @@ void BrowserModel::resizeFrame(double width, double height, const FrameTarget& t
 
 void BrowserModel::requestRelease(const FramePresentation& frame)
 {
-    m_releaseTarget = ReleaseTarget {frame.id(), frame.state.peek().placement.page.rawValue, frame.state.peek().generation};
+    m_releaseTarget =
+        ReleaseTarget {frame.id(), frame.state.peek().placement.page.rawValue, frame.state.peek().generation};
     showsReleaseConfirmation.set(true);
 }
 

@@ -85,7 +85,8 @@ void BrowserModel::receiveSinglePage(const native::BrowserEvent& event)
     case Kind::sceneStatus:
         writeStatus(event.value);
         return;
-    default: break;
+    default:
+        break;
     }
     if (event.kind > static_cast<std::int64_t>(Kind::committedWithinDocument) || event.kind < 0)
         return;
@@ -150,7 +151,8 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         pageEnded(event);
         return;
     case static_cast<int>(Kind::embeddedPageAdopted):
-        if (const auto saved = savedRecord(target); saved && std::optional(saved->plenix) == m_library->selectedPlenix())
+        if (const auto saved = savedRecord(target);
+            saved && std::optional(saved->plenix) == m_library->selectedPlenix())
             m_feedback->presentOpenedTab(saved->id, m_library->openingOrder(saved->id));
         return;
     case static_cast<int>(Kind::captionPublished):
@@ -257,7 +259,8 @@ void BrowserModel::contextMenuOpened(const native::BrowserEvent& event)
     const auto found = m_frameTable.find(target);
     if (!found)
         return;
-    auto link = parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
+    auto link =
+        parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
     if (!link)
         return;
     found->link.set(std::move(link));

@@ -101,14 +101,14 @@ void BrowserModel::setContext(std::shared_ptr<FramePresentation> context)
     headers.context.set(context);
     auto exposedCount = [this] {
         const auto& mounted = headers.anchors.peek();
-        return static_cast<std::size_t>(std::count_if(mounted.begin(), mounted.end(), [](const MountedFrame& frame) {
-            return frame.exposed;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(mounted.begin(), mounted.end(), [](const MountedFrame& frame) { return frame.exposed; }));
     };
     // At the cap the contextual header takes the place of the last exposed one.
     if (context && exposedCount() == captionReleaseThreshold) {
         headers.anchors.mutate([](std::vector<MountedFrame>& mounted) {
-            auto last = std::find_if(mounted.rbegin(), mounted.rend(), [](const MountedFrame& frame) { return frame.exposed; });
+            auto last =
+                std::find_if(mounted.rbegin(), mounted.rend(), [](const MountedFrame& frame) { return frame.exposed; });
             last->exposed = false;
         });
     }
@@ -124,13 +124,13 @@ void BrowserModel::focusFrameChanged(std::uint64_t plenix, std::uint64_t frame)
         std::weak_ptr<BrowserModel> weak = weak_from_this();
         const bool returning = m_bridge->observeFocusReturn(
             [weak] {
-                if (auto model = weak.lock())
-                    model->returningFocusHeader.set(nullptr);
+            if (auto model = weak.lock())
+                model->returningFocusHeader.set(nullptr);
             },
             [weak] {
-                if (auto model = weak.lock())
-                    model->headers.returningFromFocus.set(false);
-            });
+            if (auto model = weak.lock())
+                model->headers.returningFromFocus.set(false);
+        });
         if (returning) {
             returningFocusHeader.set(focusedWebpage.peek());
             headers.returningFromFocus.set(true);

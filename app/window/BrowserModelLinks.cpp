@@ -42,7 +42,8 @@ bool BrowserModel::mayReveal(std::optional<std::uint64_t> request, std::uint64_t
     return m_links->mayReveal(request, opener);
 }
 
-bool BrowserModel::adoptLink(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener, const AcceptedLink& link)
+bool BrowserModel::adoptLink(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener,
+    const AcceptedLink& link)
 {
     if (link.owner.lock().get() != this)
         return false;

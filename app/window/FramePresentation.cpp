@@ -87,7 +87,8 @@ std::optional<WebLinkIntent> parseContextMenuLink(std::string_view value, std::u
         parsed.value("media", std::string()), page, generation, returnToPage};
 }
 
-FramePresentation::FramePresentation(FrameTarget target, const native::BrowserFrameInfo& info) : m_id(target)
+FramePresentation::FramePresentation(FrameTarget target, const native::BrowserFrameInfo& info)
+    : m_id(target)
 {
     BrowserState initial;
     initial.placement.plenix = PlenixHandle {target.plenix};
@@ -135,7 +136,9 @@ void FramePresentation::receive(const native::BrowserEvent& event)
         lifecycle.set({});
         notice.set(std::nullopt);
         break;
-    case Kind::addressChanged: documentAddress.set(event.value); break;
+    case Kind::addressChanged:
+        documentAddress.set(event.value);
+        break;
     case Kind::loadFailed:
     case Kind::renderProcessTerminated:
     case Kind::creationFailed:
@@ -145,10 +148,18 @@ void FramePresentation::receive(const native::BrowserEvent& event)
         progress.set(std::nullopt);
         break;
     case Kind::closed:
-    case Kind::closing: liveFavicon.set(ChromeContentArtworkSource::unavailable()); break;
-    case Kind::notice: notice.set(event.value); return;
-    case Kind::lifecycleState: lifecycle.set(event.value == "Resumed" ? std::string("Retained") : event.value); return;
-    case Kind::pageReleased: receiveReleased(event); return;
+    case Kind::closing:
+        liveFavicon.set(ChromeContentArtworkSource::unavailable());
+        break;
+    case Kind::notice:
+        notice.set(event.value);
+        return;
+    case Kind::lifecycleState:
+        lifecycle.set(event.value == "Resumed" ? std::string("Retained") : event.value);
+        return;
+    case Kind::pageReleased:
+        receiveReleased(event);
+        return;
     case Kind::waiting:
         changeState([&](BrowserState& next) { next.load = LoadState::waiting(event.value); });
         return;
@@ -165,7 +176,9 @@ void FramePresentation::receive(const native::BrowserEvent& event)
         if (event.generation == state.peek().generation && state.peek().load.is<LoadState::Loading>())
             progress.set(event.progress);
         return;
-    case Kind::preview: receivePreview(event); return;
+    case Kind::preview:
+        receivePreview(event);
+        return;
     case Kind::discarded:
         awaitingDocumentPixels.set(false);
         pixelsReady.set(false);
@@ -175,7 +188,8 @@ void FramePresentation::receive(const native::BrowserEvent& event)
             next.ready = false;
         });
         return;
-    default: return;
+    default:
+        return;
     }
     passOn(event);
     settleDraft();
@@ -266,7 +280,8 @@ void FramePresentation::update(const native::BrowserFrameInfo& info)
     if (!info.favicon.isNull())
         liveFavicon.set(ChromeContentArtworkSource::site(info.favicon));
     else
-        liveFavicon.set(info.faviconWaiting ? ChromeContentArtworkSource::pending() : ChromeContentArtworkSource::unavailable());
+        liveFavicon.set(
+            info.faviconWaiting ? ChromeContentArtworkSource::pending() : ChromeContentArtworkSource::unavailable());
     name.set(info.name);
     webpage.set(info.webpage);
     closing.set(info.closing);
@@ -286,17 +301,17 @@ void FramePresentation::install(const library::FrameRecord& record)
     changeState([&](BrowserState& next) { next.placement.artifact = record.artifact; });
     std::visit(
         [&](const auto& shown) {
-            using Shown = std::decay_t<decltype(shown)>;
-            if constexpr (std::is_same_v<Shown, library::FrameContent::Webpage>) {
-                changeState([&](BrowserState& next) { next.address = shown.address; });
-                webpage.set(true);
-            } else if constexpr (std::is_same_v<Shown, library::FrameContent::Media>) {
-                const auto& remote = shown.source.remote;
-                changeState([&](BrowserState& next) { next.address = remote ? remote->finalURL : std::string(); });
-                webpage.set(false);
-            } else {
-                webpage.set(false);
-            }
+        using Shown = std::decay_t<decltype(shown)>;
+        if constexpr (std::is_same_v<Shown, library::FrameContent::Webpage>) {
+            changeState([&](BrowserState& next) { next.address = shown.address; });
+            webpage.set(true);
+        } else if constexpr (std::is_same_v<Shown, library::FrameContent::Media>) {
+            const auto& remote = shown.source.remote;
+            changeState([&](BrowserState& next) { next.address = remote ? remote->finalURL : std::string(); });
+            webpage.set(false);
+        } else {
+            webpage.set(false);
+        }
         },
         record.content.value);
     if (!webpage.peek())
@@ -434,11 +449,14 @@ bool FramePresentation::supports(WebNavigationAction action) const
         return false;
     const auto& shared = navigation.get();
     switch (action) {
-    case WebNavigationAction::back: return shared ? shared->canBack.get() : state.get().canGoBack;
-    case WebNavigationAction::forward: return shared ? shared->canForward.get() : state.get().canGoForward;
+    case WebNavigationAction::back:
+        return shared ? shared->canBack.get() : state.get().canGoBack;
+    case WebNavigationAction::forward:
+        return shared ? shared->canForward.get() : state.get().canGoForward;
     case WebNavigationAction::reload:
         return loadAction() == WebNavigationAction::reload && (imageSource() || !state.get().address.empty());
-    case WebNavigationAction::stop: return loadAction() == WebNavigationAction::stop;
+    case WebNavigationAction::stop:
+        return loadAction() == WebNavigationAction::stop;
     }
     return false;
 }

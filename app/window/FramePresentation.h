@@ -175,7 +175,8 @@ public:
     bool showsLoadingStatus() const;
     bool supports(WebNavigationAction action) const;
     // The document the frame shows or last showed, for the command bar's visits.
-    std::optional<commandbar::CommandBarVisit::Document> previewDocument(const library::Identity<library::FrameTag>& frame) const;
+    std::optional<commandbar::CommandBarVisit::Document> previewDocument(
+        const library::Identity<library::FrameTag>& frame) const;
 
 private:
     bool adopt(const native::BrowserEvent& event);

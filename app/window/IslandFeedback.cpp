@@ -6,7 +6,8 @@ using bookmarks::Feedback;
 
 IslandFeedback::IslandFeedback(std::shared_ptr<bookmarks::FeedbackDownloadFiles> downloadFiles,
     bookmarks::FeedbackWorkspace workspace)
-    : m_presentation(std::make_shared<bookmarks::BookmarkAdditionPresentation>(std::move(downloadFiles), std::move(workspace)))
+    : m_presentation(
+        std::make_shared<bookmarks::BookmarkAdditionPresentation>(std::move(downloadFiles), std::move(workspace)))
 {
 }
 
@@ -40,8 +41,8 @@ void IslandFeedback::copiedURL(const library::Uuid& id)
     m_presentation->replace(Feedback::copiedURL(id));
 }
 
-void IslandFeedback::branchBlocked(const library::Uuid& id, const library::FrameIdentity& frame, const std::string& name,
-    std::uint64_t epoch)
+void IslandFeedback::branchBlocked(const library::Uuid& id, const library::FrameIdentity& frame,
+    const std::string& name, std::uint64_t epoch)
 {
     m_presentation->replace(Feedback::branchBlocked(id, frame, name, epoch));
 }
@@ -51,7 +52,8 @@ void IslandFeedback::branchTidied(const library::Uuid& id)
     m_presentation->replace(Feedback::branchTidied(id));
 }
 
-std::shared_ptr<library::BranchUndoOffer> IslandFeedback::makeBranchOffer(const std::shared_ptr<platform::UndoManager>& undo,
+std::shared_ptr<library::BranchUndoOffer>
+IslandFeedback::makeBranchOffer(const std::shared_ptr<platform::UndoManager>& undo,
     const std::function<void()>& registration)
 {
     if (!undo) {

@@ -42,9 +42,8 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
             const auto session = weak.lock();
             return session ? session->favicons() : nullptr;
         });
-        m_session->setTabArchiving([archive = m_archiveArtwork.get()](const library::FrameRecord& record, const FrameTarget& target) {
-            archive->retain(record, target);
-        });
+        m_session->setTabArchiving([archive = m_archiveArtwork.get()](const library::FrameRecord& record,
+                                       const FrameTarget& target) { archive->retain(record, target); });
     }
     library::registerOpenSession(m_session);
     makeMedia();
@@ -55,7 +54,8 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     if (m_services.main)
         m_imports = library::FileImports::make(m_session, *m_services.main);
     if (m_services.main)
-        m_keeps = library::PreviewKeeps::make(m_session, library::PreviewKeepHost {m_services.main, [this] { open(); }});
+        m_keeps =
+            library::PreviewKeeps::make(m_session, library::PreviewKeepHost {m_services.main, [this] { open(); }});
 }
 
 void LibraryWindowSession::makeImageDrops()
@@ -80,8 +80,10 @@ void LibraryWindowSession::makeMedia()
     context.openDelay = m_services.switches.mediaOpenDelay;
     library::SessionMediaHost host;
     host.main = m_services.main;
-    host.makeViewer = [context](const FrameTarget& target, const library::FrameRecord& record, const library::MediaSource& source)
-        -> std::shared_ptr<library::MediaRuntime> { return library::MediaViewer::make(target, record, source, context); };
+    host.makeViewer = [context](const FrameTarget& target, const library::FrameRecord& record,
+                          const library::MediaSource& source) -> std::shared_ptr<library::MediaRuntime> {
+        return library::MediaViewer::make(target, record, source, context);
+    };
     m_media = library::SessionMedia::make(m_session, std::move(host));
     m_session->setFrameWork(m_media.get());
     // The maintenance pass cleans up the acquisitions that ended; imports keep no counters.
@@ -211,8 +213,8 @@ void LibraryWindowSession::reopenArchived(const library::FrameIdentity& frame, c
 {
     m_session->reopenArchived(frame, plenix, from, reducedMotion,
         [done = std::move(done)](std::optional<library::LibraryFailure> failure) {
-            done(failure ? std::optional<std::string>(failure->message) : std::nullopt);
-        });
+        done(failure ? std::optional<std::string>(failure->message) : std::nullopt);
+    });
 }
 
 LibraryCommandState LibraryWindowSession::commandState() const
@@ -229,10 +231,18 @@ LibraryCommandState LibraryWindowSession::commandState() const
         state.canChangeTheme = m_session->canChangeTheme(*state.selected);
         using Admission = library::PlenixLibrarySession::NewTabAdmission;
         switch (m_session->newTabAdmission(*state.selected)) {
-        case Admission::admitted: state.newTabAdmission = TabAdmission::admitted; break;
-        case Admission::inactive: state.newTabAdmission = TabAdmission::inactive; break;
-        case Admission::busy: state.newTabAdmission = TabAdmission::busy; break;
-        case Admission::full: state.newTabAdmission = TabAdmission::full; break;
+        case Admission::admitted:
+            state.newTabAdmission = TabAdmission::admitted;
+            break;
+        case Admission::inactive:
+            state.newTabAdmission = TabAdmission::inactive;
+            break;
+        case Admission::busy:
+            state.newTabAdmission = TabAdmission::busy;
+            break;
+        case Admission::full:
+            state.newTabAdmission = TabAdmission::full;
+            break;
         }
     }
     return state;
@@ -250,16 +260,17 @@ BranchState LibraryWindowSession::branchState(const FrameTarget& selection) cons
     return state;
 }
 
-void LibraryWindowSession::tidyBranch(const library::FrameIdentity& root, const std::shared_ptr<platform::UndoManager>& undo,
-    WindowFeedback& feedback)
+void LibraryWindowSession::tidyBranch(const library::FrameIdentity& root,
+    const std::shared_ptr<platform::UndoManager>& undo, WindowFeedback& feedback)
 {
     if (!m_branchFeedback)
         m_branchFeedback = std::make_shared<BranchFeedback>();
     m_branchFeedback->window = &feedback;
     // The user's tidy offers its Undo on the window's island.
-    m_session->branchTidy().makeOffer = [weak = std::weak_ptr(m_branchFeedback)](const std::shared_ptr<platform::UndoManager>& undo,
-                                            const std::shared_ptr<library::BranchTidyFeedback>&,
-                                            std::function<void()> registration) -> std::shared_ptr<library::BranchUndoOffer> {
+    m_session->branchTidy().makeOffer =
+        [weak = std::weak_ptr(m_branchFeedback)](const std::shared_ptr<platform::UndoManager>& undo,
+            const std::shared_ptr<library::BranchTidyFeedback>&,
+            std::function<void()> registration) -> std::shared_ptr<library::BranchUndoOffer> {
         const auto mine = weak.lock();
         if (!mine || !mine->window) {
             registration();
@@ -283,8 +294,8 @@ void LibraryWindowSession::BranchFeedback::inputNotice(const library::Uuid& id, 
         window->inputNotice(text, id);
 }
 
-void LibraryWindowSession::BranchFeedback::branchBlocked(
-    const library::Uuid& id, const library::FrameIdentity& frame, const std::string& name, std::uint64_t epoch)
+void LibraryWindowSession::BranchFeedback::branchBlocked(const library::Uuid& id, const library::FrameIdentity& frame,
+    const std::string& name, std::uint64_t epoch)
 {
     static const platform::Log log("local.plenix.browser", "Host");
     log.debug("branch notice: " + name + std::string(library::branchText::blocks));
@@ -308,7 +319,8 @@ std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntr
     return found->second->history.current;
 }
 
-void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry)
+void LibraryWindowSession::setReloadEntry(const FrameTarget& target,
+    const std::optional<library::HistoryIdentity>& entry)
 {
     auto& navigation = m_session->navigation(target);
     navigation.reloadEntry.reset();

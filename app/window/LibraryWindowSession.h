@@ -54,21 +54,34 @@ public:
     BranchState branchState(const FrameTarget& selection) const override;
     void tidyBranch(const library::FrameIdentity& root, const std::shared_ptr<platform::UndoManager>& undo,
         WindowFeedback& feedback) override;
-    void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override { m_session->setKeepsBranchTidy(keeps, target); }
-    void setUndoManager(const std::shared_ptr<platform::UndoManager>& undo) override { m_session->branchTidy().windowUndo = undo; }
+    void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override
+    {
+        m_session->setKeepsBranchTidy(keeps, target);
+    }
+    void setUndoManager(const std::shared_ptr<platform::UndoManager>& undo) override
+    {
+        m_session->branchTidy().windowUndo = undo;
+    }
 
     void open() override;
-    void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->setSwitched(std::move(switched)); }
+    void setSwitched(std::function<void(std::uint64_t)> switched) override
+    {
+        m_session->setSwitched(std::move(switched));
+    }
     void setEvicted(std::function<void(std::uint64_t)> evicted) override { m_session->setEvicted(std::move(evicted)); }
     void setRecordChanged(std::function<void(const FrameTarget&, const library::FrameRecord&)> changed) override
     {
         m_session->setRecordChanged(std::move(changed));
     }
 
-    std::optional<library::FrameRecord> record(const FrameTarget& target) const override { return m_session->record(target); }
+    std::optional<library::FrameRecord> record(const FrameTarget& target) const override
+    {
+        return m_session->record(target);
+    }
     std::optional<library::PlenixIdentity> selectedPlenix() const override { return m_session->selected.get(); }
     std::uint64_t serial() const override { return m_session->serial; }
-    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
+    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame,
+        const library::PlenixIdentity& plenix) const override
     {
         return m_session->activeTarget(frame, plenix);
     }
@@ -81,7 +94,10 @@ public:
         m_suspendsBranchEdits.set(suspends);
     }
     void cancelTabActivation() override { m_session->cancelTabActivation(std::nullopt, false); }
-    bool routePendingTabInput(const library::TabInput& input) override { return m_session->routePendingTabInput(input); }
+    bool routePendingTabInput(const library::TabInput& input) override
+    {
+        return m_session->routePendingTabInput(input);
+    }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
     void flushBeforeClosing(std::function<void(std::optional<library::LibraryFailure>)> completion) override
     {
@@ -122,7 +138,8 @@ public:
         if (auto* covers = m_session->bookmarkCovers())
             covers->discardPending();
     }
-    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled, std::function<void(QImage)> reply) override
+    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled,
+        std::function<void(QImage)> reply) override
     {
         if (auto* covers = m_session->bookmarkCovers())
             covers->storedBookmarkCover({key.bookmark, key.address}, std::move(cancelled), std::move(reply));
@@ -138,7 +155,8 @@ public:
     {
         return m_session->target(frame);
     }
-    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key,
+        std::function<void()> done) override
     {
         if (auto* thumbnails = m_session->thumbnails())
             thumbnails->saveThumbnail(std::move(bytes), key, std::move(done));
@@ -158,7 +176,10 @@ public:
         const auto made = m_session->createRelatedFrame(from, order);
         return made ? std::optional(made->frameID) : std::nullopt;
     }
-    bool admittedLink(const FrameTarget& target, bool foreground) override { return m_session->admittedLink(target, foreground); }
+    bool admittedLink(const FrameTarget& target, bool foreground) override
+    {
+        return m_session->admittedLink(target, foreground);
+    }
     void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) override
     {
         if (m_visibleContent)
@@ -187,7 +208,10 @@ public:
     }
     void reloadImage(const FrameTarget& target) override { m_session->reloadImage(target); }
     std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget& target) const override;
-    void navigate(const std::string& address, const FrameTarget& target) override { m_session->navigate(address, target); }
+    void navigate(const std::string& address, const FrameTarget& target) override
+    {
+        m_session->navigate(address, target);
+    }
     void setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry) override;
     bool acquiring(const FrameTarget& target) const override;
     void cancelAcquisition(const FrameTarget& target) override { m_session->cancelAcquisition(target); }
@@ -206,17 +230,24 @@ public:
     void userInteracted(const std::optional<FrameTarget>& target) override { m_session->userInteracted(target); }
     void noteInteraction() override { m_session->noteInteraction(); }
 
-    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener) override { return m_session->reserveLink(opener); }
+    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener) override
+    {
+        return m_session->reserveLink(opener);
+    }
     void clearDeferredLinkReveal() override { m_session->clearDeferredLinkReveal(); }
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const override
     {
         return m_session->openingOrder(frame);
     }
     std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity& child) const override;
-    std::optional<TabSource> tabSource(const library::FrameIdentity& child) const override { return m_session->tabSource(child); }
+    std::optional<TabSource> tabSource(const library::FrameIdentity& child) const override
+    {
+        return m_session->tabSource(child);
+    }
     bool reopenSource(const TabSource& source) override { return m_session->reopenSource(source); }
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
+        const commandbar::CommandBarTarget& from, bool reducedMotion,
+        std::function<void(std::optional<std::string>)> done) override;
     bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
         std::function<bool()> valid, std::function<void()> restore) override
     {

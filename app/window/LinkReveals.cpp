@@ -9,7 +9,9 @@
 namespace plenix::window {
 
 LinkReveals::LinkReveals(LinkRevealHost& host, WindowBridge& bridge, WindowFeedback& feedback)
-    : m_host(host), m_bridge(bridge), m_feedback(feedback)
+    : m_host(host)
+    , m_bridge(bridge)
+    , m_feedback(feedback)
 {
 }
 
@@ -80,25 +82,26 @@ bool LinkReveals::mayReveal(std::optional<std::uint64_t> request, std::uint64_t 
     return m_bridge.residentPageForFrame(m_reveal->source.frame, m_reveal->source.plenix) == opener;
 }
 
-bool LinkReveals::adopt(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener, const AcceptedLink& link)
+bool LinkReveals::adopt(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener,
+    const AcceptedLink& link)
 {
     if (opener != link.opener || m_bridge.residentPageForFrame(link.source.frame, link.source.plenix) != opener)
         return false;
     const bool reveal = mayReveal(link.request, opener);
     return m_bridge.adoptEmbeddedPage(std::move(page), opener, link.order,
         [this, reveal, request = link.request, opener](std::uint64_t plenix, std::uint64_t frame) {
-            if (!reveal || !mayReveal(request, opener))
-                return false;
-            const bool reduced = m_host.reducesMotion();
-            const auto& library = m_host.library();
-            if (!library)
-                return m_bridge.commitVisitedFrame(frame, plenix, reduced, false);
-            const auto record = library->record({plenix, frame});
-            if (!record || std::optional(record->plenix) != library->selectedPlenix())
-                return false;
-            switchToOpenedTab(record->id, reduced, std::nullopt);
-            return true;
-        });
+        if (!reveal || !mayReveal(request, opener))
+            return false;
+        const bool reduced = m_host.reducesMotion();
+        const auto& library = m_host.library();
+        if (!library)
+            return m_bridge.commitVisitedFrame(frame, plenix, reduced, false);
+        const auto record = library->record({plenix, frame});
+        if (!record || std::optional(record->plenix) != library->selectedPlenix())
+            return false;
+        switchToOpenedTab(record->id, reduced, std::nullopt);
+        return true;
+    });
 }
 
 void LinkReveals::reassertFocus()
@@ -152,20 +155,20 @@ void LinkReveals::goToSource(const TabSource& source, bool recovering)
     const auto action = source.action(session->serial(), session->selectedPlenix(), current, recovering);
     std::visit(
         [&](const auto& decided) {
-            using Decided = std::decay_t<decltype(decided)>;
-            if constexpr (std::is_same_v<Decided, TabSource::OfferReopen>) {
-                m_feedback.presentArchivedSource(decided.source, library::Uuid::random());
-            } else if constexpr (std::is_same_v<Decided, TabSource::Reveal>) {
+        using Decided = std::decay_t<decltype(decided)>;
+        if constexpr (std::is_same_v<Decided, TabSource::OfferReopen>) {
+            m_feedback.presentArchivedSource(decided.source, library::Uuid::random());
+        } else if constexpr (std::is_same_v<Decided, TabSource::Reveal>) {
+            switchToOpenedTab(source.edge.origin, m_host.reducesMotion(), source.edge);
+        } else if constexpr (std::is_same_v<Decided, TabSource::Reopen>) {
+            if (current && session->reopenSource(*current))
                 switchToOpenedTab(source.edge.origin, m_host.reducesMotion(), source.edge);
-            } else if constexpr (std::is_same_v<Decided, TabSource::Reopen>) {
-                if (current && session->reopenSource(*current))
-                    switchToOpenedTab(source.edge.origin, m_host.reducesMotion(), source.edge);
-                else
-                    notice(sourceUnavailableNotice);
-            } else if constexpr (std::is_same_v<Decided, TabSource::Unavailable>) {
+            else
                 notice(sourceUnavailableNotice);
-            }
-            // A retired source does nothing.
+        } else if constexpr (std::is_same_v<Decided, TabSource::Unavailable>) {
+            notice(sourceUnavailableNotice);
+        }
+        // A retired source does nothing.
         },
         action.value);
 }

@@ -60,7 +60,8 @@ NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry,
     m_runtime.setEngine(std::move(engine));
 }
 
-std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const std::filesystem::path& path, int lifetime)
+std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const std::filesystem::path& path,
+    int lifetime)
 {
     auto started = m_runtime.startWithProfilePath(path, static_cast<native::ProfileLifetime>(lifetime));
     if (!started)
@@ -74,12 +75,14 @@ std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const
     return {};
 }
 
-void NativeWindowRuntime::startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities)
+void NativeWindowRuntime::startRecordingAtPath(const std::string& directory,
+    std::map<std::string, std::string> identities)
 {
     m_runtime.startRecordingAtPath(directory, std::move(identities));
 }
 
-void NativeWindowRuntime::recordKind(std::uint32_t kind, std::uint64_t generation, const library::ArtifactIdentity& artifact)
+void NativeWindowRuntime::recordKind(std::uint32_t kind, std::uint64_t generation,
+    const library::ArtifactIdentity& artifact)
 {
     m_runtime.recordKind(kind, generation, artifactBytes(artifact));
 }
@@ -109,7 +112,10 @@ void NativeWindowRuntime::requestQuit() const
         m_quitRequested();
 }
 
-NativeWindowBridge::NativeWindowBridge(std::unique_ptr<native::BrowserBridge> bridge) : m_bridge(std::move(bridge)) { }
+NativeWindowBridge::NativeWindowBridge(std::unique_ptr<native::BrowserBridge> bridge)
+    : m_bridge(std::move(bridge))
+{
+}
 
 NativeWindowBridge::~NativeWindowBridge()
 {
@@ -158,7 +164,8 @@ HostWindowState NativeWindowBridge::hostWindow() const
     QWidget* focused = QApplication::focusWidget();
     state.hasFirstResponder = focused && window && window->isAncestorOf(focused);
     state.textViewFirstResponder = state.hasFirstResponder
-        && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused));
+        && (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)
+            || qobject_cast<QPlainTextEdit*>(focused));
     // Qt widgets do not report an uncommitted composition of their own: none is pending.
     return state;
 }
@@ -177,8 +184,8 @@ void NativeWindowBridge::focusPlenix()
 
 std::unique_ptr<WindowRuntime> NativeWindowParts::makeRuntime()
 {
-    auto runtime = std::make_unique<NativeWindowRuntime>(
-        m_services.telemetry, m_services.terminate, m_services.makeEngine ? m_services.makeEngine() : nullptr);
+    auto runtime = std::make_unique<NativeWindowRuntime>(m_services.telemetry, m_services.terminate,
+        m_services.makeEngine ? m_services.makeEngine() : nullptr);
     runtime->runtime().setPageMaker(m_services.pageMaker);
     return runtime;
 }

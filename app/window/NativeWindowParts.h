@@ -63,8 +63,14 @@ public:
 
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override { m_bridge->setEmbeddedPages(factory); }
     void setDelegate(std::function<void(const native::BrowserEvent&)> received) override;
-    void setMemoryPressureChanged(std::function<void(bool)> changed) override { m_bridge->setMemoryPressureChanged(std::move(changed)); }
-    void setPreviewReadAvailable(std::function<void()> available) override { m_bridge->setPreviewReadAvailable(std::move(available)); }
+    void setMemoryPressureChanged(std::function<void(bool)> changed) override
+    {
+        m_bridge->setMemoryPressureChanged(std::move(changed));
+    }
+    void setPreviewReadAvailable(std::function<void()> available) override
+    {
+        m_bridge->setPreviewReadAvailable(std::move(available));
+    }
     void setFocusFrameChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
     {
         m_bridge->setFocusFrameChanged(std::move(changed));
@@ -81,7 +87,10 @@ public:
     {
         m_bridge->setAnchorsChanged(std::move(changed));
     }
-    void setActivity(std::function<void(std::uint32_t)> activity) override { m_bridge->setActivity(std::move(activity)); }
+    void setActivity(std::function<void(std::uint32_t)> activity) override
+    {
+        m_bridge->setActivity(std::move(activity));
+    }
     void setConfirmUnload(std::function<void(std::function<void(bool)>)> confirm) override
     {
         m_bridge->setConfirmUnload(std::move(confirm));
@@ -95,7 +104,8 @@ public:
     {
         m_bridge->setRelatedFrameAdmitted(std::move(admitted));
     }
-    void setVisibleContentChanged(std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
+    void setVisibleContentChanged(
+        std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
     {
         m_bridge->setVisibleContentChanged(std::move(changed));
     }
@@ -114,7 +124,10 @@ public:
     {
         return m_bridge->enterFocusFrame(frame, plenix, headerHeight);
     }
-    bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override { return m_bridge->switchFocusFrame(frame, plenix); }
+    bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        return m_bridge->switchFocusFrame(frame, plenix);
+    }
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge->returnToPlenixFittingSwitchedTab(fit); }
     std::uint64_t keyboardPage() const override;
     std::uint64_t documentGenerationForPage(std::uint64_t page) const override
@@ -142,7 +155,10 @@ public:
             view->setLocationTargetChanged(std::move(changed));
     }
 
-    void plenixCommand(std::uint32_t code, bool reducedMotion) override { m_bridge->plenixCommand(code, reducedMotion); }
+    void plenixCommand(std::uint32_t code, bool reducedMotion) override
+    {
+        m_bridge->plenixCommand(code, reducedMotion);
+    }
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) override
     {
@@ -191,7 +207,8 @@ public:
     {
         return m_bridge->adoptEmbeddedPage(std::move(page), opener, order, reveal);
     }
-    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) override
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion,
+        bool deferOverviewReveal) override
     {
         return m_bridge->commitVisitedFrame(frame, plenix, reducedMotion, deferOverviewReveal);
     }
@@ -233,7 +250,10 @@ struct NativeWindowServices {
 
 class NativeWindowParts final : public WindowParts {
 public:
-    explicit NativeWindowParts(NativeWindowServices services) : m_services(std::move(services)) { }
+    explicit NativeWindowParts(NativeWindowServices services)
+        : m_services(std::move(services))
+    {
+    }
 
     std::unique_ptr<WindowRuntime> makeRuntime() override;
     std::unique_ptr<WindowBridge> makeBridge(const std::string& initialURL, WindowRuntime& runtime,

@@ -18,41 +18,41 @@ void BrowserState::receive(const PageEvent& event)
     }
     std::visit(
         [&](const auto& kind) {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, PageEvent::Navigation>) {
-                if (kind.artifact)
-                    m_priorNavigation = PriorNavigation {placement.artifact, address, load};
-                address = kind.address;
-                if (kind.artifact)
-                    placement.artifact = *kind.artifact;
-                load = LoadState::loading();
-                notice.reset();
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Address>) {
-                address = kind.address;
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Failed>) {
-                load = LoadState::failed(kind.reason);
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Unsupported>) {
-                notice = kind.explanation;
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Created>) {
-                ready = true;
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Loading>) {
-                load = LoadState::loading();
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Loaded>) {
-                // A failure stays shown until the next navigation.
-                if (!load.is<LoadState::Failed>())
-                    load = LoadState::loaded();
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Stopped>) {
-                load = LoadState::stopped();
-            } else if constexpr (std::is_same_v<Kind, PageEvent::Closed>) {
-                load = LoadState::closing();
-            } else if constexpr (std::is_same_v<Kind, PageEvent::NavigationCancelled>) {
-                if (m_priorNavigation) {
-                    placement.artifact = m_priorNavigation->artifact;
-                    address = m_priorNavigation->address;
-                    load = m_priorNavigation->load;
-                }
-                m_priorNavigation.reset();
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, PageEvent::Navigation>) {
+            if (kind.artifact)
+                m_priorNavigation = PriorNavigation {placement.artifact, address, load};
+            address = kind.address;
+            if (kind.artifact)
+                placement.artifact = *kind.artifact;
+            load = LoadState::loading();
+            notice.reset();
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Address>) {
+            address = kind.address;
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Failed>) {
+            load = LoadState::failed(kind.reason);
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Unsupported>) {
+            notice = kind.explanation;
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Created>) {
+            ready = true;
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Loading>) {
+            load = LoadState::loading();
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Loaded>) {
+            // A failure stays shown until the next navigation.
+            if (!load.is<LoadState::Failed>())
+                load = LoadState::loaded();
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Stopped>) {
+            load = LoadState::stopped();
+        } else if constexpr (std::is_same_v<Kind, PageEvent::Closed>) {
+            load = LoadState::closing();
+        } else if constexpr (std::is_same_v<Kind, PageEvent::NavigationCancelled>) {
+            if (m_priorNavigation) {
+                placement.artifact = m_priorNavigation->artifact;
+                address = m_priorNavigation->address;
+                load = m_priorNavigation->load;
             }
+            m_priorNavigation.reset();
+        }
         },
         event.kind);
 }
@@ -61,7 +61,8 @@ std::optional<PageEvent::Kind> pageEventKind(const BrowserState& state, const na
 {
     using Kind = native::BrowserEventKind;
     switch (event.eventKind()) {
-    case Kind::created: return PageEvent::Created {};
+    case Kind::created:
+        return PageEvent::Created {};
     case Kind::navigationStarted: {
         // A later document than the state knows is a new artifact.
         std::optional<library::ArtifactIdentity> artifact;
@@ -69,17 +70,25 @@ std::optional<PageEvent::Kind> pageEventKind(const BrowserState& state, const na
             artifact = library::ArtifactIdentity {};
         return PageEvent::Navigation {event.value, artifact};
     }
-    case Kind::addressChanged: return PageEvent::Address {event.value};
-    case Kind::loading: return PageEvent::Loading {};
-    case Kind::loaded: return PageEvent::Loaded {};
+    case Kind::addressChanged:
+        return PageEvent::Address {event.value};
+    case Kind::loading:
+        return PageEvent::Loading {};
+    case Kind::loaded:
+        return PageEvent::Loaded {};
     case Kind::loadFailed:
     case Kind::renderProcessTerminated:
-    case Kind::creationFailed: return PageEvent::Failed {event.value};
-    case Kind::stopped: return PageEvent::Stopped {};
+    case Kind::creationFailed:
+        return PageEvent::Failed {event.value};
+    case Kind::stopped:
+        return PageEvent::Stopped {};
     case Kind::closed:
-    case Kind::closing: return PageEvent::Closed {};
-    case Kind::closeCancelled: return PageEvent::NavigationCancelled {};
-    default: return std::nullopt;
+    case Kind::closing:
+        return PageEvent::Closed {};
+    case Kind::closeCancelled:
+        return PageEvent::NavigationCancelled {};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -96,7 +105,9 @@ EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& e
         }
         kind = PageEvent::Created {};
         break;
-    case Kind::notice: kind = PageEvent::Unsupported {event.value}; break;
+    case Kind::notice:
+        kind = PageEvent::Unsupported {event.value};
+        break;
     case Kind::lifecycleState:
         state.notice = event.value;
         return EventEffect::written;

@@ -84,7 +84,10 @@ struct LoadState {
     static LoadState closing() { return {Closing {}}; }
 
     template <class Case>
-    bool is() const { return std::holds_alternative<Case>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<Case>(value);
+    }
 
     friend bool operator==(const LoadState&, const LoadState&) = default;
 };
@@ -133,7 +136,10 @@ public:
 
     BrowserState() = default;
     // The fresh state of a placement.
-    explicit BrowserState(PagePlacement placement) : placement(std::move(placement)) { }
+    explicit BrowserState(PagePlacement placement)
+        : placement(std::move(placement))
+    {
+    }
 
     // Applies one page notification; an older document's event, and every event once the
     // page is closing, changes nothing.

@@ -19,7 +19,9 @@ const platform::Log& quitLog()
 } // namespace
 
 QuitFlow::QuitFlow(QuitFlowHost& host, QuitFlowParts parts, QuitFlowCallbacks callbacks)
-    : m_host(host), m_parts(parts), m_callbacks(std::move(callbacks))
+    : m_host(host)
+    , m_parts(parts)
+    , m_callbacks(std::move(callbacks))
 {
 }
 

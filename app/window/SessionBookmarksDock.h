@@ -31,7 +31,8 @@ public:
         return m_session.bookmark(id, address);
     }
     void readCover(const bookmarks::BookmarkFixture& bookmark, const bookmarks::SavedFrameArtwork::Origin& fresh,
-        std::function<bool()> isCurrent, std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> reader) override
+        std::function<bool()> isCurrent,
+        std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> reader) override
     {
         m_session.readCover(bookmark, fresh, std::move(isCurrent), std::move(reader));
     }
@@ -41,11 +42,18 @@ public:
 private:
     class LibraryFace final : public library::BookmarksDockModel {
     public:
-        explicit LibraryFace(bookmarks::BookmarksDockSession& session) : m_session(session) { }
+        explicit LibraryFace(bookmarks::BookmarksDockSession& session)
+            : m_session(session)
+        {
+        }
         std::vector<library::BookmarkFixture> entries() const override;
-        void applyMembership(const std::vector<library::SavedBookmark>& saved) override { m_session.applyMembership(saved); }
+        void applyMembership(const std::vector<library::SavedBookmark>& saved) override
+        {
+            m_session.applyMembership(saved);
+        }
         bool underPressure() const override { return m_session.underPressure.peek(); }
-        void setBookmarkIcon(const QImage& icon, const std::string& address, const library::FrameIdentity& from) override;
+        void setBookmarkIcon(const QImage& icon, const std::string& address,
+            const library::FrameIdentity& from) override;
         void setSaveMembership(std::function<void(const std::vector<library::SavedBookmark>&)> save) override
         {
             m_session.saveMembership = std::move(save);

@@ -10,16 +10,16 @@ namespace plenix::window {
 
 namespace {
 
-    const std::string* webAddress(const library::FrameRecord& record)
-    {
-        const auto* page = std::get_if<library::FrameContent::Webpage>(&record.content.value);
-        return page ? &page->address : nullptr;
-    }
+const std::string* webAddress(const library::FrameRecord& record)
+{
+    const auto* page = std::get_if<library::FrameContent::Webpage>(&record.content.value);
+    return page ? &page->address : nullptr;
+}
 
-    bookmarks::ArtworkImage shared(QImage image)
-    {
-        return image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
-    }
+bookmarks::ArtworkImage shared(QImage image)
+{
+    return image.isNull() ? nullptr : std::make_shared<const QImage>(std::move(image));
+}
 
 } // namespace
 
@@ -39,7 +39,10 @@ struct WindowArtworkQueue::CoverRun {
     bool isCancelled() const { return cancelled && cancelled(); }
 };
 
-WindowArtworkQueue::WindowArtworkQueue(platform::Executor& main) : m_main(main) { }
+WindowArtworkQueue::WindowArtworkQueue(platform::Executor& main)
+    : m_main(main)
+{
+}
 
 WindowArtworkQueue::~WindowArtworkQueue()
 {
@@ -87,7 +90,8 @@ bool WindowArtworkQueue::canUseStoredThumbnail(const ArtworkOrigin& origin, cons
         return true;
     FramePresentation* presentation = m_window.frame ? m_window.frame(target) : nullptr;
     // A stored picture stands only for the first document of the frame's first page here.
-    return presentation && presentation->firstPage.get() == std::optional(origin.document->page) && origin.document->generation < 2;
+    return presentation && presentation->firstPage.get() == std::optional(origin.document->page)
+        && origin.document->generation < 2;
 }
 
 // ---------------------------------------------------------------------------- thumbnail queue
@@ -108,7 +112,8 @@ void WindowArtworkQueue::queueThumbnail(const FrameTarget& target)
     FramePresentation* presentation = m_window.frame ? m_window.frame(target) : nullptr;
     if (!presentation || !presentation->previewReady.peek())
         return;
-    if (auto queued = std::ranges::find_if(m_queue, [&](const ArtworkOrigin& held) { return held.frame == origin->frame; });
+    if (auto queued =
+            std::ranges::find_if(m_queue, [&](const ArtworkOrigin& held) { return held.frame == origin->frame; });
         queued != m_queue.end()) {
         *queued = *origin;
     } else {
@@ -162,19 +167,19 @@ void WindowArtworkQueue::capture(const ArtworkOrigin& origin, const FrameTarget&
     std::weak_ptr<bool> alive = m_alive;
     const bool accepted = m_window.bridge->readWebpagePreview(target.frame, target.plenix, origin.address,
         [this, alive, origin](QImage picture) {
-            if (alive.expired())
-                return;
-            if (picture.isNull()) {
-                writeNext();
-                return;
-            }
-            library::offMain(
-                m_main, [picture = std::move(picture)] { return library::TabThumbnail::encode(picture); },
-                [this, alive, origin](std::optional<std::vector<std::uint8_t>> bytes) {
-                    if (!alive.expired())
-                        store(origin, std::move(bytes));
-                });
-        });
+        if (alive.expired())
+            return;
+        if (picture.isNull()) {
+            writeNext();
+            return;
+        }
+        library::offMain(
+            m_main, [picture = std::move(picture)] { return library::TabThumbnail::encode(picture); },
+            [this, alive, origin](std::optional<std::vector<std::uint8_t>> bytes) {
+            if (!alive.expired())
+                store(origin, std::move(bytes));
+            });
+    });
     if (!accepted)
         writeNext();
 }
@@ -195,7 +200,8 @@ void WindowArtworkQueue::store(const ArtworkOrigin& origin, std::optional<std::v
 
 // ---------------------------------------------------------------------------- dock artwork
 
-std::optional<QImage> WindowArtworkQueue::liveFavicon(const library::FrameIdentity& frame, const std::string& address) const
+std::optional<QImage> WindowArtworkQueue::liveFavicon(const library::FrameIdentity& frame,
+    const std::string& address) const
 {
     WindowLibrarySession* library = m_window.library ? m_window.library() : nullptr;
     const auto target = library ? library->target(frame) : std::nullopt;
@@ -207,7 +213,8 @@ std::optional<QImage> WindowArtworkQueue::liveFavicon(const library::FrameIdenti
     return cache ? cache->favicon(address) : std::nullopt;
 }
 
-std::shared_ptr<bookmarks::SavedFrameArtwork> WindowArtworkQueue::bookmarkArtwork(const library::FrameNavigationFixture& tab)
+std::shared_ptr<bookmarks::SavedFrameArtwork> WindowArtworkQueue::bookmarkArtwork(
+    const library::FrameNavigationFixture& tab)
 {
     if (!tab.savedID || !tab.webpageURL)
         return nullptr;
@@ -252,7 +259,9 @@ void WindowArtworkQueue::refreshBookmarkArtwork(const library::BookmarkFixture& 
             artwork->favicon.set(shared(std::move(*favicon)));
     }
     std::weak_ptr<bool> alive = m_alive;
-    auto isCurrent = [this, alive, origin = *origin] { return !alive.expired() && previewSource(origin.frame) == std::optional(origin); };
+    auto isCurrent = [this, alive, origin = *origin] {
+        return !alive.expired() && previewSource(origin.frame) == std::optional(origin);
+    };
     auto reader = [this, alive, origin = *origin, target = *target, address = fixture.savedURL](
                       std::function<void(bookmarks::ArtworkImage)> completion) {
         if (alive.expired())
@@ -284,7 +293,8 @@ void WindowArtworkQueue::firstPageCreated(const library::FrameIdentity& frame, s
 // ---------------------------------------------------------------------------- covers
 
 QImage WindowArtworkQueue::bookmarkCover(const library::FrameIdentity& frame, const library::ArtifactIdentity& artifact,
-    const std::optional<std::string>& address, const std::optional<commandbar::CommandBarVisit::Document>& document) const
+    const std::optional<std::string>& address,
+    const std::optional<commandbar::CommandBarVisit::Document>& document) const
 {
     if (!address || !m_window.dock)
         return QImage();
@@ -343,8 +353,9 @@ void WindowArtworkQueue::cachedCover(const library::FrameIdentity& frame, const 
     };
     bool accepted = false;
     if (m_window.bridge) {
-        accepted = address ? m_window.bridge->readWebpagePreview(run->target.frame, run->target.plenix, *address, rendered)
-                           : m_window.bridge->readFramePreview(run->target.frame, run->target.plenix, rendered);
+        accepted = address
+            ? m_window.bridge->readWebpagePreview(run->target.frame, run->target.plenix, *address, rendered)
+            : m_window.bridge->readFramePreview(run->target.frame, run->target.plenix, rendered);
     }
     if (!accepted)
         coverCandidate(run, QImage());
@@ -362,13 +373,14 @@ void WindowArtworkQueue::coverCandidate(const std::shared_ptr<CoverRun>& run, QI
         return;
     }
     WindowLibrarySession* library = m_window.library ? m_window.library() : nullptr;
-    if (!library || !canUseStoredThumbnail(*run->origin, run->target) || !run->address || run->origin->address != *run->address
-        || run->isCancelled()) {
+    if (!library || !canUseStoredThumbnail(*run->origin, run->target) || !run->address
+        || run->origin->address != *run->address || run->isCancelled()) {
         finishCover(run, QImage());
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
-    library->storedThumbnail({run->origin->frame, run->origin->artifact, run->origin->address}, [this, alive, run](QImage picture) {
+    library->storedThumbnail({run->origin->frame, run->origin->artifact, run->origin->address},
+        [this, alive, run](QImage picture) {
         if (alive.expired()) {
             run->done(QImage());
             return;

@@ -58,11 +58,13 @@ private:
     void store(const ArtworkOrigin& origin, std::optional<std::vector<std::uint8_t>> bytes);
     void finishWriter();
     [[nodiscard]] QImage bookmarkCover(const library::FrameIdentity& frame, const library::ArtifactIdentity& artifact,
-        const std::optional<std::string>& address, const std::optional<commandbar::CommandBarVisit::Document>& document) const;
+        const std::optional<std::string>& address,
+        const std::optional<commandbar::CommandBarVisit::Document>& document) const;
     void coverCandidate(const std::shared_ptr<CoverRun>& run, QImage rendered);
     void finishCover(const std::shared_ptr<CoverRun>& run, QImage candidate);
     // A frame's favicon image at the address, when its live page shows that address.
-    [[nodiscard]] std::optional<QImage> liveFavicon(const library::FrameIdentity& frame, const std::string& address) const;
+    [[nodiscard]] std::optional<QImage> liveFavicon(const library::FrameIdentity& frame,
+        const std::string& address) const;
 
     platform::Executor& m_main;
     ArtworkWindow m_window;

@@ -70,9 +70,9 @@ bool showsPlenixZoom(const WindowSnapshot& s)
 
 bool plenixZoomEnabled(const WindowSnapshot& s)
 {
-    return !s.focusedWebpage && showsPlenixZoom(s) && s.view.panel == PanelPhase::hidden && !s.view.plenixTransitionActive
-        && !s.view.bookmarkDragActive && (!s.library || s.library->canSelectPlenix) && !s.view.inspectedFrame
-        && noConfirmation(s);
+    return !s.focusedWebpage && showsPlenixZoom(s) && s.view.panel == PanelPhase::hidden
+        && !s.view.plenixTransitionActive && !s.view.bookmarkDragActive && (!s.library || s.library->canSelectPlenix)
+        && !s.view.inspectedFrame && noConfirmation(s);
 }
 
 bool downloadsEnabled(const WindowSnapshot& s)
@@ -153,8 +153,8 @@ FrameNavigationAction WindowCommands::newTabCommand(const WindowSnapshot& s) con
     const auto captured = s.library ? s.library->selected : std::nullopt;
     FrameNavigationAction action;
     if (canPresentCommandBar(s) && !s.view.quickLookSource && captured) {
-        action.isEnabled = panelOpen(s) ? s.view.panelShowsNewTab
-                                        : s.library && s.library->newTabAdmission == TabAdmission::admitted;
+        action.isEnabled =
+            panelOpen(s) ? s.view.panelShowsNewTab : s.library && s.library->newTabAdmission == TabAdmission::admitted;
     }
     action.perform = [this, captured] {
         const WindowSnapshot now = m_snapshot();
@@ -190,7 +190,8 @@ void WindowCommands::editLocation(const std::optional<FrameTarget>& target) cons
     m_actions.editLocation(*target, reducedMotion(now));
 }
 
-FrameNavigationAction WindowCommands::editLocationCommand(const WindowSnapshot& s, const std::optional<FrameTarget>& target) const
+FrameNavigationAction WindowCommands::editLocationCommand(const WindowSnapshot& s,
+    const std::optional<FrameTarget>& target) const
 {
     FrameNavigationAction action;
     if (canPresentCommandBar(s) && !s.view.blocksSourceInput && s.focusedWebpage && flag(s.editable, s.focusedWebpage))
@@ -204,7 +205,8 @@ FrameNavigationAction WindowCommands::editLocationCommand(const WindowSnapshot& 
     return action;
 }
 
-FrameNavigationAction WindowCommands::reloadCommand(const WindowSnapshot& s, const std::optional<FrameTarget>& target) const
+FrameNavigationAction WindowCommands::reloadCommand(const WindowSnapshot& s,
+    const std::optional<FrameTarget>& target) const
 {
     const auto reloaded = s.focusedWebpage ? s.focusedWebpage : target;
     FrameNavigationAction action;
@@ -277,8 +279,8 @@ TidyBranchCommand WindowCommands::tidyBranchCommand(const WindowSnapshot& s) con
     const FrameTarget selection = s.selection;
     command.perform = [this, root, selection] {
         const WindowSnapshot now = m_snapshot();
-        if (!root || !now.windowFree || !branchCommandsEnabled(now) || now.selection != selection || now.branch.root != root
-            || !now.branch.rootHasTarget || !now.branch.hasBranch)
+        if (!root || !now.windowFree || !branchCommandsEnabled(now) || now.selection != selection
+            || now.branch.root != root || !now.branch.rootHasTarget || !now.branch.hasBranch)
             return;
         // Still the one frame the plenix has selected: a second selected frame makes it stale.
         if (!now.singleSelection || now.plenixSelectedFrame != selection.frame)
@@ -294,7 +296,8 @@ std::optional<BoolBinding> WindowCommands::keepBranchTidy(const WindowSnapshot& 
         || s.selection.frame != s.plenixSelectedFrame)
         return std::nullopt;
     const FrameTarget target = s.selection;
-    return BoolBinding {s.branch.keepsBranchTidy, [this, target](bool keeps) { m_actions.setKeepsBranchTidy(keeps, target); }};
+    return BoolBinding {s.branch.keepsBranchTidy,
+        [this, target](bool keeps) { m_actions.setKeepsBranchTidy(keeps, target); }};
 }
 
 void WindowCommands::dismissCommandBar() const

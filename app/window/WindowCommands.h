@@ -155,7 +155,8 @@ public:
     virtual void returnToPlenix(bool fit) = 0;
     virtual void finishSwitcher() = 0;
     // Closes the panel for the plenix (none without a library).
-    virtual void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion) = 0;
+    virtual void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus,
+        bool reducedMotion) = 0;
     virtual void closeQuickLook() = 0;
     virtual void requestBookmark(const std::optional<std::string>& bookmark) = 0;
     virtual void focusDownloads() = 0;
@@ -178,7 +179,8 @@ public:
 class WindowCommands {
 public:
     WindowCommands(std::function<WindowSnapshot()> snapshot, WindowCommandActions& actions)
-        : m_snapshot(std::move(snapshot)), m_actions(actions)
+        : m_snapshot(std::move(snapshot))
+        , m_actions(actions)
     {
     }
 

@@ -25,7 +25,8 @@ public:
 
     // Both outlive the lookups; without a session nothing is saved.
     WindowFavicons(const BrowserModel& model, std::weak_ptr<library::PlenixLibrarySession> session)
-        : m_model(model), m_session(std::move(session))
+        : m_model(model)
+        , m_session(std::move(session))
     {
     }
 

@@ -38,7 +38,7 @@
 namespace plenix::bookmarks {
 class BookmarkAdditionPresentation;
 struct BookmarkAddition;
-}
+} // namespace plenix::bookmarks
 
 namespace plenix::native {
 class BrowserBridge;
@@ -63,7 +63,8 @@ public:
     // the folder disposable, 1 keeps it, 2 selects the temporary website-session runtime.
     virtual std::expected<void, std::string> startWithProfilePath(const std::filesystem::path& path, int lifetime) = 0;
     virtual void startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities) = 0;
-    virtual void recordKind(std::uint32_t kind, std::uint64_t generation, const library::ArtifactIdentity& artifact) = 0;
+    virtual void recordKind(std::uint32_t kind, std::uint64_t generation,
+        const library::ArtifactIdentity& artifact) = 0;
     virtual void recordPageEvent(const native::BrowserEvent& event) = 0;
     // Writes the recording, then calls `completion` on the main thread; at once without one.
     virtual void finishRecording(std::function<void()> completion) = 0;
@@ -112,15 +113,19 @@ public:
     virtual void setActivity(std::function<void(std::uint32_t kind)> activity) = 0;
     virtual void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> confirm) = 0;
     virtual void setCancelUnload(std::function<void()> cancel) = 0;
-    virtual void setNewContextFrame(std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> make) = 0;
-    virtual void setRelatedFrameAdmitted(std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> admitted) = 0;
-    virtual void setVisibleContentChanged(std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>&)> changed) = 0;
+    virtual void setNewContextFrame(
+        std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> make) = 0;
+    virtual void setRelatedFrameAdmitted(
+        std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> admitted) = 0;
+    virtual void setVisibleContentChanged(
+        std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>&)> changed) = 0;
 
     virtual native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const = 0;
     virtual native::BrowserFrameInfo selectedFrame() const = 0;
     virtual bool keepsRunning() const = 0;
     virtual PlacedLink placeLink(std::uint64_t opener, std::uint64_t plenix, double inset, std::uint64_t order) = 0;
-    virtual bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) = 0;
+    virtual bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix,
+        std::uint64_t order) = 0;
     virtual void removeFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
 
     virtual bool enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, double headerHeight) = 0;
@@ -170,7 +175,8 @@ public:
     // Calls `reveal` once, before it returns, with the new frame.
     virtual bool adoptEmbeddedPage(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener,
         std::uint64_t order, const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal) = 0;
-    virtual bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) = 0;
+    virtual bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion,
+        bool deferOverviewReveal) = 0;
 
     // Previews. An accepted read answers exactly once, on the main thread, with a null image
     // for none; a refused one never answers.
@@ -179,7 +185,8 @@ public:
     {
         return false;
     }
-    virtual bool readFramePreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, std::function<void(QImage)> /*completion*/)
+    virtual bool readFramePreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        std::function<void(QImage)> /*completion*/)
     {
         return false;
     }
@@ -216,8 +223,10 @@ public:
     virtual BranchState branchState(const FrameTarget& selection) const = 0;
     // Tidies the root's branch: notices go to the feedback, the step to the undo manager. A
     // session without branches does nothing.
-    virtual void tidyBranch(const library::FrameIdentity& /*root*/, const std::shared_ptr<platform::UndoManager>& /*undo*/,
-        WindowFeedback& /*feedback*/) { }
+    virtual void tidyBranch(const library::FrameIdentity& /*root*/,
+        const std::shared_ptr<platform::UndoManager>& /*undo*/, WindowFeedback& /*feedback*/)
+    {
+    }
     virtual void setKeepsBranchTidy(bool /*keeps*/, const FrameTarget& /*target*/) { }
     // The window's undo manager, which the branches opened into a kept-tidy root register with.
     virtual void setUndoManager(const std::shared_ptr<platform::UndoManager>& /*undo*/) { }
@@ -231,7 +240,8 @@ public:
     virtual std::optional<library::PlenixIdentity> selectedPlenix() const = 0;
     // The serial number that owns the session's tab sources.
     virtual std::uint64_t serial() const = 0;
-    virtual std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const = 0;
+    virtual std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame,
+        const library::PlenixIdentity& plenix) const = 0;
 
     virtual void cancelPendingBookmark() = 0;
     virtual bool suspendsBranchEdits() const = 0;
@@ -247,8 +257,9 @@ public:
     {
         flush([completion = std::move(completion)](bool saved) {
             completion(saved ? std::nullopt
-                             : std::optional<library::LibraryFailure>(library::LibraryFailure(
-                                   library::LibraryRefusal::unsavedChanges, "Some changes could not be saved.")));
+                             : std::optional<library::LibraryFailure>(
+                                 library::LibraryFailure(library::LibraryRefusal::unsavedChanges,
+                                     "Some changes could not be saved.")));
         });
     }
     // Before the window closes: media, previews and imports end.
@@ -280,7 +291,10 @@ public:
     {
         done();
     }
-    virtual void storedThumbnail(const library::TabThumbnailKey& /*key*/, std::function<void(QImage)> done) { done(QImage()); }
+    virtual void storedThumbnail(const library::TabThumbnailKey& /*key*/, std::function<void(QImage)> done)
+    {
+        done(QImage());
+    }
     virtual void retryVisibleThumbnails() = 0;
     // A frame for a page's new browsing context beside its opener; its frame id, or none.
     virtual std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) = 0;
@@ -322,10 +336,11 @@ public:
     virtual bool reopenSource(const TabSource& source) = 0;
     // The command bar's reopening of an archived frame; `done` gets the failure to show, or none.
     virtual void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) = 0;
+        const commandbar::CommandBarTarget& from, bool reducedMotion,
+        std::function<void(std::optional<std::string>)> done) = 0;
     // Shows the tab; `valid` is asked first and `restore` runs when the activation is undone.
-    virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
-        std::function<bool()> valid, std::function<void()> restore) = 0;
+    virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix,
+        bool reducedMotion, std::function<bool()> valid, std::function<void()> restore) = 0;
 };
 
 // One bookmark of the dock with the state of its page artwork.
@@ -355,14 +370,16 @@ public:
     // Waits, entry by entry in dock order, for each artwork's cover read under way.
     virtual void finishCoverReads(std::function<void()> completion) = 0;
     // The entry with exactly that id text and address, with its page artwork.
-    virtual std::optional<bookmarks::BookmarkFixture> entry(const std::string& /*id*/, const std::string& /*address*/) const
+    virtual std::optional<bookmarks::BookmarkFixture> entry(const std::string& /*id*/,
+        const std::string& /*address*/) const
     {
         return std::nullopt;
     }
     // Reads the entry's cover through `reader` unless the dock is under pressure or the entry's
     // artwork no longer takes `fresh`; it lands only while `isCurrent` holds.
-    virtual void readCover(const bookmarks::BookmarkFixture& /*bookmark*/, const bookmarks::SavedFrameArtwork::Origin& /*fresh*/,
-        std::function<bool()> /*isCurrent*/, std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> /*reader*/)
+    virtual void readCover(const bookmarks::BookmarkFixture& /*bookmark*/,
+        const bookmarks::SavedFrameArtwork::Origin& /*fresh*/, std::function<bool()> /*isCurrent*/,
+        std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> /*reader*/)
     {
     }
 
@@ -398,16 +415,16 @@ public:
     // A page's address went to the clipboard; a window without an island shows nothing.
     virtual void copiedURL(const library::Uuid& id) { (void)id; }
     // A tidy was kept from its branch by `frame`, as the bridge's branch epoch `epoch` saw it.
-    virtual void branchBlocked(const library::Uuid& id, const library::FrameIdentity& /*frame*/, const std::string& name,
-        std::uint64_t /*epoch*/)
+    virtual void branchBlocked(const library::Uuid& id, const library::FrameIdentity& /*frame*/,
+        const std::string& name, std::uint64_t /*epoch*/)
     {
         inputNotice(name + std::string(library::branchText::blocks), id);
     }
     virtual void branchTidied(const library::Uuid& id) { inputNotice("Branch tidied", id); }
     // Makes the undo offer of a user tidy: `registration` runs once, inside the offer's group.
     // A window without an island registers plainly and offers nothing.
-    virtual std::shared_ptr<library::BranchUndoOffer> makeBranchOffer(const std::shared_ptr<platform::UndoManager>& /*undo*/,
-        const std::function<void()>& registration)
+    virtual std::shared_ptr<library::BranchUndoOffer>
+    makeBranchOffer(const std::shared_ptr<platform::UndoManager>& /*undo*/, const std::function<void()>& registration)
     {
         registration();
         return nullptr;
@@ -441,7 +458,8 @@ public:
     virtual void bind(ArtworkWindow /*window*/) { }
     // A new page artwork for a tab about to become a bookmark; none without a saved frame or
     // address.
-    virtual std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture& /*tab*/)
+    virtual std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(
+        const library::FrameNavigationFixture& /*tab*/)
     {
         return nullptr;
     }
@@ -450,8 +468,9 @@ public:
     // The cover that stands for the frame at that artifact, address and document; a null image
     // for none. Answers once, on the main thread; nothing once `cancelled` holds.
     virtual void cachedCover(const library::FrameIdentity& /*frame*/, const library::ArtifactIdentity& /*artifact*/,
-        const std::optional<std::string>& /*address*/, const std::optional<commandbar::CommandBarVisit::Document>& /*document*/,
-        std::function<bool()> /*cancelled*/, std::function<void(QImage)> done)
+        const std::optional<std::string>& /*address*/,
+        const std::optional<commandbar::CommandBarVisit::Document>& /*document*/, std::function<bool()> /*cancelled*/,
+        std::function<void(QImage)> done)
     {
         done(QImage());
     }

@@ -50,8 +50,8 @@ BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
     const auto name = environment("PLENIX_TEST_BOOKMARKS");
     if (!name)
         return Set::empty;
-    static const std::pair<std::string_view, Set> sets[] = {
-        {"compact", Set::compact}, {"single", Set::single}, {"empty", Set::empty}, {"overflow", Set::overflow}};
+    static const std::pair<std::string_view, Set> sets[] = {{"compact", Set::compact}, {"single", Set::single},
+        {"empty", Set::empty}, {"overflow", Set::overflow}};
     for (const auto& [text, set] : sets)
         if (*name == text)
             return set;
@@ -68,7 +68,8 @@ WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment, bool i
         switches.testPlenixSwipeFraction = swipeFraction(environment("PLENIX_TEST_SWIPE_FRACTION"));
         switches.testPinchSequence = environment("PLENIX_TEST_PINCH_SEQUENCE");
         switches.testCommandBarRecents = environment("PLENIX_TEST_COMMAND_BAR_RECENTS");
-        switches.testDelaysCommandCovers = environment("PLENIX_TEST_DELAY_COMMAND_COVERS") == std::optional<std::string>("1");
+        switches.testDelaysCommandCovers =
+            environment("PLENIX_TEST_DELAY_COMMAND_COVERS") == std::optional<std::string>("1");
     }
     switches.isPrivate = isPrivate;
     switches.recordsSession = !isPrivate && !joinsBudget;

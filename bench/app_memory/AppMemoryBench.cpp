@@ -73,14 +73,16 @@ void writeFarFrames(const fs::path& library, int count)
     for (int index = 0; index < count; ++index) {
         char uuid[48];
         std::snprintf(uuid, sizeof uuid, "D%07X-0000-4000-8000-%012X", index + 1, index + 1);
-        std::string payload = fixture::framePayload(uuid, fixture::plenixB, static_cast<std::uint64_t>(index + 10), false);
+        std::string payload =
+            fixture::framePayload(uuid, fixture::plenixB, static_cast<std::uint64_t>(index + 10), false);
         const auto replace = [&payload](const std::string& from, const std::string& to) {
             payload.replace(payload.find(from), from.size(), to);
         };
         replace(R"("height":300.0)", R"("height":220.0)");
         replace(R"("width":400.0)", R"("width":300.0)");
-        replace(R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(6000 + 340 * (index % 10)) + R"(.0,"y":)"
-            + std::to_string(6000 + 260 * (index / 10)) + ".0");
+        replace(R"("x":10.0,"y":20.0)",
+            R"("x":)" + std::to_string(6000 + 340 * (index % 10)) + R"(.0,"y":)"
+                + std::to_string(6000 + 260 * (index / 10)) + ".0");
         file.frame(uuid, fixture::plenixB, payload);
     }
 }
@@ -91,7 +93,8 @@ void BM_IdleBoardPss(benchmark::State& state)
     started();
     std::set<std::string> requested;
     LoopbackHttp site([&requested](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-        static const std::map<QByteArray, const char*> colours {{"/r", "#c03030"}, {"/g", "#30a030"}, {"/b", "#3050c0"}};
+        static const std::map<QByteArray, const char*> colours {{"/r", "#c03030"}, {"/g", "#30a030"},
+            {"/b", "#3050c0"}};
         const auto colour = colours.find(path);
         if (colour == colours.end()) {
             LoopbackHttp::notFound(socket);
@@ -105,8 +108,7 @@ void BM_IdleBoardPss(benchmark::State& state)
     for (auto _ : state) {
         requested.clear();
         Run run;
-        plenix::host::testing::writeFramesShowing(run.library(),
-            {site.url("/r"), site.url("/g"), site.url("/b")});
+        plenix::host::testing::writeFramesShowing(run.library(), {site.url("/r"), site.url("/g"), site.url("/b")});
         writeFarFrames(run.library(), static_cast<int>(state.range(0)));
         if (!run.start() || !run.moment("The board's first frame")) {
             state.SkipWithError("the board never came on screen");

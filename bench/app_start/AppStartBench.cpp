@@ -24,7 +24,8 @@ using plenix::testing::LoopbackHttp;
 // wall time grows with the wait for a processor, this does not.
 std::optional<double> mainThreadSeconds(qint64 pid)
 {
-    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    std::FILE* file =
+        std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat").c_str(), "r");
     if (!file)
         return std::nullopt;
     unsigned long long ran = 0;
@@ -69,7 +70,8 @@ void BM_ReturnToLivePageOnScreen(benchmark::State& state)
     LoopbackHttp site([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
         if (path == "/a")
             LoopbackHttp::respond(socket, "text/html",
-                "<html><head><title>Page A</title></head><body style='margin:0;height:100vh;background:#f00'></body></html>");
+                "<html><head><title>Page A</title></head><body "
+                "style='margin:0;height:100vh;background:#f00'></body></html>");
         else
             LoopbackHttp::notFound(socket);
     });
@@ -86,7 +88,8 @@ void BM_ReturnToLivePageOnScreen(benchmark::State& state)
             return;
         }
         // The window takes the keyboard with a click on the board's backdrop, as a user's would.
-        for (int attempt = 0; attempt < 3 && !run.output().contains("The command bar is visible (opening 1)"); ++attempt) {
+        for (int attempt = 0; attempt < 3 && !run.output().contains("The command bar is visible (opening 1)");
+             ++attempt) {
             plenix::testing::xtestClick(window->center().x(), window->bottom() - 40);
             run.pause(300);
             plenix::testing::xtestChord("Control_L", "t");

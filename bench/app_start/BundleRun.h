@@ -35,7 +35,8 @@ public:
         if (::pipe(pipe) != 0)
             return;
         m_server.setProgram("Xvfb");
-        m_server.setArguments({"-displayfd", QString::number(pipe[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        m_server.setArguments(
+            {"-displayfd", QString::number(pipe[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
         m_server.setChildProcessModifier([pipe] { ::close(pipe[0]); });
         m_server.start();
         ::close(pipe[1]);
@@ -70,7 +71,8 @@ class Run {
 public:
     Run()
     {
-        m_root = fs::temp_directory_path() / ("bench-app-start-" + std::to_string(::getpid()) + "-" + std::to_string(++s_runs));
+        m_root = fs::temp_directory_path()
+            / ("bench-app-start-" + std::to_string(::getpid()) + "-" + std::to_string(++s_runs));
         fs::remove_all(m_root);
         fs::create_directories(library());
         fs::create_directories(m_root / "home");

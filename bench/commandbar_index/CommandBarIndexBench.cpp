@@ -43,7 +43,8 @@ const Library& library()
             result.plenixes.push_back(record);
         }
         for (int i = 0; i < frameCount; ++i) {
-            const std::string address = "https://site" + std::to_string(i % 97) + ".example.com/path/" + std::to_string(i);
+            const std::string address =
+                "https://site" + std::to_string(i % 97) + ".example.com/path/" + std::to_string(i);
             result.frames.push_back({library::FrameIdentity {}, result.plenixes[i % plenixCount].id,
                 library::ArtifactIdentity {}, i % 5 == 0 ? "" : titleOf(i), library::FrameContent::webpage(address),
                 library::SavedPageCaption {address, titleOf(i + 1)},

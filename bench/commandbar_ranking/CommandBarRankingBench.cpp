@@ -69,10 +69,22 @@ void rank(benchmark::State& state, const std::string& query)
     state.counters["rows"] = static_cast<double>(rows);
 }
 
-void BM_RankOneCharacter(benchmark::State& state) { rank(state, "r"); }
-void BM_RankThreeCharacters(benchmark::State& state) { rank(state, "not"); }
-void BM_RankEightCharacters(benchmark::State& state) { rank(state, "keyboard"); }
-void BM_RankEightCharactersMatchingNothing(benchmark::State& state) { rank(state, "qrtdsnrp"); }
+void BM_RankOneCharacter(benchmark::State& state)
+{
+    rank(state, "r");
+}
+void BM_RankThreeCharacters(benchmark::State& state)
+{
+    rank(state, "not");
+}
+void BM_RankEightCharacters(benchmark::State& state)
+{
+    rank(state, "keyboard");
+}
+void BM_RankEightCharactersMatchingNothing(benchmark::State& state)
+{
+    rank(state, "qrtdsnrp");
+}
 
 void BM_BuildEntries(benchmark::State& state)
 {

@@ -56,8 +56,14 @@ void readFirstWindow(benchmark::State& state, std::string_view query)
     state.SetItemsProcessed(state.iterations() * fileCount);
 }
 
-void BM_ReadFirst20Of10000(benchmark::State& state) { readFirstWindow(state, {}); }
-void BM_ReadFirst20Of10000WithQuery(benchmark::State& state) { readFirstWindow(state, "report"); }
+void BM_ReadFirst20Of10000(benchmark::State& state)
+{
+    readFirstWindow(state, {});
+}
+void BM_ReadFirst20Of10000WithQuery(benchmark::State& state)
+{
+    readFirstWindow(state, "report");
+}
 
 BENCHMARK(BM_ReadFirst20Of10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFirst20Of10000WithQuery)->Unit(benchmark::kMillisecond);

@@ -52,7 +52,9 @@ void BM_OnlyMovedHeaders(benchmark::State& state)
 
     auto record = std::make_shared<native::testing::FakeHostView::Record>();
     auto services = native::BrowserBridgeServices::system();
-    services.makeHostView = [record](QRectF, bool) { return std::make_unique<native::testing::FakeHostView>(record, 3); };
+    services.makeHostView = [record](QRectF, bool) {
+        return std::make_unique<native::testing::FakeHostView>(record, 3);
+    };
     auto bridge = native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
     if (!bridge) {
         state.SkipWithError("no bridge");
@@ -63,10 +65,11 @@ void BM_OnlyMovedHeaders(benchmark::State& state)
     frames::WebFrameHeaders overlay(*window.model, **bridge, {}, &host);
     overlay.setSystemReducesMotion([] { return false; });
     overlay.resize(host.size());
-    overlay.setTheme(themes::ThemeResolver::resolve(themes::ThemeInput(themes::ThemeResolver::neutralSeed(),
-        themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard,
-        themes::ThemeBackground::solid, 1, std::nullopt))
-            .value());
+    overlay.setTheme(themes::ThemeResolver::resolve(
+        themes::ThemeInput(themes::ThemeResolver::neutralSeed(), themes::ThemeMode::light,
+            themes::ThemeContrast::normal, themes::ThemeTransparency::standard, themes::ThemeBackground::solid, 1,
+            std::nullopt))
+                         .value());
     overlay.setAcceptsInput(true);
     host.show();
 
@@ -91,9 +94,12 @@ void BM_OnlyMovedHeaders(benchmark::State& state)
         window.parts.log.clear();
     }
     if (record->headerSkins != skins || record->captionImages != captions || record->headerStates != states)
-        state.SkipWithError(("a moved header sent a state, a caption or the skin: " + std::to_string(record->headerSkins - skins) + " " + std::to_string(record->captionImages - captions) + " " + std::to_string(record->headerStates - states)).c_str());
-    state.counters["sent"] = double(record->headerSkins - skins + record->captionImages - captions
-        + record->headerStates - states);
+        state.SkipWithError((
+            "a moved header sent a state, a caption or the skin: " + std::to_string(record->headerSkins - skins) + " "
+            + std::to_string(record->captionImages - captions) + " " + std::to_string(record->headerStates - states))
+                                .c_str());
+    state.counters["sent"] =
+        double(record->headerSkins - skins + record->captionImages - captions + record->headerStates - states);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OnlyMovedHeaders)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -31,7 +31,8 @@ struct Fixture {
     std::string error;
 
     Fixture(const std::filesystem::path& folder, const char* kind, std::int64_t batch)
-        : root(folder / ("plenix-bench-library-commit-" + std::to_string(getpid()) + "-" + kind + "-" + std::to_string(batch)))
+        : root(folder
+            / ("plenix-bench-library-commit-" + std::to_string(getpid()) + "-" + kind + "-" + std::to_string(batch)))
     {
         std::filesystem::remove_all(root);
         auto opened = LibraryStore::open(root);
@@ -154,10 +155,13 @@ void floorBatchesIn(benchmark::State& state, const std::filesystem::path& folder
         && sqlite3_prepare_v3(db,
                "INSERT INTO frames(id,plenix,asset,payload) VALUES(?,?,?,?) ON CONFLICT(id) DO UPDATE "
                "SET plenix=excluded.plenix,asset=excluded.asset,payload=excluded.payload",
-               -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v3(db, "UPDATE library_version SET revision=revision+1", -1, SQLITE_PREPARE_PERSISTENT, &bump, nullptr)
+               -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr)
             == SQLITE_OK
-        && sqlite3_prepare_v3(db, "SELECT revision FROM library_version", -1, SQLITE_PREPARE_PERSISTENT, &revision, nullptr)
+        && sqlite3_prepare_v3(db, "UPDATE library_version SET revision=revision+1", -1, SQLITE_PREPARE_PERSISTENT,
+               &bump, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v3(db, "SELECT revision FROM library_version", -1, SQLITE_PREPARE_PERSISTENT, &revision,
+               nullptr)
             == SQLITE_OK;
     const auto step = [&](sqlite3_stmt* statement, int expected) {
         const bool done = sqlite3_step(statement) == expected;
@@ -208,7 +212,10 @@ void floorBatchesIn(benchmark::State& state, const std::filesystem::path& folder
     sqlite3_close(db);
 }
 
-void commitBatches(benchmark::State& state) { commitBatchesIn(state, std::filesystem::temp_directory_path()); }
+void commitBatches(benchmark::State& state)
+{
+    commitBatchesIn(state, std::filesystem::temp_directory_path());
+}
 
 void commitBatchesInMemory(benchmark::State& state)
 {
@@ -228,7 +235,10 @@ void commitBatchesInMemoryWithUndoList(benchmark::State& state)
     commitBatchesIn(state, "/dev/shm", true);
 }
 
-void floorBatches(benchmark::State& state) { floorBatchesIn(state, std::filesystem::temp_directory_path()); }
+void floorBatches(benchmark::State& state)
+{
+    floorBatchesIn(state, std::filesystem::temp_directory_path());
+}
 
 void floorBatchesInMemory(benchmark::State& state)
 {

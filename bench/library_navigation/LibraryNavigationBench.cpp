@@ -50,8 +50,8 @@ void BM_WebReportUnchanged(benchmark::State& state)
     const auto identities = identitiesFor(list);
     for (auto _ : state) {
         FrameHistory copy = history;
-        auto result = copy.reconcileWebHistory(list, 127, frame, identities, std::nullopt, std::nullopt, true,
-            std::nullopt);
+        auto result =
+            copy.reconcileWebHistory(list, 127, frame, identities, std::nullopt, std::nullopt, true, std::nullopt);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -67,8 +67,8 @@ void BM_WebReportAtTheCap(benchmark::State& state)
     const auto identities = identitiesFor(next);
     for (auto _ : state) {
         FrameHistory copy = history;
-        auto result = copy.reconcileWebHistory(next, 127, frame, identities, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt);
+        auto result = copy.reconcileWebHistory(next, 127, frame, identities, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -81,10 +81,18 @@ void BM_MediaReport(benchmark::State& state)
     std::vector<EngineHistoryEntry> list;
     std::unordered_map<Identity<HistoryTag>, HistoryEntry> prepared;
     for (std::int64_t i = 0; i < 128; ++i) {
-        HistoryEntry entry {.id = {}, .frame = frame, .artifact = {}, .title = "scan.pdf",
-            .content = FrameContent::media(MediaSource {.asset = {}, .kind = MediaKind::pdf,
-                .originalName = "scan.pdf", .originalPath = "/tmp/scan.pdf", .remote = std::nullopt}),
-            .restoration = ViewerRestoration::none(), .order = i, .reloadable = std::nullopt};
+        HistoryEntry entry {.id = {},
+            .frame = frame,
+            .artifact = {},
+            .title = "scan.pdf",
+            .content = FrameContent::media(MediaSource {.asset = {},
+                .kind = MediaKind::pdf,
+                .originalName = "scan.pdf",
+                .originalPath = "/tmp/scan.pdf",
+                .remote = std::nullopt}),
+            .restoration = ViewerRestoration::none(),
+            .order = i,
+            .reloadable = std::nullopt};
         list.push_back({i + 1, mediaPlaceholderAddress(entry.id), ""});
         prepared.emplace(entry.id, entry);
     }

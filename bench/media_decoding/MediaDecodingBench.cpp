@@ -46,7 +46,8 @@ std::filesystem::path writePDF(int pages)
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         out += line;
     }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(table) + "\n%%EOF\n";
     std::ofstream(file, std::ios::binary) << out;
     return file;
 }
@@ -114,7 +115,8 @@ BENCHMARK(BM_DecodeJPEG4000x3000To2048)->Unit(benchmark::kMillisecond);
 void BM_ThumbnailOverview256(benchmark::State& state)
 {
     const QByteArray stored = jpeg(512, 512, 82);
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.constData()), std::size_t(stored.size()));
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.constData()),
+        std::size_t(stored.size()));
     for (auto _ : state)
         benchmark::DoNotOptimize(TabThumbnail::overview(bytes, 256));
 }

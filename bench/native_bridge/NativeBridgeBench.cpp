@@ -32,12 +32,14 @@ void BM_ActivityAppend(benchmark::State& state)
     platform::ManualExecutor main;
     auto writer = foreignExecutor();
     const native::TelemetryEnvironment environment {.clock = &clock, .main = &main, .writer = writer.get()};
-    auto telemetry = std::make_unique<native::BrowserTelemetry>("/nonexistent", std::map<std::string, std::string> {}, environment);
+    auto telemetry =
+        std::make_unique<native::BrowserTelemetry>("/nonexistent", std::map<std::string, std::string> {}, environment);
     std::size_t appended = 0;
     for (auto _ : state) {
         if (appended == native::ActivityRecords::capacity) {
             state.PauseTiming();
-            telemetry = std::make_unique<native::BrowserTelemetry>("/nonexistent", std::map<std::string, std::string> {}, environment);
+            telemetry = std::make_unique<native::BrowserTelemetry>("/nonexistent",
+                std::map<std::string, std::string> {}, environment);
             appended = 0;
             state.ResumeTiming();
         }
@@ -66,10 +68,12 @@ void BM_ActivityWriteFull(benchmark::State& state)
     platform::SteadyClock clock;
     platform::ManualExecutor main;
     auto writer = foreignExecutor();
-    const auto directory = std::filesystem::temp_directory_path() / ("plenix-bench-activity-" + std::to_string(getpid()));
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("plenix-bench-activity-" + std::to_string(getpid()));
     for (auto _ : state) {
         state.PauseTiming();
-        native::BrowserTelemetry telemetry(directory.string(), {}, {.clock = &clock, .main = &main, .writer = writer.get()});
+        native::BrowserTelemetry telemetry(directory.string(), {},
+            {.clock = &clock, .main = &main, .writer = writer.get()});
         for (std::size_t index = 0; index < native::ActivityRecords::capacity; ++index)
             telemetry.appendKind(7, 0, 0);
         telemetry.finish(nullptr);

@@ -24,17 +24,23 @@ public:
     bool draw() override { return true; }
     bool needsService() override { return false; }
     PlenixStatistics statistics() override { return {}; }
-    void configure(const PlenixConfiguration&) override {}
-    void outputCapacityChanged(std::uint8_t) override {}
-    void paint() override {}
-    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override { return plenix_scene_status(scene); }
-    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override {}
-    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override {}
+    void configure(const PlenixConfiguration&) override { }
+    void outputCapacityChanged(std::uint8_t) override { }
+    void paint() override { }
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override
+    {
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override { }
+    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>,
+        double) override
+    {
+    }
     void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
         std::span<const std::uint8_t>, std::span<const float>, double) override
     {
     }
-    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override { }
 };
 
 void BM_PublishScene(benchmark::State& state)
@@ -54,7 +60,7 @@ void BM_PublishScene(benchmark::State& state)
     PlenixScene* scene = host.scenes().scene();
     const auto frames = std::uint64_t(state.range(0));
     for (std::uint64_t frame = 2; frame <= frames; ++frame) {
-        const PlenixRestoredFrame record{frame, frame, double(frame % 40) * 30, double(frame / 40) * 30, 20, 10};
+        const PlenixRestoredFrame record {frame, frame, double(frame % 40) * 30, double(frame / 40) * 30, 20, 10};
         plenix_scene_restore(scene, &record, PlenixFrameKindWebpage, 4);
     }
     if (state.range(1) != 0)
@@ -70,7 +76,12 @@ void BM_PublishScene(benchmark::State& state)
     }
     state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_PublishScene)->Args({1, 0})->Args({100, 0})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublishScene)
+    ->Args({1, 0})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HeaderSkinPixels(benchmark::State& state)
 {
@@ -97,7 +108,7 @@ void BM_CoalescedWake(benchmark::State& state)
         for (int i = 0; i < 100; ++i)
             loop.requestRender();
         queue.runUntilIdle();
-        clock.advance(std::chrono::nanoseconds{0});
+        clock.advance(std::chrono::nanoseconds {0});
     }
     state.counters["draws"] = double(loop.draws());
 }

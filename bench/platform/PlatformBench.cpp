@@ -63,8 +63,10 @@ void parseInfoPlist(benchmark::State& state)
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (int i = 0; i < 12; ++i)
-        text += "\t<key>Key" + std::to_string(i) + "</key>\n\t<string>local.plenix.value." + std::to_string(i) + "</string>\n";
-    text += "\t<key>PlenixReleaseDate</key>\n\t<date>2024-02-29T00:00:00Z</date>\n\t<key>Flag</key>\n\t<true/>\n</dict>\n</plist>\n";
+        text += "\t<key>Key" + std::to_string(i) + "</key>\n\t<string>local.plenix.value." + std::to_string(i)
+            + "</string>\n";
+    text += "\t<key>PlenixReleaseDate</key>\n\t<date>2024-02-29T00:00:00Z</date>\n\t<key>Flag</key>\n\t<true/>\n</"
+            "dict>\n</plist>\n";
     for (auto _ : state) {
         auto value = parsePlist(text);
         benchmark::DoNotOptimize(value);

@@ -45,7 +45,8 @@ void swipeGesture(benchmark::State& state)
         swipe.begin(3, 10, now);
         for (int step = 0; step < 20; ++step)
             swipe.move(-3, 100, now += 0.008);
-        swipe.end(false, false, now += 0.008, [](std::int64_t, std::function<void(bool)> completion) { completion(true); });
+        swipe.end(false, false, now += 0.008,
+            [](std::int64_t, std::function<void(bool)> completion) { completion(true); });
         swipe.reset();
     }
 }

@@ -35,14 +35,14 @@ struct Board {
             snapshot.frames.push_back(record);
         }
     }
-    PreviewGpu context() { return PreviewGpu{*device, *layout, sampler}; }
+    PreviewGpu context() { return PreviewGpu {*device, *layout, sampler}; }
 };
 
 // A settled board: every frame's preview resident, the snapshot unchanged between draws.
 void BM_ServiceSettledBoard(benchmark::State& state)
 {
     Board board;
-    PreviewCache cache(board.context(), PreviewSwitches{});
+    PreviewCache cache(board.context(), PreviewSwitches {});
     std::uint64_t allowance = 0;
     cache.service(&board.snapshot, 256ull << 20, allowance, {}, board.context(), 2);
     for (const auto& record : board.snapshot.frames) {
@@ -63,7 +63,7 @@ BENCHMARK(BM_ServiceSettledBoard)->Unit(benchmark::kMicrosecond);
 
 void BM_FixturePicture(benchmark::State& state)
 {
-    const PreviewKey key{1, 10001, 1, 1024, 1024, 640};
+    const PreviewKey key {1, 10001, 1, 1024, 1024, 640};
     for (auto _ : state)
         benchmark::DoNotOptimize(pixels(key));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1024 * 640 * 4);

@@ -54,7 +54,7 @@ void drawBoard(benchmark::State& state, bool carded)
     const double rows = std::ceil(frames / 25.0);
     const double zoom = std::max(0.02, std::min(viewWidth / (columns * 900 + 80), viewHeight / (rows * 700 + 80)));
     plenix_scene_restore_camera(scene, 0, 0, zoom);
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     configuration.drawable_pixels[0] = viewWidth;
     configuration.drawable_pixels[1] = viewHeight;
     configuration.backing_scale = 1;
@@ -107,10 +107,10 @@ void drawBoard(benchmark::State& state, bool carded)
     state.counters["resident_previews"] = static_cast<double>(statistics.resident_previews);
     state.counters["rendered"] = static_cast<double>(statistics.rendered);
     // A settled board uploads, evicts and retires no preview while it is timed.
-    state.counters["uploaded_bytes"]
-        = static_cast<double>(statistics.preview_uploaded_bytes - before.preview_uploaded_bytes);
-    state.counters["preview_changes"] = static_cast<double>(statistics.preview_evictions - before.preview_evictions + statistics.preview_superseded_retirements
-        - before.preview_superseded_retirements);
+    state.counters["uploaded_bytes"] =
+        static_cast<double>(statistics.preview_uploaded_bytes - before.preview_uploaded_bytes);
+    state.counters["preview_changes"] = static_cast<double>(statistics.preview_evictions - before.preview_evictions
+        + statistics.preview_superseded_retirements - before.preview_superseded_retirements);
     state.counters["missing"] = static_cast<double>(statistics.missing_previews);
     state.counters["queued"] = static_cast<double>(statistics.queued_previews);
     plenix_shutdown(renderer);
@@ -157,7 +157,8 @@ void FloorInstancedQuads(benchmark::State& state)
         "layout(location = 1) in vec4 rect;\n"
         "uniform vec2 view;\n"
         "out vec2 uv;\n"
-        "void main() { uv = corner; gl_Position = vec4((rect.xy + corner * rect.zw) / view * 2.0 - 1.0, 0.0, 1.0); }\n");
+        "void main() { uv = corner; gl_Position = vec4((rect.xy + corner * rect.zw) / view * 2.0 - 1.0, 0.0, 1.0); "
+        "}\n");
     const GLuint fragment = compiled(gl, GL_FRAGMENT_SHADER,
         "#version 330 core\n"
         "uniform sampler2D page;\n"

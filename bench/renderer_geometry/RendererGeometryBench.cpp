@@ -15,7 +15,7 @@ constexpr int frames = 1000;
 
 PlenixConfiguration output()
 {
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     configuration.drawable_pixels[0] = 3840;
     configuration.drawable_pixels[1] = 2160;
     configuration.backing_scale = 2;
@@ -45,7 +45,8 @@ std::vector<plenix::scene::VisibleConnector> connectors()
         const double y0 = a.y + a.height / 2;
         const double x3 = b.x;
         const double y3 = b.y + b.height / 2;
-        made.push_back({static_cast<std::uint64_t>(i + 2), {x0, y0}, {x0 + 20, y0}, {x3 - 20, y3}, {x3, y3}, i % 7 == 0});
+        made.push_back(
+            {static_cast<std::uint64_t>(i + 2), {x0, y0}, {x0 + 20, y0}, {x3 - 20, y3}, {x3, y3}, i % 7 == 0});
     }
     return made;
 }
@@ -56,10 +57,10 @@ void BM_CompositionGeometry(benchmark::State& state)
     const auto curves = connectors();
     struct Marker : plenix::gpu::BindGroup {
     } placeholder, pageImage;
-    std::array<std::optional<SurfaceLease>, ownerCount> latest{};
-    std::array<std::optional<OwnerBinding>, ownerCount> bindings{};
-    latest[2] = SurfaceLease{5, 1, 1, 80, 56};
-    bindings[2] = OwnerBinding{&pageImage, 2};
+    std::array<std::optional<SurfaceLease>, ownerCount> latest {};
+    std::array<std::optional<OwnerBinding>, ownerCount> bindings {};
+    latest[2] = SurfaceLease {5, 1, 1, 80, 56};
+    bindings[2] = OwnerBinding {&pageImage, 2};
 
     FrameFades fades;
     std::vector<QuadVertex> vertices;
@@ -74,7 +75,7 @@ void BM_CompositionGeometry(benchmark::State& state)
         items.clear();
         fades.begin(1);
         append_connectors(connectorVertices, curves, configuration, std::nullopt, {&fades, now});
-        Composition composition{vertices, shapes, items, configuration, &placeholder, {0, 0, 3840, 2160}};
+        Composition composition {vertices, shapes, items, configuration, &placeholder, {0, 0, 3840, 2160}};
         for (int i = 0; i < frames; ++i) {
             const auto rect = frameRect(i);
             composition.rounded(rect, {0, 0, 0, 0.2f}, std::nullopt, 8, 0, 6);

@@ -43,7 +43,7 @@ void BM_Statistics(benchmark::State& state)
     {
         auto locked = fromHandle(renderer)->lockState();
         for (std::size_t slot = 0; slot < surfaceSlotCount; ++slot)
-            locked->slots[slot] = SurfaceSlot{true, slot + 1};
+            locked->slots[slot] = SurfaceSlot {true, slot + 1};
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(plenix_statistics(renderer));
@@ -57,7 +57,7 @@ void BM_PaintIntake(benchmark::State& state)
 {
     PlenixRenderer* renderer = makeRenderer();
     Renderer* object = fromHandle(renderer);
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     configuration.page_pixels[0] = 1280;
     configuration.page_pixels[1] = 800;
     configuration.backing_scale = 2;
@@ -69,13 +69,13 @@ void BM_PaintIntake(benchmark::State& state)
     {
         auto locked = object->lockState();
         for (auto& image : locked->images)
-            image = StorageImage{1280, 800, 1, 1280 * 800 * 4, nullptr};
+            image = StorageImage {1280, 800, 1, 1280 * 800 * 4, nullptr};
     }
-    PlenixPagePaint paint{1280, 800, 1280, 800, 0, 1, 1, {}};
+    PlenixPagePaint paint {1280, 800, 1280, 800, 0, 1, 1, {}};
     std::uint64_t page = 1;
     for (auto _ : state) {
         ++paint.sequence;
-        PlenixPageAcquired acquired{};
+        PlenixPageAcquired acquired {};
         if (plenix_acquire_page(renderer, page, false, &paint, &acquired))
             benchmark::DoNotOptimize(plenix_finish(renderer, acquired.lease, true));
         page = page % surfaceSlotCount + 1;

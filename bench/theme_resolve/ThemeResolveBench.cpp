@@ -48,8 +48,8 @@ void resolveEveryPreset(benchmark::State& state)
     std::vector<ThemeInput> inputs;
     for (const ThemePreset& preset : ThemePreset::all()) {
         for (const ThemeMode mode : allCases<ThemeMode>())
-            inputs.emplace_back(preset.seed, mode, ThemeContrast::normal, ThemeTransparency::standard, preset.background,
-                ThemeResolver::recipeVersion, preset.id);
+            inputs.emplace_back(preset.seed, mode, ThemeContrast::normal, ThemeTransparency::standard,
+                preset.background, ThemeResolver::recipeVersion, preset.id);
     }
     for (auto _ : state) {
         for (const ThemeInput& input : inputs)

@@ -40,8 +40,8 @@ BENCHMARK(gradientFromShell);
 
 void presetMatching(benchmark::State& state)
 {
-    const ThemeInput input = ThemePreset::defaultPlenixPreference().input(
-        ThemeMode::dark, ThemeContrast::normal, ThemeTransparency::standard);
+    const ThemeInput input = ThemePreset::defaultPlenixPreference().input(ThemeMode::dark, ThemeContrast::normal,
+        ThemeTransparency::standard);
     for (auto _ : state)
         benchmark::DoNotOptimize(ThemePreset::matching(input));
 }

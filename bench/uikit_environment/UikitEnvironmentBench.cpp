@@ -39,8 +39,9 @@ namespace themes = plenix::themes;
 const themes::ResolvedTheme& lightTheme()
 {
     static const themes::ResolvedTheme theme = [] {
-        auto resolved = themes::ThemeResolver::resolve(themes::ThemePreset::defaultPlenixPreference().input(
-            themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard));
+        auto resolved = themes::ThemeResolver::resolve(
+            themes::ThemePreset::defaultPlenixPreference().input(themes::ThemeMode::light,
+                themes::ThemeContrast::normal, themes::ThemeTransparency::standard));
         if (!resolved) {
             std::fprintf(stderr, "the default plenix theme does not resolve\n");
             std::abort();
@@ -98,7 +99,7 @@ void BM_ThemeChangeReachesSubtree(benchmark::State& state)
         new QWidget(new QWidget(root.get()));
     const themes::ResolvedTheme a = lightTheme();
     themes::ResolvedTheme b = lightTheme();
-    b.actionButton.primary = themes::SRGB{1, 0, 0, 1};
+    b.actionButton.primary = themes::SRGB {1, 0, 0, 1};
     bool flip = false;
     for (auto _ : state) {
         setBrowserTheme(root.get(), flip ? a : b);
@@ -114,7 +115,7 @@ void BM_ActionButtonPaint(benchmark::State& state)
     auto root = std::make_unique<QWidget>();
     setBrowserTheme(root.get(), lightTheme());
     auto* button = new ChromeActionButton(QStringLiteral("Import Passwords"),
-                                          {ChromeActionButtonStyle::Variant::primary, {}}, root.get());
+        {ChromeActionButtonStyle::Variant::primary, {}}, root.get());
     button->resize(button->sizeHint());
     QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

@@ -14,7 +14,7 @@
 namespace plenix::engine::devhost {
 namespace {
 
-constexpr GLenum timestampQuery = 0x8E28; // GL_TIMESTAMP
+constexpr GLenum timestampQuery = 0x8E28;   // GL_TIMESTAMP
 constexpr GLenum queryCounterBits = 0x8864; // GL_QUERY_COUNTER_BITS
 constexpr GLuint64 copyWaitNanoseconds = 5'000'000'000;
 
@@ -76,7 +76,8 @@ void BoardSurface::startTelemetry(const std::string& folder)
         return;
     m_telemetry = std::make_shared<view::GpuTelemetry>(folder);
     m_writer = std::make_unique<view::GpuTelemetryWriter>(m_telemetry, platform::bootTimers());
-    m_paints.setTelemetry([telemetry = m_telemetry](const view::TelemetryRecord& record) { telemetry->pushCopy(record); });
+    m_paints.setTelemetry(
+        [telemetry = m_telemetry](const view::TelemetryRecord& record) { telemetry->pushCopy(record); });
 }
 
 BoardSurface::~BoardSurface()
@@ -142,8 +143,8 @@ void BoardSurface::initializeGL()
     m_renderer = plenix_create(&m_layer, observePresentation, nullptr);
     if (!m_renderer) {
         const QSurfaceFormat made = context()->format();
-        std::fprintf(stderr, "plenix-devhost: the renderer did not start (OpenGL %d.%d, profile %d)\n", made.majorVersion(),
-            made.minorVersion(), int(made.profile()));
+        std::fprintf(stderr, "plenix-devhost: the renderer did not start (OpenGL %d.%d, profile %d)\n",
+            made.majorVersion(), made.minorVersion(), int(made.profile()));
         return;
     }
     m_paints.setPage(QSizeF(width(), height()), devicePixelRatioF());
@@ -173,7 +174,13 @@ void BoardSurface::paintGL()
     // Storage comes with a draw: what was refused before it is asked for again, unless the
     // renderer failed for good.
     if (m_paints.takeNeedsPaint() && m_failure == 0 && invalidatePage)
-        QMetaObject::invokeMethod(this, [this] { if (invalidatePage) invalidatePage(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+            if (invalidatePage)
+                invalidatePage();
+            },
+            Qt::QueuedConnection);
     if (plenix_needs_service(m_renderer))
         update();
 }
@@ -254,12 +261,15 @@ PlenixConfiguration BoardSurface::pageViewport()
 
 void BoardSurface::advanceViewport()
 {
-    QMetaObject::invokeMethod(this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
         m_paints.viewportAdvanced();
         if (m_renderer && plenix_advance_page(m_renderer, pageID) && viewportChanged)
             viewportChanged();
         update();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<QSizeF> BoardSurface::viewportSize()
@@ -315,14 +325,15 @@ PaintCopy BoardSurface::copy(const AcceleratedPaint& paint, void* target)
         const QRect& v = paint.visible;
         const int height = paint.coded.height();
         result.encoded = view::GpuTelemetry::now();
-        f->glBlitFramebuffer(v.x(), height - v.y() - v.height(), v.x() + v.width(), height - v.y(),
-            0, v.height(), v.width(), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        f->glBlitFramebuffer(v.x(), height - v.y() - v.height(), v.x() + v.width(), height - v.y(), 0, v.height(),
+            v.width(), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         if (timed)
             counter(queries[1], timestampQuery);
         GLsync fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         result.committed = view::GpuTelemetry::now();
         // The engine may reuse its texture once this returns: wait until the copy completed.
-        const GLenum waited = fence ? f->glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, copyWaitNanoseconds) : GL_WAIT_FAILED;
+        const GLenum waited =
+            fence ? f->glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, copyWaitNanoseconds) : GL_WAIT_FAILED;
         result.completed = waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
         result.finished = view::GpuTelemetry::now();
         if (fence)

@@ -13,7 +13,7 @@
 namespace plenix::view {
 class GpuTelemetry;
 class GpuTelemetryWriter;
-}
+} // namespace plenix::view
 
 namespace plenix::engine::devhost {
 

@@ -24,8 +24,8 @@ double number(const nlohmann::json& object, const char* outer, const char* key)
 
 } // namespace
 
-std::shared_ptr<DevToolsPagePinch> DevToolsPagePinch::create(
-    std::shared_ptr<windowless::DevToolsSequence> sequence, platform::Executor& main)
+std::shared_ptr<DevToolsPagePinch> DevToolsPagePinch::create(std::shared_ptr<windowless::DevToolsSequence> sequence,
+    platform::Executor& main)
 {
     return std::shared_ptr<DevToolsPagePinch>(new DevToolsPagePinch(std::move(sequence), main));
 }
@@ -52,7 +52,7 @@ void DevToolsPagePinch::begin(const std::shared_ptr<windowless::WindowlessBrowse
     if (!m_registration)
         m_registration = browser->devTools().observe(weak_from_this());
     m_anchor = point;
-    m_completion = completion ? std::move(completion) : [] { };
+    m_completion = completion ? std::move(completion) : [] {};
     advance();
 }
 
@@ -141,15 +141,16 @@ void DevToolsPagePinch::advance()
         if (target != base && m_documentObjectId.empty()) {
             m_objectGroupUsed = true;
             send(Request::documentObject, "Runtime.evaluate",
-                {{"objectGroup", objectGroup + std::to_string(m_generation)}, {"expression", "document"}, {"silent", true},
-                    {"throwOnSideEffect", true}});
+                {{"objectGroup", objectGroup + std::to_string(m_generation)}, {"expression", "document"},
+                    {"silent", true}, {"throwOnSideEffect", true}});
             return;
         }
         m_pendingLog = 0;
         m_undershoot = std::max(-c, 0.0);
         if (target == base)
             continue;
-        m_anchorPage = QPointF(m_pageX + m_anchor.x() / (m_scale * m_zoom), m_pageY + m_anchor.y() / (m_scale * m_zoom));
+        m_anchorPage =
+            QPointF(m_pageX + m_anchor.x() / (m_scale * m_zoom), m_pageY + m_anchor.y() / (m_scale * m_zoom));
         send(Request::pageScale, "Emulation.setPageScaleFactor", {{"pageScaleFactor", target}});
         return;
     }
@@ -186,7 +187,8 @@ void DevToolsPagePinch::apply(std::int32_t id, std::uint64_t sent, std::optional
     switch (m_pendingRequest) {
     case Request::documentObject: {
         const auto result = answer->find("result");
-        const std::string object = result != answer->end() && result->is_object() ? result->value("objectId", std::string()) : std::string();
+        const std::string object =
+            result != answer->end() && result->is_object() ? result->value("objectId", std::string()) : std::string();
         if (object.empty()) {
             cancel();
             return;

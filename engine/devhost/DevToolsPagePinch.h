@@ -28,10 +28,12 @@ public:
     static constexpr std::size_t maximumResultBytes = 16'384;
 
     // Results are taken on `main` in a later turn.
-    static std::shared_ptr<DevToolsPagePinch> create(std::shared_ptr<windowless::DevToolsSequence> sequence, platform::Executor& main);
+    static std::shared_ptr<DevToolsPagePinch> create(std::shared_ptr<windowless::DevToolsSequence> sequence,
+        platform::Executor& main);
 
     // `point` is in the page's view; the browser is held weakly.
-    void begin(const std::shared_ptr<windowless::WindowlessBrowser>& browser, QPointF point, std::function<void()> completion);
+    void begin(const std::shared_ptr<windowless::WindowlessBrowser>& browser, QPointF point,
+        std::function<void()> completion);
     void update(double magnification, bool ended);
     void cancel();
     void detach();

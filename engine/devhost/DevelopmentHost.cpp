@@ -72,7 +72,7 @@ void DevelopmentHost::open()
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
     }
-    m_hostView->setOwner({[this] { attach(); }, [](std::int64_t) { }});
+    m_hostView->setOwner({[this] { attach(); }, [](std::int64_t) {}});
     // The page is made once the view is in the window, which may be right here.
     layout->addWidget(m_hostView);
     m_window->show();
@@ -85,11 +85,13 @@ void DevelopmentHost::attach()
     std::string error;
     auto* profile = profileOf(m_runtime.websiteContext());
     if (!profile) {
-        std::fprintf(stderr, "plenix-devhost: %s\n", std::string(native::describe(native::RuntimeError::websiteSessionFailed)).c_str());
+        std::fprintf(stderr, "plenix-devhost: %s\n",
+            std::string(native::describe(native::RuntimeError::websiteSessionFailed)).c_str());
         m_runtime.finishTermination();
         return;
     }
-    m_signals = new QuickSignals(m_client, [this] { return pageBackingScale(); }, m_window.get());
+    m_signals = new QuickSignals(
+        m_client, [this] { return pageBackingScale(); }, m_window.get());
     if (m_windowless) {
         openWindowless(*profile);
         return;
@@ -100,7 +102,8 @@ void DevelopmentHost::attach()
         m_runtime.finishTermination();
         return;
     }
-    page->setClosing({[client = m_client] { return client->doClose(); }, [client = m_client] { client->onBeforeClose(); }});
+    page->setClosing(
+        {[client = m_client] { return client->doClose(); }, [client = m_client] { client->onBeforeClose(); }});
     m_signals->watch(*page->item(), *profile);
     m_page = page;
     m_client->onAfterCreated(m_page);
@@ -110,7 +113,8 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
 {
     std::string error;
     const auto size = m_client->viewRect();
-    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error, m_devToolsPort);
+    m_windowlessPage =
+        WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error, m_devToolsPort);
     if (!m_windowlessPage) {
         std::fprintf(stderr, "plenix-devhost: the page could not be made: %s\n", error.c_str());
         m_runtime.finishTermination();
@@ -121,7 +125,8 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
         if (m_windowlessPage)
             m_windowlessPage->invalidate();
     };
-    m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
+    m_board->setPageInput(
+        &page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
     m_board->pinchBegan = [this](QPointF point) {
         if (!m_windowlessPage)
             return;
@@ -226,8 +231,8 @@ void DevelopmentHost::activity(std::int32_t code)
 
 void DevelopmentHost::lifecycleResult(bool frozen, bool success, std::uint64_t operation)
 {
-    std::fprintf(stderr, "plenix-devhost: lifecycle %s %s %llu\n", frozen ? "frozen" : "active", success ? "done" : "failed",
-        static_cast<unsigned long long>(operation));
+    std::fprintf(stderr, "plenix-devhost: lifecycle %s %s %llu\n", frozen ? "frozen" : "active",
+        success ? "done" : "failed", static_cast<unsigned long long>(operation));
 }
 
 native::WindowlessPageView* DevelopmentHost::windowlessView()
@@ -273,12 +278,13 @@ void DevelopmentHost::openLink(const std::string& address, const std::string&)
         m_page->loadMainFrame(address);
 }
 
-std::shared_ptr<native::devhost::PageClientHost> DevelopmentHost::reserveNewContext(
-    const std::string&, bool gesture, bool, std::uint64_t)
+std::shared_ptr<native::devhost::PageClientHost> DevelopmentHost::reserveNewContext(const std::string&, bool gesture,
+    bool, std::uint64_t)
 {
     // One page, one window: new pages have nowhere to go.
     emitEvent(native::BrowserEventKind::notice,
-        gesture ? native::BrowserLinkAdmissionMessage(7) : std::string("Popup blocked: the page did not report a user action."));
+        gesture ? native::BrowserLinkAdmissionMessage(7)
+                : std::string("Popup blocked: the page did not report a user action."));
     return nullptr;
 }
 

@@ -49,7 +49,10 @@ public:
     bool protects() const override { return m_windowless; }
     void protect(native::devhost::ProtectionReason reason, bool on) override;
     void markPreviewDirty() override;
-    void showBrowser(const std::shared_ptr<windowless::PageBrowser>&, std::shared_ptr<windowless::DevToolsSequence>) override { }
+    void showBrowser(const std::shared_ptr<windowless::PageBrowser>&,
+        std::shared_ptr<windowless::DevToolsSequence>) override
+    {
+    }
     void captionMovedWithinDocument(const std::string&) override { }
     void mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload) override;
     void openLink(const std::string& address, const std::string& referrer) override;
@@ -71,7 +74,8 @@ public:
     void deliverPageMessage(std::string) override { }
     void pageRequestedClose() override { }
     bool canAutomaticallyClose() override { return true; }
-    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground, std::uint64_t order) override;
+    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground,
+        std::uint64_t order) override;
     void trackPopup(std::int32_t, PageClientHost&) override { }
     void abortChild(std::int32_t) override { }
     void captionCommitted(const std::string&) override { }

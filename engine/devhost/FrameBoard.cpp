@@ -13,7 +13,8 @@
 
 namespace plenix::engine::devhost {
 
-FrameBoard::FrameBoard(QWidget* parent) : QWidget(parent)
+FrameBoard::FrameBoard(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName("devhost.board");
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -68,7 +69,8 @@ void FrameBoard::click(QMouseEvent& event, bool up, int clickCount)
 {
     if (!m_pointer)
         return;
-    const bool reached = m_pointer->click(event.position(), event.button(), up, clickCount, event.modifiers(), event.buttons());
+    const bool reached =
+        m_pointer->click(event.position(), event.button(), up, clickCount, event.modifiers(), event.buttons());
     if (reached && !up) {
         m_surface->paints().pressed();
         setFocus(Qt::MouseFocusReason);
@@ -130,7 +132,8 @@ void FrameBoard::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     if (m_pointer)
-        m_pointer->exited(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons());
+        m_pointer->exited(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers(),
+            QGuiApplication::mouseButtons());
 }
 
 void FrameBoard::wheelEvent(QWheelEvent* event)

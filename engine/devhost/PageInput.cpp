@@ -48,19 +48,26 @@ Qt::MouseButtons qtButtons(std::uint32_t flags)
 std::optional<EngineButton> engineButton(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return EngineButton::left;
-    case Qt::MiddleButton: return EngineButton::middle;
-    case Qt::RightButton: return EngineButton::right;
-    default: return std::nullopt;
+    case Qt::LeftButton:
+        return EngineButton::left;
+    case Qt::MiddleButton:
+        return EngineButton::middle;
+    case Qt::RightButton:
+        return EngineButton::right;
+    default:
+        return std::nullopt;
     }
 }
 
 Qt::MouseButton qtButton(EngineButton button)
 {
     switch (button) {
-    case EngineButton::left: return Qt::LeftButton;
-    case EngineButton::middle: return Qt::MiddleButton;
-    case EngineButton::right: return Qt::RightButton;
+    case EngineButton::left:
+        return Qt::LeftButton;
+    case EngineButton::middle:
+        return Qt::MiddleButton;
+    case EngineButton::right:
+        return Qt::RightButton;
     }
     return Qt::NoButton;
 }
@@ -134,7 +141,8 @@ void PagePointer::wheel(QPointF point, QPoint delta, Qt::KeyboardModifiers modif
 {
     const auto mapped = mapToPage(m_geometry(), point, false);
     if (mapped)
-        m_sink.sendMouseWheel({mapped->pixel.x(), mapped->pixel.y(), engineModifiers(modifiers, buttons)}, delta.x(), delta.y());
+        m_sink.sendMouseWheel({mapped->pixel.x(), mapped->pixel.y(), engineModifiers(modifiers, buttons)}, delta.x(),
+            delta.y());
 }
 
 void PagePointer::captureLost()

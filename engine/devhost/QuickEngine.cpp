@@ -13,7 +13,10 @@ namespace {
 
 class QuickWebsiteSession final : public windowless::WebsiteSession {
 public:
-    explicit QuickWebsiteSession(std::unique_ptr<QQuickWebEngineProfile> profile) : m_profile(std::move(profile)) { }
+    explicit QuickWebsiteSession(std::unique_ptr<QQuickWebEngineProfile> profile)
+        : m_profile(std::move(profile))
+    {
+    }
     QQuickWebEngineProfile* profile() const { return m_profile.get(); }
 
 private:
@@ -32,7 +35,8 @@ std::filesystem::path helperProcessPath()
 {
     if (const char* given = std::getenv("QTWEBENGINEPROCESS_PATH"); given && *given)
         return given;
-    return std::filesystem::path(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath).toStdString()) / "QtWebEngineProcess";
+    return std::filesystem::path(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath).toStdString())
+        / "QtWebEngineProcess";
 }
 
 bool QuickEngine::helperProcessPresent() const
@@ -41,7 +45,8 @@ bool QuickEngine::helperProcessPresent() const
     return ::access(path.c_str(), X_OK) == 0;
 }
 
-std::unique_ptr<windowless::WebsiteSession> QuickEngine::createWebsiteSession(const windowless::WebsiteProfileRequest& request)
+std::unique_ptr<windowless::WebsiteSession> QuickEngine::createWebsiteSession(
+    const windowless::WebsiteProfileRequest& request)
 {
     // The engine reads its flags when its first profile starts it.
     if (request.mockKeychain) {

@@ -12,7 +12,8 @@ namespace plenix::engine::devhost {
 class QuickEngine final : public windowless::RuntimeEngine {
 public:
     bool helperProcessPresent() const override;
-    std::unique_ptr<windowless::WebsiteSession> createWebsiteSession(const windowless::WebsiteProfileRequest& request) override;
+    std::unique_ptr<windowless::WebsiteSession> createWebsiteSession(
+        const windowless::WebsiteProfileRequest& request) override;
 };
 
 // The engine's profile behind a session this engine made; null for any other.

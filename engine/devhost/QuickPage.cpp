@@ -20,7 +20,8 @@ constexpr int politeCloseMilliseconds = 3000;
 
 } // namespace
 
-std::shared_ptr<QuickPage> QuickPage::create(QQuickWebEngineProfile& profile, const std::string& address, std::string& error)
+std::shared_ptr<QuickPage> QuickPage::create(QQuickWebEngineProfile& profile, const std::string& address,
+    std::string& error)
 {
     std::shared_ptr<QuickPage> page(new QuickPage());
     page->m_channel = std::make_unique<RefusingChannel>();
@@ -35,8 +36,10 @@ std::shared_ptr<QuickPage> QuickPage::create(QQuickWebEngineProfile& profile, co
     }
     item->setParentItem(widget->quickWindow()->contentItem());
     // The root item follows the widget's size.
-    QObject::connect(widget->quickWindow(), &QQuickWindow::widthChanged, item, [item](int width) { item->setWidth(width); });
-    QObject::connect(widget->quickWindow(), &QQuickWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
+    QObject::connect(widget->quickWindow(), &QQuickWindow::widthChanged, item,
+        [item](int width) { item->setWidth(width); });
+    QObject::connect(widget->quickWindow(), &QQuickWindow::heightChanged, item,
+        [item](int height) { item->setHeight(height); });
     view->setParent(widget);
     page->m_widget = widget;
     page->m_view = view;
@@ -74,10 +77,22 @@ void QuickPage::loadMainFrame(const std::string& address)
         m_view->setProperty("url", QUrl(QString::fromStdString(address)));
 }
 
-void QuickPage::reload() { invokeViewMethod(m_view, "reload"); }
-void QuickPage::goBack() { invokeViewMethod(m_view, "goBack"); }
-void QuickPage::goForward() { invokeViewMethod(m_view, "goForward"); }
-void QuickPage::stopLoad() { invokeViewMethod(m_view, "stop"); }
+void QuickPage::reload()
+{
+    invokeViewMethod(m_view, "reload");
+}
+void QuickPage::goBack()
+{
+    invokeViewMethod(m_view, "goBack");
+}
+void QuickPage::goForward()
+{
+    invokeViewMethod(m_view, "goForward");
+}
+void QuickPage::stopLoad()
+{
+    invokeViewMethod(m_view, "stop");
+}
 
 void QuickPage::closeBrowser(windowless::CloseMode mode)
 {
@@ -89,7 +104,8 @@ void QuickPage::closeBrowser(windowless::CloseMode mode)
     const QMetaObject* meta = m_view->metaObject();
     const int index = meta->indexOfEnumerator("WebAction");
     const int requestClose = index >= 0 ? meta->enumerator(index).keyToValue("RequestClose") : -1;
-    if (requestClose < 0 || !QMetaObject::invokeMethod(m_view, "triggerWebAction",
+    if (requestClose < 0
+        || !QMetaObject::invokeMethod(m_view, "triggerWebAction",
             QGenericArgument("QQuickWebEngineView::WebAction", &requestClose)))
         finishClose();
     QTimer::singleShot(politeCloseMilliseconds, m_widget, [this] { finishClose(); });

@@ -26,7 +26,8 @@ public:
     };
 
     // Null, with `error` set, when QML could not make the view.
-    static std::shared_ptr<QuickPage> create(QQuickWebEngineProfile& profile, const std::string& address, std::string& error);
+    static std::shared_ptr<QuickPage> create(QQuickWebEngineProfile& profile, const std::string& address,
+        std::string& error);
     ~QuickPage() override;
 
     void setClosing(Closing closing) { m_closing = std::move(closing); }

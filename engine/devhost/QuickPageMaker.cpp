@@ -25,55 +25,57 @@ QSize pageSize(native::devhost::PageClient& client)
 QuickPage::Closing closingOf(const std::weak_ptr<native::devhost::PageClient>& weak)
 {
     return {[weak] {
-                const auto owner = weak.lock();
-                return owner && owner->doClose();
+        const auto owner = weak.lock();
+        return owner && owner->doClose();
             },
         [weak] {
-            if (const auto owner = weak.lock())
-                owner->onBeforeClose();
-        }};
+        if (const auto owner = weak.lock())
+            owner->onBeforeClose();
+    }};
 }
 
 } // namespace
 
 native::EnginePageMaker quickPageMaker(std::optional<std::uint16_t> devToolsPort)
 {
-    return [devToolsPort](windowless::WebsiteSession& session, const std::shared_ptr<native::devhost::PageClient>& client,
-               const std::string& address, std::string& error) -> std::shared_ptr<windowless::PageBrowser> {
-        QQuickWebEngineProfile* profile = profileOf(&session);
-        if (!profile || !client) {
-            error = "the website session is not the development engine's";
-            return nullptr;
-        }
-        const std::weak_ptr<native::devhost::PageClient> weak = client;
-        auto scale = [weak] {
-            const auto owner = weak.lock();
-            const float factor = owner ? owner->deviceScaleFactor() : 0.0f;
-            return factor > 0 ? double(factor) : 1.0;
-        };
-        if (client->hasRenderHandler()) {
-            auto page = WindowlessQuickPage::create(*profile, pageSize(*client), address, error, devToolsPort);
+    return
+        [devToolsPort](windowless::WebsiteSession& session, const std::shared_ptr<native::devhost::PageClient>& client,
+            const std::string& address, std::string& error) -> std::shared_ptr<windowless::PageBrowser> {
+            QQuickWebEngineProfile* profile = profileOf(&session);
+            if (!profile || !client) {
+                error = "the website session is not the development engine's";
+                return nullptr;
+            }
+            const std::weak_ptr<native::devhost::PageClient> weak = client;
+            auto scale = [weak] {
+                const auto owner = weak.lock();
+                const float factor = owner ? owner->deviceScaleFactor() : 0.0f;
+                return factor > 0 ? double(factor) : 1.0;
+            };
+            if (client->hasRenderHandler()) {
+                auto page = WindowlessQuickPage::create(*profile, pageSize(*client), address, error, devToolsPort);
+                if (!page)
+                    return nullptr;
+                WindowlessQuickPage* made = page.get();
+                page->frameRendered = [weak, made] {
+                    if (const auto owner = weak.lock()) {
+                        const QSize size = made->size();
+                        owner->onAcceleratedPaint(native::PaintElement::view,
+                            {made->texture(), size.width(), size.height()});
+                    }
+                };
+                page->setClosing(closingOf(weak));
+                // The signals go with the view.
+                (new QuickSignals(client, scale, page->item()))->watch(*page->item(), *profile);
+                return page;
+            }
+            auto page = QuickPage::create(*profile, address, error);
             if (!page)
                 return nullptr;
-            WindowlessQuickPage* made = page.get();
-            page->frameRendered = [weak, made] {
-                if (const auto owner = weak.lock()) {
-                    const QSize size = made->size();
-                    owner->onAcceleratedPaint(native::PaintElement::view, {made->texture(), size.width(), size.height()});
-                }
-            };
             page->setClosing(closingOf(weak));
-            // The signals go with the view.
             (new QuickSignals(client, scale, page->item()))->watch(*page->item(), *profile);
             return page;
-        }
-        auto page = QuickPage::create(*profile, address, error);
-        if (!page)
-            return nullptr;
-        page->setClosing(closingOf(weak));
-        (new QuickSignals(client, scale, page->item()))->watch(*page->item(), *profile);
-        return page;
-    };
+        };
 }
 
 } // namespace plenix::engine::devhost

@@ -317,7 +317,8 @@ void QuickSignals::followDownload(QWebEngineDownloadRequest& download)
             return;
         const auto state = request->state();
         client->onDownloadUpdated(request->id(),
-            state == QWebEngineDownloadRequest::DownloadRequested || state == QWebEngineDownloadRequest::DownloadInProgress);
+            state == QWebEngineDownloadRequest::DownloadRequested
+                || state == QWebEngineDownloadRequest::DownloadInProgress);
     };
     connect(&download, &QWebEngineDownloadRequest::stateChanged, this, report);
     report();

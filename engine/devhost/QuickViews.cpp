@@ -14,7 +14,8 @@ std::unique_ptr<windowless::DevToolsRegistration> RefusingChannel::observe(std::
     return std::make_unique<windowless::DevToolsRegistration>();
 }
 
-QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address, std::string& error)
+QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address,
+    std::string& error)
 {
     QQmlComponent component(&engine);
     component.setData(webEngineViewQml(), QUrl());

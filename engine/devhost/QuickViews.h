@@ -20,7 +20,8 @@ public:
 
 // A QML WebEngineView of `engine` over `profile`, loading `address`; null with `error` set when QML
 // could not make it. The caller owns the view.
-QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address, std::string& error);
+QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address,
+    std::string& error);
 
 // Calls the view's method `name` ("reload", "goBack", "goForward", "stop"); nothing without a view.
 void invokeViewMethod(QObject* view, const char* name);

@@ -66,25 +66,31 @@ struct RemoteDevToolsChannel::Parts : std::enable_shared_from_this<Parts> {
     void opened();
     void received(const QString& message);
     void closed();
-    template <typename Call> void each(Call call);
+    template <typename Call>
+    void each(Call call);
 };
 
 class ChannelRegistration final : public windowless::DevToolsRegistration {
 public:
-    explicit ChannelRegistration(std::function<void()> drop) : m_drop(std::move(drop)) { }
+    explicit ChannelRegistration(std::function<void()> drop)
+        : m_drop(std::move(drop))
+    {
+    }
     ~ChannelRegistration() override { m_drop(); }
 
 private:
     std::function<void()> m_drop;
 };
 
-template <typename Call> void RemoteDevToolsChannel::Parts::each(Call call)
+template <typename Call>
+void RemoteDevToolsChannel::Parts::each(Call call)
 {
     // An observer may drop its registration, or the channel, from inside its call.
     const auto keep = shared_from_this();
     const auto copy = observers;
     for (const auto& [token, weak] : copy) {
-        const bool registered = std::any_of(observers.begin(), observers.end(), [&](const auto& e) { return e.first == token; });
+        const bool registered =
+            std::any_of(observers.begin(), observers.end(), [&](const auto& e) { return e.first == token; });
         if (const auto observer = weak.lock(); observer && registered)
             call(*observer);
     }
@@ -120,14 +126,16 @@ void RemoteDevToolsChannel::Parts::listed(const QByteArray& body)
     if (!list.is_array())
         return;
     for (const auto& target : list) {
-        if (!target.is_object() || target.value("type", std::string()) != "page" || target.value("url", std::string()) != marked())
+        if (!target.is_object() || target.value("type", std::string()) != "page"
+            || target.value("url", std::string()) != marked())
             continue;
         const std::string id = target.value("id", std::string());
         if (!plainTargetId(id))
             continue;
         // The socket address is made here, never taken from the answer: it stays on loopback.
         state = State::opening;
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/devtools/page/%2").arg(port).arg(QString::fromStdString(id))));
+        socket.open(
+            QUrl(QStringLiteral("ws://127.0.0.1:%1/devtools/page/%2").arg(port).arg(QString::fromStdString(id))));
         return;
     }
 }
@@ -172,7 +180,9 @@ void RemoteDevToolsChannel::Parts::received(const QString& message)
         const auto error = value.find("error");
         const bool success = error == value.end();
         const std::string result = success ? text(value.value("result", nlohmann::json::object())) : text(*error);
-        each([&](windowless::DevToolsObserver& observer) { observer.methodResult(std::int32_t(messageID), success, result); });
+        each([&](windowless::DevToolsObserver& observer) {
+            observer.methodResult(std::int32_t(messageID), success, result);
+        });
         return;
     }
     const std::string method = value.value("method", std::string());
@@ -213,7 +223,8 @@ RemoteDevToolsChannel::RemoteDevToolsChannel(std::uint16_t port, QUuid marker, i
     Parts* parts = m_parts.get();
     QObject::connect(&parts->retry, &QTimer::timeout, [parts] { parts->ask(); });
     QObject::connect(&parts->socket, &QWebSocket::connected, [parts] { parts->opened(); });
-    QObject::connect(&parts->socket, &QWebSocket::textMessageReceived, [parts](const QString& message) { parts->received(message); });
+    QObject::connect(&parts->socket, &QWebSocket::textMessageReceived,
+        [parts](const QString& message) { parts->received(message); });
     QObject::connect(&parts->socket, &QWebSocket::disconnected, [parts] {
         const bool looking = parts->state == Parts::State::opening;
         parts->closed();
@@ -278,7 +289,8 @@ bool RemoteDevToolsChannel::send(std::int32_t id, std::string_view method, std::
     return true;
 }
 
-std::unique_ptr<windowless::DevToolsRegistration> RemoteDevToolsChannel::observe(std::weak_ptr<windowless::DevToolsObserver> observer)
+std::unique_ptr<windowless::DevToolsRegistration> RemoteDevToolsChannel::observe(
+    std::weak_ptr<windowless::DevToolsObserver> observer)
 {
     const std::uint64_t token = m_parts->nextToken++;
     m_parts->observers.emplace_back(token, std::move(observer));

@@ -31,7 +31,8 @@ public:
     bool connected() const;
 
     bool send(std::int32_t id, std::string_view method, std::string_view parameters) override;
-    std::unique_ptr<windowless::DevToolsRegistration> observe(std::weak_ptr<windowless::DevToolsObserver> observer) override;
+    std::unique_ptr<windowless::DevToolsRegistration> observe(
+        std::weak_ptr<windowless::DevToolsObserver> observer) override;
 
 private:
     struct Parts;

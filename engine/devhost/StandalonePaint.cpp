@@ -68,8 +68,10 @@ void StandalonePaint::sizePopup(QRect rectangle)
 {
     m_popupOriginalOrigin = rectangle.topLeft();
     const double scale = m_configuration.backing_scale;
-    m_configuration.popup_origin[0] = std::max(std::min(double(rectangle.x()), m_pageSize.width() - rectangle.width()), 0.0);
-    m_configuration.popup_origin[1] = std::max(std::min(double(rectangle.y()), m_pageSize.height() - rectangle.height()), 0.0);
+    m_configuration.popup_origin[0] =
+        std::max(std::min(double(rectangle.x()), m_pageSize.width() - rectangle.width()), 0.0);
+    m_configuration.popup_origin[1] =
+        std::max(std::min(double(rectangle.y()), m_pageSize.height() - rectangle.height()), 0.0);
     m_configuration.popup_pixels[0] = std::uint32_t(std::ceil(scale * std::max(0, rectangle.width())));
     m_configuration.popup_pixels[1] = std::uint32_t(std::ceil(scale * std::max(0, rectangle.height())));
     ++m_configuration.popup_generation;
@@ -140,11 +142,12 @@ void StandalonePaint::paint(const AcceleratedPaint& paint, native::PaintElement 
         arrived.sequence = paint.captureCounter.value_or(0);
         arrived.generation = viewport.viewport_generation;
         arrived.kind = 5;
-        arrived.outcome = !paint.captureCounter                          ? 1
-            : paint.content != paint.visible                            ? 2
+        arrived.outcome = !paint.captureCounter ? 1
+            : paint.content != paint.visible    ? 2
             : std::uint32_t(source.width()) != viewport.page_pixels[0]
-                || std::uint32_t(source.height()) != viewport.page_pixels[1] ? 3
-                                                                             : 0;
+                || std::uint32_t(source.height()) != viewport.page_pixels[1]
+            ? 3
+            : 0;
         m_telemetry(arrived);
     }
     PlenixPagePaint values {};

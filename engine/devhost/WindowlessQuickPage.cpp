@@ -49,7 +49,10 @@ struct WindowlessQuickPage::Parts {
     QuickPage::Closing closing;
 };
 
-WindowlessQuickPage::WindowlessQuickPage() : m_parts(std::make_unique<Parts>()) { }
+WindowlessQuickPage::WindowlessQuickPage()
+    : m_parts(std::make_unique<Parts>())
+{
+}
 
 WindowlessQuickPage::~WindowlessQuickPage()
 {
@@ -63,9 +66,8 @@ WindowlessQuickPage::~WindowlessQuickPage()
         m_parts->context->doneCurrent();
 }
 
-std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
-    QQuickWebEngineProfile& profile, QSize size, const std::string& address, std::string& error,
-    std::optional<std::uint16_t> devToolsPort)
+std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(QQuickWebEngineProfile& profile, QSize size,
+    const std::string& address, std::string& error, std::optional<std::uint16_t> devToolsPort)
 {
     std::shared_ptr<WindowlessQuickPage> page(new WindowlessQuickPage());
     Parts& parts = *page->m_parts;
@@ -119,8 +121,10 @@ std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
         if (const auto page = weak.lock())
             page->render();
     });
-    QObject::connect(parts.control.get(), &QQuickRenderControl::renderRequested, &parts.renderTimer, qOverload<>(&QTimer::start));
-    QObject::connect(parts.control.get(), &QQuickRenderControl::sceneChanged, &parts.renderTimer, qOverload<>(&QTimer::start));
+    QObject::connect(parts.control.get(), &QQuickRenderControl::renderRequested, &parts.renderTimer,
+        qOverload<>(&QTimer::start));
+    QObject::connect(parts.control.get(), &QQuickRenderControl::sceneChanged, &parts.renderTimer,
+        qOverload<>(&QTimer::start));
     parts.renderTimer.start();
     if (remote) {
         // The page goes on to its address whether or not its target was found: without it the
@@ -224,7 +228,9 @@ void WindowlessQuickPage::sendMouseClick(const EngineMouseEvent& event, EngineBu
     const Qt::MouseButton qt = qtButton(button);
     Qt::MouseButtons buttons = qtButtons(event.modifiers);
     buttons.setFlag(qt, !up);
-    const QEvent::Type type = up ? QEvent::MouseButtonRelease : clickCount >= 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
+    const QEvent::Type type = up ? QEvent::MouseButtonRelease
+        : clickCount >= 2        ? QEvent::MouseButtonDblClick
+                                 : QEvent::MouseButtonPress;
     QMouseEvent mouse(type, at, at, at, qt, buttons, qtModifiers(event.modifiers));
     sendInput(mouse);
 }
@@ -232,7 +238,8 @@ void WindowlessQuickPage::sendMouseClick(const EngineMouseEvent& event, EngineBu
 void WindowlessQuickPage::sendMouseMove(const EngineMouseEvent& event, bool leave)
 {
     const QPointF at(event.x, event.y);
-    QMouseEvent mouse(QEvent::MouseMove, at, at, at, Qt::NoButton, qtButtons(event.modifiers), qtModifiers(event.modifiers));
+    QMouseEvent mouse(QEvent::MouseMove, at, at, at, Qt::NoButton, qtButtons(event.modifiers),
+        qtModifiers(event.modifiers));
     sendInput(mouse);
     if (leave) {
         QEvent left(QEvent::Leave);
@@ -243,8 +250,8 @@ void WindowlessQuickPage::sendMouseMove(const EngineMouseEvent& event, bool leav
 void WindowlessQuickPage::sendMouseWheel(const EngineMouseEvent& event, int deltaX, int deltaY)
 {
     const QPointF at(event.x, event.y);
-    QWheelEvent wheel(at, at, QPoint(), QPoint(deltaX, deltaY), qtButtons(event.modifiers), qtModifiers(event.modifiers),
-        Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(deltaX, deltaY), qtButtons(event.modifiers),
+        qtModifiers(event.modifiers), Qt::NoScrollPhase, false);
     sendInput(wheel);
 }
 
@@ -277,8 +284,8 @@ void WindowlessQuickPage::loadMainFrame(const std::string& address)
     // Whatever the page first goes to takes the marker's place in its history: the marker is no
     // entry of its own.
     if (RemoteDevToolsChannel::isMarkerAddress(mainFrameAddress())) {
-        const std::string script
-            = "location.replace(" + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+        const std::string script = "location.replace("
+            + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
         if (QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QString::fromStdString(script))))
             return;
     }
@@ -304,10 +311,22 @@ void WindowlessQuickPage::setHidden(bool hidden)
     parts.renderTimer.start();
 }
 
-void WindowlessQuickPage::reload() { invokeViewMethod(m_parts->view, "reload"); }
-void WindowlessQuickPage::goBack() { invokeViewMethod(m_parts->view, "goBack"); }
-void WindowlessQuickPage::goForward() { invokeViewMethod(m_parts->view, "goForward"); }
-void WindowlessQuickPage::stopLoad() { invokeViewMethod(m_parts->view, "stop"); }
+void WindowlessQuickPage::reload()
+{
+    invokeViewMethod(m_parts->view, "reload");
+}
+void WindowlessQuickPage::goBack()
+{
+    invokeViewMethod(m_parts->view, "goBack");
+}
+void WindowlessQuickPage::goForward()
+{
+    invokeViewMethod(m_parts->view, "goForward");
+}
+void WindowlessQuickPage::stopLoad()
+{
+    invokeViewMethod(m_parts->view, "stop");
+}
 
 void WindowlessQuickPage::setClosing(QuickPage::Closing closing)
 {

@@ -1,5 +1,6 @@
 // plenix-devhost: the development host. It runs the engine itself with a throw-away profile and
-// shows one page in a window of its own: windowed, or windowless on a board of its frames. Built beside the bundle, never inside it.
+// shows one page in a window of its own: windowed, or windowless on a board of its frames. Built beside the bundle,
+// never inside it.
 
 #include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevelopmentHost.h"
@@ -79,7 +80,8 @@ int main(int argc, char** argv)
     options.mainQueue = &platform::MainQueue::executor();
     auto model = window::BrowserModel::create(options, parts);
     if (!model || !*model || !(*model)->runtimeStarted.peek() || !(*model)->standaloneProfile()) {
-        const auto* failed = model && *model ? std::get_if<window::LoadState::Failed>(&(*model)->state.peek().load.value) : nullptr;
+        const auto* failed =
+            model && *model ? std::get_if<window::LoadState::Failed>(&(*model)->state.peek().load.value) : nullptr;
         std::fprintf(stderr, "plenix-devhost: %s\n", failed ? failed->reason.c_str() : "the window could not be made");
         return 1;
     }
@@ -87,8 +89,8 @@ int main(int argc, char** argv)
     const std::filesystem::path profile = *(*model)->standaloneProfile();
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
     std::fprintf(stderr, "plenix-devhost: devtools 127.0.0.1:%u\n", unsigned(*devToolsPort));
-    auto host = std::make_shared<engine::devhost::DevelopmentHost>(
-        runtime, initialAddress(argc, argv), *devToolsPort, profile / "Media Staging");
+    auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv), *devToolsPort,
+        profile / "Media Staging");
     host->open();
     const int status = application->exec();
     host.reset();

@@ -101,7 +101,7 @@ bool EnginePage::stopCapture(uint32_t kinds)
     if ((m_capturing & kinds) == 0)
         return false;
     runJavaScript(QStringLiteral("window['%1'] && window['%1'](%2)").arg(m_captureToken).arg(kinds),
-                  QWebEngineScript::MainWorld);
+        QWebEngineScript::MainWorld);
     return true;
 }
 
@@ -163,7 +163,7 @@ void EnginePage::captureFailed(uint32_t kinds, const QString& error)
     }
     if (table->capture_device_failed)
         table->capture_device_failed(table->user_data, live, origin.constData(), kinds, m_visitGranted, failure,
-                                     m_captureDocument, &captureDocumentIsCurrent);
+            m_captureDocument, &captureDocumentIsCurrent);
 }
 
 // Answered before returning: the page's origin while its document holds a

@@ -31,7 +31,8 @@ std::unordered_set<QVKContext*>& liveContexts()
 
 QString storageName(const std::string& profileKey)
 {
-    return profileKey.empty() ? QStringLiteral("Default") : QStringLiteral("Profile-") + QString::fromStdString(profileKey);
+    return profileKey.empty() ? QStringLiteral("Default")
+                              : QStringLiteral("Profile-") + QString::fromStdString(profileKey);
 }
 
 QString profileDirectory(const std::string& profileKey)
@@ -47,13 +48,17 @@ QByteArray userAgentFor(int32_t identity)
 {
     switch (identity) {
     case 1:
-        return "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Mobile Safari/537.36";
+        return "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 "
+               "Mobile Safari/537.36";
     case 2:
-        return "Mozilla/5.0 (Linux; Android 14; Pixel Tablet) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Safari/537.36";
+        return "Mozilla/5.0 (Linux; Android 14; Pixel Tablet) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 "
+               "Safari/537.36";
     case 3:
-        return "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1";
+        return "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+               "Version/17.0 Mobile/15E148 Safari/604.1";
     case 4:
-        return "Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1";
+        return "Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 "
+               "Mobile/15E148 Safari/604.1";
     default:
         return {};
     }
@@ -66,7 +71,8 @@ public:
     // The profile, and so this interceptor, may outlive the share by a turn
     // of the event loop, hence the weak link.
     IdentityInterceptor(std::weak_ptr<ProfileShare> share, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_share(std::move(share))
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_share(std::move(share))
     {
     }
 
@@ -81,7 +87,8 @@ public:
             if (!context->identityResolver)
                 continue;
             const QByteArray url = info.requestUrl().toString(QUrl::FullyEncoded).toUtf8();
-            const QByteArray agent = userAgentFor(context->identityResolver(context->identityUserData, url.constData()));
+            const QByteArray agent =
+                userAgentFor(context->identityResolver(context->identityUserData, url.constData()));
             if (!agent.isEmpty())
                 info.setHttpHeader("User-Agent", agent);
             return;
@@ -143,10 +150,10 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
     mirrorCookies(share);
     loadExtensions(*share);
     QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
-                     [](QWebEngineDownloadRequest* download) {
-                         takeSavePageDownload(download);
-                         takeDownload(download);
-                     });
+        [](QWebEngineDownloadRequest* download) {
+        takeSavePageDownload(download);
+        takeDownload(download);
+    });
     all[key] = share;
     return share;
 }
@@ -171,7 +178,7 @@ namespace {
 
 QVKContext* openContext(const std::string& profileKey, const std::string& isolationKey)
 {
-    auto* context = new QVKContext{profileFor(profileKey, isolationKey)};
+    auto* context = new QVKContext {profileFor(profileKey, isolationKey)};
     context->share->contexts.push_back(context);
     liveContexts().insert(context);
     return context;
@@ -257,12 +264,12 @@ void context_set_identity_resolver(QVKContext* context, void* user_data, QVKIden
 }
 
 int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArray& requestingOrigin,
-                      const QByteArray& embeddingOrigin)
+    const QByteArray& embeddingOrigin)
 {
     for (QVKContext* context : share.contexts) {
         if (context->permissionResolver)
             return context->permissionResolver(context->permissionUserData, kinds, requestingOrigin.constData(),
-                                               embeddingOrigin.constData());
+                embeddingOrigin.constData());
     }
     return 0;
 }

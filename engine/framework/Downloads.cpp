@@ -106,9 +106,8 @@ void removeStaging(QVKDownload& download)
         removeStagingFolder(folder);
         return;
     }
-    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, [folder] {
-        removeStagingFolder(folder);
-    });
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
+        [folder] { removeStagingFolder(folder); });
     QObject::connect(request, &QObject::destroyed, [folder] { removeStagingFolder(folder); });
     // A request whose engine side has already ended may never report finishing.
     sweepStagingFolderLater(folder);
@@ -120,7 +119,7 @@ void report(QVKDownload& download, QVKDownloadStatus status, const QString& erro
     const auto* table = client();
     if (!table || !table->download_state_changed)
         return;
-    QVKDownloadStateV2 state{};
+    QVKDownloadStateV2 state {};
     state.struct_size = sizeof state;
     state.status = status;
     QByteArray url, mime;
@@ -246,7 +245,10 @@ uint8_t recoveryRestart(void* data, uint64_t ticket)
     return 1;
 }
 
-void recoveryRelease(void* data) { delete static_cast<Recovery*>(data); }
+void recoveryRelease(void* data)
+{
+    delete static_cast<Recovery*>(data);
+}
 
 // Remembers, for each page's view, the time of the last left press or release it was given,
 // in the seconds the client's windows record their clicks in.
@@ -270,7 +272,6 @@ public:
         return false;
     }
 };
-
 
 } // namespace
 
@@ -315,11 +316,11 @@ void takeDownload(QWebEngineDownloadRequest* request)
     // A new download carries no ticket; the page's next download after a restart carries its ticket.
     const std::uint64_t restartTicket = page ? std::exchange(page->restartTicket, 0) : 0;
     const double inputTime = page ? page->lastInputTime : 0;
-    const QVKDownloadRecovery recovery{new Recovery{page, request->url(), page ? page->url() : QUrl()}, &recoveryIsCurrent,
-                                       &recoveryRestart, &recoveryRelease};
+    const QVKDownloadRecovery recovery {new Recovery {page, request->url(), page ? page->url() : QUrl()},
+        &recoveryIsCurrent, &recoveryRestart, &recoveryRelease};
     const std::string name = download->suggestedName;
     table->download_created_with_recovery(table->user_data, pageHandle, download, name.empty() ? nullptr : name.c_str(),
-                                          inputTime, restartTicket, recovery);
+        inputTime, restartTicket, recovery);
 }
 
 void destroyDownloads()

@@ -101,7 +101,7 @@ QVKContext* liveContext(QVKContext* context);
 // Whether `document` is still the current document of a live page.
 uint8_t captureDocumentIsCurrent(QVKPage* page, uint64_t document);
 int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArray& requestingOrigin,
-                      const QByteArray& embeddingOrigin);
+    const QByteArray& embeddingOrigin);
 // Hands a save-page download to the archive request waiting for it.
 void takeSavePageDownload(QWebEngineDownloadRequest* download);
 // Takes any other download a page started and hands it to the client.

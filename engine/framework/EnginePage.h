@@ -105,12 +105,11 @@ protected:
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
-                          QString* result) override;
+        QString* result) override;
     // Only the capture watch's reports are read; everything else is dropped.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
-                                  const QString&) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
-                            const QStringList& acceptedMimeTypes) override;
+        const QStringList& acceptedMimeTypes) override;
 
 private:
     // Hands the client one request and waits in the dialog loop for its
@@ -119,7 +118,7 @@ private:
     using SendRequest = std::function<bool(QVKRequest* request)>;
     DialogAnswer askClient(int kind, const SendRequest& send);
     DialogAnswer askDialog(QVKJavaScriptDialogKind kind, const QUrl& origin, const QString& message,
-                           const QString& defaultText);
+        const QString& defaultText);
     void authenticate(const QUrl& requestURL, QAuthenticator* authenticator, bool isProxy);
     void raiseExternalProtocol(const QUrl& url, bool userGesture);
     void selectCertificate(QWebEngineClientCertificateSelection selection);
@@ -147,7 +146,7 @@ private:
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;
     bool m_documentReady = false;
-    ViewPixels m_pixels{*this};
+    ViewPixels m_pixels {*this};
     // A navigation runs: the first one of a page has no address to show until its response
     // arrives, and still loads.
     bool m_loadRunning = false;

@@ -24,12 +24,11 @@ Result answerPlainlyOnFailure(const char* name, Body&& body) noexcept
 
 } // namespace
 
-#define QVK_ENGINE_EXPORT(index, member, export_name, result, parameters, arguments)                                  \
+#define QVK_ENGINE_EXPORT(index, member, export_name, result, parameters, arguments)                                   \
     extern "C" __attribute__((visibility("default"))) result export_name parameters                                    \
     {                                                                                                                  \
-        return answerPlainlyOnFailure<result>(#export_name, [&]() -> result {                                          \
-            return plenix::engine::member arguments;                                                                   \
-        });                                                                                                            \
+        return answerPlainlyOnFailure<result>(#export_name,                                                            \
+            [&]() -> result { return plenix::engine::member arguments; });                                             \
     }
 QVK_EXPORTS(QVK_ENGINE_EXPORT)
 #undef QVK_ENGINE_EXPORT

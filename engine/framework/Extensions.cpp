@@ -122,8 +122,8 @@ QRegularExpression urlFilterPattern(const QString& filter, bool caseSensitive)
     }
     if (endAnchor)
         pattern += QLatin1Char('$');
-    return QRegularExpression(pattern, caseSensitive ? QRegularExpression::NoPatternOption
-                                                     : QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(pattern,
+        caseSensitive ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
 }
 
 QString resourceTypeName(QWebEngineUrlRequestInfo::ResourceType type)
@@ -217,7 +217,10 @@ bool matches(const RuleCondition& condition, const Request& request)
 // At equal priority an allow outranks allowing all, which outranks a block.
 int rank(const Rule& rule)
 {
-    return rule.priority * 4 + (rule.action == RuleAction::allow ? 2 : rule.action == RuleAction::allowAllRequests ? 1 : 0);
+    return rule.priority * 4
+        + (rule.action == RuleAction::allow                   ? 2
+                : rule.action == RuleAction::allowAllRequests ? 1
+                                                              : 0);
 }
 
 // Whether this extension's rules block the request: the best rule that
@@ -228,9 +231,9 @@ bool extensionBlocks(const Extension& extension, const Request& request, const R
     for (const Rule& rule : extension.rules) {
         bool applies = false;
         if (rule.action == RuleAction::allowAllRequests)
-            applies = ((request.type == QLatin1String("main_frame") || request.type == QLatin1String("sub_frame")) &&
-                       matches(rule.condition, request)) ||
-                      (!topLevel.url.isEmpty() && matches(rule.condition, topLevel));
+            applies = ((request.type == QLatin1String("main_frame") || request.type == QLatin1String("sub_frame"))
+                          && matches(rule.condition, request))
+                || (!topLevel.url.isEmpty() && matches(rule.condition, topLevel));
         else
             applies = matches(rule.condition, request);
         if (applies && (!best || rank(rule) > rank(*best)))
@@ -284,7 +287,7 @@ std::variant<Rule, Refusal> readRule(const QJsonObject& object)
     else if (type == QLatin1String("allowAllRequests"))
         rule.action = RuleAction::allowAllRequests;
     else
-        return Refusal{"The engine runs only block and allow request rules."};
+        return Refusal {"The engine runs only block and allow request rules."};
     const QJsonObject condition = object.value(QStringLiteral("condition")).toObject();
     RuleCondition& c = rule.condition;
     const bool caseSensitive = condition.value(QStringLiteral("isUrlFilterCaseSensitive")).toBool(false);
@@ -292,10 +295,9 @@ std::variant<Rule, Refusal> readRule(const QJsonObject& object)
         c.urlPattern = urlFilterPattern(condition.value(QStringLiteral("urlFilter")).toString(), caseSensitive);
     if (condition.contains(QStringLiteral("regexFilter"))) {
         c.regexFilter = QRegularExpression(condition.value(QStringLiteral("regexFilter")).toString(),
-                                           caseSensitive ? QRegularExpression::NoPatternOption
-                                                         : QRegularExpression::CaseInsensitiveOption);
+            caseSensitive ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption);
         if (!c.regexFilter->isValid())
-            return Refusal{"A request rule's regular expression is not valid."};
+            return Refusal {"A request rule's regular expression is not valid."};
     }
     if (condition.contains(QStringLiteral("domainType")))
         c.thirdParty = condition.value(QStringLiteral("domainType")).toString() == QLatin1String("thirdParty");
@@ -314,22 +316,23 @@ std::variant<Extension, Refusal> readExtension(const QString& folder)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
-        return Refusal{"The extension folder does not exist."};
+        return Refusal {"The extension folder does not exist."};
     const QString root = info.canonicalFilePath();
     const auto manifestDocument = readJSON(QDir(root).filePath(QStringLiteral("manifest.json")));
     if (!manifestDocument || !manifestDocument->isObject())
-        return Refusal{"The extension has no readable manifest.json."};
+        return Refusal {"The extension has no readable manifest.json."};
     const QJsonObject manifest = manifestDocument->object();
     Extension extension;
     extension.path = root;
     extension.id = extensionID(root);
     extension.name = manifest.value(QStringLiteral("name")).toString();
     extension.version = manifest.value(QStringLiteral("version")).toString();
-    if (extension.name.isEmpty() || extension.version.isEmpty() || !manifest.value(QStringLiteral("manifest_version")).isDouble())
-        return Refusal{"The extension's manifest lacks its name, version or manifest version."};
+    if (extension.name.isEmpty() || extension.version.isEmpty()
+        || !manifest.value(QStringLiteral("manifest_version")).isDouble())
+        return Refusal {"The extension's manifest lacks its name, version or manifest version."};
     for (const char* key : {"background", "content_scripts", "side_panel", "devtools_page", "chrome_url_overrides"})
         if (manifest.contains(QLatin1String(key)))
-            return Refusal{"The engine runs only declarative request rules, and this extension needs scripts."};
+            return Refusal {"The engine runs only declarative request rules, and this extension needs scripts."};
     extension.hasAction = manifest.contains(QStringLiteral("action"));
     extension.requestedOrigins = stringList(manifest.value(QStringLiteral("host_permissions")));
     const QJsonArray resources = manifest.value(QStringLiteral("declarative_net_request"))
@@ -337,18 +340,19 @@ std::variant<Extension, Refusal> readExtension(const QString& folder)
                                      .value(QStringLiteral("rule_resources"))
                                      .toArray();
     if (resources.isEmpty())
-        return Refusal{"The extension has no declarative request rules for the engine to run."};
+        return Refusal {"The extension has no declarative request rules for the engine to run."};
     for (const QJsonValue& value : resources) {
         const QJsonObject resource = value.toObject();
         if (!resource.value(QStringLiteral("enabled")).toBool(false))
             continue;
         // A rule file must lie inside the extension's own folder.
-        const QString file = QFileInfo(QDir(root).filePath(resource.value(QStringLiteral("path")).toString())).canonicalFilePath();
+        const QString file =
+            QFileInfo(QDir(root).filePath(resource.value(QStringLiteral("path")).toString())).canonicalFilePath();
         if (file.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
-            return Refusal{"A rule resource of the extension is missing or lies outside its folder."};
+            return Refusal {"A rule resource of the extension is missing or lies outside its folder."};
         const auto rules = readJSON(file);
         if (!rules || !rules->isArray())
-            return Refusal{"A rule resource of the extension is not a JSON array of rules."};
+            return Refusal {"A rule resource of the extension is not a JSON array of rules."};
         for (const QJsonValue& rule : rules->array()) {
             auto read = readRule(rule.toObject());
             if (auto* refusal = std::get_if<Refusal>(&read))
@@ -361,7 +365,7 @@ std::variant<Extension, Refusal> readExtension(const QString& folder)
 
 QJsonObject extensionObject(const Extension& extension)
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("id"), extension.id},
         {QStringLiteral("name"), extension.name},
         {QStringLiteral("version"), extension.version},
@@ -400,13 +404,13 @@ void saveInstalled(const ProfileShare& share)
         return;
     QJsonArray list;
     for (const Extension& extension : share.extensions->installed)
-        list.append(QJsonObject{{QStringLiteral("path"), extension.path},
-                                {QStringLiteral("enabled"), extension.enabled},
-                                {QStringLiteral("allowedOrigins"), QJsonArray::fromStringList(extension.allowedOrigins)},
-                                {QStringLiteral("deniedOrigins"), QJsonArray::fromStringList(extension.deniedOrigins)}});
+        list.append(
+            QJsonObject {{QStringLiteral("path"), extension.path}, {QStringLiteral("enabled"), extension.enabled},
+                {QStringLiteral("allowedOrigins"), QJsonArray::fromStringList(extension.allowedOrigins)},
+                {QStringLiteral("deniedOrigins"), QJsonArray::fromStringList(extension.deniedOrigins)}});
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(list).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(list).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
         qWarning("Plenix engine: the installed extensions could not be saved");
 }
 
@@ -428,7 +432,7 @@ Extension* findExtension(ProfileShare& share, const char* id)
     auto& installed = extensionsOf(share).installed;
     const QString wanted = QString::fromUtf8(id ? id : "");
     const auto found = std::find_if(installed.begin(), installed.end(),
-                                    [&](const Extension& extension) { return extension.id == wanted; });
+        [&](const Extension& extension) { return extension.id == wanted; });
     return found != installed.end() ? &*found : nullptr;
 }
 
@@ -466,14 +470,15 @@ bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestIn
 {
     if (!share.extensions)
         return false;
-    Request request{info.requestUrl().toString(QUrl::FullyEncoded), info.requestUrl().host().toLower(),
-                    info.initiator().host().toLower(), resourceTypeName(info.resourceType())};
+    Request request {info.requestUrl().toString(QUrl::FullyEncoded), info.requestUrl().host().toLower(),
+        info.initiator().host().toLower(), resourceTypeName(info.resourceType())};
     const QUrl top = info.firstPartyUrl();
-    Request topLevel{top.toString(QUrl::FullyEncoded), top.host().toLower(), QString(), QStringLiteral("main_frame")};
+    Request topLevel {top.toString(QUrl::FullyEncoded), top.host().toLower(), QString(), QStringLiteral("main_frame")};
     const QString topSite = originPattern(top);
-    return std::any_of(share.extensions->installed.begin(), share.extensions->installed.end(), [&](const Extension& extension) {
-        return extension.enabled && !extension.deniedOrigins.contains(topSite) &&
-               extensionBlocks(extension, request, topLevel);
+    return std::any_of(share.extensions->installed.begin(), share.extensions->installed.end(),
+        [&](const Extension& extension) {
+        return extension.enabled && !extension.deniedOrigins.contains(topSite)
+            && extensionBlocks(extension, request, topLevel);
     });
 }
 
@@ -483,7 +488,9 @@ namespace {
 class RuleInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
     RuleInterceptor(std::weak_ptr<ProfileShare> share, EnginePage* page)
-        : QWebEngineUrlRequestInterceptor(page), m_share(std::move(share)), m_page(page)
+        : QWebEngineUrlRequestInterceptor(page)
+        , m_share(std::move(share))
+        , m_page(page)
     {
     }
 
@@ -582,11 +589,11 @@ void extension_install_unpacked(QVKContext* context, const char* path_utf8, void
     }
     const QString id = extensionID(QFileInfo(folder).canonicalFilePath());
     announceChange(*share);
-    replyText(user_data, reply, QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact));
+    replyText(user_data, reply, QJsonDocument(QJsonObject {{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact));
 }
 
 void extension_set_enabled(QVKContext* context, const char* extension_id_utf8, uint8_t enabled, void* user_data,
-                           QVKTextReply reply)
+    QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
@@ -616,7 +623,7 @@ void extension_remove(QVKContext* context, const char* extension_id_utf8, void* 
 }
 
 void extension_set_site_access(QVKContext* context, const char* extension_id_utf8, const char* url_utf8,
-                               uint8_t allowed, void* user_data, QVKTextReply reply)
+    uint8_t allowed, void* user_data, QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
@@ -645,7 +652,7 @@ void extension_perform_action(QVKContext*, QVKPage*, const char*, void* user_dat
 // and what its rules blocked on the page's current document. The anchor hears of the popup
 // through its didCreate(QWidget*) slot when it has one.
 void plenix_extension_action(QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view,
-                             void* user_data, QVKTextReply reply)
+    void* user_data, QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
@@ -699,6 +706,9 @@ void plenix_dismiss_extension_popup(QVKPage* page)
 
 // The engine raises no install confirmations (it installs from no store),
 // so no request handle is ever valid here.
-uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }
+uint8_t extension_install_resolve(QVKRequest*, uint8_t)
+{
+    return 0;
+}
 
 } // namespace plenix::engine

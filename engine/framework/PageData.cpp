@@ -101,7 +101,7 @@ std::string historyDocument(const QWebEngineHistory& history)
         });
     }
     const int current = history.currentItemIndex();
-    return json{
+    return json {
         {"schemaVersion", 1},
         {"currentIndex", current >= 0 && current < count ? current : -1},
         {"entries", std::move(entries)},
@@ -119,7 +119,7 @@ std::string connectionDocument(const QUrl& url)
         connection = "insecure";
     // QtWebEngine exposes no certificate of a loaded page, so none is reported.
     const bool available = scheme == QLatin1String("https") || scheme == QLatin1String("http");
-    return json{
+    return json {
         {"schemaVersion", 1},
         {"available", available},
         {"url", url.isEmpty() ? std::string("about:blank") : url.toString(QUrl::FullyEncoded).toStdString()},
@@ -129,11 +129,8 @@ std::string connectionDocument(const QUrl& url)
         {"certificateChainTruncated", false},
         {"certificateErrorCodes", json::array()},
         {"mixedContent",
-         {{"displayed", false},
-          {"ran", false},
-          {"containedForm", false},
-          {"displayedWithCertificateErrors", false},
-          {"ranWithCertificateErrors", false}}},
+            {{"displayed", false}, {"ran", false}, {"containedForm", false}, {"displayedWithCertificateErrors", false},
+                {"ranWithCertificateErrors", false}}},
     }
         .dump();
 }
@@ -178,7 +175,8 @@ std::optional<QWebEngineHistoryItem> historyEntry(const QWebEngineHistory& histo
     const auto items = history.items();
     const auto place = static_cast<uint32_t>(id) & ((1u << historyPlaceBits) - 1);
     const auto tag = static_cast<uint32_t>(id) >> historyPlaceBits;
-    if (place < 1 || place > static_cast<uint32_t>(std::min<qsizetype>(items.size(), maximumHistoryEntries)) || tag != historyListTag(items))
+    if (place < 1 || place > static_cast<uint32_t>(std::min<qsizetype>(items.size(), maximumHistoryEntries))
+        || tag != historyListTag(items))
         return std::nullopt;
     const auto& item = items[place - 1];
     return item.isValid() ? std::optional(item) : std::nullopt;
@@ -278,12 +276,12 @@ void page_create_mhtml_archive(QVKPage* page, void* user_data, QVKBytesReply rep
     static QTemporaryDir archives(QDir(QDir::tempPath()).filePath(QStringLiteral("qvk-archives-XXXXXX")));
     if (!archives.isValid())
         return replyLater(user_data, reply, {}, QByteArrayLiteral("The web archive could not be written."));
-    const QString path = QDir(archives.path())
-                             .filePath(QStringLiteral("%1.mhtml").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    archiveRequests()[path] = std::make_shared<ArchiveRequest>(ArchiveRequest{user_data, reply});
-    QTimer::singleShot(archiveTimeoutMilliseconds, qApp, [path] {
-        finishArchive(path, QByteArrayLiteral("The web archive could not be written."));
-    });
+    const QString path =
+        QDir(archives.path())
+            .filePath(QStringLiteral("%1.mhtml").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    archiveRequests()[path] = std::make_shared<ArchiveRequest>(ArchiveRequest {user_data, reply});
+    QTimer::singleShot(archiveTimeoutMilliseconds, qApp,
+        [path] { finishArchive(path, QByteArrayLiteral("The web archive could not be written.")); });
     engine->save(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
 }
 

@@ -41,7 +41,10 @@ void EnginePageView::plenixReportPDFs()
     new PDFReports(this, page());
 }
 
-PDFReports::PDFReports(EnginePageView* view, QWebEnginePage* page) : QObject(page), m_view(view), m_page(page)
+PDFReports::PDFReports(EnginePageView* view, QWebEnginePage* page)
+    : QObject(page)
+    , m_view(view)
+    , m_page(page)
 {
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         ++m_document;
@@ -61,11 +64,11 @@ void PDFReports::loaded(bool ok)
     // document's type.
     m_page->runJavaScript(QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
         [self = QPointer(this), address, document](const QVariant& type) {
-            if (!self || !self->m_page || self->m_document != document || self->m_page->url() != address)
-                return;
-            if (type.toString() == QLatin1String(pdfType))
-                self->fetch(address);
-        });
+        if (!self || !self->m_page || self->m_document != document || self->m_page->url() != address)
+            return;
+        if (type.toString() == QLatin1String(pdfType))
+            self->fetch(address);
+    });
 }
 
 void PDFReports::fetch(const QUrl& address)
@@ -97,11 +100,11 @@ void PDFReports::take(QWebEngineDownloadRequest* request)
     // The request is the context, so the folder goes even when this page went first.
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
         [self = QPointer(this), request, folder, document] {
-            if (self)
-                self->fetched(request, folder, document);
-            else if (request->isFinished())
-                QDir(folder).removeRecursively();
-        });
+        if (self)
+            self->fetched(request, folder, document);
+        else if (request->isFinished())
+            QDir(folder).removeRecursively();
+    });
     request->accept();
 }
 
@@ -129,7 +132,7 @@ void PDFReports::fetched(QWebEngineDownloadRequest* request, const QString& fold
     }
     if (descriptor < 0)
         return;
-    struct stat status {};
+    struct stat status { };
     QObject* receiver = m_view ? answering(m_view, loadedSignature) : nullptr;
     if (::fstat(descriptor, &status) != 0 || status.st_size < 0
         || std::uint64_t(status.st_size) > std::numeric_limits<std::uint32_t>::max() || !receiver || !m_page
@@ -139,7 +142,8 @@ void PDFReports::fetched(QWebEngineDownloadRequest* request, const QString& fold
     }
     const auto length = static_cast<quint32>(status.st_size);
     if (!QMetaObject::invokeMethod(receiver, "plenixLoadedPDF", Qt::DirectConnection,
-            Q_ARG(QString, request->url().toString(QUrl::FullyEncoded)), Q_ARG(int, descriptor), Q_ARG(quint32, length)))
+            Q_ARG(QString, request->url().toString(QUrl::FullyEncoded)), Q_ARG(int, descriptor),
+            Q_ARG(quint32, length)))
         ::close(descriptor);
 }
 

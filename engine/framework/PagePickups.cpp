@@ -172,7 +172,11 @@ bool EnginePageView::plenixEditAction(const QString& name)
     return false;
 }
 
-PickupReports::PickupReports(EnginePageView* view) : QObject(view), m_view(view) {}
+PickupReports::PickupReports(EnginePageView* view)
+    : QObject(view)
+    , m_view(view)
+{
+}
 
 void PickupReports::hoverLiftable(bool over)
 {
@@ -181,7 +185,7 @@ void PickupReports::hoverLiftable(bool over)
 }
 
 bool PickupReports::beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
-                                     double width, double height, const QString& pngURL)
+    double width, double height, const QString& pngURL)
 {
     constexpr const char* signature = "ostrelBeginImagePickup(QImage,QPointF,QSizeF,QString,QString,QByteArray)";
     QObject* target = answering(m_view, signature);
@@ -215,9 +219,8 @@ bool PickupReports::beginImagePickup(const QString& source, double gripX, double
     }
     bool began = false;
     QMetaObject::invokeMethod(target, "ostrelBeginImagePickup", Qt::DirectConnection, Q_RETURN_ARG(bool, began),
-                              Q_ARG(QImage, picture), Q_ARG(QPointF, QPointF(gripX, gripY)),
-                              Q_ARG(QSizeF, QSizeF(width, height)), Q_ARG(QString, source), Q_ARG(QString, type),
-                              Q_ARG(QByteArray, data));
+        Q_ARG(QImage, picture), Q_ARG(QPointF, QPointF(gripX, gripY)), Q_ARG(QSizeF, QSizeF(width, height)),
+        Q_ARG(QString, source), Q_ARG(QString, type), Q_ARG(QByteArray, data));
     return began;
 }
 
@@ -228,10 +231,11 @@ bool PickupReports::beginLinkPickup(const QString& address, double gripX, double
         return false;
     const quint64 token = ++m_lastToken;
     // The page names the dragged link by its token for the staging page that loads it.
-    m_view->page()->setProperty(EnginePage::draggedLinkProperty, QVariantList {QVariant::fromValue(token), QUrl(address)});
+    m_view->page()->setProperty(EnginePage::draggedLinkProperty,
+        QVariantList {QVariant::fromValue(token), QUrl(address)});
     bool lifted = false;
     QMetaObject::invokeMethod(target, "ostrelBeginLinkPickup", Qt::DirectConnection, Q_RETURN_ARG(bool, lifted),
-                              Q_ARG(quint64, token), Q_ARG(QPointF, QPointF(gripX, gripY)), Q_ARG(QString, address));
+        Q_ARG(quint64, token), Q_ARG(QPointF, QPointF(gripX, gripY)), Q_ARG(QString, address));
     if (!lifted)
         m_view->plenixEndLinkDrag(token);
     return lifted;
@@ -252,12 +256,13 @@ bool PickupReports::previewLink(const QString& address, double left, double top,
     m_view->page()->setProperty(EnginePage::offeredLinkProperty, link);
     const double zoom = m_view->zoomFactor() > 0 ? m_view->zoomFactor() : 1;
     // The app takes the link's centre as an offset from the pointer.
-    const QPointF centre = QPointF(m_view->mapToGlobal(QPoint(0, 0))) + QPointF(left + width / 2, top + height / 2) * zoom;
+    const QPointF centre =
+        QPointF(m_view->mapToGlobal(QPoint(0, 0))) + QPointF(left + width / 2, top + height / 2) * zoom;
     const QPointF offset = centre - QPointF(QCursor::pos());
     bool previewed = false;
-    QMetaObject::invokeMethod(target, "ostrelPreviewLinkWithOffset", Qt::DirectConnection, Q_RETURN_ARG(bool, previewed),
-                              Q_ARG(double, offset.x()), Q_ARG(double, offset.y()), Q_ARG(double, width * zoom),
-                              Q_ARG(double, height * zoom));
+    QMetaObject::invokeMethod(target, "ostrelPreviewLinkWithOffset", Qt::DirectConnection,
+        Q_RETURN_ARG(bool, previewed), Q_ARG(double, offset.x()), Q_ARG(double, offset.y()), Q_ARG(double, width* zoom),
+        Q_ARG(double, height* zoom));
     return previewed;
 }
 

@@ -53,7 +53,7 @@ public:
     // The image's box in the page's view, and its bytes as a PNG data address when the page may
     // read them. Each answers whether the pickup began.
     Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
-                                      double width, double height, const QString& pngURL);
+        double width, double height, const QString& pngURL);
     Q_INVOKABLE bool beginLinkPickup(const QString& address, double gripX, double gripY);
     // A link held for its preview, with its box in the page's view; true when the app previews it.
     Q_INVOKABLE bool previewLink(const QString& address, double left, double top, double width, double height);

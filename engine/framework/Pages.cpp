@@ -63,7 +63,8 @@ protected:
         if (!widget)
             return false;
         for (const auto& [serial, handle] : pages().bySerial) {
-            if (handle->closed || !handle->view || !handle->page || (widget != handle->view && !handle->view->isAncestorOf(widget)))
+            if (handle->closed || !handle->view || !handle->page
+                || (widget != handle->view && !handle->view->isAncestorOf(widget)))
                 continue;
             handle->page->noteInput();
             break;
@@ -104,8 +105,8 @@ QVKPageConnection connectionFor(const QUrl& url)
         return 2;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("ws"))
         return 4;
-    if (url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
-        scheme == QLatin1String("file"))
+    if (url.isEmpty() || scheme == QLatin1String("about") || scheme == QLatin1String("data")
+        || scheme == QLatin1String("file"))
         return 1;
     return 0;
 }
@@ -230,7 +231,8 @@ void destroyPages()
 }
 
 EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), m_serial(serial)
+    : QWebEnginePage(profile, parent)
+    , m_serial(serial)
 {
     // Without both, a PDF the page opens is downloaded instead of shown.
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
@@ -312,27 +314,26 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     });
     connect(this, &QWebEnginePage::recentlyAudibleChanged, this, changed);
     connect(this, &QWebEnginePage::audioMutedChanged, this, changed);
-    connect(this, &QWebEnginePage::renderProcessTerminated, this,
-            [this](RenderProcessTerminationStatus status, int) {
-                m_terminationStatus = static_cast<int32_t>(status);
-                scheduleState();
-            });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this](RenderProcessTerminationStatus status, int) {
+        m_terminationStatus = static_cast<int32_t>(status);
+        scheduleState();
+    });
     connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
         if (auto* live = handle())
             finishClose(live);
     });
     connect(this, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { openPopup(request); });
+        [this](QWebEngineNewWindowRequest& request) { openPopup(request); });
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, Feature feature) { answerPermission(origin, feature); });
+        [this](const QUrl& origin, Feature feature) { answerPermission(origin, feature); });
     connect(this, &QWebEnginePage::authenticationRequired, this,
-            [this](const QUrl& url, QAuthenticator* authenticator) { authenticate(url, authenticator, false); });
+        [this](const QUrl& url, QAuthenticator* authenticator) { authenticate(url, authenticator, false); });
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [this](const QUrl& url, QAuthenticator* authenticator, const QString&) {
-                authenticate(url, authenticator, true);
-            });
+        [this](const QUrl& url, QAuthenticator* authenticator, const QString&) {
+        authenticate(url, authenticator, true);
+    });
     connect(this, &QWebEnginePage::selectClientCertificate, this,
-            [this](QWebEngineClientCertificateSelection selection) { selectCertificate(selection); });
+        [this](QWebEngineClientCertificateSelection selection) { selectCertificate(selection); });
 }
 
 QVKPage* EnginePage::handle() const
@@ -364,7 +365,7 @@ void EnginePage::sendState()
     const QByteArray url = this->url().toString(QUrl::FullyEncoded).toUtf8();
     const QByteArray title = this->title().toUtf8();
     const auto* history = this->history();
-    QVKPageStateV5 record{};
+    QVKPageStateV5 record {};
     record.struct_size = sizeof record;
     record.url_utf8 = url.constData();
     record.title_utf8 = title.constData();
@@ -430,7 +431,7 @@ EnginePage::DialogAnswer EnginePage::waitForAnswer(const DialogAsk& ask)
                 deleteLater();
         }
     }
-    return answer->value_or(DialogAnswer{});
+    return answer->value_or(DialogAnswer {});
 }
 
 void EnginePage::retire()
@@ -456,7 +457,7 @@ void EnginePage::openPopup(QWebEngineNewWindowRequest& request)
     const QByteArray openerURL = url().toString(QUrl::FullyEncoded).toUtf8();
     const QByteArray origin = originText(url());
     const QByteArray target = request.requestedUrl().toString(QUrl::FullyEncoded).toUtf8();
-    QVKPopupRequestV1 record{};
+    QVKPopupRequestV1 record {};
     record.struct_size = sizeof record;
     record.opener = opener;
     record.opener_url_utf8 = openerURL.constData();
@@ -491,7 +492,8 @@ void EnginePage::answerPermission(const QUrl& origin, Feature feature)
     auto* live = handle();
     const uint32_t kinds = kindsFor(feature);
     // Features the client is not asked about are refused.
-    const int32_t setting = live && kinds != 0 ? askPermission(*live->share, kinds, originText(origin), originText(url())) : 2;
+    const int32_t setting =
+        live && kinds != 0 ? askPermission(*live->share, kinds, originText(origin), originText(url())) : 2;
     // A site with no saved answer, or with a saved Allow, goes through the client: the client's
     // window grants the Allow itself, so that the tab it shares from is known there.
     const bool siteDevice = (kinds & 4) == 0;
@@ -621,7 +623,7 @@ int32_t page_find_with_options(QVKPage* page, const char* text_utf8, uint32_t op
         const auto* table = client();
         if (!live || live->closed || !table || !table->page_find_result)
             return;
-        QVKFindResultV1 record{};
+        QVKFindResultV1 record {};
         record.struct_size = sizeof record;
         record.request_id = request;
         record.match_count = result.numberOfMatches();

@@ -93,7 +93,7 @@ Counts merge(const std::vector<QStringList>& records, std::vector<Login>& stored
     QHash<std::pair<QString, QString>, std::size_t> known;
     known.reserve(static_cast<qsizetype>(stored.size() + records.size()));
     for (std::size_t i = 0; i < stored.size(); ++i) {
-        const std::pair key{loginOrigin(stored[i].url), stored[i].username};
+        const std::pair key {loginOrigin(stored[i].url), stored[i].username};
         // The first of equal logins answers, as the search did.
         if (!key.first.isEmpty() && !known.contains(key))
             known.insert(key, i);
@@ -107,7 +107,7 @@ Counts merge(const std::vector<QStringList>& records, std::vector<Login>& stored
             continue;
         }
         const QString user = fields.value(username);
-        const std::pair key{origin, user};
+        const std::pair key {origin, user};
         const auto same = known.constFind(key);
         if (same == known.cend()) {
             known.insert(key, stored.size());
@@ -126,9 +126,8 @@ QByteArray encodeLogins(const std::vector<Login>& logins)
 {
     QJsonArray list;
     for (const Login& login : logins)
-        list.append(QJsonObject{{QStringLiteral("url"), login.url},
-                                {QStringLiteral("username"), login.username},
-                                {QStringLiteral("password"), login.password}});
+        list.append(QJsonObject {{QStringLiteral("url"), login.url}, {QStringLiteral("username"), login.username},
+            {QStringLiteral("password"), login.password}});
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
@@ -141,8 +140,7 @@ std::optional<std::vector<Login>> decodeLogins(const QByteArray& plain)
     for (const QJsonValue& value : document.array()) {
         const QJsonObject object = value.toObject();
         logins.push_back({object.value(QStringLiteral("url")).toString(),
-                          object.value(QStringLiteral("username")).toString(),
-                          object.value(QStringLiteral("password")).toString()});
+            object.value(QStringLiteral("username")).toString(), object.value(QStringLiteral("password")).toString()});
     }
     return logins;
 }

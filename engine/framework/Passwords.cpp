@@ -27,8 +27,7 @@ namespace plenix::engine {
 namespace {
 
 constexpr const char* privateText = "Website data controls are unavailable in private contexts.";
-constexpr const char* noKeyringText =
-    "No keyring is available to protect imported passwords, so none were imported.";
+constexpr const char* noKeyringText = "No keyring is available to protect imported passwords, so none were imported.";
 constexpr qint64 maximumCSVBytes = 16 * 1024 * 1024;
 constexpr int keyBytes = 32;
 constexpr int nonceBytes = 12;
@@ -53,7 +52,8 @@ void readKey(const QString& account, KeyRead done)
     if (const auto& keyring = injectedKeyring()) {
         unsigned char secret[64] = {};
         size_t length = 0;
-        const int status = keyring->read(keyring->user_data, account.toUtf8().constData(), secret, sizeof secret, &length);
+        const int status =
+            keyring->read(keyring->user_data, account.toUtf8().constData(), secret, sizeof secret, &length);
         // A length past the buffer is not the key, and nothing beyond it is read.
         if (status == 0 && length > sizeof secret)
             return done(KeyStatus::unavailable, {});
@@ -79,8 +79,8 @@ void writeKey(const QString& account, const QByteArray& secret, KeyWrite done)
 {
     if (const auto& keyring = injectedKeyring()) {
         return done(keyring->write(keyring->user_data, account.toUtf8().constData(),
-                                   reinterpret_cast<const unsigned char*>(secret.constData()),
-                                   static_cast<size_t>(secret.size())) == 0);
+                        reinterpret_cast<const unsigned char*>(secret.constData()), static_cast<size_t>(secret.size()))
+            == 0);
     }
     auto* job = new QKeychain::WritePasswordJob(keyringService);
     job->setAutoDelete(true);
@@ -88,7 +88,7 @@ void writeKey(const QString& account, const QByteArray& secret, KeyWrite done)
     job->setKey(account);
     job->setBinaryData(secret);
     QObject::connect(job, &QKeychain::Job::finished, job,
-                     [job, done](QKeychain::Job*) { done(job->error() == QKeychain::NoError); });
+        [job, done](QKeychain::Job*) { done(job->error() == QKeychain::NoError); });
     job->start();
 }
 
@@ -129,9 +129,8 @@ void profileKey(const QString& account, KeyDone done)
         QByteArray fresh(keyBytes, '\0');
         if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), keyBytes) != 1)
             return answer(std::nullopt);
-        writeKey(account, fresh, [fresh, answer](bool stored) {
-            answer(stored ? std::optional(fresh) : std::nullopt);
-        });
+        writeKey(account, fresh,
+            [fresh, answer](bool stored) { answer(stored ? std::optional(fresh) : std::nullopt); });
     });
 }
 
@@ -151,11 +150,12 @@ std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& plain)
     QByteArray tag(tagBytes, '\0');
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     const auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-    if (!cipher || EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, k, n) != 1 ||
-        EVP_EncryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(sealed.data()), &written,
-                          reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<int>(plain.size())) != 1 ||
-        EVP_EncryptFinal_ex(cipher.get(), reinterpret_cast<unsigned char*>(sealed.data()) + written, &last) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
+    if (!cipher || EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, k, n) != 1
+        || EVP_EncryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(sealed.data()), &written,
+               reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<int>(plain.size()))
+            != 1
+        || EVP_EncryptFinal_ex(cipher.get(), reinterpret_cast<unsigned char*>(sealed.data()) + written, &last) != 1
+        || EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, tagBytes, tag.data()) != 1)
         return std::nullopt;
     sealed.truncate(written + last);
     return storeMagic + nonce + tag + sealed;
@@ -175,11 +175,12 @@ std::optional<QByteArray> open(const QByteArray& key, const QByteArray& stored)
     int last = 0;
     const auto* k = reinterpret_cast<const unsigned char*>(key.constData());
     const auto* n = reinterpret_cast<const unsigned char*>(nonce.constData());
-    if (!cipher || EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, k, n) != 1 ||
-        EVP_DecryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
-                          reinterpret_cast<const unsigned char*>(sealed.constData()), static_cast<int>(sealed.size())) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
+    if (!cipher || EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, k, n) != 1
+        || EVP_DecryptUpdate(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+               reinterpret_cast<const unsigned char*>(sealed.constData()), static_cast<int>(sealed.size()))
+            != 1
+        || EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, tagBytes, tag.data()) != 1
+        || EVP_DecryptFinal_ex(cipher.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
         return std::nullopt;
     plain.truncate(written + last);
     return plain;
@@ -207,13 +208,13 @@ void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, vo
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const std::vector<QStringList> records = passwords::csvRecords(QString::fromUtf8(bytes));
-    if (records.empty() || !records.front().contains(QStringLiteral("password"), Qt::CaseInsensitive) ||
-        !records.front().contains(QStringLiteral("url"), Qt::CaseInsensitive))
+    if (records.empty() || !records.front().contains(QStringLiteral("password"), Qt::CaseInsensitive)
+        || !records.front().contains(QStringLiteral("url"), Qt::CaseInsensitive))
         return replyError(user_data, reply, "The file is not a password CSV with url and password columns.");
 
     const QString storePath = QDir(folder).filePath(QStringLiteral("Imported Passwords"));
-    const QString account = QStringLiteral("Passwords ") + (share->profileKey.empty() ? QStringLiteral("Default")
-                                                                                    : QString::fromStdString(share->profileKey));
+    const QString account = QStringLiteral("Passwords ")
+        + (share->profileKey.empty() ? QStringLiteral("Default") : QString::fromStdString(share->profileKey));
     profileKey(account, [=](std::optional<QByteArray> key) {
         if (!key)
             return replyError(user_data, reply, noKeyringText);
@@ -234,11 +235,10 @@ void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, vo
             return replyError(user_data, reply, "The imported passwords could not be saved.");
         QFile::setPermissions(storePath, QFile::ReadOwner | QFile::WriteOwner);
         replyText(user_data, reply,
-                  QJsonDocument(QJsonObject{{QStringLiteral("added"), counts.added},
-                                            {QStringLiteral("existing"), counts.existing},
-                                            {QStringLiteral("conflicts"), counts.conflicts},
-                                            {QStringLiteral("rejected"), counts.rejected}})
-                      .toJson(QJsonDocument::Compact));
+            QJsonDocument(
+                QJsonObject {{QStringLiteral("added"), counts.added}, {QStringLiteral("existing"), counts.existing},
+                    {QStringLiteral("conflicts"), counts.conflicts}, {QStringLiteral("rejected"), counts.rejected}})
+                .toJson(QJsonDocument::Compact));
     });
 }
 

@@ -30,7 +30,7 @@ constexpr int previewLargestSide = 512;
 } // namespace
 
 double plenix_page_pinch(QVKPage* page, QVKPlenixPinchPhase phase, double factor, double, double, void* user_data,
-                         QVKPinchReply reply)
+    QVKPinchReply reply)
 {
     auto* engine = plenixPage(page);
     if (!engine)
@@ -61,7 +61,8 @@ uint8_t loadFrom(EnginePage& into, const EnginePage::PendingLink& link)
         return 0;
     QWebEngineHttpRequest request(link.url);
     if (link.referrer.isValid())
-        request.setHeader(QByteArrayLiteral("Referer"), link.referrer.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+        request.setHeader(QByteArrayLiteral("Referer"),
+            link.referrer.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
     into.load(request);
     return 1;
 }
@@ -88,13 +89,14 @@ uint8_t plenix_load_dragged_link(QVKPage* source, QVKPage* target, uint64_t toke
 
 QVKPlenixPageStatus plenix_page_inspect(QVKPage* page)
 {
-    QVKPlenixPageStatus status{};
+    QVKPlenixPageStatus status {};
     auto* engine = plenixPage(page);
     if (!engine)
         return status;
     // The view's pixels match the page's state once its document is ready and has painted: before,
     // the view still shows its clear colour or the previous document.
-    status.matching_pixels = engine->isDocumentReady() && !engine->isCrashed() && engine->pixels().showsDocument() ? 1 : 0;
+    status.matching_pixels =
+        engine->isDocumentReady() && !engine->isCrashed() && engine->pixels().showsDocument() ? 1 : 0;
     status.active_work = engine->isDocumentReady() ? 0 : 1;
     status.favicon_unavailable = engine->isDocumentReady() && engine->icon().isNull() ? 1 : 0;
     return status;
@@ -147,12 +149,12 @@ void plenix_page_read_scroll(QVKPage* page, void* user_data, QVKScrollReply repl
     }
     // The isolated world keeps the page's own scripts out of the answer.
     engine->runJavaScript(QStringLiteral("[window.scrollX, window.scrollY]"), QWebEngineScript::ApplicationWorld,
-                          [user_data, reply](const QVariant& value) {
-                              const QVariantList point = value.toList();
-                              const double x = point.value(0).toDouble();
-                              const double y = point.value(1).toDouble();
-                              reply(user_data, std::isfinite(x) ? x : 0.0, std::isfinite(y) ? y : 0.0);
-                          });
+        [user_data, reply](const QVariant& value) {
+        const QVariantList point = value.toList();
+        const double x = point.value(0).toDouble();
+        const double y = point.value(1).toDouble();
+        reply(user_data, std::isfinite(x) ? x : 0.0, std::isfinite(y) ? y : 0.0);
+    });
 }
 
 void plenix_page_restore_scroll(QVKPage* page, double x, double y)
@@ -161,7 +163,7 @@ void plenix_page_restore_scroll(QVKPage* page, double x, double y)
     if (!engine || !std::isfinite(x) || !std::isfinite(y))
         return;
     engine->runJavaScript(QStringLiteral("window.scrollTo(%1, %2)").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3),
-                          QWebEngineScript::ApplicationWorld);
+        QWebEngineScript::ApplicationWorld);
 }
 
 } // namespace plenix::engine

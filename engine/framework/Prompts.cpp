@@ -133,16 +133,15 @@ bool isLeaveQuestion(const QString& message)
 {
     return message
         == QCoreApplication::translate("QWebEnginePage",
-                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+            "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 // Schemes the engine loads itself; every other one belongs to an outside
 // application, launched only once the user allows it.
 bool isEngineScheme(const QString& scheme)
 {
-    static const QStringList schemes{"http", "https", "file", "about", "data", "blob", "javascript", "ws",
-                                     "wss", "filesystem", "view-source", "chrome", "chrome-error", "chrome-extension",
-                                     "devtools", "qrc"};
+    static const QStringList schemes {"http", "https", "file", "about", "data", "blob", "javascript", "ws", "wss",
+        "filesystem", "view-source", "chrome", "chrome-error", "chrome-extension", "devtools", "qrc"};
     return scheme.isEmpty() || schemes.contains(scheme.toLower());
 }
 
@@ -165,7 +164,7 @@ EnginePage::DialogAnswer EnginePage::askClient(int kind, const SendRequest& send
     scheduleState();
     const DialogAnswer answer = waitForAnswer([&](std::function<void(DialogAnswer)> reply) {
         auto* request = openRequest(kind, m_serial, [reply](bool accepted, QStringList values) {
-            reply(DialogAnswer{accepted, values.value(0), values});
+            reply(DialogAnswer {accepted, values.value(0), values});
         });
         id = request->id;
         // No client to ask, or a record it cannot take: the refusal stands.
@@ -180,8 +179,8 @@ EnginePage::DialogAnswer EnginePage::askClient(int kind, const SendRequest& send
     return answer;
 }
 
-EnginePage::DialogAnswer EnginePage::askDialog(QVKJavaScriptDialogKind kind, const QUrl& origin,
-                                               const QString& message, const QString& defaultText)
+EnginePage::DialogAnswer EnginePage::askDialog(QVKJavaScriptDialogKind kind, const QUrl& origin, const QString& message,
+    const QString& defaultText)
 {
     return askClient(requestJavaScriptDialog, [&](QVKRequest* request) {
         auto* live = handle();
@@ -192,7 +191,7 @@ EnginePage::DialogAnswer EnginePage::askDialog(QVKJavaScriptDialogKind kind, con
         const QByteArray topLevel = originOf(url());
         const QByteArray text = message.toUtf8();
         const QByteArray initial = defaultText.toUtf8();
-        QVKJavaScriptDialogRequestV1 record{};
+        QVKJavaScriptDialogRequestV1 record {};
         record.struct_size = sizeof record;
         record.request_id = request->id;
         record.kind = kind;
@@ -218,7 +217,7 @@ bool EnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& me
     const bool unloading = live && live->closeRequested;
     const bool leaving = unloading || isLeaveQuestion(message);
     const bool accepted = askDialog(leaving ? QVKJavaScriptDialogKindBeforeUnload : QVKJavaScriptDialogKindConfirm,
-                                    securityOrigin, message, {})
+        securityOrigin, message, {})
                               .accepted;
     if (unloading && !accepted) {
         live = handle();
@@ -237,7 +236,7 @@ bool EnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& me
 }
 
 bool EnginePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
-                                  QString* result)
+    QString* result)
 {
     const auto answer = askDialog(QVKJavaScriptDialogKindPrompt, securityOrigin, message, defaultValue);
     if (answer.accepted && result)
@@ -258,7 +257,7 @@ void EnginePage::authenticate(const QUrl& requestURL, QAuthenticator* authentica
         const QByteArray challenger = originOf(requestURL);
         const QByteArray topLevel = originOf(url());
         const QByteArray realm = authenticator->realm().toUtf8();
-        QVKHTTPAuthRequestV1 record{};
+        QVKHTTPAuthRequestV1 record {};
         record.struct_size = sizeof record;
         record.request_id = request->id;
         record.request_url_utf8 = address.constData();
@@ -310,7 +309,7 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode, const QStringList&, 
         std::vector<const char*> typeTexts;
         for (const QByteArray& type : types)
             typeTexts.push_back(type.constData());
-        QVKFileChooserRequestV1 record{};
+        QVKFileChooserRequestV1 record {};
         record.struct_size = sizeof record;
         record.request_id = request->id;
         record.mode = code;
@@ -339,7 +338,8 @@ bool EnginePage::event(QEvent* event)
         && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == draggedLinkProperty) {
         const QVariantList dragged = property(draggedLinkProperty).toList();
         const QUrl address = dragged.size() == 2 ? dragged.at(1).toUrl() : QUrl();
-        const bool web = address.isValid() && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
+        const bool web = address.isValid()
+            && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
         m_draggedToken = web ? dragged.at(0).toULongLong() : 0;
         m_draggedLink = m_draggedToken != 0 ? PendingLink {address, url()} : PendingLink {};
         return true;
@@ -398,7 +398,7 @@ void EnginePage::raiseExternalProtocol(const QUrl& target, bool userGesture)
     });
     const QByteArray address = target.toString(QUrl::FullyEncoded).toUtf8();
     const QByteArray origin = originOf(url());
-    QVKExternalProtocolRequestV1 record{};
+    QVKExternalProtocolRequestV1 record {};
     record.struct_size = sizeof record;
     record.request_id = request->id;
     record.target_url_utf8 = address.constData();
@@ -416,8 +416,8 @@ namespace {
 // rather than widened; camera and microphone take no display answer.
 bool grants(std::uint8_t code, QWebEnginePage::Feature feature)
 {
-    const bool display = feature == QWebEnginePage::DesktopVideoCapture ||
-                         feature == QWebEnginePage::DesktopAudioVideoCapture;
+    const bool display =
+        feature == QWebEnginePage::DesktopVideoCapture || feature == QWebEnginePage::DesktopAudioVideoCapture;
     switch (code) {
     case 1:
         return true;
@@ -442,18 +442,19 @@ bool EnginePage::askMediaPermission(const QUrl& origin, Feature feature, uint32_
     if (!live || live->closed || !table || !table->media_permission_requested)
         return false;
     QPointer<EnginePage> self(this);
-    auto* request = openRequest(requestMediaPermission, m_serial, [self, origin, feature, kinds](bool, QStringList values) {
-        if (!self)
-            return;
-        const bool granted = grants(static_cast<std::uint8_t>(values.value(0).toUInt()), feature);
-        if (granted)
-            self->noteGranted(kinds);
-        self->setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
-    });
+    auto* request =
+        openRequest(requestMediaPermission, m_serial, [self, origin, feature, kinds](bool, QStringList values) {
+            if (!self)
+                return;
+            const bool granted = grants(static_cast<std::uint8_t>(values.value(0).toUInt()), feature);
+            if (granted)
+                self->noteGranted(kinds);
+            self->setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+        });
     const QByteArray requesting = originOf(origin);
     const QByteArray embedding = originOf(url());
     const QByteArray frameToken = QByteArray::number(static_cast<qulonglong>(m_captureDocument));
-    QVKMediaPermissionRequestV1 record{};
+    QVKMediaPermissionRequestV1 record {};
     record.struct_size = sizeof record;
     record.request_id = request->id;
     record.kinds = kinds;
@@ -493,8 +494,8 @@ void EnginePage::selectCertificate(QWebEngineClientCertificateSelection selectio
         return;
     }
     const qsizetype offered = std::min<qsizetype>(certificates.size(), 64);
-    auto* request = openRequest(requestClientCertificate, m_serial, [selection, certificates](bool accepted,
-                                                                                    QStringList values) mutable {
+    auto* request = openRequest(requestClientCertificate, m_serial,
+        [selection, certificates](bool accepted, QStringList values) mutable {
         bool ok = false;
         const qsizetype index = values.value(0).toLongLong(&ok) - 1;
         if (accepted && ok && index >= 0 && index < certificates.size())
@@ -522,7 +523,7 @@ void EnginePage::selectCertificate(QWebEngineClientCertificateSelection selectio
     const QByteArray host = originOf(selection.host());
     const QByteArray topLevel = originOf(url());
     const QByteArray token = QByteArray::number(static_cast<qulonglong>(m_serial));
-    QVKClientCertificateRequestV1 record{};
+    QVKClientCertificateRequestV1 record {};
     record.struct_size = sizeof record;
     record.request_id = request->id;
     record.challenger_origin_utf8 = host.constData();
@@ -542,7 +543,7 @@ void EnginePage::selectCertificate(QWebEngineClientCertificateSelection selectio
 uint8_t javascript_dialog_resolve(QVKRequest* request, uint8_t accept, const char* prompt_text_utf8)
 {
     return answerRequest(request, requestJavaScriptDialog, accept != 0,
-                         {prompt_text_utf8 ? QString::fromUtf8(prompt_text_utf8) : QString()});
+        {prompt_text_utf8 ? QString::fromUtf8(prompt_text_utf8) : QString()});
 }
 
 uint8_t http_auth_resolve(QVKRequest* request, const char* user_name_utf8, const char* password_utf8)
@@ -550,7 +551,7 @@ uint8_t http_auth_resolve(QVKRequest* request, const char* user_name_utf8, const
     if (!user_name_utf8 || !password_utf8)
         return 0;
     return answerRequest(request, requestHTTPAuth, true,
-                         {QString::fromUtf8(user_name_utf8), QString::fromUtf8(password_utf8)});
+        {QString::fromUtf8(user_name_utf8), QString::fromUtf8(password_utf8)});
 }
 
 uint8_t http_auth_cancel(QVKRequest* request)

@@ -26,7 +26,7 @@ bool isAddress(const std::string& host)
 {
     if (host.find(':') != std::string::npos || host.starts_with('['))
         return true; // IPv6, bracketed or not
-    in_addr v4{};
+    in_addr v4 {};
     return ::inet_pton(AF_INET, host.c_str(), &v4) == 1;
 }
 
@@ -36,7 +36,7 @@ std::string registrableSite(std::string_view host)
 {
     std::string lower(host);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.starts_with('.'))
         lower.erase(0, 1);
     if (lower.empty() || isAddress(lower) || lower == "localhost")

@@ -17,7 +17,7 @@ namespace plenix::engine {
 namespace {
 
 struct RuntimeState {
-    QVKClientV13 table{};
+    QVKClientV13 table {};
     bool hasClient = false;
     bool quitPending = false;
     bool stopped = false;

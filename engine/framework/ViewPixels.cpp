@@ -35,7 +35,10 @@ ViewPixels::ViewPixels(QWebEnginePage& page)
 {
 }
 
-ViewPixels::~ViewPixels() { answerWaiting(*m_paint, false); }
+ViewPixels::~ViewPixels()
+{
+    answerWaiting(*m_paint, false);
+}
 
 void ViewPixels::answerWaiting(Paint& paint, bool painted)
 {

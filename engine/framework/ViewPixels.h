@@ -30,12 +30,12 @@ bool coversEveryPixel(const QImage& image);
 class ViewPixels {
 public:
     // The page is asked whether its document has painted no more often than this while polled.
-    static constexpr std::chrono::milliseconds askSpacing{100};
+    static constexpr std::chrono::milliseconds askSpacing {100};
     // A question the page has not answered by then (a frozen page) counts as "not painted".
-    static constexpr std::chrono::milliseconds unansweredWait{1000};
+    static constexpr std::chrono::milliseconds unansweredWait {1000};
     // A ready document that never paints anything but the default background records no paint;
     // after this long its view is taken to show it all the same.
-    static constexpr std::chrono::milliseconds unpaintedGrace{1000};
+    static constexpr std::chrono::milliseconds unpaintedGrace {1000};
 
     explicit ViewPixels(QWebEnginePage& page);
     // Answers still waiting get "not painted".

@@ -27,7 +27,7 @@ constexpr const char* hostText = "The host is not a canonical HTTPS host.";
 void remember(std::vector<QNetworkCookie>& cookies, const QNetworkCookie& cookie)
 {
     const auto same = std::find_if(cookies.begin(), cookies.end(),
-                                   [&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
+        [&](const QNetworkCookie& known) { return known.hasSameIdentifier(cookie); });
     if (same != cookies.end())
         *same = cookie;
     else
@@ -76,7 +76,7 @@ QString sameSiteText(QNetworkCookie::SameSite sameSite)
 
 std::optional<QNetworkCookie::SameSite> sameSiteFrom(const QJsonValue& value)
 {
-    static const std::map<QString, QNetworkCookie::SameSite> known{
+    static const std::map<QString, QNetworkCookie::SameSite> known {
         {QStringLiteral("unspecified"), QNetworkCookie::SameSite::Default},
         {QStringLiteral("none"), QNetworkCookie::SameSite::None},
         {QStringLiteral("lax"), QNetworkCookie::SameSite::Lax},
@@ -90,14 +90,14 @@ std::optional<QNetworkCookie::SameSite> sameSiteFrom(const QJsonValue& value)
 
 QJsonObject cookieObject(const QNetworkCookie& cookie)
 {
-    return QJsonObject{
+    return QJsonObject {
         {QStringLiteral("name"), QString::fromUtf8(cookie.name())},
         {QStringLiteral("value"), QString::fromUtf8(cookie.value())},
         {QStringLiteral("domain"), cookie.domain()},
         {QStringLiteral("path"), cookie.path()},
-        {QStringLiteral("expiry"), cookie.isSessionCookie()
-                                       ? QJsonValue(QJsonValue::Null)
-                                       : QJsonValue(cookie.expirationDate().toMSecsSinceEpoch() / 1000.0)},
+        {QStringLiteral("expiry"),
+            cookie.isSessionCookie() ? QJsonValue(QJsonValue::Null)
+                                     : QJsonValue(cookie.expirationDate().toMSecsSinceEpoch() / 1000.0)},
         {QStringLiteral("secure"), cookie.isSecure()},
         {QStringLiteral("httpOnly"), cookie.isHttpOnly()},
         {QStringLiteral("sameSite"), sameSiteText(cookie.sameSitePolicy())},
@@ -119,7 +119,7 @@ std::optional<QNetworkCookie> cookieFrom(const QJsonValue& value, const QString&
     if (!sameSite || !(expiry.isNull() || expiry.isUndefined() || expiry.isDouble()))
         return std::nullopt;
     QNetworkCookie cookie(object.value(QStringLiteral("name")).toString().toUtf8(),
-                          object.value(QStringLiteral("value")).toString().toUtf8());
+        object.value(QStringLiteral("value")).toString().toUtf8());
     const QString domain = object.value(QStringLiteral("domain")).toString();
     // Host-only cookies name the host itself; domain cookies a domain above it.
     if (domain.startsWith(QLatin1Char('.'))) {
@@ -222,7 +222,8 @@ void mirrorCookies(const std::shared_ptr<ProfileShare>& share)
         if (auto held = weak.lock())
             remember(held->cookies, cookie);
     });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, share->profile, [weak](const QNetworkCookie& cookie) {
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, share->profile,
+        [weak](const QNetworkCookie& cookie) {
         if (auto held = weak.lock())
             forget(held->cookies, cookie);
     });
@@ -242,11 +243,11 @@ void cookies_export(QVKContext* context, const char* host_utf8, void* user_data,
         if (belongsTo(cookie, host))
             cookies.append(cookieObject(cookie));
     replyText(user_data, reply,
-            compact(QJsonDocument(QJsonObject{{QStringLiteral("cookies"), cookies}, {QStringLiteral("skipped"), 0}})));
+        compact(QJsonDocument(QJsonObject {{QStringLiteral("cookies"), cookies}, {QStringLiteral("skipped"), 0}})));
 }
 
 void cookies_replace(QVKContext* context, const char* host_utf8, const char* cookies_utf8, void* user_data,
-                     QVKTextReply reply)
+    QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
@@ -278,9 +279,8 @@ void cookies_replace(QVKContext* context, const char* host_utf8, const char* coo
         remember(share->cookies, cookie);
     }
     replyText(user_data, reply,
-            compact(QJsonDocument(QJsonObject{{QStringLiteral("deleted"), deleted},
-                                              {QStringLiteral("imported"), static_cast<int>(accepted.size())},
-                                              {QStringLiteral("rejected"), rejected}})));
+        compact(QJsonDocument(QJsonObject {{QStringLiteral("deleted"), deleted},
+            {QStringLiteral("imported"), static_cast<int>(accepted.size())}, {QStringLiteral("rejected"), rejected}})));
 }
 
 void plenix_list_cookie_sites(QVKContext* context, void* user_data, QVKTextReply reply)
@@ -293,7 +293,7 @@ void plenix_list_cookie_sites(QVKContext* context, void* user_data, QVKTextReply
         ++counts[cookieSite(cookie)];
     QJsonArray sites;
     for (const auto& [site, count] : counts)
-        sites.append(QJsonObject{{QStringLiteral("site"), site}, {QStringLiteral("count"), count}});
+        sites.append(QJsonObject {{QStringLiteral("site"), site}, {QStringLiteral("count"), count}});
     replyText(user_data, reply, compact(QJsonDocument(sites)));
 }
 
@@ -328,7 +328,7 @@ void website_data_list_sites(QVKContext* context, void* user_data, QVKTextReply 
 }
 
 void website_data_remove(QVKContext* context, const QVKWebsiteDataRemovalV1* removal, void* user_data,
-                         QVKTextReply reply)
+    QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
@@ -342,10 +342,9 @@ void website_data_remove(QVKContext* context, const QVKWebsiteDataRemovalV1* rem
     const bool siteData = removal->category_mask & 1u;
     const bool cache = removal->category_mask & 2u;
     // Cookie sites are kept in lower case, and host names carry no case.
-    const std::optional<QString> domain =
-        removal->registrable_domain_utf8
-            ? std::optional(QString::fromUtf8(removal->registrable_domain_utf8).toLower())
-            : std::nullopt;
+    const std::optional<QString> domain = removal->registrable_domain_utf8
+        ? std::optional(QString::fromUtf8(removal->registrable_domain_utf8).toLower())
+        : std::nullopt;
     if (siteData) {
         if (domain)
             deleteCookies(*share, [&](const QNetworkCookie& cookie) {
@@ -364,7 +363,7 @@ void website_data_remove(QVKContext* context, const QVKWebsiteDataRemovalV1* rem
 
 void website_data_clear_cache(QVKContext* context, void* user_data, QVKTextReply reply)
 {
-    const QVKWebsiteDataRemovalV1 removal{sizeof(QVKWebsiteDataRemovalV1), 2u, nullptr, 0.0, 1};
+    const QVKWebsiteDataRemovalV1 removal {sizeof(QVKWebsiteDataRemovalV1), 2u, nullptr, 0.0, 1};
     website_data_remove(context, &removal, user_data, reply);
 }
 
@@ -372,7 +371,7 @@ void website_data_remove_site(QVKContext* context, const char* site_utf8, void* 
 {
     if (!site_utf8 || !*site_utf8)
         return replyError(user_data, reply, "Choose a website-data site.");
-    const QVKWebsiteDataRemovalV1 removal{sizeof(QVKWebsiteDataRemovalV1), 3u, site_utf8, 0.0, 1};
+    const QVKWebsiteDataRemovalV1 removal {sizeof(QVKWebsiteDataRemovalV1), 3u, site_utf8, 0.0, 1};
     website_data_remove(context, &removal, user_data, reply);
 }
 

@@ -54,7 +54,7 @@ std::string chromiumFlags(const std::string& existing, const HostSwitches& switc
     if (switches.fakeCaptureDevices)
         add(*switches.fakeCaptureDevices);
     for (const char* quiet : {"--disable-background-networking", "--disable-component-update", "--no-first-run",
-                              "--disable-domain-reliability"})
+             "--disable-domain-reliability"})
         add(quiet);
     if (runningAsRoot)
         add("--no-sandbox");
@@ -62,18 +62,20 @@ std::string chromiumFlags(const std::string& existing, const HostSwitches& switc
 }
 
 ProfileLock::ProfileLock(std::filesystem::path path, std::string target)
-    : m_path(std::move(path)), m_target(std::move(target))
+    : m_path(std::move(path))
+    , m_target(std::move(target))
 {
 }
 
 ProfileLock::ProfileLock(ProfileLock&& other) noexcept
-    : m_path(std::move(other.m_path)), m_target(std::move(other.m_target))
+    : m_path(std::move(other.m_path))
+    , m_target(std::move(other.m_target))
 {
     other.m_path.clear();
 }
 
 std::optional<ProfileLock> ProfileLock::acquire(const std::filesystem::path& profile, const std::string& hostName,
-                                                long pid)
+    long pid)
 {
     std::error_code error;
     std::filesystem::create_directories(profile, error);

@@ -31,7 +31,8 @@ std::string chromiumFlags(const std::string& existing, const HostSwitches& switc
 // at exit only when it is still ours.
 class ProfileLock {
 public:
-    static std::optional<ProfileLock> acquire(const std::filesystem::path& profile, const std::string& hostName, long pid);
+    static std::optional<ProfileLock> acquire(const std::filesystem::path& profile, const std::string& hostName,
+        long pid);
     ProfileLock(ProfileLock&& other) noexcept;
     ProfileLock& operator=(ProfileLock&&) = delete;
     ~ProfileLock();

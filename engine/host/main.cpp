@@ -96,11 +96,10 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     auto notifier = std::make_unique<QSocketNotifier>(quitPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
         char bytes[16];
-        while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(quitPipe[0], bytes, sizeof bytes) > 0) { }
         QCoreApplication::quit();
     });
-    struct sigaction action{};
+    struct sigaction action { };
     action.sa_handler = requestQuitFromSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -143,9 +142,9 @@ int main(int argc, char** argv)
     const auto termination = quitOnTerminationSignals();
 
     std::unique_ptr<QLocalServer> activation;
-    const auto lock = profile ? plenix::engine::host::ProfileLock::acquire(*profile, plenix::launcher::currentHostName(),
-                                                                           ::getpid())
-                              : std::optional<plenix::engine::host::ProfileLock>{};
+    const auto lock = profile
+        ? plenix::engine::host::ProfileLock::acquire(*profile, plenix::launcher::currentHostName(), ::getpid())
+        : std::optional<plenix::engine::host::ProfileLock> {};
     if (profile) {
         if (!lock)
             std::fprintf(stderr, "Chromium: the profile lock could not be written in %s\n", profile->c_str());
@@ -154,11 +153,13 @@ int main(int argc, char** argv)
 
     const QDir frameworks(QCoreApplication::applicationDirPath() + QStringLiteral("/../Frameworks"));
     const QByteArray frameworkPath =
-        QDir::cleanPath(frameworks.filePath(QStringLiteral("Chromium Framework.framework/Chromium Framework"))).toLocal8Bit();
+        QDir::cleanPath(frameworks.filePath(QStringLiteral("Chromium Framework.framework/Chromium Framework")))
+            .toLocal8Bit();
     void* framework = ::dlopen(frameworkPath.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!framework)
         return fail(std::string("the engine framework could not be loaded: ") + ::dlerror());
-    const QByteArray clientPath = QDir::cleanPath(frameworks.filePath(QStringLiteral("OstrelChromiumClient.dylib"))).toLocal8Bit();
+    const QByteArray clientPath =
+        QDir::cleanPath(frameworks.filePath(QStringLiteral("OstrelChromiumClient.dylib"))).toLocal8Bit();
     void* clientLibrary = ::dlopen(clientPath.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!clientLibrary)
         return fail(std::string("the client library could not be loaded: ") + ::dlerror());

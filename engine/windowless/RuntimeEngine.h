@@ -38,7 +38,8 @@ public:
     // Whether the engine's helper process is where the engine looks for it.
     [[nodiscard]] virtual bool helperProcessPresent() const = 0;
     // Null when the engine refused the session.
-    [[nodiscard]] virtual std::unique_ptr<WebsiteSession> createWebsiteSession(const WebsiteProfileRequest& request) = 0;
+    [[nodiscard]] virtual std::unique_ptr<WebsiteSession> createWebsiteSession(
+        const WebsiteProfileRequest& request) = 0;
 };
 
 } // namespace plenix::engine::windowless

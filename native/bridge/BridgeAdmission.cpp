@@ -19,14 +19,22 @@ constexpr std::size_t longestNewContextAddress = 16'384;
 std::int64_t BrowserBridge::admissionResult(std::uint32_t status)
 {
     switch (status) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 6: return 4;
-    case 7: return 5;
-    case 10: return 6;
-    default: return 7;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return 4;
+    case 7:
+        return 5;
+    case 10:
+        return 6;
+    default:
+        return 7;
     }
 }
 
@@ -74,8 +82,7 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
     effects();
     m_table.clearPendingActivation();
     if (m_mode.manualFrames) {
-        if (const auto live = target();
-            live && pages_status(m_registry.get(), plenix, frame).state == PageStateLoading)
+        if (const auto live = target(); live && pages_status(m_registry.get(), plenix, frame).state == PageStateLoading)
             m_view->beginLoadingPage(live->pageID);
     }
     return true;
@@ -120,8 +127,8 @@ void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame,
 
 // ---------------------------------------------------------------------------- admission
 
-std::int64_t BrowserBridge::prepareFrame(
-    std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground, bool related)
+std::int64_t BrowserBridge::prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+    bool foreground, bool related)
 {
     if (!m_registry || m_quit.quitting())
         return 7;
@@ -180,8 +187,8 @@ void BrowserBridge::revealAcceptedFrame(std::uint64_t frame, std::uint64_t pleni
     emitEvent(BrowserEventKind::focusChanged, std::string());
 }
 
-std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
-    const std::string& address, BrowserPage& opener, bool gesture, bool foreground, std::uint64_t order)
+std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(const std::string& address, BrowserPage& opener,
+    bool gesture, bool foreground, std::uint64_t order)
 {
     const BrowserEventKind notice = opener.embeddedPage() ? BrowserEventKind::linkNotice : BrowserEventKind::notice;
     if (!gesture) {
@@ -189,8 +196,7 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         return nullptr;
     }
     if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame
-        || page(opener.pageID).get() != &opener
-        || m_table.removing(frameKey(opener.plenixID, opener.frameID))) {
+        || page(opener.pageID).get() != &opener || m_table.removing(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
     }
@@ -215,7 +221,8 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     if (admitted.status != PageStatusDone) {
         m_table.endPopupTarget();
         m_texts.forgetAddress(key);
-        opener.emitEvent(notice, BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
+        opener.emitEvent(notice,
+            BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
         return nullptr;
     }
     didAdmitRelatedFrame(frame, plenix, front);
@@ -246,8 +253,8 @@ bool BrowserBridge::adoptEmbeddedPage(std::unique_ptr<PlenixEmbeddedPage> embedd
     return true;
 }
 
-std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
-    const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const
+std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(const PlenixEmbeddedPage& embedded,
+    std::uint64_t pageID) const
 {
     const auto live = page(pageID);
     if (!live || live->embeddedPage().get() != &embedded || m_quit.quitting())
@@ -334,7 +341,8 @@ std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
     id = 0;
     if (!m_registry || (m_quit.quitting() && !sharesPageBudget()))
         return 7;
-    const PageReservation reserved = preview ? pages_admit_preview(m_registry.get()) : pages_admit_private(m_registry.get());
+    const PageReservation reserved =
+        preview ? pages_admit_preview(m_registry.get()) : pages_admit_private(m_registry.get());
     id = reserved.page;
     return admissionResult(reserved.status);
 }
@@ -396,8 +404,8 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
 
 std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix)
 {
-    if (m_quit.quitting() || !m_registry || m_deletion.deletes(plenix)
-        || plenix != m_view->plenixHandle() || !m_view->isWebpage(frame, plenix))
+    if (m_quit.quitting() || !m_registry || m_deletion.deletes(plenix) || plenix != m_view->plenixHandle()
+        || !m_view->isWebpage(frame, plenix))
         return 0;
     const std::string key = frameKey(plenix, frame);
     if (m_table.suppressed(key) || m_table.policySuppressed(key))
@@ -482,8 +490,8 @@ std::uint64_t BrowserBridge::pointerPage(std::uint64_t frame, bool hovering)
     if (!m_registry || !m_view)
         return 0;
     const PageStatus status = pages_status(m_registry.get(), m_view->plenixHandle(), frame);
-    const bool promotable
-        = status.state == PageStateActive || status.state == PageStateRetained || status.state == PageStatePaused;
+    const bool promotable =
+        status.state == PageStateActive || status.state == PageStateRetained || status.state == PageStatePaused;
     if (hovering)
         m_hover.hovered(frame, promotable);
     return status.state == PageStateActive || status.state == PageStateRetained ? status.page : 0;

@@ -159,8 +159,8 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     bool revealOpener = false;
     if (wasSelected && opener) {
         const bool openerIsTarget = opener == target();
-        revealOpener = gone->openedByPage && plenix == m_table.targetPlenix() && (frame == m_table.targetFrame() || openerIsTarget)
-            && m_table.removing(key);
+        revealOpener = gone->openedByPage && plenix == m_table.targetPlenix()
+            && (frame == m_table.targetFrame() || openerIsTarget) && m_table.removing(key);
     }
 
     m_tallies.countClosed();
@@ -265,7 +265,8 @@ void BrowserBridge::closeNext()
     }
 
     const auto release = [&] {
-        return m_registry && pages_event(m_registry.get(), PageEventClose, next->pageID, 0, true, lifecycleNow()) == accepted;
+        return m_registry
+            && pages_event(m_registry.get(), PageEventClose, next->pageID, 0, true, lifecycleNow()) == accepted;
     };
     if (release()) {
         effects();
@@ -322,21 +323,21 @@ void BrowserBridge::finishQuit()
         summary["activation_requests"] = m_tallies.activations();
         summary["lifecycle_failures"] = m_tallies.lifecycleFailures();
         summary["peak_sampled_footprint"] = m_tallies.peakFootprint();
-        summary["footprint_method"]
-            = "sum of host and descendant physical footprints; shared pages may be counted more than once";
+        summary["footprint_method"] =
+            "sum of host and descendant physical footprints; shared pages may be counted more than once";
         summary["production_activity_policy"] = "observed idle pages eligible; incomplete activity coverage protected";
         summary["physical_memory_bytes"] = m_physicalBytes;
         summary["last_footprint_bytes"] = m_tallies.sampledBytes();
         summary["pressure_level"] = static_cast<std::uint32_t>(m_pressure.level());
-        summary["os_pressure"]
-            = m_pressure.reported();
+        summary["os_pressure"] = m_pressure.reported();
         const std::uint64_t last = m_tallies.lastSample();
         summary["sample_age_ms"] = last != 0 && now >= last ? now - last : 0;
         summary["background_idle_ms"] = m_settings.backgroundIdleMs;
         summary["policy_close_requests"] = m_tallies.policyUnloads();
         summary["grace_ms"] = m_settings.graceMs;
 
-        std::vector<PageTimelineEntry> timeline = m_pageTimeline ? m_pageTimeline->oldestFirst() : std::vector<PageTimelineEntry> {};
+        std::vector<PageTimelineEntry> timeline =
+            m_pageTimeline ? m_pageTimeline->oldestFirst() : std::vector<PageTimelineEntry> {};
         m_artifactWrites.enter();
         artifactQueue().post([this, alive = lifetime(), &main = mainQueue(), directory = m_diagnosticsDirectory,
                                  summary = std::move(summary), timeline = std::move(timeline)] {

@@ -23,11 +23,20 @@ bool awaitsActivation(std::uint32_t state)
 void sendNavigation(BrowserPage& page, std::uint32_t code)
 {
     switch (code) {
-    case BrowserBridge::commandBack: page.goBack(); break;
-    case BrowserBridge::commandForward: page.goForward(); break;
-    case BrowserBridge::commandReload: page.reload(); break;
-    case BrowserBridge::commandStop: page.stop(); break;
-    default: break;
+    case BrowserBridge::commandBack:
+        page.goBack();
+        break;
+    case BrowserBridge::commandForward:
+        page.goForward();
+        break;
+    case BrowserBridge::commandReload:
+        page.reload();
+        break;
+    case BrowserBridge::commandStop:
+        page.stop();
+        break;
+    default:
+        break;
     }
 }
 
@@ -86,7 +95,8 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
             effects();
         else
             live->emitEvent(BrowserEventKind::notice,
-                "Another page is closing or awaiting a leave decision. Try releasing this page again after it finishes.");
+                "Another page is closing or awaiting a leave decision. Try releasing this page again after it "
+                "finishes.");
         return;
     case commandReload:
         if (!live) {
@@ -120,8 +130,8 @@ void BrowserBridge::sendFrameNavigation(std::uint32_t code, std::uint64_t plenix
 {
     const std::string key = frameKey(plenix, frame);
     // Runs only for the same page, binding and document the command was given for.
-    std::function<void()> command = [this, alive = lifetime(), key, weak = live->weak_from_this(), pageID = live->pageID,
-                                        document = live->documentGeneration(), code] {
+    std::function<void()> command = [this, alive = lifetime(), key, weak = live->weak_from_this(),
+                                        pageID = live->pageID, document = live->documentGeneration(), code] {
         const auto again = weak.lock();
         if (alive.expired() || !again)
             return;

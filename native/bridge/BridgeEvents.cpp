@@ -77,8 +77,8 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
         const auto live = page.shared_from_this();
         if (m_table.page(page.pageID).get() != &page)
             return;
-        const PageEventScope scope {
-            page, key, m_registry.get(), page.pageID, lifecycleNow(), page.embeddedPage().get()};
+        const PageEventScope scope {page, key, m_registry.get(), page.pageID, lifecycleNow(),
+            page.embeddedPage().get()};
         intake(event, scope);
         if (const char* phase = tracePhase(event))
             tracePage(phase, page.plenixID, page.frameID, 0);
@@ -90,24 +90,53 @@ void BrowserBridge::intake(const BrowserEvent& event, const PageEventScope& scop
 {
     using Kind = BrowserEventKind;
     switch (event.eventKind()) {
-    case Kind::created: pageCreated(scope); break;
-    case Kind::lifecycleState: lifecycleResult(event, scope); break;
-    case Kind::discarded: pageDiscarded(scope); break;
-    case Kind::navigationStarted: navigationStarted(event, scope); break;
-    case Kind::progress: m_view->setLoadingProgress(event.progress, scope.pageID, event.generation); break;
-    case Kind::preview: previewShown(event, scope); break;
+    case Kind::created:
+        pageCreated(scope);
+        break;
+    case Kind::lifecycleState:
+        lifecycleResult(event, scope);
+        break;
+    case Kind::discarded:
+        pageDiscarded(scope);
+        break;
+    case Kind::navigationStarted:
+        navigationStarted(event, scope);
+        break;
+    case Kind::progress:
+        m_view->setLoadingProgress(event.progress, scope.pageID, event.generation);
+        break;
+    case Kind::preview:
+        previewShown(event, scope);
+        break;
     case Kind::loadFailed:
     case Kind::stopped:
-    case Kind::closeCancelled: loadEnded(event, scope); break;
-    case Kind::renderProcessTerminated: renderProcessTerminated(event, scope); break;
-    case Kind::creationFailed: creationFailed(scope); break;
-    case Kind::loading: loadingReported(scope); break;
-    case Kind::loadFinished: loadFinished(event, scope); break;
-    case Kind::documentAvailable: documentAvailable(scope); break;
-    case Kind::captionPublished: m_texts.setTitle(scope.key, event.value); break;
+    case Kind::closeCancelled:
+        loadEnded(event, scope);
+        break;
+    case Kind::renderProcessTerminated:
+        renderProcessTerminated(event, scope);
+        break;
+    case Kind::creationFailed:
+        creationFailed(scope);
+        break;
+    case Kind::loading:
+        loadingReported(scope);
+        break;
+    case Kind::loadFinished:
+        loadFinished(event, scope);
+        break;
+    case Kind::documentAvailable:
+        documentAvailable(scope);
+        break;
+    case Kind::captionPublished:
+        m_texts.setTitle(scope.key, event.value);
+        break;
     case Kind::addressChanged:
-    case Kind::addressRequested: m_texts.setAddress(scope.key, event.value); break;
-    default: break;
+    case Kind::addressRequested:
+        m_texts.setAddress(scope.key, event.value);
+        break;
+    default:
+        break;
     }
 }
 
@@ -141,11 +170,11 @@ void BrowserBridge::pageCreated(const PageEventScope& scope)
     if (m_table.automatic(scope.key)) {
         m_startChecks.keep(timers().after(automaticStartCheck, mainQueue(),
             [budget = std::weak_ptr<PageBudget>(m_budget), weak = page.weak_from_this()] {
-                const auto owner = budget.lock();
-                const auto started = weak.lock();
-                if (owner && started && started->hasBrowser())
-                    owner->automaticStarts.erase(started.get());
-            }));
+            const auto owner = budget.lock();
+            const auto started = weak.lock();
+            if (owner && started && started->hasBrowser())
+                owner->automaticStarts.erase(started.get());
+        }));
     }
     if (lifecyclePreflight())
         pages_protect(scope.registry, scope.pageID, 0, false);
@@ -157,8 +186,8 @@ void BrowserBridge::lifecycleResult(const BrowserEvent& event, const PageEventSc
         return;
     const std::uint64_t pageID = scope.pageID;
     m_table.endSpeculation(pageID);
-    const bool taken
-        = pages_event(scope.registry, PageEventLifecycleResult, pageID, event.operation, event.success, scope.now)
+    const bool taken =
+        pages_event(scope.registry, PageEventLifecycleResult, pageID, event.operation, event.success, scope.now)
         == accepted;
     effects();
     if (taken && event.success && event.value == "Resumed") {

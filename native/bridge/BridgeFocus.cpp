@@ -96,12 +96,14 @@ void BrowserBridge::restoreFocusOrigin()
     // The text may have shrunk meanwhile: keep the part of the selection still inside it.
     const std::int64_t length = std::max<std::int64_t>(0, m_view->controlTextLength(control.control));
     const std::int64_t start = std::clamp<std::int64_t>(control.selectionLocation, 0, length);
-    const std::int64_t end = std::clamp<std::int64_t>(
-        control.selectionLength > length - start ? length : start + control.selectionLength, start, length);
+    const std::int64_t end =
+        std::clamp<std::int64_t>(control.selectionLength > length - start ? length : start + control.selectionLength,
+            start, length);
     m_view->setControlSelection(control.control, start, end - start);
 }
 
-bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal)
+bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion,
+    bool deferOverviewReveal)
 {
     if (!m_view)
         return false;
@@ -203,7 +205,8 @@ void BrowserBridge::focusPage()
     activatePlenix(m_view->plenixHandle(), m_table.targetFrame());
 }
 
-std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted)
+std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix,
+    std::function<void()> whenPainted)
 {
     if (!m_registry || !m_view)
         return visitUnavailable;

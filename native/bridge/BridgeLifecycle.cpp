@@ -244,7 +244,8 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     }
 
     const std::string address = m_texts.addressOr(key, m_initialURL);
-    std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), PageSwitches::read(m_services.environment));
+    std::shared_ptr<BrowserPage> made =
+        BrowserPage::create(address, m_view.get(), PageSwitches::read(m_services.environment));
     made->setSession(this);
     made->pageID = effect.page;
     made->plenixID = effect.plenix;
@@ -459,7 +460,9 @@ bool BrowserBridge::keepsRunning() const
     if (m_table.kept(m_table.targetKey()))
         return true;
     return m_registry
-        && (pages_status(m_registry.get(), m_table.targetPlenix(), m_table.targetFrame()).protections & (1u << bitKeptRunning)) != 0;
+        && (pages_status(m_registry.get(), m_table.targetPlenix(), m_table.targetFrame()).protections
+               & (1u << bitKeptRunning))
+        != 0;
 }
 
 void BrowserBridge::setKeepRunning(bool keep)

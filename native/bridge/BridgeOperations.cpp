@@ -95,7 +95,8 @@ void BrowserBridge::setCaptionImage(const QImage* picture, double scale, PlenixC
         m_view->setCaptionImage(picture, scale, metrics, cuts, plenix, frame);
 }
 
-std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, std::uint64_t plenix, double width,
+    double height)
 {
     if (!m_view || m_table.removing(frameKey(plenix, frame)) || !m_view->fitImage(frame, plenix, width, height))
         return std::nullopt;
@@ -113,7 +114,8 @@ void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doubl
         emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
     else
         emitFrameEvent(BrowserEventKind::notice, plenix, frame,
-            "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is unchanged.");
+            "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is "
+            "unchanged.");
 }
 
 bool BrowserBridge::resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y)
@@ -127,7 +129,8 @@ bool BrowserBridge::resizeDrag(std::int32_t phase, std::uint64_t frame, double x
     if (resized)
         emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
     else
-        emitFrameEvent(BrowserEventKind::notice, plenix, frame, "Size unavailable \u2014 the previous valid size is unchanged.");
+        emitFrameEvent(BrowserEventKind::notice, plenix, frame,
+            "Size unavailable \u2014 the previous valid size is unchanged.");
     return resized;
 }
 
@@ -186,7 +189,8 @@ void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
     m_table.claim(key);
     m_table.markRemoving(key);
     if (m_registry) {
-        if (pages_event(m_registry.get(), PageEventClose, m_table.boundID(key), 0, true, lifecycleNow()) == PageStatusDone)
+        if (pages_event(m_registry.get(), PageEventClose, m_table.boundID(key), 0, true, lifecycleNow())
+            == PageStatusDone)
             effects();
     }
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
@@ -205,7 +209,8 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
 {
-    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0 || m_table.confirmationPage() != 0) {
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0
+        || m_table.confirmationPage() != 0) {
         if (completion)
             completion(false);
         return;
@@ -280,17 +285,16 @@ void BrowserBridge::plenixCommand(std::uint32_t command, bool reducedMotion)
         live->plenixCommand(command, reducedMotion);
 }
 
-PlenixSavedGeometry BrowserBridge::imageDropSlot(
-    std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve)
+PlenixSavedGeometry BrowserBridge::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at,
+    QSizeF placementSize, bool reserve)
 {
-    if (!m_view || m_quit.quitting() || m_deletion.deletes(plenix)
-        || m_table.removing(frameKey(plenix, frame)))
+    if (!m_view || m_quit.quitting() || m_deletion.deletes(plenix) || m_table.removing(frameKey(plenix, frame)))
         return {};
     return m_view->imageDropSlot(frame, plenix, at, placementSize, reserve);
 }
 
-bool BrowserBridge::restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
-    const std::string& name, const std::string& address)
+bool BrowserBridge::restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind,
+    double inset, const std::string& name, const std::string& address)
 {
     if (!m_view || !m_view->restoreFrame(saved, plenix, kind, inset))
         return false;

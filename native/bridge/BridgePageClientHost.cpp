@@ -12,8 +12,8 @@
 
 namespace plenix::native {
 
-BridgePageClientHost::BridgePageClientHost(
-    std::weak_ptr<BrowserPage> page, BrowserHostView* hostView, std::optional<MediaNavigation::Services> media)
+BridgePageClientHost::BridgePageClientHost(std::weak_ptr<BrowserPage> page, BrowserHostView* hostView,
+    std::optional<MediaNavigation::Services> media)
     : m_page(std::move(page))
     , m_hostView(hostView)
     , m_media(std::move(media))
@@ -124,8 +124,8 @@ bool BridgePageClientHost::canAutomaticallyClose()
     return page && page->session() && page->session()->canAutomaticallyClose(*page);
 }
 
-std::shared_ptr<devhost::PageClientHost> BridgePageClientHost::reserveNewContext(
-    const std::string& address, bool gesture, bool foreground, std::uint64_t order)
+std::shared_ptr<devhost::PageClientHost> BridgePageClientHost::reserveNewContext(const std::string& address,
+    bool gesture, bool foreground, std::uint64_t order)
 {
     const auto page = m_page.lock();
     if (!page || !page->session())
@@ -215,13 +215,15 @@ std::shared_ptr<devhost::PopupClient> BridgePageClientHost::preparePopup()
     if (!page || !page->session())
         return nullptr;
     BrowserBridge& bridge = *page->session();
-    auto client = devhost::PageClient::create(weak_from_this(), false, bridge.mainQueue(), PageSwitches::read(bridge.environment()).remoteProbe);
+    auto client = devhost::PageClient::create(weak_from_this(), false, bridge.mainQueue(),
+        PageSwitches::read(bridge.environment()).remoteProbe);
     // The bridge and the page are held weakly: either may be gone when the engine lets go.
     auto released = [weak = m_page] {
         if (const auto page = weak.lock(); page && page->session())
             page->session()->popupClientReleased(*page);
     };
-    return std::make_shared<devhost::PopupClient>(std::move(client), std::move(released), bridge.mainQueue(), shared_from_this());
+    return std::make_shared<devhost::PopupClient>(std::move(client), std::move(released), bridge.mainQueue(),
+        shared_from_this());
 }
 
 void BridgePageClientHost::setDialogOpen(bool open)

@@ -31,7 +31,10 @@ public:
     bool protects() const override;
     void protect(devhost::ProtectionReason reason, bool on) override;
     void markPreviewDirty() override { }
-    void showBrowser(const std::shared_ptr<engine::windowless::PageBrowser>&, std::shared_ptr<engine::windowless::DevToolsSequence>) override { }
+    void showBrowser(const std::shared_ptr<engine::windowless::PageBrowser>&,
+        std::shared_ptr<engine::windowless::DevToolsSequence>) override
+    {
+    }
     void captionMovedWithinDocument(const std::string& address) override;
     void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
     void openLink(const std::string& address, const std::string& referrer) override;
@@ -54,8 +57,8 @@ public:
     void deliverPageMessage(std::string json) override;
     void pageRequestedClose() override;
     bool canAutomaticallyClose() override;
-    std::shared_ptr<PageClientHost> reserveNewContext(
-        const std::string& address, bool gesture, bool foreground, std::uint64_t order) override;
+    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground,
+        std::uint64_t order) override;
     void trackPopup(std::int32_t popup, PageClientHost& child) override;
     void abortChild(std::int32_t popup) override;
 

@@ -25,7 +25,8 @@ void addViewStatistics(nlohmann::ordered_json& sample, const PlenixStatistics& s
 {
     const std::uint64_t managed = statistics.managed_texture_bytes;
     const std::uint64_t previews = statistics.preview_bytes;
-    sample["drawable_pixels"] = nlohmann::ordered_json::array({statistics.drawable_widths[0], statistics.drawable_heights[0]});
+    sample["drawable_pixels"] =
+        nlohmann::ordered_json::array({statistics.drawable_widths[0], statistics.drawable_heights[0]});
     sample["drawable_pool_estimated_bytes"] = statistics.drawable_pool_estimated_bytes[0];
     sample["drawable_waiting"] = statistics.drawable_waiting;
     sample["managed_texture_bytes"] = managed;
@@ -110,8 +111,8 @@ bool BrowserBridge::publishSavedThumbnail(std::span<const std::uint8_t> pixels, 
     return m_view->publishSavedThumbnail(pixels, width, height, frame, plenix);
 }
 
-bool BrowserBridge::readWebpagePreview(
-    std::uint64_t frame, std::uint64_t plenix, const std::string& address, std::function<void(QImage)> completion)
+bool BrowserBridge::readWebpagePreview(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+    std::function<void(QImage)> completion)
 {
     const auto asked = boundPage(plenix, frame);
     if (asked && asked->artworkAddress() != address)
@@ -123,19 +124,19 @@ bool BrowserBridge::readWebpagePreview(
     return m_view->readFramePreview(frame, plenix,
         [this, alive = lifetime(), frame, plenix, address, pageID, generation, completion = std::move(completion)](
             QImage image) {
-            if (!completion)
-                return;
-            if (alive.expired()) {
-                completion(QImage());
-                return;
-            }
-            // The picture belongs to the page that was there when it was asked for, at the same
-            // document and artwork address; anything else gets no picture.
-            const auto now = boundPage(plenix, frame);
-            const bool same = (now ? now->pageID : 0) == pageID && (now ? now->documentGeneration() : 0) == generation
-                && (!now || now->artworkAddress() == address);
-            completion(same ? std::move(image) : QImage());
-        });
+        if (!completion)
+            return;
+        if (alive.expired()) {
+            completion(QImage());
+            return;
+        }
+        // The picture belongs to the page that was there when it was asked for, at the same
+        // document and artwork address; anything else gets no picture.
+        const auto now = boundPage(plenix, frame);
+        const bool same = (now ? now->pageID : 0) == pageID && (now ? now->documentGeneration() : 0) == generation
+            && (!now || now->artworkAddress() == address);
+        completion(same ? std::move(image) : QImage());
+    });
 }
 
 // ---------------------------------------------------------------------------- diagnosis

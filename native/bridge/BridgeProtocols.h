@@ -63,7 +63,8 @@ public:
     virtual ~PlenixEmbeddedPage() = default;
 
     // Pixel data (or none), width and height; later, on the main thread.
-    virtual void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion) = 0;
+    virtual void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion) = 0;
     virtual void readScroll(std::function<void(QPointF offset, bool read)> completion) = 0;
     virtual void restoreScroll(QPointF offset) = 0;
     // Keeps the page out of the engine's own discarding while set.

@@ -88,7 +88,8 @@ BridgeSettings BridgeSettings::read(const EnvironmentLookup& environment)
     settings.backgroundIdleMs = testMode
         ? lifecycleSetting(environment, "PLENIX_BACKGROUND_IDLE_MS", defaultBackgroundIdleMs)
         : defaultBackgroundIdleMs;
-    settings.lifecyclePreflight = testMode && environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1");
+    settings.lifecyclePreflight =
+        testMode && environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1");
     return settings;
 }
 

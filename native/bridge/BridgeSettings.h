@@ -19,7 +19,7 @@ bool testModeOn(const EnvironmentLookup& environment);
 
 // How a bridge hosts its pages, chosen once at construction.
 struct BridgeHostingMode {
-    bool registry = false;     // a lifecycle registry and a plenix view; else one legacy page
+    bool registry = false; // a lifecycle registry and a plenix view; else one legacy page
     bool manualFrames = false;
 
     friend bool operator==(const BridgeHostingMode&, const BridgeHostingMode&) = default;
@@ -38,12 +38,12 @@ std::uint64_t lifecycleSetting(const EnvironmentLookup& environment, std::string
 // The switches a page and its client honour, read from the environment by the bridge (or the
 // host) that makes the page, so the page itself never reads it.
 struct PageSwitches {
-    bool plenixRenderer = false;          // PLENIX_RENDERER "plenix"
-    bool testMode = false;                // the rest count only in test mode
-    std::int64_t creationDelayMs = 0;     // PLENIX_CREATION_DELAY_MS
+    bool plenixRenderer = false;                // PLENIX_RENDERER "plenix"
+    bool testMode = false;                      // the rest count only in test mode
+    std::int64_t creationDelayMs = 0;           // PLENIX_CREATION_DELAY_MS
     std::optional<std::string> creationFailure; // PLENIX_CREATION_FAILURE: the page id whose creation fails
-    bool lifecyclePreflight = false;      // PLENIX_LIFECYCLE_PREFLIGHT "1"
-    bool remoteProbe = false;             // PLENIX_REMOTE_PROBE set
+    bool lifecyclePreflight = false;            // PLENIX_LIFECYCLE_PREFLIGHT "1"
+    bool remoteProbe = false;                   // PLENIX_REMOTE_PROBE set
 
     static PageSwitches read(const EnvironmentLookup& environment);
 };

@@ -80,8 +80,8 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
         bridge->m_pressure.heard(PagePressureLevel::unknown);
         // Diagnosis files are never written for private windows, so their budget never asks.
         if (!privatePlenix) {
-            bridge->m_diagnosticsDirectory
-                = bridge->m_services.environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
+            bridge->m_diagnosticsDirectory =
+                bridge->m_services.environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
             bridge->m_keepsPageTimeline = !bridge->m_diagnosticsDirectory.empty();
             if (bridge->m_keepsPageTimeline)
                 bridge->m_pageTimeline = std::make_unique<PageTimeline>();
@@ -105,9 +105,8 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
     if (budget.owner == bridge.get() && bridge->m_services.makePressureSampler) {
         PagePressureCallbacks callbacks;
         // The sampler belongs to the budget and is stopped before the budget goes.
-        callbacks.observation = [&budget](PagePressureLevel level) {
-            budget.observe(level, lifecycleTime(*budget.clock));
-        };
+        callbacks.observation = [&budget](
+                                    PagePressureLevel level) { budget.observe(level, lifecycleTime(*budget.clock)); };
         callbacks.sample = [&budget](std::uint64_t bytes, bool complete) {
             if (budget.owner)
                 budget.owner->m_tallies.takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
@@ -122,8 +121,8 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
     return bridge;
 }
 
-BrowserBridge::BrowserBridge(
-    std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services)
+BrowserBridge::BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings,
+    BrowserBridgeServices services)
     : m_services(std::move(services))
     , m_runtime(runtime)
     , m_initialURL(std::move(initialURL))

@@ -169,13 +169,14 @@ public:
     void didAdmitRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground);
     void revealAcceptedFrame(std::uint64_t frame, std::uint64_t plenix);
     // A page for a new tab or window opened by `opener`, or none (the opener tells why).
-    std::shared_ptr<BrowserPage> reserveNewContext(
-        const std::string& address, BrowserPage& opener, bool gesture, bool foreground, std::uint64_t order);
+    std::shared_ptr<BrowserPage> reserveNewContext(const std::string& address, BrowserPage& opener, bool gesture,
+        bool foreground, std::uint64_t order);
     // Adopts a page the engine opened from `openerID`'s page into a new frame; `reveal` answers
     // whether the app showed it.
     bool adoptEmbeddedPage(std::unique_ptr<PlenixEmbeddedPage> embedded, std::uint64_t openerID, std::uint64_t order,
         const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal);
-    std::optional<BrowserFrameInfo> frameForEmbeddedPage(const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const;
+    std::optional<BrowserFrameInfo> frameForEmbeddedPage(const PlenixEmbeddedPage& embedded,
+        std::uint64_t pageID) const;
     PlenixEmbeddedPage* activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const;
     void selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix);
     void revealSelectedAdmission(std::uint64_t frame, std::uint64_t plenix);
@@ -337,7 +338,8 @@ public:
     // Ignores the demonstration scene rebuild while a registry manages the pages.
     void plenixCommand(std::uint32_t command, bool reducedMotion);
     static constexpr std::uint32_t rebuildDemonstration = 7;
-    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve);
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize,
+        bool reserve);
     // Restores a saved frame with its name and address.
     bool restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
         const std::string& name, const std::string& address);
@@ -507,7 +509,8 @@ private:
     friend struct BrowserBridgeTestAccess;
     friend struct PageBudget;
 
-    BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services);
+    BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings,
+        BrowserBridgeServices services);
 
     // The page event intake: one handler per event kind, over the page the event came from.
     struct PageEventScope;

@@ -41,7 +41,8 @@ std::string originOf(const std::string& address)
     url.setScheme(url.scheme().toLower());
     url.setHost(url.host().toLower());
     const QString scheme = url.scheme();
-    if ((scheme == QLatin1String("https") && url.port() == 443) || (scheme == QLatin1String("http") && url.port() == 80))
+    if ((scheme == QLatin1String("https") && url.port() == 443)
+        || (scheme == QLatin1String("http") && url.port() == 80))
         url.setPort(-1);
     return url.toString().toStdString();
 }
@@ -89,8 +90,8 @@ std::string BrowserLinkAdmissionMessage(std::uint64_t result)
     }
 }
 
-std::shared_ptr<BrowserPage> BrowserPage::create(
-    std::string initialURL, PlenixHostViewPort* sharedHost, PageSwitches switches)
+std::shared_ptr<BrowserPage> BrowserPage::create(std::string initialURL, PlenixHostViewPort* sharedHost,
+    PageSwitches switches)
 {
     return std::shared_ptr<BrowserPage>(new BrowserPage(std::move(initialURL), sharedHost, std::move(switches)));
 }
@@ -159,12 +160,11 @@ void BrowserPage::later(std::function<void(BrowserPage&)> step)
     BrowserBridge* bridge = session();
     if (!bridge)
         return;
-    bridge->mainQueue().post(
-        [weak = weak_from_this(), lifetime = bridge->lifetime(), step = std::move(step)] {
-            const auto page = weak.lock();
-            if (page && !lifetime.expired())
-                step(*page);
-        });
+    bridge->mainQueue().post([weak = weak_from_this(), lifetime = bridge->lifetime(), step = std::move(step)] {
+        const auto page = weak.lock();
+        if (page && !lifetime.expired())
+            step(*page);
+    });
 }
 
 // ---------------------------------------------------------------------------------- caption
@@ -302,7 +302,8 @@ void BrowserPage::publishCaption()
         return;
 
     std::string title;
-    if (!m_candidateTitle.empty() && !beginsWith(m_candidateTitle, "about:blank") && m_candidateTitle != m_committedAddress)
+    if (!m_candidateTitle.empty() && !beginsWith(m_candidateTitle, "about:blank")
+        && m_candidateTitle != m_committedAddress)
         title = m_candidateTitle;
     else if (m_captionFinished)
         title = m_committedAddress;
@@ -376,9 +377,8 @@ void BrowserPage::attach()
         const std::int64_t delay = m_switches.creationDelayMs;
         if (BrowserBridge* bridge = session(); delay > 0 && bridge) {
             m_delayedCreation = true;
-            m_creationTimer = bridge->timers().after(
-                std::chrono::milliseconds(std::min(delay, longestCreationDelayMs)), bridge->mainQueue(),
-                [weak = weak_from_this()] {
+            m_creationTimer = bridge->timers().after(std::chrono::milliseconds(std::min(delay, longestCreationDelayMs)),
+                bridge->mainQueue(), [weak = weak_from_this()] {
                     if (const auto page = weak.lock()) {
                         page->m_creating = false;
                         page->attach();
@@ -400,8 +400,8 @@ void BrowserPage::attach()
             return;
         }
         // The app learns of the failure once the frame's page is gone, so it can offer a retry.
-        didClose = [previous = std::move(didClose), bridgeLifetime = bridge->lifetime(), bridge,
-                       plenix = plenixID, frame = frameID](bool current) {
+        didClose = [previous = std::move(didClose), bridgeLifetime = bridge->lifetime(), bridge, plenix = plenixID,
+                       frame = frameID](bool current) {
             if (previous)
                 previous(current);
             if (bridgeLifetime.expired())
@@ -429,9 +429,10 @@ void BrowserPage::attach()
     m_creating = false;
     std::string error;
     BrowserRuntime* runtime = bridge ? bridge->runtime() : nullptr;
-    auto made = failing || !runtime ? nullptr
+    auto made = failing || !runtime
+        ? nullptr
         : EnginePage::open(weak_from_this(), *runtime, dynamic_cast<BrowserHostView*>(bridge->hostView()),
-              bridge->mainQueue(), m_switches.remoteProbe, m_initialURL, error);
+            bridge->mainQueue(), m_switches.remoteProbe, m_initialURL, error);
     if (!made) {
         emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
         return;
@@ -448,8 +449,8 @@ EmbeddedPageCallbacks BrowserPage::embeddedCallbacks()
     BrowserBridge* bridge = session();
     const std::weak_ptr<const void> bridgeLifetime = bridge ? bridge->lifetime() : std::weak_ptr<const void>();
 
-    callbacks.event = [weak, bridge, bridgeLifetime, plenix = plenixID, frame = frameID, page = pageID](
-                          std::int64_t kind, const std::string& value) {
+    callbacks.event = [weak, bridge, bridgeLifetime, plenix = plenixID, frame = frameID,
+                          page = pageID](std::int64_t kind, const std::string& value) {
         if (kind == static_cast<std::int64_t>(BrowserEventKind::pageMessage)) {
             // Page messages bypass the page's state: the app reads them for the frame of binding.
             if (bridgeLifetime.expired() || !bridge->delegate())

@@ -55,7 +55,8 @@ class BrowserPage : public std::enable_shared_from_this<BrowserPage> {
 public:
     static constexpr const char* embeddedCreationFailure = "The Chromium page could not be created. Retry the page.";
     static constexpr const char* engineCreationFailure = "The page could not be created. Try again.";
-    static constexpr const char* lifecycleFailure = "Lifecycle command failed; retained with uncertain execution state.";
+    static constexpr const char* lifecycleFailure =
+        "Lifecycle command failed; retained with uncertain execution state.";
 
     // `sharedHost` is the window's plenix view (borrowed; the bridge that owns it outlives the
     // page's use of it). Without one the page stays without a view of its own.

@@ -34,7 +34,8 @@ std::unique_ptr<EnginePage> EnginePage::open(std::weak_ptr<BrowserPage> page, Br
         return nullptr;
     }
     auto host = std::make_shared<BridgePageClientHost>(page, owner->usesPlenix() ? nullptr : hostView);
-    auto client = devhost::PageClient::create(host, owner->client() && owner->client()->expectingPreview, main, remoteProbe);
+    auto client =
+        devhost::PageClient::create(host, owner->client() && owner->client()->expectingPreview, main, remoteProbe);
     auto browser = runtime.pageMaker()(*session, client, address, error);
     if (!browser) {
         if (error.empty())

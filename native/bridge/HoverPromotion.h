@@ -29,7 +29,10 @@ public:
 // when the pointer moves to another frame, and one promotion per rest.
 class HoverPromotion {
 public:
-    explicit HoverPromotion(HoverPromotionHost& host) : m_host(host) {}
+    explicit HoverPromotion(HoverPromotionHost& host)
+        : m_host(host)
+    {
+    }
 
     HoverPromotion(const HoverPromotion&) = delete;
     HoverPromotion& operator=(const HoverPromotion&) = delete;

@@ -34,10 +34,10 @@ constexpr auto progressInterval = std::chrono::milliseconds(100);
 constexpr std::string_view mediaEntryPrefix = "about:blank#plenix-media-";
 constexpr std::string_view syntheticPrefix = "about:blank#plenix-";
 
-constexpr const char* inspectionLimit
-    = "This page exceeded the media inspection limit. Ordinary browsing remains available.";
-constexpr const char* inspectionUnavailable
-    = "Native media inspection is unavailable. Ordinary browsing remains available; reopen the page to retry.";
+constexpr const char* inspectionLimit =
+    "This page exceeded the media inspection limit. Ordinary browsing remains available.";
+constexpr const char* inspectionUnavailable =
+    "Native media inspection is unavailable. Ordinary browsing remains available; reopen the page to retry.";
 constexpr const char* traversalUnavailable = "The browser could not traverse this history entry. Retry its address.";
 constexpr const char* timedOut = "Resource acquisition timed out. Retry the address.";
 constexpr const char* noStream = "The browser could not acquire this response.";
@@ -48,9 +48,8 @@ constexpr const char* entryChanged = "The history entry changed during reload. R
 
 std::string lowered(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
 }
 
@@ -81,8 +80,8 @@ std::optional<std::string> mediaKindOf(const std::string& type)
 std::size_t characterCount(std::string_view text)
 {
     // Continuation bytes do not start a character.
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
-        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool writeAll(int descriptor, const char* data, std::size_t size)
@@ -142,8 +141,7 @@ struct MediaNavigation::Operation {
     std::optional<platform::Instant> lastProgress;
     std::shared_ptr<FileWork> file = std::make_shared<FileWork>();
     // Last member: destroying the operation first runs what its queue still holds.
-    std::unique_ptr<platform::SerialQueue> queue
-        = std::make_unique<platform::SerialQueue>("browser.media-acquisition");
+    std::unique_ptr<platform::SerialQueue> queue = std::make_unique<platform::SerialQueue>("browser.media-acquisition");
 };
 
 // What one read did on the acquisition's queue.
@@ -153,14 +151,14 @@ struct MediaNavigation::Chunk {
     std::int64_t total = 0;
 };
 
-std::shared_ptr<MediaNavigation> MediaNavigation::create(
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Emitter emitter, Services services)
+std::shared_ptr<MediaNavigation> MediaNavigation::create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence,
+    Emitter emitter, Services services)
 {
     return std::shared_ptr<MediaNavigation>(new MediaNavigation(std::move(sequence), std::move(emitter), services));
 }
 
-MediaNavigation::MediaNavigation(
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Emitter emitter, Services services)
+MediaNavigation::MediaNavigation(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Emitter emitter,
+    Services services)
     : m_sequence(std::move(sequence))
     , m_emitter(std::move(emitter))
     , m_services(services)
@@ -187,8 +185,8 @@ void MediaNavigation::send(const std::string& method, const json& parameters, Co
     std::string text = devtools::jsonText(parameters);
     if (!immediate && m_deferredCount < static_cast<std::int32_t>(maximumOutstanding)) {
         ++m_deferredCount;
-        m_services.main.post([self = shared_from_this(), method, text = std::move(text),
-                                 completion = std::move(completion)]() mutable {
+        m_services.main.post(
+            [self = shared_from_this(), method, text = std::move(text), completion = std::move(completion)]() mutable {
             --self->m_deferredCount;
             self->transmit(method, text, std::move(completion));
         });
@@ -238,7 +236,7 @@ void MediaNavigation::event(std::string_view method, std::string_view parameters
         }
         cancel(std::nullopt);
         send("Fetch.disable", json::object());
-        announce("unavailable", { { "message", inspectionLimit } });
+        announce("unavailable", {{"message", inspectionLimit}});
         return;
     }
     if (object)
@@ -252,24 +250,26 @@ void MediaNavigation::attach(std::shared_ptr<engine::windowless::WindowlessBrows
     m_browser = std::move(browser);
     m_registration = m_browser->devTools().observe(weak_from_this());
     send("Page.enable", json::object(), nullptr, true);
-    const json patterns = { { "patterns",
-        json::array({ { { "requestStage", "Request" }, { "resourceType", "Document" } },
-            { { "requestStage", "Response" }, { "resourceType", "Document" } } }) } };
+    const json patterns = {{"patterns",
+        json::array({{{"requestStage", "Request"}, {"resourceType", "Document"}},
+            {{"requestStage", "Response"}, {"resourceType", "Document"}}})}};
     const bool fetchFails = m_services.setupFailure == MediaSetupFailure::fetch;
-    const std::string target = m_services.setupFailure == MediaSetupFailure::target ? "Plenix.unsupported" : "Target.getTargetInfo";
-    send(fetchFails ? "Plenix.unsupported" : "Fetch.enable", patterns,
+    const std::string target =
+        m_services.setupFailure == MediaSetupFailure::target ? "Plenix.unsupported" : "Target.getTargetInfo";
+    send(
+        fetchFails ? "Plenix.unsupported" : "Fetch.enable", patterns,
         [this, self = shared_from_this(), target](bool success, const json&) {
-            // A set-up that already ended (too many early pauses) needs no target.
-            if (m_setUp)
-                return;
-            if (!success) {
-                m_services.main.post([self] { self->finishSetup(false); });
-                return;
-            }
-            send(target, json::object(), [this, self](bool found, const json& result) {
-                m_targetId = devtools::text(devtools::member(result, "targetInfo"), "targetId");
-                finishSetup(found && !m_targetId.empty());
-            });
+        // A set-up that already ended (too many early pauses) needs no target.
+        if (m_setUp)
+            return;
+        if (!success) {
+            m_services.main.post([self] { self->finishSetup(false); });
+            return;
+        }
+        send(target, json::object(), [this, self](bool found, const json& result) {
+            m_targetId = devtools::text(devtools::member(result, "targetInfo"), "targetId");
+            finishSetup(found && !m_targetId.empty());
+        });
         },
         true);
 }
@@ -287,9 +287,9 @@ void MediaNavigation::finishSetup(bool success)
     } else {
         send("Fetch.disable", json::object());
     }
-    announce("ready", { { "success", success } });
+    announce("ready", {{"success", success}});
     if (!success)
-        announce("unavailable", { { "message", inspectionUnavailable } });
+        announce("unavailable", {{"message", inspectionUnavailable}});
 }
 
 void MediaNavigation::paused(const json& parameters)
@@ -355,8 +355,8 @@ void MediaNavigation::pausedResponse(const json& parameters, const std::string& 
     offer(parameters, requestId, url, *kind, bytes);
 }
 
-void MediaNavigation::offer(
-    const json&, const std::string& requestId, const std::string& url, const std::string& mediaKind, std::int64_t length)
+void MediaNavigation::offer(const json&, const std::string& requestId, const std::string& url,
+    const std::string& mediaKind, std::int64_t length)
 {
     auto operation = std::make_shared<Operation>();
     operation->token = platform::Uuid::random().text();
@@ -369,20 +369,20 @@ void MediaNavigation::offer(
     m_operation = operation;
     m_deadline = m_services.timers.after(deadlineDelay, m_services.main,
         [weak = weak_from_this(), current = std::weak_ptr<Operation>(operation)] {
-            const auto self = weak.lock();
-            const auto operation = current.lock();
-            if (self && operation && self->isCurrent(operation))
-                self->fail(operation, timedOut);
-        });
+        const auto self = weak.lock();
+        const auto operation = current.lock();
+        if (self && operation && self->isCurrent(operation))
+            self->fail(operation, timedOut);
+    });
     announce("candidate",
-        { { "token", operation->token }, { "url", operation->address }, { "original", operation->original },
-            { "mediaKind", operation->mediaKind }, { "bytes", operation->expectedBytes },
-            { "generation", operation->generation } });
+        {{"token", operation->token}, {"url", operation->address}, {"original", operation->original},
+            {"mediaKind", operation->mediaKind}, {"bytes", operation->expectedBytes},
+            {"generation", operation->generation}});
 }
 
 void MediaNavigation::continueRequest(const std::string& requestId)
 {
-    send("Fetch.continueRequest", { { "requestId", requestId } });
+    send("Fetch.continueRequest", {{"requestId", requestId}});
 }
 
 bool MediaNavigation::isCurrent(const std::shared_ptr<Operation>& operation) const
@@ -397,9 +397,10 @@ void MediaNavigation::accept(const std::string& token, const std::string& path)
         || path.empty())
         return;
     operation->path = path;
-    send("Fetch.takeResponseBodyAsStream", { { "requestId", operation->requestId } },
-        [this, self = shared_from_this(), operation](
-            bool success, const json& result) { streamOpened(operation, success, result); });
+    send("Fetch.takeResponseBodyAsStream", {{"requestId", operation->requestId}},
+        [this, self = shared_from_this(), operation](bool success, const json& result) {
+        streamOpened(operation, success, result);
+    });
 }
 
 void MediaNavigation::streamOpened(const std::shared_ptr<Operation>& operation, bool success, const json& result)
@@ -407,7 +408,7 @@ void MediaNavigation::streamOpened(const std::shared_ptr<Operation>& operation, 
     const json& stream = devtools::member(result, "stream");
     if (!isCurrent(operation)) {
         if (stream.is_string())
-            send("IO.close", { { "handle", stream } });
+            send("IO.close", {{"handle", stream}});
         return;
     }
     if (!success || !stream.is_string()) {
@@ -435,9 +436,10 @@ void MediaNavigation::streamOpened(const std::shared_ptr<Operation>& operation, 
 
 void MediaNavigation::readChunk(const std::shared_ptr<Operation>& operation)
 {
-    send("IO.read", { { "handle", operation->stream }, { "size", chunkBytes } },
-        [this, self = shared_from_this(), operation](
-            bool success, const json& result) { chunkRead(operation, success, result); });
+    send("IO.read", {{"handle", operation->stream}, {"size", chunkBytes}},
+        [this, self = shared_from_this(), operation](bool success, const json& result) {
+        chunkRead(operation, success, result);
+    });
 }
 
 void MediaNavigation::chunkRead(const std::shared_ptr<Operation>& operation, bool success, const json& result)
@@ -451,11 +453,11 @@ void MediaNavigation::chunkRead(const std::shared_ptr<Operation>& operation, boo
     }
     const json& base64 = devtools::member(result, "base64Encoded");
     const json& eof = devtools::member(result, "eof");
-    operation->queue->post([file = operation->file, text = data.get<std::string>(),
-                               encoded = base64.is_boolean() && base64.get<bool>(),
-                               ended = eof.is_boolean() && eof.get<bool>(), received = operation->receivedBytes,
-                               expected = operation->expectedBytes, weak = weak_from_this(),
-                               current = std::weak_ptr<Operation>(operation), &main = m_services.main] {
+    operation->queue->post(
+        [file = operation->file, text = data.get<std::string>(), encoded = base64.is_boolean() && base64.get<bool>(),
+            ended = eof.is_boolean() && eof.get<bool>(), received = operation->receivedBytes,
+            expected = operation->expectedBytes, weak = weak_from_this(), current = std::weak_ptr<Operation>(operation),
+            &main = m_services.main] {
         QByteArray bytes = QByteArray::fromStdString(text);
         bool decoded = true;
         if (encoded) {
@@ -491,17 +493,19 @@ void MediaNavigation::chunkWritten(const std::shared_ptr<Operation>& operation, 
     operation->receivedBytes = chunk.total;
     if (chunk.ended) {
         operation->settled = true;
-        send("IO.close", { { "handle", operation->stream } });
-        send("Fetch.failRequest", { { "requestId", operation->requestId }, { "errorReason", "Aborted" } });
-        announce("acquired", { { "token", operation->token }, { "path", operation->path }, { "generation", operation->generation } });
+        send("IO.close", {{"handle", operation->stream}});
+        send("Fetch.failRequest", {{"requestId", operation->requestId}, {"errorReason", "Aborted"}});
+        announce("acquired",
+            {{"token", operation->token}, {"path", operation->path}, {"generation", operation->generation}});
         return;
     }
     const platform::Instant now = m_services.timers.clock().now();
     if (!operation->lastProgress || now - *operation->lastProgress >= progressInterval) {
         operation->lastProgress = now;
         announce("progress",
-            { { "token", operation->token },
-                { "fraction", static_cast<double>(operation->receivedBytes) / static_cast<double>(operation->expectedBytes) } });
+            {{"token", operation->token},
+                {"fraction",
+                    static_cast<double>(operation->receivedBytes) / static_cast<double>(operation->expectedBytes)}});
     }
     readChunk(operation);
 }
@@ -510,7 +514,7 @@ void MediaNavigation::fail(const std::shared_ptr<Operation>& operation, const ch
 {
     if (!isCurrent(operation))
         return;
-    announce("failed", { { "token", operation->token }, { "message", message } });
+    announce("failed", {{"token", operation->token}, {"message", message}});
     cancel(std::nullopt);
 }
 
@@ -536,9 +540,9 @@ void MediaNavigation::cancel(const std::optional<std::string>& token)
         return;
     forget();
     if (!operation->stream.empty())
-        send("IO.close", { { "handle", operation->stream } });
+        send("IO.close", {{"handle", operation->stream}});
     if (!operation->settled)
-        send("Fetch.failRequest", { { "requestId", operation->requestId }, { "errorReason", "Aborted" } });
+        send("Fetch.failRequest", {{"requestId", operation->requestId}, {"errorReason", "Aborted"}});
     operation->queue->post([file = operation->file, path = operation->path, token = operation->token,
                                weak = weak_from_this(), &main = m_services.main] {
         file->closeFile();
@@ -547,7 +551,7 @@ void MediaNavigation::cancel(const std::optional<std::string>& token)
         file->created = false;
         main.post([weak, token] {
             if (const auto self = weak.lock())
-                self->announce("canceled", { { "token", token } });
+                self->announce("canceled", {{"token", token}});
         });
     });
 }
@@ -618,12 +622,12 @@ void MediaNavigation::history()
         method = m_committedMethod;
     send("Page.getNavigationHistory", json::object(),
         [this, self = shared_from_this(), generation = m_generation, method](bool success, const json& result) {
-            historyAnswered(success, result, generation, method);
-        });
+        historyAnswered(success, result, generation, method);
+    });
 }
 
-void MediaNavigation::historyAnswered(
-    bool success, const json& result, std::uint64_t generation, const std::optional<std::string>& method)
+void MediaNavigation::historyAnswered(bool success, const json& result, std::uint64_t generation,
+    const std::optional<std::string>& method)
 {
     m_historyInFlight = false;
     if (success && generation == m_generation && !m_restoreState) {
@@ -666,7 +670,7 @@ void MediaNavigation::pageEvent(std::string_view method, const json& parameters)
         const std::string url = devtools::text(parameters, "url");
         if (!m_restoreState) {
             if (!url.empty() && characterCount(url) <= maximumSameDocumentCharacters)
-                announce("sameDocumentAddress", { { "address", url } });
+                announce("sameDocumentAddress", {{"address", url}});
             history();
         } else if (m_restoreBuilt && url == m_restoreAddress) {
             endRestore();
@@ -682,12 +686,12 @@ void MediaNavigation::pageEvent(std::string_view method, const json& parameters)
 
 void MediaNavigation::traverse(std::int32_t entryId)
 {
-    send("Page.navigateToHistoryEntry", { { "entryId", entryId } },
+    send("Page.navigateToHistoryEntry", {{"entryId", entryId}},
         [this, self = shared_from_this()](bool success, const json&) {
-            if (!success)
-                announce("unavailable", { { "message", traversalUnavailable } });
-            history();
-        });
+        if (!success)
+            announce("unavailable", {{"message", traversalUnavailable}});
+        history();
+    });
 }
 
 void MediaNavigation::restore(const json& request)
@@ -706,7 +710,7 @@ void MediaNavigation::restore(const json& request)
             return;
     }
     cancel(std::nullopt);
-    m_restoreState = json { { "entries", entries }, { "index", at } };
+    m_restoreState = json {{"entries", entries}, {"index", at}};
     m_restoreAddress.clear();
     m_restoreBuilt = false;
     runRestoreScript();
@@ -723,7 +727,7 @@ void MediaNavigation::runRestoreScript()
     const std::string expression = "(()=>{const ids=" + devtools::jsonText(entries)
         + ";ids.forEach((id,i)=>history[i?'pushState':'replaceState'](null,'','about:blank#plenix-media-'+id));"
           "return true})()";
-    send("Runtime.evaluate", { { "expression", expression } },
+    send("Runtime.evaluate", {{"expression", expression}},
         [this, self = shared_from_this()](bool success, const json& result) { restoreEvaluated(success, result); });
 }
 
@@ -744,7 +748,7 @@ void MediaNavigation::restoreEvaluated(bool success, const json& result)
         history();
         return;
     }
-    send("Runtime.evaluate", { { "expression", "history.go(" + std::to_string(delta) + ")" } });
+    send("Runtime.evaluate", {{"expression", "history.go(" + std::to_string(delta) + ")"}});
 }
 
 void MediaNavigation::endRestore()
@@ -759,12 +763,13 @@ void MediaNavigation::replace(const std::string& address, const std::string& ent
         return;
     m_pendingReplacementEntry = entryId;
     // The address enters the script only as JSON text.
-    send("Runtime.evaluate", { { "expression", "location.replace((" + devtools::jsonText(json::array({ address })) + ")[0])" } });
+    send("Runtime.evaluate",
+        {{"expression", "location.replace((" + devtools::jsonText(json::array({address})) + ")[0])"}});
 }
 
 void MediaNavigation::openLink(const std::string& url, const std::string& referrer)
 {
-    send("Page.navigate", { { "url", url }, { "referrer", referrer }, { "transitionType", "link" } });
+    send("Page.navigate", {{"url", url}, {"referrer", referrer}, {"transitionType", "link"}});
 }
 
 } // namespace plenix::native

@@ -41,8 +41,8 @@ public:
         MediaSetupFailure setupFailure = MediaSetupFailure::none;
     };
 
-    [[nodiscard]] static std::shared_ptr<MediaNavigation> create(
-        std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Emitter emitter, Services services);
+    [[nodiscard]] static std::shared_ptr<MediaNavigation>
+    create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Emitter emitter, Services services);
     ~MediaNavigation() override;
 
     void attach(std::shared_ptr<engine::windowless::WindowlessBrowser> browser);

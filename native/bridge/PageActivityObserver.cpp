@@ -63,21 +63,21 @@ const char* PageActivityObserver::activityScript()
     return script + 1;
 }
 
-std::shared_ptr<PageActivityObserver> PageActivityObserver::create(
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher)
+std::shared_ptr<PageActivityObserver>
+PageActivityObserver::create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher)
 {
     return std::shared_ptr<PageActivityObserver>(new PageActivityObserver(std::move(sequence), std::move(publisher)));
 }
 
-PageActivityObserver::PageActivityObserver(
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher)
+PageActivityObserver::PageActivityObserver(std::shared_ptr<engine::windowless::DevToolsSequence> sequence,
+    Publisher publisher)
     : m_sequence(std::move(sequence))
     , m_publisher(std::move(publisher))
 {
 }
 
-std::int32_t PageActivityObserver::send(
-    engine::windowless::DevToolsChannel& channel, const char* method, const json& parameters)
+std::int32_t PageActivityObserver::send(engine::windowless::DevToolsChannel& channel, const char* method,
+    const json& parameters)
 {
     const std::int32_t id = m_sequence->take();
     if (!channel.send(id, method, devtools::jsonText(parameters)))
@@ -94,11 +94,11 @@ void PageActivityObserver::attach(engine::windowless::WindowlessBrowser& browser
     send(channel, "Page.enable", json::object());
     m_frameTreeId = send(channel, "Page.getFrameTree", json::object());
     send(channel, "Runtime.enable", json::object());
-    send(channel, "Runtime.addBinding", { { "name", "plenixActivity" }, { "executionContextName", "PlenixActivity" } });
+    send(channel, "Runtime.addBinding", {{"name", "plenixActivity"}, {"executionContextName", "PlenixActivity"}});
     m_audioId = send(channel, "WebAudio.enable", json::object());
     m_mediaId = send(channel, "Media.enable", json::object());
     m_scriptId = send(channel, "Page.addScriptToEvaluateOnNewDocument",
-        { { "source", activityScript() }, { "worldName", "PlenixActivity" }, { "runImmediately", true } });
+        {{"source", activityScript()}, {"worldName", "PlenixActivity"}, {"runImmediately", true}});
     publish();
 }
 
@@ -127,12 +127,12 @@ void PageActivityObserver::publish()
     const bool reported = !m_frames.empty() && std::ranges::all_of(m_frames, [](const auto& frame) {
         return frame.second >= 0 && !(frame.second & incompleteBit);
     });
-    const bool known
-        = !m_unreliable && m_frameTreeReady && m_scriptInstalled && m_audioEnabled && m_mediaEnabled && reported;
+    const bool known =
+        !m_unreliable && m_frameTreeReady && m_scriptInstalled && m_audioEnabled && m_mediaEnabled && reported;
     const auto playing = [](const auto& entry) { return entry.second; };
-    const bool busy = std::ranges::any_of(m_frames, [](const auto& frame) {
-        return frame.second >= 0 && (frame.second & busyBit);
-    }) || std::ranges::any_of(m_audioContexts, playing) || std::ranges::any_of(m_players, playing);
+    const bool busy =
+        std::ranges::any_of(m_frames, [](const auto& frame) { return frame.second >= 0 && (frame.second & busyBit); })
+        || std::ranges::any_of(m_audioContexts, playing) || std::ranges::any_of(m_players, playing);
     const std::int32_t value = (known ? 1 : 0) + (m_edited ? 2 : 0) + (busy ? 4 : 0);
     if (value == m_lastPublished)
         return;
@@ -185,7 +185,7 @@ void PageActivityObserver::frameTreeAnswered(bool success, std::string_view resu
         m_unreliable = true;
         return;
     }
-    std::vector<const json*> stack { &devtools::member(*answer, "frameTree") };
+    std::vector<const json*> stack {&devtools::member(*answer, "frameTree")};
     std::size_t visited = 0;
     while (!stack.empty() && visited < maximumEntries) {
         const json& node = *stack.back();
@@ -231,10 +231,10 @@ void PageActivityObserver::forgetContextsOf(const std::string& frameId)
 
 void PageActivityObserver::event(std::string_view method, std::string_view parameters)
 {
-    static constexpr std::string_view handled[] = { "Page.frameNavigated", "Page.frameAttached", "Page.frameDetached",
+    static constexpr std::string_view handled[] = {"Page.frameNavigated", "Page.frameAttached", "Page.frameDetached",
         "Runtime.executionContextCreated", "Runtime.executionContextDestroyed", "Runtime.executionContextsCleared",
         "Runtime.bindingCalled", "WebAudio.contextCreated", "WebAudio.contextChanged",
-        "WebAudio.contextWillBeDestroyed", "Media.playerCreated", "Media.playersCreated", "Media.playerEventsAdded" };
+        "WebAudio.contextWillBeDestroyed", "Media.playerCreated", "Media.playersCreated", "Media.playerEventsAdded"};
     if (!m_publisher || std::ranges::find(handled, method) == std::end(handled))
         return;
     const std::optional<json> object = devtools::parseObject(parameters, maximumBytes);

@@ -27,8 +27,8 @@ public:
     // The script's exact text, run in every frame's "PlenixActivity" world.
     static const char* activityScript();
 
-    [[nodiscard]] static std::shared_ptr<PageActivityObserver> create(
-        std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher);
+    [[nodiscard]] static std::shared_ptr<PageActivityObserver>
+    create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher);
 
     void attach(engine::windowless::WindowlessBrowser& browser);
     void close();
@@ -40,7 +40,8 @@ public:
 private:
     PageActivityObserver(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Publisher publisher);
 
-    std::int32_t send(engine::windowless::DevToolsChannel& channel, const char* method, const nlohmann::json& parameters);
+    std::int32_t send(engine::windowless::DevToolsChannel& channel, const char* method,
+        const nlohmann::json& parameters);
     void publish();
     void frameTreeAnswered(bool success, std::string_view result);
     void takeFrame(const nlohmann::json& frame);

@@ -22,7 +22,8 @@ std::shared_ptr<PageClient> PageClient::create(std::weak_ptr<PageClientHost> pag
     return std::shared_ptr<PageClient>(new PageClient(std::move(page), expectingPreview, main, remoteProbe));
 }
 
-PageClient::PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main, bool remoteProbe)
+PageClient::PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
+    bool remoteProbe)
     : m_page(std::move(page))
     , m_main(main)
     , m_remoteProbe(remoteProbe)
@@ -113,21 +114,22 @@ void PageClient::createMediaNavigation(PageClientHost& page)
     auto services = page.mediaServices();
     if (!services)
         return;
-    m_mediaNavigation = MediaNavigation::create(m_sequence,
+    m_mediaNavigation = MediaNavigation::create(
+        m_sequence,
         [weak = m_page](const std::string& kind, const nlohmann::json& payload) {
-            const auto page = weak.lock();
-            if (!page)
-                return;
-            if (kind == "sameDocumentAddress") {
-                page->captionMovedWithinDocument(payload.value("address", std::string()));
-                return;
-            }
-            if (page->mediaNavigationEnabled()) {
-                nlohmann::json message = payload.is_object() ? payload : nlohmann::json::object();
-                message["kind"] = kind;
-                page->deliverPageMessage(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-            }
-            page->mediaNavigationEvent(kind, payload);
+        const auto page = weak.lock();
+        if (!page)
+            return;
+        if (kind == "sameDocumentAddress") {
+            page->captionMovedWithinDocument(payload.value("address", std::string()));
+            return;
+        }
+        if (page->mediaNavigationEnabled()) {
+            nlohmann::json message = payload.is_object() ? payload : nlohmann::json::object();
+            message["kind"] = kind;
+            page->deliverPageMessage(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+        page->mediaNavigationEvent(kind, payload);
         },
         *services);
     m_mediaNavigation->attach(m_browser);
@@ -231,7 +233,8 @@ bool PageClient::onOpenURLFromTab(const std::string& address, WindowDisposition 
     case WindowDisposition::newPictureInPicture:
     case WindowDisposition::newSplitView:
         if (page) {
-            if (const auto child = page->reserveNewContext(address, gesture, disposition != WindowDisposition::newBackgroundTab, 0))
+            if (const auto child =
+                    page->reserveNewContext(address, gesture, disposition != WindowDisposition::newBackgroundTab, 0))
                 child->openLink(address, {});
         }
         return true;

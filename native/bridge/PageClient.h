@@ -25,7 +25,7 @@ namespace plenix::native {
 class BrowserHostView;
 class PageActivityObserver;
 class PagePreviewObserver;
-}
+} // namespace plenix::native
 
 namespace plenix::native::devhost {
 
@@ -97,8 +97,8 @@ public:
     virtual void pageRequestedClose() = 0;
     virtual bool canAutomaticallyClose() = 0;
     // A new page opened by this one, or none; a refusal has told the user why already.
-    virtual std::shared_ptr<PageClientHost> reserveNewContext(
-        const std::string& address, bool gesture, bool foreground, std::uint64_t order) = 0;
+    virtual std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground,
+        std::uint64_t order) = 0;
     virtual void trackPopup(std::int32_t popup, PageClientHost& child) = 0;
     virtual void abortChild(std::int32_t popup) = 0;
 
@@ -128,8 +128,8 @@ public:
     static constexpr const char* privateBrowsingUnavailable = "Private browsing is not available.";
 
     // `main` is the main queue (borrowed; it outlives every page).
-    [[nodiscard]] static std::shared_ptr<PageClient> create(
-        std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main, bool remoteProbe);
+    [[nodiscard]] static std::shared_ptr<PageClient> create(std::weak_ptr<PageClientHost> page, bool expectingPreview,
+        platform::Executor& main, bool remoteProbe);
     ~PageClient();
 
     PageClient(const PageClient&) = delete;
@@ -159,7 +159,8 @@ public:
     [[nodiscard]] bool doClose();
     void onBeforeClose();
     // Null when the popup is cancelled; else the client the popup's browser reports to.
-    [[nodiscard]] std::shared_ptr<PopupClient> onBeforePopup(std::int32_t popup, const sdk::ChromiumPopupRequest& request);
+    [[nodiscard]] std::shared_ptr<PopupClient> onBeforePopup(std::int32_t popup,
+        const sdk::ChromiumPopupRequest& request);
     void onBeforePopupAborted(std::int32_t popup);
     // True when the navigation was taken away from this page.
     [[nodiscard]] bool onOpenURLFromTab(const std::string& address, WindowDisposition disposition, bool gesture);
@@ -200,7 +201,8 @@ public:
     bool onBeforeUnloadDialog(std::function<void(bool proceed)> answer);
     void onResetDialogState();
     // True when the app shows its own menu; the caller then cancels the engine's.
-    [[nodiscard]] bool runContextMenu(const std::string& link, const std::string& source, const std::string& frameAddress);
+    [[nodiscard]] bool runContextMenu(const std::string& link, const std::string& source,
+        const std::string& frameAddress);
     // Unhandled keys: handled in plenix mode, the engine's in windowed mode.
     [[nodiscard]] bool onKeyEvent() const { return plenixMode(); }
     void onDownloadUpdated(std::uint32_t id, bool inProgress);
@@ -212,7 +214,8 @@ public:
 
     // The value of a context-menu event: the link and media addresses when they qualify, and the
     // frame's address as referrer when it is a web address.
-    static std::string contextMenuMessage(const std::string& link, const std::string& source, const std::string& frameAddress);
+    static std::string contextMenuMessage(const std::string& link, const std::string& source,
+        const std::string& frameAddress);
     bool hasPendingUnload() const { return static_cast<bool>(m_unloadCallback); }
     std::size_t activeDownloads() const { return m_activeDownloads.size(); }
     bool downloadOverflow() const { return m_downloadOverflow; }

@@ -38,7 +38,10 @@ bool qualifies(const std::string& address)
 // Lifecycle results come back on the page's DevTools channel, among everybody else's.
 class PageClient::LifecycleResults final : public engine::windowless::DevToolsObserver {
 public:
-    explicit LifecycleResults(std::weak_ptr<PageClient> client) : m_client(std::move(client)) { }
+    explicit LifecycleResults(std::weak_ptr<PageClient> client)
+        : m_client(std::move(client))
+    {
+    }
 
     void methodResult(std::int32_t id, bool success, std::string_view) override
     {
@@ -161,7 +164,8 @@ void PageClient::onResetDialogState()
 
 // ---------------------------------------------------------------------------------- context menu
 
-std::string PageClient::contextMenuMessage(const std::string& link, const std::string& source, const std::string& frameAddress)
+std::string PageClient::contextMenuMessage(const std::string& link, const std::string& source,
+    const std::string& frameAddress)
 {
     // Only a web address goes out as referrer: a file: or data: address must never reach a server.
     const nlohmann::json message = {
@@ -248,11 +252,11 @@ void PageClient::requestLifecycle(bool frozen, std::uint64_t operation)
     }
     m_lifecycleTimeout = page->timers().after(lifecycleTimeout, m_main,
         [client = shared_from_this(), id = m_lifecycleMessageID, frozen, operation] {
-            if (client->m_lifecycleMessageID != id)
-                return;
-            client->m_lifecycleMessageID = 0;
-            client->lifecycleFailed(frozen, operation);
-        });
+        if (client->m_lifecycleMessageID != id)
+            return;
+        client->m_lifecycleMessageID = 0;
+        client->lifecycleFailed(frozen, operation);
+    });
 }
 
 void PageClient::lifecycleFailed(bool frozen, std::uint64_t operation)

@@ -46,10 +46,11 @@ struct PagePressure::State {
 // one-second samples carry the level alone.
 class PagePressure::EventWatcher {
 public:
-    static std::unique_ptr<EventWatcher> start(const std::filesystem::path& procRoot, std::function<void(std::uint32_t)> event)
+    static std::unique_ptr<EventWatcher> start(const std::filesystem::path& procRoot,
+        std::function<void(std::uint32_t)> event)
     {
         const std::filesystem::path file = procRoot / "pressure" / "memory";
-        struct statfs fs {};
+        struct statfs fs { };
         // Polling a plain file answers at once forever; only procfs has triggers.
         if (statfs(file.c_str(), &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)
             return nullptr;

@@ -31,15 +31,19 @@ std::string PageURLWithoutFragment(const std::string& address)
     return address.substr(0, address.find('#'));
 }
 
-const char* PagePreviewObserver::previewScript() { return script; }
+const char* PagePreviewObserver::previewScript()
+{
+    return script;
+}
 
-std::shared_ptr<PagePreviewObserver> PagePreviewObserver::create(
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Changed changed)
+std::shared_ptr<PagePreviewObserver>
+PagePreviewObserver::create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Changed changed)
 {
     return std::shared_ptr<PagePreviewObserver>(new PagePreviewObserver(std::move(sequence), std::move(changed)));
 }
 
-PagePreviewObserver::PagePreviewObserver(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Changed changed)
+PagePreviewObserver::PagePreviewObserver(std::shared_ptr<engine::windowless::DevToolsSequence> sequence,
+    Changed changed)
     : m_changed(std::move(changed))
     , m_sequence(std::move(sequence))
 {
@@ -57,11 +61,11 @@ void PagePreviewObserver::attach(engine::windowless::WindowlessBrowser& browser)
     };
     send("Page.enable", json::object());
     m_frameTreeRequest = send("Page.getFrameTree", json::object());
-    send("Page.setLifecycleEventsEnabled", { { "enabled", true } });
+    send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     send("Runtime.enable", json::object());
-    send("Runtime.addBinding", { { "name", "plenixPreviewChanged" }, { "executionContextName", "PlenixPreview" } });
+    send("Runtime.addBinding", {{"name", "plenixPreviewChanged"}, {"executionContextName", "PlenixPreview"}});
     send("Page.addScriptToEvaluateOnNewDocument",
-        { { "source", script }, { "worldName", "PlenixPreview" }, { "runImmediately", true } });
+        {{"source", script}, {"worldName", "PlenixPreview"}, {"runImmediately", true}});
 }
 
 void PagePreviewObserver::close()
@@ -87,8 +91,8 @@ void PagePreviewObserver::observeMainFrame(const json& frame)
         return;
     const std::string url = devtools::text(frame, "url");
     const json& loader = devtools::member(frame, "loaderId");
-    const std::optional<std::string> loaderId
-        = loader.is_string() ? std::optional(loader.get<std::string>()) : std::nullopt;
+    const std::optional<std::string> loaderId =
+        loader.is_string() ? std::optional(loader.get<std::string>()) : std::nullopt;
     if (!m_documentAddress.empty() && m_documentAddress != url)
         return;
     if (loaderId.value_or(std::string()) == m_previousLoaderId && !m_previousLoaderId.empty())

@@ -25,8 +25,8 @@ public:
     // 250 ms after the page changes.
     static const char* previewScript();
 
-    [[nodiscard]] static std::shared_ptr<PagePreviewObserver> create(
-        std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Changed changed);
+    [[nodiscard]] static std::shared_ptr<PagePreviewObserver>
+    create(std::shared_ptr<engine::windowless::DevToolsSequence> sequence, Changed changed);
 
     void attach(engine::windowless::WindowlessBrowser& browser);
     void beginDocument(const std::string& address);

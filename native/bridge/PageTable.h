@@ -32,7 +32,10 @@ class PageTable {
 public:
     using Pages = std::map<std::uint64_t, std::shared_ptr<BrowserPage>>;
 
-    explicit PageTable(PageTableHost& host) : m_host(host) { }
+    explicit PageTable(PageTableHost& host)
+        : m_host(host)
+    {
+    }
     PageTable(const PageTable&) = delete;
     PageTable& operator=(const PageTable&) = delete;
 

@@ -44,7 +44,10 @@ class FrameFaviconCallback final {
 public:
     using Completion = std::function<void(std::optional<QImage> image)>;
 
-    explicit FrameFaviconCallback(Completion completion) : m_completion(std::move(completion)) { }
+    explicit FrameFaviconCallback(Completion completion)
+        : m_completion(std::move(completion))
+    {
+    }
 
     // Status 0 (no HTTP, as for data: addresses) and negative codes count as success.
     void onDownloadImageFinished(std::int32_t status, const QImage& image) const;

@@ -85,8 +85,8 @@ void BrowserRuntime::setEngine(std::unique_ptr<engine::windowless::RuntimeEngine
     m_engine = std::move(engine);
 }
 
-std::expected<void, RuntimeError> BrowserRuntime::startWithProfilePath(
-    const std::filesystem::path& profile, ProfileLifetime lifetime, const EnvironmentLookup& environment)
+std::expected<void, RuntimeError> BrowserRuntime::startWithProfilePath(const std::filesystem::path& profile,
+    ProfileLifetime lifetime, const EnvironmentLookup& environment)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (auto* application = BrowserApplication::shared())
@@ -128,7 +128,8 @@ void BrowserRuntime::shutdown()
     std::error_code error;
     std::filesystem::remove_all(m_disposableProfilePath, error);
     if (error)
-        std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n", static_cast<long>(error.value()));
+        std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n",
+            static_cast<long>(error.value()));
     m_deletedProfilePath = std::move(m_disposableProfilePath);
     m_disposableProfilePath.clear();
 }
@@ -142,7 +143,8 @@ void BrowserRuntime::engineStopped()
     if (std::filesystem::exists(m_deletedProfilePath, error))
         std::filesystem::remove_all(m_deletedProfilePath, error);
     if (error)
-        std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n", static_cast<long>(error.value()));
+        std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n",
+            static_cast<long>(error.value()));
     m_deletedProfilePath.clear();
 }
 

@@ -31,9 +31,9 @@ using engine::windowless::ProfileLifetime;
 
 // Makes the engine's browser of one page over the website session, reporting to `client`, and
 // showing `address`. Null, with `error` said, when the engine refused the page.
-using EnginePageMaker = std::function<std::shared_ptr<engine::windowless::PageBrowser>(
-    engine::windowless::WebsiteSession& session, const std::shared_ptr<devhost::PageClient>& client,
-    const std::string& address, std::string& error)>;
+using EnginePageMaker =
+    std::function<std::shared_ptr<engine::windowless::PageBrowser>(engine::windowless::WebsiteSession& session,
+        const std::shared_ptr<devhost::PageClient>& client, const std::string& address, std::string& error)>;
 
 // Why the development runtime did not start. The numbers are the error codes it reports.
 enum class RuntimeError {

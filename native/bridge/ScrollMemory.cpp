@@ -32,8 +32,8 @@ std::string ScrollMemory::destination(std::uint64_t page) const
     return found != m_destinations.end() ? found->second : std::string();
 }
 
-std::optional<QPointF> ScrollMemory::finishedLoading(
-    std::uint64_t page, const std::string& frame, const std::string& address)
+std::optional<QPointF> ScrollMemory::finishedLoading(std::uint64_t page, const std::string& frame,
+    const std::string& address)
 {
     std::optional<QPointF> restore;
     const auto destination = m_destinations.find(page);

@@ -48,7 +48,8 @@ void appendLine(std::string& csv, const Activity& record)
     const std::string artifact = artifactText(record.artifact);
     const auto format = [&](char* buffer, std::size_t size) {
         return std::snprintf(buffer, size,
-            "%" PRIu64 ",%.9f,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%u,%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64 "\n",
+            "%" PRIu64 ",%.9f,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%u,%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRIu64
+            "\n",
             record.receiptTicks, record.eventSeconds, record.sequence, record.generation, record.nativeTag, record.kind,
             artifact.c_str(), record.page, record.plenix, record.frame, record.operation);
     };
@@ -68,14 +69,17 @@ void appendLine(std::string& csv, const Activity& record)
 
 } // namespace
 
-std::string artifactText(const ArtifactID& artifact) { return platform::Uuid(artifact).text(); }
+std::string artifactText(const ArtifactID& artifact)
+{
+    return platform::Uuid(artifact).text();
+}
 
 ActivityInput activityInputOf(const QEvent& event)
 {
     switch (event.type()) {
     case QEvent::MouseButtonPress:
         return static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton ? ActivityInput::leftMouseDown
-                                                                                : ActivityInput::other;
+                                                                                 : ActivityInput::other;
     case QEvent::KeyPress:
         return ActivityInput::keyDown;
     case QEvent::Wheel:
@@ -92,8 +96,8 @@ double activityEventSeconds(const QEvent& event)
     return static_cast<double>(static_cast<const QInputEvent&>(event).timestamp()) / 1000.0;
 }
 
-BrowserTelemetry::BrowserTelemetry(
-    std::string directory, std::map<std::string, std::string> identities, TelemetryEnvironment environment)
+BrowserTelemetry::BrowserTelemetry(std::string directory, std::map<std::string, std::string> identities,
+    TelemetryEnvironment environment)
     : m_records(std::make_shared<ActivityRecords>())
     , m_directory(std::move(directory))
     , m_identities(std::move(identities))
@@ -224,8 +228,9 @@ void BrowserTelemetry::finish(std::function<void()> completion)
             if (created)
                 error = describe(directory, created);
 
-            std::string csv = "receipt_ticks,event_seconds,sequence,generation,native_tag,kind,artifact,page,plenix,frame,"
-                              "operation\n";
+            std::string csv =
+                "receipt_ticks,event_seconds,sequence,generation,native_tag,kind,artifact,page,plenix,frame,"
+                "operation\n";
             csv.reserve(csv.size() + records->count * 160);
             for (std::uint64_t index = 0; index < records->count; ++index)
                 appendLine(csv, records->records[index]);
@@ -259,6 +264,5 @@ void BrowserTelemetry::finish(std::function<void()> completion)
         });
     });
 }
-
 
 } // namespace plenix::native

@@ -76,7 +76,8 @@ struct TelemetryEnvironment {
 // Appends come from the main thread only.
 class BrowserTelemetry {
 public:
-    BrowserTelemetry(std::string directory, std::map<std::string, std::string> identities, TelemetryEnvironment environment);
+    BrowserTelemetry(std::string directory, std::map<std::string, std::string> identities,
+        TelemetryEnvironment environment);
 
     BrowserTelemetry(const BrowserTelemetry&) = delete;
     BrowserTelemetry& operator=(const BrowserTelemetry&) = delete;

@@ -4,8 +4,8 @@
 
 namespace plenix::native {
 
-void WaitingReports::forgetPlenix(
-    std::uint64_t plenix, const std::function<void(const std::string& key, std::uint64_t frame)>& each)
+void WaitingReports::forgetPlenix(std::uint64_t plenix,
+    const std::function<void(const std::string& key, std::uint64_t frame)>& each)
 {
     for (auto waiting = m_frames.begin(); waiting != m_frames.end();) {
         if (waiting->second.plenix != plenix) {

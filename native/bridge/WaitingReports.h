@@ -22,7 +22,10 @@ public:
 // places frames itself, else for the target frame alone.
 class WaitingReports {
 public:
-    explicit WaitingReports(WaitingReportsHost& host) : m_host(host) {}
+    explicit WaitingReports(WaitingReportsHost& host)
+        : m_host(host)
+    {
+    }
 
     WaitingReports(const WaitingReports&) = delete;
     WaitingReports& operator=(const WaitingReports&) = delete;
@@ -34,8 +37,8 @@ public:
     }
     void forget(const std::string& key) { m_frames.erase(key); }
     // Drops the waiting frames of the plenix, handing each to `each` first.
-    void forgetPlenix(
-        std::uint64_t plenix, const std::function<void(const std::string& key, std::uint64_t frame)>& each);
+    void forgetPlenix(std::uint64_t plenix,
+        const std::function<void(const std::string& key, std::uint64_t frame)>& each);
     // Tells every frame whose reason changed; a frame that waits no more is dropped.
     void reconcileFrames();
 

@@ -16,10 +16,12 @@ const QRegion nothingShown(QRect(-2, -2, 1, 1));
 
 } // namespace
 
-QRegion pageMask(const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges, const QRegion& occluders)
+QRegion pageMask(const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges,
+    const QRegion& occluders)
 {
     const QRect geometry = viewport.toRect();
-    const QRectF shown = (extendPageEdges ? viewport : clip.intersected(viewport)).translated(-QPointF(geometry.topLeft()));
+    const QRectF shown =
+        (extendPageEdges ? viewport : clip.intersected(viewport)).translated(-QPointF(geometry.topLeft()));
     if (shown.isEmpty())
         return {};
     QRegion region;
@@ -33,7 +35,8 @@ QRegion pageMask(const QRectF& viewport, const QRectF& clip, double radius, bool
     return region.subtracted(occluders.translated(-geometry.topLeft()));
 }
 
-void BridgeEmbeddedPage::presentIn(QWidget* view, const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges)
+void BridgeEmbeddedPage::presentIn(QWidget* view, const QRectF& viewport, const QRectF& clip, double radius,
+    bool extendPageEdges)
 {
     const auto page = m_page.lock();
     if (!page)
@@ -112,7 +115,10 @@ void BridgeEmbeddedPage::setOccluders(QRegion occluders)
     applyMask();
 }
 
-bool BridgeEmbeddedPage::shown() const { return m_placed && !m_layerHidden && m_alpha > 0 && atPageScale(); }
+bool BridgeEmbeddedPage::shown() const
+{
+    return m_placed && !m_layerHidden && m_alpha > 0 && atPageScale();
+}
 
 bool BridgeEmbeddedPage::atPageScale() const
 {
@@ -127,7 +133,7 @@ std::optional<QPointF> BridgeEmbeddedPage::pagePoint(QPointF point) const
     if (!m_placed || m_pageSize.isEmpty() || m_viewport.isEmpty() || !m_viewport.contains(point))
         return std::nullopt;
     return QPointF((point.x() - m_viewport.left()) * m_pageSize.width() / m_viewport.width(),
-                   (point.y() - m_viewport.top()) * m_pageSize.height() / m_viewport.height());
+        (point.y() - m_viewport.top()) * m_pageSize.height() / m_viewport.height());
 }
 
 QWidget* BridgeEmbeddedPage::presentationView() const

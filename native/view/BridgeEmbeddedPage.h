@@ -77,6 +77,7 @@ private:
 // The visible part of a page view placed at `viewport`, in its own coordinates: the clip
 // (or the whole viewport when the page extends its edges) with rounded corners, minus
 // `occluders` (view points). Empty when nothing of it shows.
-QRegion pageMask(const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges, const QRegion& occluders);
+QRegion pageMask(const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges,
+    const QRegion& occluders);
 
 } // namespace plenix::view

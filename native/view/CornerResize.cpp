@@ -45,7 +45,7 @@ void CornerResize::refreshHover()
         return;
     }
     const std::optional<QPointF> point = m_host.resizeHoverPoint();
-    showGrip(point ? hitAt(*point) : ResizeGrip{});
+    showGrip(point ? hitAt(*point) : ResizeGrip {});
 }
 
 bool CornerResize::capture(QPointF point)
@@ -54,7 +54,10 @@ bool CornerResize::capture(QPointF point)
     return m_captured.frame != 0;
 }
 
-void CornerResize::moveCorner(QPointF point) { m_host.dragResizeCorner(m_captured.frame, point); }
+void CornerResize::moveCorner(QPointF point)
+{
+    m_host.dragResizeCorner(m_captured.frame, point);
+}
 
 void CornerResize::finish(bool apply)
 {
@@ -108,7 +111,10 @@ ResizeGrip PlenixHostView::captureSceneCorner(QPointF point)
     return {hit.frame, hit.corner};
 }
 
-bool PlenixHostView::resizeHoverShown() const { return manualRoot(); }
+bool PlenixHostView::resizeHoverShown() const
+{
+    return manualRoot();
+}
 
 std::optional<QPointF> PlenixHostView::resizeHoverPoint() const
 {
@@ -133,7 +139,10 @@ void PlenixHostView::setResizeCursor(std::optional<Qt::CursorShape> cursor)
         unsetCursor();
 }
 
-void PlenixHostView::requestResizeRender() { requestRender(); }
+void PlenixHostView::requestResizeRender()
+{
+    requestRender();
+}
 
 void PlenixHostView::dragResizeCorner(std::uint64_t frame, QPointF point)
 {
@@ -155,9 +164,15 @@ void PlenixHostView::cornerResizeEnded(std::uint64_t frame, bool applied)
         m_callbacks.frameResizeEnded(m_scenes->plenixID(), frame);
 }
 
-void PlenixHostView::resizeSceneChanged() { scheduleScene(); }
+void PlenixHostView::resizeSceneChanged()
+{
+    scheduleScene();
+}
 
-void PlenixHostView::cancelResizeInput() { cancelInput(); }
+void PlenixHostView::cancelResizeInput()
+{
+    cancelInput();
+}
 
 bool PlenixHostView::resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y)
 {

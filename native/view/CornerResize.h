@@ -42,7 +42,10 @@ public:
 
 class CornerResize {
 public:
-    explicit CornerResize(CornerResizeHost& host) : m_host(host) {}
+    explicit CornerResize(CornerResizeHost& host)
+        : m_host(host)
+    {
+    }
 
     CornerResize(const CornerResize&) = delete;
     CornerResize& operator=(const CornerResize&) = delete;

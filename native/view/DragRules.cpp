@@ -62,9 +62,10 @@ std::optional<PageDragData> pageDragData(const QMimeData* data)
 }
 
 std::optional<StartedDrag> startedDrag(const std::string& text, const std::string& address,
-                                       const std::vector<std::string>& fileNames, QPointF lastPointer)
+    const std::vector<std::string>& fileNames, QPointF lastPointer)
 {
-    if (text.size() > maximumStartedText || address.size() > maximumStartedAddress || fileNames.size() > maximumPageFiles)
+    if (text.size() > maximumStartedText || address.size() > maximumStartedAddress
+        || fileNames.size() > maximumPageFiles)
         return std::nullopt;
     StartedDrag drag;
     drag.text = QString::fromStdString(text);
@@ -82,7 +83,7 @@ QPoint endedPagePoint(QPointF viewPoint, QPointF placement, double scale)
     if (!(scale > 0) || !std::isfinite(scale))
         return {};
     return QPoint(int(std::trunc((viewPoint.x() - placement.x()) / scale)),
-                  int(std::trunc((viewPoint.y() - placement.y()) / scale)));
+        int(std::trunc((viewPoint.y() - placement.y()) / scale)));
 }
 
 } // namespace plenix::view::drags

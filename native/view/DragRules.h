@@ -55,7 +55,7 @@ struct StartedDrag {
     std::size_t itemCount() const { return (text.isEmpty() && address.isEmpty() ? 0 : 1) + files.size(); }
 };
 std::optional<StartedDrag> startedDrag(const std::string& text, const std::string& address,
-                                       const std::vector<std::string>& fileNames, QPointF lastPointer);
+    const std::vector<std::string>& fileNames, QPointF lastPointer);
 
 // The page point where a drag the page started ended, from a view point (y down), truncated.
 QPoint endedPagePoint(QPointF viewPoint, QPointF placement, double scale);

@@ -69,9 +69,8 @@ struct EmbeddedFocusPagePinch::State : std::enable_shared_from_this<State> {
             magnifying = true;
             const std::uint64_t sent = generation;
             auto self = shared_from_this();
-            page.magnifyBy(target / base, anchor, [self, sent](double reached) {
-                self->post([self, sent, reached] { self->settled(sent, reached); });
-            });
+            page.magnifyBy(target / base, anchor,
+                [self, sent](double reached) { self->post([self, sent, reached] { self->settled(sent, reached); }); });
             return;
         }
     }
@@ -102,7 +101,10 @@ EmbeddedFocusPagePinch::EmbeddedFocusPagePinch(PinchablePage page, std::function
 
 // A settle reply already posted keeps the state alive: cancelling stops it from magnifying again
 // and ends the page's pinch.
-EmbeddedFocusPagePinch::~EmbeddedFocusPagePinch() { m_state->cancel(); }
+EmbeddedFocusPagePinch::~EmbeddedFocusPagePinch()
+{
+    m_state->cancel();
+}
 
 void EmbeddedFocusPagePinch::beginEmbedded(std::uint64_t, QPointF point, std::function<void()> completion)
 {
@@ -122,20 +124,40 @@ void EmbeddedFocusPagePinch::update(double magnification, bool ended)
     State& state = *m_state;
     if (!std::isfinite(magnification) || !state.active())
         return;
-    state.pendingLog
-        = std::clamp(state.pendingLog + std::log(std::max(magnification + 1, 0.01)), -logLimit, logLimit);
+    state.pendingLog = std::clamp(state.pendingLog + std::log(std::max(magnification + 1, 0.01)), -logLimit, logLimit);
     state.ended = ended;
     state.advance();
 }
 
-void EmbeddedFocusPagePinch::cancel() { m_state->cancel(); }
+void EmbeddedFocusPagePinch::cancel()
+{
+    m_state->cancel();
+}
 
-bool EmbeddedFocusPagePinch::pageExists() const { return m_state->page.exists && m_state->page.exists(); }
+bool EmbeddedFocusPagePinch::pageExists() const
+{
+    return m_state->page.exists && m_state->page.exists();
+}
 
-bool EmbeddedFocusPagePinch::active() const { return m_state->active(); }
-double EmbeddedFocusPagePinch::scale() const { return m_state->scale; }
-double EmbeddedFocusPagePinch::pendingLog() const { return m_state->pendingLog; }
-double EmbeddedFocusPagePinch::undershoot() const { return m_state->undershoot; }
-bool EmbeddedFocusPagePinch::magnifying() const { return m_state->magnifying; }
+bool EmbeddedFocusPagePinch::active() const
+{
+    return m_state->active();
+}
+double EmbeddedFocusPagePinch::scale() const
+{
+    return m_state->scale;
+}
+double EmbeddedFocusPagePinch::pendingLog() const
+{
+    return m_state->pendingLog;
+}
+double EmbeddedFocusPagePinch::undershoot() const
+{
+    return m_state->undershoot;
+}
+bool EmbeddedFocusPagePinch::magnifying() const
+{
+    return m_state->magnifying;
+}
 
 } // namespace plenix::view

@@ -53,8 +53,8 @@ WidgetEmbeddedPage::WidgetEmbeddedPage(QWidget* pageView)
 {
 }
 
-void WidgetEmbeddedPage::presentIn(
-    QWidget* view, const QRectF& viewport, const QRectF& clip, double radius, bool extendPageEdges)
+void WidgetEmbeddedPage::presentIn(QWidget* view, const QRectF& viewport, const QRectF& clip, double radius,
+    bool extendPageEdges)
 {
     if (!m_view)
         return;
@@ -107,7 +107,10 @@ void WidgetEmbeddedPage::leaveOverviewViewport()
     updateVisible();
 }
 
-bool WidgetEmbeddedPage::inView(const QWidget* view) const { return m_view && m_view->parentWidget() == view; }
+bool WidgetEmbeddedPage::inView(const QWidget* view) const
+{
+    return m_view && m_view->parentWidget() == view;
+}
 
 void WidgetEmbeddedPage::setReportedState(const std::string& address, bool loaded)
 {
@@ -123,7 +126,10 @@ void WidgetEmbeddedPage::setEngineState(const std::string& address, bool loaded)
     updateMatch();
 }
 
-bool WidgetEmbeddedPage::matchingPixels() const { return m_matching && !m_sizePending && m_framesSinceMatch > 0; }
+bool WidgetEmbeddedPage::matchingPixels() const
+{
+    return m_matching && !m_sizePending && m_framesSinceMatch > 0;
+}
 
 void WidgetEmbeddedPage::contentSized(QSize size)
 {
@@ -240,9 +246,8 @@ std::map<std::uint64_t, std::uint64_t> EmbeddedSceneDisplay::placePages(const Di
         const double alpha = placement.generation != 0 ? placement.alpha : 0;
         if (page->alpha() != alpha)
             page->setAlpha(alpha);
-        const double z = placement.page == m_host.layerCameraPage
-            ? layerCameraZ
-            : -1.0 / static_cast<double>(placed.size() + 1);
+        const double z =
+            placement.page == m_host.layerCameraPage ? layerCameraZ : -1.0 / static_cast<double>(placed.size() + 1);
         page->setLayerHidden(false);
         if (page->zPosition() != z)
             page->setZPosition(z);
@@ -305,7 +310,7 @@ void EmbeddedSceneDisplay::waitForPixels(std::uint64_t page)
     state->acceptedGeneration = 0;
     state->placedGeneration = 0;
     ++state->configuration.viewport_generation;
-    state->handoffAt = (m_host.clock ? m_host.clock->now() : platform::Instant{}) + m_handoffDelay;
+    state->handoffAt = (m_host.clock ? m_host.clock->now() : platform::Instant {}) + m_handoffDelay;
     if (m_host.embeddedViewport && m_host.embeddedViewport(state->frame, page, 0) && m_host.scheduleScene)
         m_host.scheduleScene();
 }
@@ -318,18 +323,18 @@ void EmbeddedSceneDisplay::maintainPage(std::uint64_t pageID, bool hasPreview)
     const std::shared_ptr<EmbeddedPage> page = state->page.lock();
     if (!page)
         return;
-    const platform::Instant now = m_host.clock ? m_host.clock->now() : platform::Instant{};
+    const platform::Instant now = m_host.clock ? m_host.clock->now() : platform::Instant {};
     const auto shown = m_displayedPages.find(state->frame);
-    const bool displayedHere
-        = state->plenix == m_host.plenixID && shown != m_displayedPages.end() && shown->second == pageID;
+    const bool displayedHere =
+        state->plenix == m_host.plenixID && shown != m_displayedPages.end() && shown->second == pageID;
     if (state->retryAt && now >= *state->retryAt && state->acknowledgedGeneration != state->requestedGeneration
         && displayedHere && (!m_host.windowVisible || m_host.windowVisible())) {
         state->retryAt = now + retryInterval;
         if (m_host.scheduleScene)
             m_host.scheduleScene();
     }
-    if (state->acceptedGeneration == 0 && page->inView(m_host.view) && now >= state->handoffAt
-        && page->matchingPixels() && state->acknowledgedGeneration == state->requestedGeneration && displayedHere) {
+    if (state->acceptedGeneration == 0 && page->inView(m_host.view) && now >= state->handoffAt && page->matchingPixels()
+        && state->acknowledgedGeneration == state->requestedGeneration && displayedHere) {
         state->acceptedGeneration = state->requestedGeneration;
         if (m_host.embeddedViewport && m_host.embeddedViewport(state->frame, pageID, state->acceptedGeneration)
             && m_host.scheduleScene)

@@ -70,7 +70,7 @@ public:
     virtual void leaveOverviewViewport() = 0;
     virtual bool matchingPixels() const = 0;
     virtual bool inView(const QWidget* view) const = 0;
-    virtual void setLogicalPageSize(double /*width*/, double /*height*/) {}
+    virtual void setLogicalPageSize(double /*width*/, double /*height*/) { }
 };
 
 // A page object over a page view widget laid as a child of the plenix view. Its stacking
@@ -207,7 +207,7 @@ private:
     std::set<std::uint64_t> m_embeddedService;
     bool m_placementsInvalidated = false;
     bool m_closing = false;
-    platform::Duration m_handoffDelay{};
+    platform::Duration m_handoffDelay {};
 };
 
 } // namespace plenix::view

@@ -44,7 +44,10 @@ public:
     static constexpr std::int32_t pageOwner = 2;
     static constexpr std::int32_t swallowed = 3;
 
-    explicit FocusPinchRoute(FocusPinchHost& host) : m_host(host) {}
+    explicit FocusPinchRoute(FocusPinchHost& host)
+        : m_host(host)
+    {
+    }
 
     FocusPinchRoute(const FocusPinchRoute&) = delete;
     FocusPinchRoute& operator=(const FocusPinchRoute&) = delete;

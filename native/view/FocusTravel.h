@@ -1,9 +1,9 @@
 #pragma once
 
 // Focus mode of one view: the focused frame and its header, and the travel between the frame's
-// place on the board and the whole view: whether it runs, whether motion is reduced, the page viewport that waits for it to land, a page prepared for focus, the app's
-// chrome steps for a return, and the held picture of the focused page. Each callback it keeps
-// runs at most once.
+// place on the board and the whole view: whether it runs, whether motion is reduced, the page viewport that waits for
+// it to land, a page prepared for focus, the app's chrome steps for a return, and the held picture of the focused page.
+// Each callback it keeps runs at most once.
 
 #include "native/view/FocusViewport.h"
 

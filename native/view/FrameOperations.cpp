@@ -13,7 +13,10 @@ constexpr double panStep = 80;
 // Keyboard commands keep the page views on the drawn frames for this long.
 constexpr double commandTravel = 0.15;
 
-double seconds(platform::Instant instant) { return std::chrono::duration<double>(instant.time_since_epoch()).count(); }
+double seconds(platform::Instant instant)
+{
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
 
 bool usableSize(ViewSize size)
 {
@@ -39,23 +42,50 @@ PlenixScene* FrameOperations::sceneOf(std::uint64_t plenix) const
     return m_host.sceneForPlenix ? m_host.sceneForPlenix(plenix) : nullptr;
 }
 
-PlenixScene* FrameOperations::currentScene() const { return m_host.scene ? m_host.scene() : nullptr; }
+PlenixScene* FrameOperations::currentScene() const
+{
+    return m_host.scene ? m_host.scene() : nullptr;
+}
 
-bool FrameOperations::isCurrent(std::uint64_t plenix) const { return m_host.plenixID && plenix == m_host.plenixID(); }
+bool FrameOperations::isCurrent(std::uint64_t plenix) const
+{
+    return m_host.plenixID && plenix == m_host.plenixID();
+}
 
-bool FrameOperations::closing() const { return m_host.closing && m_host.closing(); }
+bool FrameOperations::closing() const
+{
+    return m_host.closing && m_host.closing();
+}
 
-bool FrameOperations::manualFrames() const { return m_host.settings != nullptr && m_host.settings->manualFrames; }
+bool FrameOperations::manualFrames() const
+{
+    return m_host.settings != nullptr && m_host.settings->manualFrames;
+}
 
-std::uint64_t FrameOperations::focusFrame() const { return m_host.focusFrame ? m_host.focusFrame() : 0; }
+std::uint64_t FrameOperations::focusFrame() const
+{
+    return m_host.focusFrame ? m_host.focusFrame() : 0;
+}
 
-ViewSize FrameOperations::bounds() const { return m_host.boundsSize ? m_host.boundsSize() : ViewSize{}; }
+ViewSize FrameOperations::bounds() const
+{
+    return m_host.boundsSize ? m_host.boundsSize() : ViewSize {};
+}
 
-double FrameOperations::now() const { return m_host.clock != nullptr ? seconds(m_host.clock->now()) : 0; }
+double FrameOperations::now() const
+{
+    return m_host.clock != nullptr ? seconds(m_host.clock->now()) : 0;
+}
 
-bool FrameOperations::manualOpen() const { return manualFrames() && !closing(); }
+bool FrameOperations::manualOpen() const
+{
+    return manualFrames() && !closing();
+}
 
-void FrameOperations::schedule() const { call(m_host.scheduleScene); }
+void FrameOperations::schedule() const
+{
+    call(m_host.scheduleScene);
+}
 
 void FrameOperations::dropRevealFor(std::uint64_t plenix, std::uint64_t frame)
 {
@@ -82,7 +112,7 @@ void FrameOperations::setTabSlots(std::span<const std::uint32_t> slots, std::uin
 {
     if (!isCurrent(plenix) || closing() || slots.size() > maximumTabSlots)
         return;
-    std::array<std::uint32_t, maximumTabSlots> buffer{};
+    std::array<std::uint32_t, maximumTabSlots> buffer {};
     std::copy(slots.begin(), slots.end(), buffer.begin());
     plenix_scene_tab_slots(sceneOf(plenix), buffer.data(), std::uint32_t(slots.size()));
     schedule();
@@ -118,8 +148,8 @@ void FrameOperations::fitTab(std::uint32_t slot, std::uint64_t plenix, const Cam
     m_cameraFitInsets = insets;
     m_tabReducedMotion = reduced;
     const PlenixRect viewport = cameraViewportForSize(bounds());
-    if (plenix_scene_fit_tab(
-            sceneOf(plenix), slot, reduced, viewport.x, viewport.y, viewport.width, viewport.height, now())) {
+    if (plenix_scene_fit_tab(sceneOf(plenix), slot, reduced, viewport.x, viewport.y, viewport.width, viewport.height,
+            now())) {
         call(m_host.invalidateOutputGeneration);
         schedule();
     }
@@ -132,10 +162,11 @@ void FrameOperations::reserveFrameIDs(std::uint64_t nextFrame, std::uint64_t nex
     plenix_scene_reserve_frame_ids(sceneOf(plenix), nextFrame, nextStacking);
 }
 
-bool FrameOperations::restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind, double inset)
+bool FrameOperations::restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind,
+    double inset)
 {
-    const PlenixRestoredFrame record{
-        geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height};
+    const PlenixRestoredFrame record {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width,
+        geometry.height};
     const bool restored = plenix_scene_restore(sceneOf(plenix), &record, kind, inset);
     if (restored && isCurrent(plenix))
         schedule();
@@ -175,9 +206,15 @@ void FrameOperations::restoreCamera(std::uint64_t plenix, double x, double y, do
         schedule();
 }
 
-std::uint64_t FrameOperations::targetFrame() const { return plenix_scene_target(currentScene()); }
+std::uint64_t FrameOperations::targetFrame() const
+{
+    return plenix_scene_target(currentScene());
+}
 
-std::uint64_t FrameOperations::selectedFrame() const { return plenix_scene_status(currentScene()).selected_frame; }
+std::uint64_t FrameOperations::selectedFrame() const
+{
+    return plenix_scene_status(currentScene()).selected_frame;
+}
 
 void FrameOperations::setOverlayInput(std::uint32_t state)
 {
@@ -250,7 +287,7 @@ std::uint64_t FrameOperations::createFrame(bool wholeView, double inset, bool re
     if (scene == nullptr)
         return 0;
     const ViewSize size = bounds();
-    const PlenixRect viewport = wholeView ? PlenixRect{0, 0, size.width, size.height} : cameraViewportForSize(size);
+    const PlenixRect viewport = wholeView ? PlenixRect {0, 0, size.width, size.height} : cameraViewportForSize(size);
     const ViewSize window = creationWindowSizeWithFallback(size);
     const std::uint64_t made = plenix_scene_insert(scene, wholeView, reducedMotion, viewport.x, viewport.y,
         viewport.width, viewport.height, inset, window.width, window.height, now());
@@ -260,8 +297,8 @@ std::uint64_t FrameOperations::createFrame(bool wholeView, double inset, bool re
     return made;
 }
 
-std::uint64_t FrameOperations::createFrameAdjacent(
-    std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal)
+std::uint64_t FrameOperations::createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+    bool reveal)
 {
     if (!manualOpen())
         return 0;
@@ -300,8 +337,8 @@ PlacedLink FrameOperations::placeLink(std::uint64_t frame, std::uint64_t plenix,
         return {};
     const ViewSize window = creationWindowSizeWithFallback(bounds());
     // The opening order names the reservation; the frame is the one the link opens from.
-    const PlenixPlacedLink placed
-        = plenix_scene_place_link(sceneOf(plenix), order, frame, inset, window.width, window.height);
+    const PlenixPlacedLink placed =
+        plenix_scene_place_link(sceneOf(plenix), order, frame, inset, window.width, window.height);
     if (placed.frame != 0 && isCurrent(plenix))
         schedule();
     return {placed.frame, placed.no_space};
@@ -318,7 +355,8 @@ void FrameOperations::releaseLanding(std::uint64_t frame, std::uint64_t plenix)
     plenix_scene_release_landing(sceneOf(plenix), frame);
 }
 
-bool FrameOperations::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
+bool FrameOperations::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix,
+    std::uint64_t order)
 {
     const bool connected = plenix_scene_connect(sceneOf(plenix), origin, child, order);
     if (connected && isCurrent(plenix))
@@ -331,7 +369,7 @@ bool FrameOperations::removeFrame(std::uint64_t frame, std::uint64_t plenix)
     const bool current = isCurrent(plenix);
     if (current && m_host.relatedFocusInvolves && m_host.relatedFocusInvolves(frame))
         call(m_host.interruptRelatedFocus);
-    dropSpaceTap(std::pair{plenix, frame});
+    dropSpaceTap(std::pair {plenix, frame});
     dropRevealFor(plenix, frame);
     if (frame == 0 || !manualFrames())
         return false;
@@ -391,8 +429,8 @@ bool FrameOperations::fitImage(std::uint64_t frame, std::uint64_t plenix, ViewSi
     if (closing() || !isCurrent(plenix))
         return false;
     const PlenixRect viewport = cameraViewportForSize(bounds());
-    if (!plenix_scene_fit_image(
-            sceneOf(plenix), frame, naturalSize.width, naturalSize.height, viewport.width, viewport.height))
+    if (!plenix_scene_fit_image(sceneOf(plenix), frame, naturalSize.width, naturalSize.height, viewport.width,
+            viewport.height))
         return false;
     schedule();
     return true;
@@ -404,8 +442,8 @@ PlenixSavedGeometry FrameOperations::imageDropSlot(std::uint64_t frame, std::uin
     if (closing() || !isCurrent(plenix))
         return {};
     const PlenixRect viewport = cameraViewportForSize(bounds());
-    return plenix_scene_image_drop_slot(
-        sceneOf(plenix), frame, reserve, x, y, viewport.width, viewport.height, placement.width, placement.height);
+    return plenix_scene_image_drop_slot(sceneOf(plenix), frame, reserve, x, y, viewport.width, viewport.height,
+        placement.width, placement.height);
 }
 
 // ------------------------------------------------------------------ reveals
@@ -433,8 +471,8 @@ void FrameOperations::revealOpenedTab(std::uint64_t frame, bool reducedMotion)
         return;
     m_pendingReveal.reset();
     const PlenixRect viewport = cameraViewportForSize(bounds());
-    if (plenix_scene_reveal_link(
-            scene, frame, reducedMotion, viewport.x, viewport.y, viewport.width, viewport.height, now())) {
+    if (plenix_scene_reveal_link(scene, frame, reducedMotion, viewport.x, viewport.y, viewport.width, viewport.height,
+            now())) {
         call(m_host.invalidateOutputGeneration);
         schedule();
     }
@@ -461,9 +499,10 @@ void FrameOperations::beginRevealLayoutForFrame(std::uint64_t frame, std::uint64
     if (status.selected_frame != frame)
         return;
     const bool contextual = m_measuredViewport ? m_measuredViewport->contextual
-        : m_host.contextualControlsVisible      ? m_host.contextualControlsVisible()
-                                                : false;
-    m_pendingReveal = PendingFrameReveal{plenix, frame, status.camera_x, status.camera_y, status.camera_scale, contextual, 0};
+        : m_host.contextualControlsVisible     ? m_host.contextualControlsVisible()
+                                               : false;
+    m_pendingReveal =
+        PendingFrameReveal {plenix, frame, status.camera_x, status.camera_y, status.camera_scale, contextual, 0};
 }
 
 void FrameOperations::headersPublished()
@@ -488,7 +527,7 @@ void FrameOperations::completeRevealLayout(ViewSize size, bool contextual)
         m_pendingReveal.reset();
         return;
     }
-    m_measuredViewport = MeasuredPlenixViewport{size, contextual};
+    m_measuredViewport = MeasuredPlenixViewport {size, contextual};
     if (!m_pendingReveal || m_pendingReveal->stage != 1 || m_pendingReveal->contextual != contextual)
         return;
     const PendingFrameReveal reveal = *m_pendingReveal;
@@ -502,8 +541,8 @@ void FrameOperations::completeRevealLayout(ViewSize size, bool contextual)
         || status.camera_scale != reveal.scale)
         return;
     const PlenixRect viewport = cameraViewportForSize(size);
-    if (plenix_scene_reveal(
-            scene, reveal.frame, true, true, viewport.x, viewport.y, viewport.width, viewport.height, now()))
+    if (plenix_scene_reveal(scene, reveal.frame, true, true, viewport.x, viewport.y, viewport.width, viewport.height,
+            now()))
         schedule();
 }
 
@@ -535,8 +574,8 @@ void FrameOperations::fit(PlenixScene* scene, bool selectionOnly, bool reduced)
     if (!manualFrames())
         return;
     const PlenixRect viewport = cameraViewportForSize(bounds());
-    if (plenix_scene_fit_contents(
-            scene, selectionOnly, reduced, viewport.x, viewport.y, viewport.width, viewport.height, now()))
+    if (plenix_scene_fit_contents(scene, selectionOnly, reduced, viewport.x, viewport.y, viewport.width,
+            viewport.height, now()))
         m_pendingReveal.reset();
 }
 
@@ -555,7 +594,7 @@ void FrameOperations::plenixCommand(std::uint32_t command, bool reducedMotion)
     const auto input = [&](SceneInputKind kind, double x, double y, double value) {
         // Scene input moves the camera, so a reveal waiting for the chrome no longer applies.
         m_pendingReveal.reset();
-        const SceneInputEvent event{kind, x, y, value, 0, 0};
+        const SceneInputEvent event {kind, x, y, value, 0, 0};
         if (m_host.sceneInput) {
             m_host.sceneInput(event);
             return;
@@ -566,19 +605,34 @@ void FrameOperations::plenixCommand(std::uint32_t command, bool reducedMotion)
     };
 
     switch (static_cast<PlenixCommand>(command)) {
-    case PlenixCommand::zoomIn: zoom(scene, true, zoomInFactor, reducedMotion); break;
-    case PlenixCommand::zoomOut: zoom(scene, true, zoomOutFactor, reducedMotion); break;
-    case PlenixCommand::resetCamera: input(SceneInputKind::resetCamera, 0, 0, 1); break;
-    case PlenixCommand::panLeft: input(SceneInputKind::pan, panStep, 0, 0); break;
-    case PlenixCommand::panRight: input(SceneInputKind::pan, -panStep, 0, 0); break;
-    case PlenixCommand::panDown: input(SceneInputKind::pan, 0, -panStep, 0); break;
-    case PlenixCommand::panUp: input(SceneInputKind::pan, 0, panStep, 0); break;
+    case PlenixCommand::zoomIn:
+        zoom(scene, true, zoomInFactor, reducedMotion);
+        break;
+    case PlenixCommand::zoomOut:
+        zoom(scene, true, zoomOutFactor, reducedMotion);
+        break;
+    case PlenixCommand::resetCamera:
+        input(SceneInputKind::resetCamera, 0, 0, 1);
+        break;
+    case PlenixCommand::panLeft:
+        input(SceneInputKind::pan, panStep, 0, 0);
+        break;
+    case PlenixCommand::panRight:
+        input(SceneInputKind::pan, -panStep, 0, 0);
+        break;
+    case PlenixCommand::panDown:
+        input(SceneInputKind::pan, 0, -panStep, 0);
+        break;
+    case PlenixCommand::panUp:
+        input(SceneInputKind::pan, 0, panStep, 0);
+        break;
     case PlenixCommand::regenerateFixtures: {
         if (m_host.settings == nullptr || !m_host.settings->sceneDemo || !m_host.replaceScene)
             break;
         call(m_host.cancelInput);
         const ViewSettings& settings = *m_host.settings;
-        OwnedScene fresh(plenix_scene_create(settings.fixtureCount, settings.runsPage, settings.fixtureLayout, ++m_sceneEpoch));
+        OwnedScene fresh(
+            plenix_scene_create(settings.fixtureCount, settings.runsPage, settings.fixtureLayout, ++m_sceneEpoch));
         // A refused fixture keeps the scene the view shows rather than leaving it with none.
         if (!fresh)
             break;
@@ -595,12 +649,23 @@ void FrameOperations::plenixCommand(std::uint32_t command, bool reducedMotion)
         plenix_scene_select_next(scene, size.width, size.height);
         break;
     }
-    case PlenixCommand::half: zoom(scene, false, 0.5, reducedMotion); break;
-    case PlenixCommand::actual: zoom(scene, false, 1, reducedMotion); break;
-    case PlenixCommand::double_: zoom(scene, false, 2, reducedMotion); break;
-    case PlenixCommand::fit: fit(scene, false, reducedMotion); break;
-    case PlenixCommand::selection: fit(scene, true, reducedMotion); break;
-    default: break;
+    case PlenixCommand::half:
+        zoom(scene, false, 0.5, reducedMotion);
+        break;
+    case PlenixCommand::actual:
+        zoom(scene, false, 1, reducedMotion);
+        break;
+    case PlenixCommand::double_:
+        zoom(scene, false, 2, reducedMotion);
+        break;
+    case PlenixCommand::fit:
+        fit(scene, false, reducedMotion);
+        break;
+    case PlenixCommand::selection:
+        fit(scene, true, reducedMotion);
+        break;
+    default:
+        break;
     }
     schedule();
 }

@@ -188,7 +188,8 @@ public:
 
     // Frames. Operations of manual frames answer 0 or false outside that mode.
     std::uint64_t createFrame(bool wholeView, double inset, bool reducedMotion);
-    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal);
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+        bool reveal);
     void reserveLink(std::uint64_t link, std::uint64_t opener, std::uint64_t plenix, double inset);
     void releaseLink(std::uint64_t frame, std::uint64_t plenix);
     // Places the link reserved under `order` from the opener `frame`.

@@ -24,7 +24,7 @@ void* resolveGl(const char* name)
 // What the renderer knows of the widget: its context through the GL layer record, and the
 // presentation cells it lends for each drawn frame until the frame is swapped.
 struct GlHost {
-    PlenixGlLayer layer{};
+    PlenixGlLayer layer {};
     QOpenGLWidget* widget = nullptr;
     std::mutex mutex;
     bool painting = false;
@@ -32,7 +32,10 @@ struct GlHost {
     EmbeddedPresenter presentEmbedded;
 };
 
-std::uint32_t hostFramebuffer(void* host) { return static_cast<GlHost*>(host)->widget->defaultFramebufferObject(); }
+std::uint32_t hostFramebuffer(void* host)
+{
+    return static_cast<GlHost*>(host)->widget->defaultFramebufferObject();
+}
 
 void hostFramebufferSize(void* host, std::uint32_t* width, std::uint32_t* height)
 {
@@ -232,8 +235,8 @@ public:
     bool initialize()
     {
         if (m_renderer == nullptr)
-            m_renderer = plenix_create(
-                &m_host.layer, observePresentation, m_host.presentEmbedded ? presentEmbeddedRoot : nullptr);
+            m_renderer = plenix_create(&m_host.layer, observePresentation,
+                m_host.presentEmbedded ? presentEmbeddedRoot : nullptr);
         return m_renderer != nullptr;
     }
 
@@ -339,8 +342,8 @@ public:
     bool bitmapPreview(PlenixScene* scene, std::uint64_t frame, std::uint64_t page, std::uint32_t width,
         std::uint32_t height, std::span<const std::uint8_t> pixels, double logicalWidth, double logicalHeight) override
     {
-        return plenix_bitmap_preview(
-            m_renderer, scene, frame, page, width, height, pixels.data(), pixels.size(), logicalWidth, logicalHeight);
+        return plenix_bitmap_preview(m_renderer, scene, frame, page, width, height, pixels.data(), pixels.size(),
+            logicalWidth, logicalHeight);
     }
     bool previewPending(const PlenixScene* scene, std::uint64_t frame) override
     {
@@ -358,8 +361,8 @@ public:
     bool savedThumbnail(PlenixScene* scene, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
         std::span<const std::uint8_t> pixels, ViewSize viewport) override
     {
-        return plenix_saved_thumbnail(
-            m_renderer, scene, frame, width, height, pixels.data(), pixels.size(), viewport.width, viewport.height, 0, 0);
+        return plenix_saved_thumbnail(m_renderer, scene, frame, width, height, pixels.data(), pixels.size(),
+            viewport.width, viewport.height, 0, 0);
     }
     bool capturePage(PlenixScene* scene, std::uint64_t page, std::uint64_t frame) override
     {
@@ -376,7 +379,8 @@ public:
         completeLent(false);
         m_widget->makeCurrent();
         PlenixRenderer* renderer = m_renderer;
-        m_drained = retireRenderer(rendererShutdownAttempts, [renderer] { return plenix_shutdown(renderer); }, [] {});
+        m_drained = retireRenderer(
+            rendererShutdownAttempts, [renderer] { return plenix_shutdown(renderer); }, [] {});
         m_widget->doneCurrent();
         return m_drained;
     }
@@ -415,7 +419,7 @@ private:
     QMetaObject::Connection m_swapped;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
-    GlPageRenderer m_pages{m_renderer};
+    GlPageRenderer m_pages {m_renderer};
     bool m_drained = false;
 };
 

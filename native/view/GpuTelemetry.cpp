@@ -11,7 +11,10 @@ std::uint64_t allocatedBytes(const PlenixStatistics& statistics)
     return std::max(statistics.storage_bytes, statistics.managed_texture_bytes);
 }
 
-GpuTelemetry::GpuTelemetry(std::filesystem::path folder) : m_folder(std::move(folder)) { }
+GpuTelemetry::GpuTelemetry(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+}
 
 GpuTelemetry::~GpuTelemetry()
 {
@@ -21,8 +24,9 @@ GpuTelemetry::~GpuTelemetry()
 
 std::uint64_t GpuTelemetry::now()
 {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 void GpuTelemetry::push(Ring& ring, const TelemetryRecord& record)

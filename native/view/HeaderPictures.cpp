@@ -16,8 +16,14 @@ bool within(const QImage& picture, int width, int height)
 
 } // namespace
 
-bool acceptsSkin(const QImage& picture) { return within(picture, maximumSkinWidth, maximumSkinHeight); }
-bool acceptsCaption(const QImage& picture) { return within(picture, maximumCaptionWidth, maximumCaptionHeight); }
+bool acceptsSkin(const QImage& picture)
+{
+    return within(picture, maximumSkinWidth, maximumSkinHeight);
+}
+bool acceptsCaption(const QImage& picture)
+{
+    return within(picture, maximumCaptionWidth, maximumCaptionHeight);
+}
 
 std::vector<std::uint8_t> headerPixels(const QImage& picture, int width, int height)
 {

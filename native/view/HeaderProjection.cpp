@@ -52,6 +52,9 @@ bool HeaderProjection::releasePointedControl(std::uint64_t frame)
     return true;
 }
 
-void HeaderProjection::recordMounted(std::uint32_t count) { m_peakMounted = std::max<std::uint64_t>(m_peakMounted, count); }
+void HeaderProjection::recordMounted(std::uint32_t count)
+{
+    m_peakMounted = std::max<std::uint64_t>(m_peakMounted, count);
+}
 
 } // namespace plenix::view

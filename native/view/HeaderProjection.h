@@ -48,7 +48,7 @@ public:
     std::uint64_t peakMounted() const { return m_peakMounted; }
 
 private:
-    std::array<std::uint64_t, capacity> m_projected{};
+    std::array<std::uint64_t, capacity> m_projected {};
     bool m_slotsFull = false;
     bool m_priorityChanged = false;
     std::uint64_t m_held = 0;

@@ -80,7 +80,8 @@ bool HitTest::insidePresentationView(const QWidget* widget, std::uint64_t page) 
 {
     PageDirectory* pages = m_host.hitPages();
     QWidget* presentation = pages != nullptr ? pages->presentationView(page) : nullptr;
-    return widget != nullptr && presentation != nullptr && (widget == presentation || presentation->isAncestorOf(widget));
+    return widget != nullptr && presentation != nullptr
+        && (widget == presentation || presentation->isAncestorOf(widget));
 }
 
 } // namespace plenix::view

@@ -31,7 +31,10 @@ public:
 
 class HitTest {
 public:
-    explicit HitTest(HitTestHost& host) : m_host(host) {}
+    explicit HitTest(HitTestHost& host)
+        : m_host(host)
+    {
+    }
     HitTest(const HitTest&) = delete;
     HitTest& operator=(const HitTest&) = delete;
 

@@ -36,11 +36,20 @@ private:
 
 } // namespace
 
-const QWidget& PlenixHostView::hitView() const { return *this; }
+const QWidget& PlenixHostView::hitView() const
+{
+    return *this;
+}
 
-PageDirectory* PlenixHostView::hitPages() const { return m_pages; }
+PageDirectory* PlenixHostView::hitPages() const
+{
+    return m_pages;
+}
 
-bool PlenixHostView::hitHasScene() const { return m_scenes->scene() != nullptr; }
+bool PlenixHostView::hitHasScene() const
+{
+    return m_scenes->scene() != nullptr;
+}
 
 std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
 {
@@ -49,7 +58,10 @@ std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
     return plenix_scene_body_hit(m_scenes->scene(), point.x(), point.y());
 }
 
-bool PlenixHostView::hitIsWebpage(std::uint64_t frame) const { return plenix_scene_is_webpage(m_scenes->scene(), frame); }
+bool PlenixHostView::hitIsWebpage(std::uint64_t frame) const
+{
+    return plenix_scene_is_webpage(m_scenes->scene(), frame);
+}
 
 bool PlenixHostView::hitOutputPresented() const
 {
@@ -271,7 +283,8 @@ bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidge
         armWebPress(*copy, body, target);
         return true;
     }
-    if (m_webPress.clickCount() == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
+    if (m_webPress.clickCount() == 1 && held == Qt::NoModifier && m_pages != nullptr
+        && m_pages->heldPickup(target) != nullptr) {
         armWebPress(*copy, body, target);
         return true;
     }
@@ -393,7 +406,8 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     if (m_travel.frame() != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
-    if (hit == this || m_hits.pageTargetAt(hit) != nullptr || m_hits.mediaBodyAt(hit, mapFrom(window(), pinch.windowPosition)) != 0) {
+    if (hit == this || m_hits.pageTargetAt(hit) != nullptr
+        || m_hits.mediaBodyAt(hit, mapFrom(window(), pinch.windowPosition)) != 0) {
         magnify(pinch);
         return true;
     }

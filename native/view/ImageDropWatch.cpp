@@ -14,8 +14,9 @@ bool ImageDropWatch::ask(std::uint64_t frame, std::uint64_t plenix, double now)
     return false;
 }
 
-void ImageDropWatch::presented(double now, std::uint64_t shownPlenix, const std::function<bool(std::uint64_t frame)>& hasPreview,
-                               std::uint64_t sceneRevision, std::uint64_t displayedPlenix, std::uint64_t displayedRevision)
+void ImageDropWatch::presented(double now, std::uint64_t shownPlenix,
+    const std::function<bool(std::uint64_t frame)>& hasPreview, std::uint64_t sceneRevision,
+    std::uint64_t displayedPlenix, std::uint64_t displayedRevision)
 {
     if (m_expires && now >= *m_expires) {
         m_expires.reset();

@@ -20,7 +20,7 @@ public:
     // A frame was presented. `shownPlenix` is the board's current plenix, `sceneRevision` its
     // scene's revision now, `displayedPlenix` and `displayedRevision` what the frame shows.
     void presented(double now, std::uint64_t shownPlenix, const std::function<bool(std::uint64_t frame)>& hasPreview,
-                   std::uint64_t sceneRevision, std::uint64_t displayedPlenix, std::uint64_t displayedRevision);
+        std::uint64_t sceneRevision, std::uint64_t displayedPlenix, std::uint64_t displayedRevision);
 
 private:
     std::uint64_t m_plenix = 0;

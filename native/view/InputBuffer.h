@@ -40,7 +40,10 @@ public:
 
 class InputBuffer {
 public:
-    explicit InputBuffer(InputBufferHost& host) : m_host(host) {}
+    explicit InputBuffer(InputBufferHost& host)
+        : m_host(host)
+    {
+    }
 
     InputBuffer(const InputBuffer&) = delete;
     InputBuffer& operator=(const InputBuffer&) = delete;

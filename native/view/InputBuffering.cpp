@@ -71,7 +71,8 @@ bool InputBuffer::admit(BufferedNativeInput input, std::uint64_t page)
     // A key that alone is over the whole allowance is refused without asking.
     const bool admitted = cost <= totalCost
         && resume_input_admit(m_resume.get(), page, m_document, m_activation, ++m_sequence, std::uint32_t(cost),
-               m_host.inputUptime()) != 0;
+               m_host.inputUptime())
+            != 0;
     if (admitted)
         m_events.push_back(std::move(input));
     return admitted;
@@ -93,8 +94,9 @@ std::deque<BufferedNativeInput> InputBuffer::take()
 
 std::uint64_t PlenixHostView::uptimeMilliseconds() const
 {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_services.timers->clock().now().time_since_epoch()).count());
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_services.timers->clock().now().time_since_epoch())
+            .count());
 }
 
 void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, std::uint64_t activation)
@@ -114,13 +116,25 @@ void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, s
     m_input.startDrain();
 }
 
-std::uint64_t PlenixHostView::inputUptime() const { return uptimeMilliseconds(); }
+std::uint64_t PlenixHostView::inputUptime() const
+{
+    return uptimeMilliseconds();
+}
 
-platform::TimerService& PlenixHostView::inputTimers() const { return *m_services.timers; }
+platform::TimerService& PlenixHostView::inputTimers() const
+{
+    return *m_services.timers;
+}
 
-platform::Executor& PlenixHostView::inputQueue() const { return *m_services.mainQueue; }
+platform::Executor& PlenixHostView::inputQueue() const
+{
+    return *m_services.mainQueue;
+}
 
-void PlenixHostView::inputDrainDue() { drainInput(); }
+void PlenixHostView::inputDrainDue()
+{
+    drainInput();
+}
 
 void PlenixHostView::resumePageInput(std::uint64_t pageID, std::uint64_t document)
 {
@@ -260,8 +274,8 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
             const WheelRecord& wheel = *input.wheel;
             QWheelEvent event(responder->mapFromGlobal(wheel.globalPosition), wheel.globalPosition,
                 wheel.precise ? QPoint(int(wheel.pointDeltaX), int(wheel.pointDeltaY)) : QPoint(),
-                QPoint(int(wheel.scrollingDeltaX * 120), int(wheel.scrollingDeltaY * 120)), Qt::NoButton, wheel.modifiers,
-                Qt::NoScrollPhase, false);
+                QPoint(int(wheel.scrollingDeltaX * 120), int(wheel.scrollingDeltaY * 120)), Qt::NoButton,
+                wheel.modifiers, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(responder, &event);
         }
     }

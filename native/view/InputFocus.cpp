@@ -13,7 +13,10 @@ void PlenixHostView::takeFocus(Qt::FocusReason reason)
         setFocus(reason);
 }
 
-void PlenixHostView::claimInputFocus() { takeFocus(Qt::OtherFocusReason); }
+void PlenixHostView::claimInputFocus()
+{
+    takeFocus(Qt::OtherFocusReason);
+}
 
 void PlenixHostView::setOverlayInput(std::uint32_t overlay)
 {
@@ -30,7 +33,10 @@ bool PlenixHostView::ownsInputFocus() const
     return hasFocus() || (m_hostsEmbeddedPages && m_hits.responder() != nullptr);
 }
 
-std::uint64_t PlenixHostView::keyboardPage() const { return !m_focusOwner.plenix() && ownsInputFocus() ? currentPage() : 0; }
+std::uint64_t PlenixHostView::keyboardPage() const
+{
+    return !m_focusOwner.plenix() && ownsInputFocus() ? currentPage() : 0;
+}
 
 void PlenixHostView::focusOutEvent(QFocusEvent* event)
 {

@@ -29,11 +29,20 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
     double dx = 0;
     double dy = 0;
     switch (command) {
-    case 3: dx = arrowStep; break;
-    case 4: dx = -arrowStep; break;
-    case 5: dy = -arrowStep; break;
-    case 6: dy = arrowStep; break;
-    default: return;
+    case 3:
+        dx = arrowStep;
+        break;
+    case 4:
+        dx = -arrowStep;
+        break;
+    case 5:
+        dy = -arrowStep;
+        break;
+    case 6:
+        dy = arrowStep;
+        break;
+    default:
+        return;
     }
     if (m_closing || m_scenes->scene() == nullptr)
         return;
@@ -45,12 +54,15 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
 bool PlenixHostView::spaceTapAllowed() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
-    return held == Qt::NoModifier && m_focusOwner.boardKeys() && m_travel.frame() == 0
-        && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
+    return held == Qt::NoModifier && m_focusOwner.boardKeys() && m_travel.frame() == 0 && ownsInputFocus()
+        && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
         && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
-std::uint64_t PlenixHostView::spaceTapPlenix() const { return m_scenes->plenixID(); }
+std::uint64_t PlenixHostView::spaceTapPlenix() const
+{
+    return m_scenes->plenixID();
+}
 
 std::uint64_t PlenixHostView::spaceTapSelection() const
 {
@@ -58,7 +70,10 @@ std::uint64_t PlenixHostView::spaceTapSelection() const
     return status.selected != 0 ? status.selected_frame : 0;
 }
 
-bool PlenixHostView::spaceTapIsPage(std::uint64_t frame) const { return plenix_scene_is_webpage(m_scenes->scene(), frame); }
+bool PlenixHostView::spaceTapIsPage(std::uint64_t frame) const
+{
+    return plenix_scene_is_webpage(m_scenes->scene(), frame);
+}
 
 std::uint64_t PlenixHostView::spaceTapPointedFrame() const
 {

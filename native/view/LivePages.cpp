@@ -6,7 +6,8 @@ namespace plenix::view {
 
 QRegion framesAbove(const std::vector<BoardFrame>& frames, std::uint64_t frame)
 {
-    const auto own = std::find_if(frames.begin(), frames.end(), [frame](const BoardFrame& f) { return f.frame == frame; });
+    const auto own =
+        std::find_if(frames.begin(), frames.end(), [frame](const BoardFrame& f) { return f.frame == frame; });
     if (own == frames.end())
         return {};
     QRegion above;
@@ -68,14 +69,14 @@ QWidget* LivePages::presentationView(std::uint64_t pageID) const
     return page ? page->presentationView() : nullptr;
 }
 
-bool LivePages::present(const std::shared_ptr<const DisplayedPlacements>& placements, const std::vector<BoardFrame>& frames)
+bool LivePages::present(const std::shared_ptr<const DisplayedPlacements>& placements,
+    const std::vector<BoardFrame>& frames)
 {
     m_presentedHooks.clear();
     if (!m_display.display(placements))
         return false;
     for (const EmbeddedPlacement& placement : placements->pages)
-        if (BridgeEmbeddedPage* page = adapter(placement.page))
-        {
+        if (BridgeEmbeddedPage* page = adapter(placement.page)) {
             page->setPageSize(placement.pageSize);
             page->setOccluders(framesAbove(frames, placement.frame));
         }

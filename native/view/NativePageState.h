@@ -37,11 +37,11 @@ struct NativePageState {
     std::optional<platform::Instant> retryAt;
     bool captureInFlight = false;
     // The page's own configuration; its `viewport_generation` is the page's pixel generation.
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     double logicalWidth = 0;
     double logicalHeight = 0;
     // The page view's pixels are not trusted before this time.
-    platform::Instant handoffAt{};
+    platform::Instant handoffAt {};
     bool needsInvalidate = true;
     bool surfaceReadyPending = true;
     bool placedReported = false;

@@ -20,7 +20,10 @@ OutputGeometry::OutputGeometry()
     m_configuration.popup_generation = 1;
 }
 
-std::uint64_t OutputGeometry::invalidateOutputGeneration() { return ++m_configuration.output_generation; }
+std::uint64_t OutputGeometry::invalidateOutputGeneration()
+{
+    return ++m_configuration.output_generation;
+}
 
 GeometryChange OutputGeometry::update(const OutputState& state, ViewSize pageSize)
 {

@@ -17,8 +17,8 @@ std::uint32_t pixels(double value, double scale);
 
 // What the view knows about its output when it recomputes the geometry.
 struct OutputState {
-    ViewSize bounds;   // points
-    double scale = 1;  // pixels per point; 0 reads as 1
+    ViewSize bounds;  // points
+    double scale = 1; // pixels per point; 0 reads as 1
     bool visible = true;
 };
 
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    PlenixConfiguration m_configuration{};
+    PlenixConfiguration m_configuration {};
     bool m_wasOutputVisible = false;
     ViewSize m_pageSize;
     ViewSize m_viewSize;

@@ -41,7 +41,7 @@ public:
     // when it does not.
     virtual HeldPickupResponder* heldPickup(QWidget* /*target*/) const { return nullptr; }
     // The user works with the page: its preview is dirty, and none is captured for a moment.
-    virtual void userInteracted(std::uint64_t /*page*/) {}
+    virtual void userInteracted(std::uint64_t /*page*/) { }
     // Asks the page to take keyboard focus in its view.
     virtual void focus(std::uint64_t page)
     {

@@ -8,7 +8,10 @@ namespace plenix::view {
 
 namespace {
 
-bool startsWithBlank(std::string_view address) { return address.starts_with("about:blank"); }
+bool startsWithBlank(std::string_view address)
+{
+    return address.starts_with("about:blank");
+}
 
 } // namespace
 
@@ -89,8 +92,8 @@ void PageTable::setLoadingProgress(double progress, std::uint64_t page, std::uin
         m_host.requestRender();
 }
 
-void PageTable::invalidatePage(
-    std::uint64_t page, std::uint64_t document, std::string_view address, std::string_view restoring)
+void PageTable::invalidatePage(std::uint64_t page, std::uint64_t document, std::string_view address,
+    std::string_view restoring)
 {
     NativePageState* state = find(page);
     if (!state || (state->document == document && state->address == address))

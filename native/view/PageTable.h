@@ -59,7 +59,8 @@ public:
     void attachEmbeddedPage(const std::shared_ptr<EmbeddedPage>& object, std::uint64_t page);
     void setLoadingProgress(double progress, std::uint64_t page, std::uint64_t document);
     // A new document in the page.
-    void invalidatePage(std::uint64_t page, std::uint64_t document, std::string_view address, std::string_view restoring);
+    void invalidatePage(std::uint64_t page, std::uint64_t document, std::string_view address,
+        std::string_view restoring);
     void pageProducerChanged(std::uint64_t page);
     // 0 for none.
     void selectPage(std::uint64_t page);

@@ -5,9 +5,15 @@
 namespace plenix::view {
 namespace {
 
-bool sameCamera(const PlenixCamera& a, const PlenixCamera& b) { return a.x == b.x && a.y == b.y && a.scale == b.scale; }
+bool sameCamera(const PlenixCamera& a, const PlenixCamera& b)
+{
+    return a.x == b.x && a.y == b.y && a.scale == b.scale;
+}
 
-PlenixCamera cameraOf(const PlenixSceneStatus& status) { return {status.camera_x, status.camera_y, status.camera_scale}; }
+PlenixCamera cameraOf(const PlenixSceneStatus& status)
+{
+    return {status.camera_x, status.camera_y, status.camera_scale};
+}
 
 } // namespace
 
@@ -60,8 +66,8 @@ void PickupCamera::finish(std::uint64_t plenix)
     if (!scene)
         return;
     const PlenixDisplayedScene* displayed = m_host.displayedScene ? m_host.displayedScene() : nullptr;
-    if (plenix_scene_finish_pickup_camera(
-            scene, displayed, step.firstRevision, step.camera.x, step.camera.y, step.camera.scale)
+    if (plenix_scene_finish_pickup_camera(scene, displayed, step.firstRevision, step.camera.x, step.camera.y,
+            step.camera.scale)
         && m_host.committed)
         m_host.committed();
 }

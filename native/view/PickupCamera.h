@@ -14,7 +14,7 @@ struct PickupCameraStep {
     // The scene revision from which the pickup's camera movement started.
     std::uint64_t firstRevision = 0;
     // The camera after the last step.
-    PlenixCamera camera{0, 0, 1};
+    PlenixCamera camera {0, 0, 1};
 };
 
 struct PickupCameraHost {
@@ -34,7 +34,10 @@ struct PickupCameraHost {
 // where the last one left it, and commits them once the pickup ends.
 class PickupCamera {
 public:
-    explicit PickupCamera(PickupCameraHost host) : m_host(std::move(host)) {}
+    explicit PickupCamera(PickupCameraHost host)
+        : m_host(std::move(host))
+    {
+    }
 
     // (dx, dy) in view points, toward the edge the pickup nears: the board brings in what lies
     // beyond it.

@@ -3,10 +3,11 @@
 namespace plenix::view {
 
 std::optional<QPainterPath> PickupGuides::connector(std::uint64_t frame, std::uint64_t plenix, const Pointer& pointer,
-                                                    const QRectF& preview, bool landing) const
+    const QRectF& preview, bool landing) const
 {
     const PlenixScene* scene = m_host.scene();
-    if (!scene || !m_host.hostsEmbeddedPages() || m_host.closing() || m_host.focusFrame() != 0 || m_host.plenixID() != plenix)
+    if (!scene || !m_host.hostsEmbeddedPages() || m_host.closing() || m_host.focusFrame() != 0
+        || m_host.plenixID() != plenix)
         return std::nullopt;
     // A card still carried is joined only while the user can reach the board under it.
     if (!landing && (m_host.overlayInput() || !m_host.windowFree() || !pointer.visible))

@@ -33,7 +33,10 @@ struct PickupGuidesHost {
 
 class PickupGuides {
 public:
-    explicit PickupGuides(PickupGuidesHost host) : m_host(std::move(host)) {}
+    explicit PickupGuides(PickupGuidesHost host)
+        : m_host(std::move(host))
+    {
+    }
 
     // Where the pointer lies: inside the view's visible rectangle, and whether the window's
     // content there is the view itself (none: something of the app above it).
@@ -46,7 +49,7 @@ public:
     // unless the pointer is over a place of the board the pickup could join. A landing card is
     // joined wherever it is.
     std::optional<QPainterPath> connector(std::uint64_t frame, std::uint64_t plenix, const Pointer& pointer,
-                                          const QRectF& preview, bool landing) const;
+        const QRectF& preview, bool landing) const;
     std::uint64_t pointedHeader(QPointF point) const;
     // `overView` false: over the app's header overlays, where the pointed header counts.
     std::uint64_t frameUnderPointer(const Pointer& pointer, bool images) const;

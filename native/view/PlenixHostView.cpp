@@ -68,7 +68,7 @@ struct PlenixHostViewDriver final : RenderDriver {
     PlenixStatistics statistics() override
     {
         ViewRenderer* current = renderer.load();
-        return current != nullptr ? current->statistics() : PlenixStatistics{};
+        return current != nullptr ? current->statistics() : PlenixStatistics {};
     }
 };
 
@@ -87,11 +87,12 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     setFormat(surface);
     if (!m_services.environment)
         m_services.environment = processEnvironment();
-    const ViewSize size{frame.width(), frame.height()};
+    const ViewSize size {frame.width(), frame.height()};
     m_settings = ViewSettings::read(m_services.environment, size, true);
     m_geometry.setPageSize(m_settings.pageSize);
     m_geometry.resized(size);
-    const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
+    const ViewSize creationWindow =
+        window() != this ? ViewSize {double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
     m_focusOwner.setPlenix(m_settings.plenixFocus);
     if (!m_services.timers) {
@@ -134,14 +135,18 @@ void PlenixHostView::reportRendering(const std::string& text)
         m_callbacks.renderingStatus(text);
 }
 
-void PlenixHostView::startRenderer() { start(); }
+void PlenixHostView::startRenderer()
+{
+    start();
+}
 
 void PlenixHostView::startTelemetry()
 {
     const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
     if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || m_telemetryWriter)
         return;
-    m_telemetryWriter = std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(*folder), *m_services.timers);
+    m_telemetryWriter =
+        std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(*folder), *m_services.timers);
     const auto& telemetry = m_telemetryWriter->telemetry();
     m_driver->telemetry = telemetry;
     if (!m_services.copyStream)
@@ -178,10 +183,11 @@ bool PlenixHostView::start()
     });
     m_started = true;
     if (m_settings.runsPage)
-        m_maintenanceTimer = m_services.timers->every(std::chrono::nanoseconds(1'000'000'000 / 30), *m_services.mainQueue, [self] {
-            if (self)
-                self->maintain();
-        });
+        m_maintenanceTimer =
+            m_services.timers->every(std::chrono::nanoseconds(1'000'000'000 / 30), *m_services.mainQueue, [self] {
+                if (self)
+                    self->maintain();
+            });
     // A widget shown before the start has its context already; otherwise the renderer is
     // made when the context is.
     if (!m_services.renderer && isValid()) {
@@ -223,7 +229,7 @@ void PlenixHostView::updateGeometry()
 {
     if (!m_started || m_closing)
         return;
-    const ViewSize bounds{double(width()), double(height())};
+    const ViewSize bounds {double(width()), double(height())};
     if (!m_settings.fixedPageSize) {
         m_geometry.setPageSize({std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)});
         plenix_scene_resize_page(m_scenes->scene(), m_geometry.pageSize().width, m_geometry.pageSize().height);
@@ -245,7 +251,7 @@ void PlenixHostView::updateGeometry()
 void PlenixHostView::resizeEvent(QResizeEvent* event)
 {
     QOpenGLWidget::resizeEvent(event);
-    const ViewSize size{double(event->size().width()), double(event->size().height())};
+    const ViewSize size {double(event->size().width()), double(event->size().height())};
     if (!m_geometry.resized(size))
         return;
     const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
@@ -289,7 +295,10 @@ void PlenixHostView::setPageWidth(std::int32_t width, std::int32_t height)
     updateGeometry();
 }
 
-bool PlenixHostView::outputVisible() const { return isVisible() && !window()->isMinimized(); }
+bool PlenixHostView::outputVisible() const
+{
+    return isVisible() && !window()->isMinimized();
+}
 
 void PlenixHostView::outputVisibilityChanged()
 {
@@ -365,7 +374,8 @@ void PlenixHostView::paintGL()
     // Only a new board needs the backdrop beneath it; a kept framebuffer has it already.
     if (!m_backdrop.empty() && m_services.renderer->statistics().rendered != rendered) {
         const double scale = devicePixelRatioF();
-        m_backdrop.drawUnder(defaultFramebufferObject(), int(std::lround(width() * scale)), int(std::lround(height() * scale)));
+        m_backdrop.drawUnder(defaultFramebufferObject(), int(std::lround(width() * scale)),
+            int(std::lround(height() * scale)));
     }
     // The draw's upkeep finishes pictures (media previews, captures, thumbnails); they become
     // their frames' previews only once published into the scenes, which then go out again.
@@ -377,8 +387,8 @@ void PlenixHostView::paintGL()
         m_frames.painted({m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0});
 }
 
-bool PlenixHostView::presentEmbeddedRoot(
-    std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale)
+bool PlenixHostView::presentEmbeddedRoot(std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation,
+    double scale)
 {
     if (m_closing)
         return false;
@@ -394,22 +404,24 @@ void PlenixHostView::framePresented()
     const PaintedFrame& frame = *taken;
     bool placed = false;
     bool pagePixels = false;
-    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed, &pagePixels] {
-        // The page views move with the board frame in the same turn, or the frame does not count
-        // as shown and they stay where they were.
-        // A directory of another owner places its page views itself.
-        if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
-            m_live->display().setPlenix(m_scenes->plenixID());
-            const std::shared_ptr<const DisplayedPlacements> placements = placementsOf(frame.displayed.get());
-            if (!m_live->present(placements, boardFrames()))
-                return false;
-            placed = true;
-            pagePixels = placements && std::any_of(placements->pages.begin(), placements->pages.end(),
-                [](const EmbeddedPlacement& page) { return page.generation != 0; });
-        }
-        m_frames.shown(frame);
-        return true;
-    });
+    const Presented presented =
+        m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed, &pagePixels] {
+            // The page views move with the board frame in the same turn, or the frame does not count
+            // as shown and they stay where they were.
+            // A directory of another owner places its page views itself.
+            if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
+                m_live->display().setPlenix(m_scenes->plenixID());
+                const std::shared_ptr<const DisplayedPlacements> placements = placementsOf(frame.displayed.get());
+                if (!m_live->present(placements, boardFrames()))
+                    return false;
+                placed = true;
+                pagePixels = placements
+                    && std::any_of(placements->pages.begin(), placements->pages.end(),
+                        [](const EmbeddedPlacement& page) { return page.generation != 0; });
+            }
+            m_frames.shown(frame);
+            return true;
+        });
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
@@ -431,7 +443,8 @@ void PlenixHostView::watchImageDrop(const PlenixDisplayedScene* displayed)
         return;
     const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
     const std::uint64_t plenix = m_scenes->plenixID();
-    m_imageDrop.presented(now, plenix, [this, plenix](std::uint64_t frame) { return hasPreview(frame, plenix); },
+    m_imageDrop.presented(
+        now, plenix, [this, plenix](std::uint64_t frame) { return hasPreview(frame, plenix); },
         plenix_scene_status(scene).revision, plenix_displayed_plenix(displayed), plenix_displayed_revision(displayed));
 }
 

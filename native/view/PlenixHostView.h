@@ -106,9 +106,9 @@ public:
         double /*viewWidth*/, double /*viewHeight*/)
     {
     }
-    virtual void cancelFocusTravel() {}
+    virtual void cancelFocusTravel() { }
     // Keeps drawing the page's last surface; 0 ends that.
-    virtual void focusNativeSurface(std::uint64_t /*page*/) {}
+    virtual void focusNativeSurface(std::uint64_t /*page*/) { }
     virtual bool pageComposed(std::uint64_t /*page*/) { return false; }
 
     // Previews, thumbnails and captures; each answers false, 0 or a null image without them.
@@ -192,7 +192,10 @@ public:
     void startRenderer() override;
     void setCallbacks(native::PlenixHostViewCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
     void setFocusCallbacks(native::PlenixHostViewFocusCallbacks callbacks) override { m_focus = std::move(callbacks); }
-    void setActivityCallback(std::function<void(std::uint32_t code)> activity) override { m_activity = std::move(activity); }
+    void setActivityCallback(std::function<void(std::uint32_t code)> activity) override
+    {
+        m_activity = std::move(activity);
+    }
     bool sceneDemo() const override { return m_settings.sceneDemo; }
     bool runsPage() const override { return m_settings.runsPage; }
     // Fixture and test controls: only the scales 2, 0.5 and 1 are taken.
@@ -220,7 +223,8 @@ public:
     // Kind 0 places the frame in the view's middle; any other kind fills the whole view.
     std::uint64_t createFrame(std::uint32_t kind, double inset, bool reducedMotion) override;
     bool overlayInput() const override;
-    bool restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind, double inset) override;
+    bool restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind,
+        double inset) override;
     void placeFrame(std::uint64_t frame, std::uint64_t plenix, double x, double y) override;
     void setTabSlots(std::span<const std::uint32_t> tabSlots, std::uint64_t plenix) override;
     void setCameraFitInsets(const native::PlenixFitInsets& insets) override;
@@ -231,10 +235,12 @@ public:
     void restoreCamera(std::uint64_t plenix, double x, double y, double scale) override;
     bool hasFrameChanges(std::uint64_t plenix) const override;
     std::vector<std::uint64_t> changedFrames(std::uint64_t plenix) override;
-    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal) override;
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+        bool reveal) override;
     void reserveLink(std::uint64_t link, std::uint64_t opener, std::uint64_t plenix, double inset) override;
     void releaseLink(std::uint64_t frame, std::uint64_t plenix) override;
-    native::PlenixPlacedLink placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order) override;
+    native::PlenixPlacedLink placeLink(std::uint64_t frame, std::uint64_t plenix, double inset,
+        std::uint64_t order) override;
     bool reserveLanding(const PlenixSavedGeometry& geometry, std::uint64_t plenix, double inset) override;
     void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override;
     bool panPickupInPlenix(std::uint64_t plenix, QPointF by) override;
@@ -268,7 +274,10 @@ public:
     void finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then) override;
     bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
     bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override;
-    void setPreviewReadAvailable(std::function<void()> available) override { m_captures->setReadAvailable(std::move(available)); }
+    void setPreviewReadAvailable(std::function<void()> available) override
+    {
+        m_captures->setReadAvailable(std::move(available));
+    }
     std::function<void()> previewReadAvailable() const override { return m_captures->readAvailable(); }
     // The preview captures of live pages and the reads of frame previews.
     PreviewCaptures& captures() { return *m_captures; }
@@ -412,7 +421,8 @@ public:
     bool chromeGesture() const { return m_pointer.chromeGesture(); }
     std::uint64_t pointerFrame() const { return m_headers.pointed(); }
     const std::optional<FrameBodyPress>& bodyPress() const { return m_pointer.bodyPress(); }
-    void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
+    void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page,
+        QWidget* target);
 
     // Corner resizing.
     void setResizeInteractionEnabled(bool enabled, bool reducedMotion) override;
@@ -614,7 +624,8 @@ private:
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
     bool focusTravelInProgress();
     bool windowIsKeyWithoutSheet() const;
-    SceneInputOutcome pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event);
+    SceneInputOutcome pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags,
+        const QMouseEvent* event);
     void pointerPageHover();
     bool pageFocused() const;
     void markTravel();
@@ -651,7 +662,7 @@ private:
     std::chrono::nanoseconds publicationTestDelay() const override;
     bool publicationPacesPages() const override;
     void publicationDue() override;
-    ScenePublication m_publication{*this};
+    ScenePublication m_publication {*this};
     HeaderProjection m_headers;
     SceneCounters m_sceneCounters;
     FocusTravel m_travel;
@@ -687,14 +698,14 @@ private:
     bool wheelOverView(QPointF windowPoint) const override;
     void wheelZoomBegan() override;
     void zoomWithWheel(QPointF windowPoint, double factor) override;
-    WheelRoute m_wheels{*this};
+    WheelRoute m_wheels {*this};
     // FocusPinchHost
     bool inFocusMode() const override;
     bool focusPinchFree() const override;
     std::optional<Start> focusPinchStart(const MagnifyRecord& pinch) const override;
     std::uint64_t focusPinchCurrentPage() const override;
     bool focusPinchPageListed(std::uint64_t page) const override;
-    FocusPinchRoute m_pinch{*this};
+    FocusPinchRoute m_pinch {*this};
     MediaWheel m_mediaWheel;
 
     // WebPressHost
@@ -704,7 +715,7 @@ private:
     void webPressDragged(const FrameBodyPress& press, const QMouseEvent& move) override;
     void webPressBackgroundClick(const FrameBodyPress& press, const QMouseEvent& release) override;
     bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
-    WebPress m_webPress{*this};
+    WebPress m_webPress {*this};
 
     // HitTestHost
     const QWidget& hitView() const override;
@@ -714,7 +725,7 @@ private:
     bool hitIsWebpage(std::uint64_t frame) const override;
     bool hitOutputPresented() const override;
     bool hitFocusTravelling() const override;
-    HitTest m_hits{*this};
+    HitTest m_hits {*this};
 
     // SpaceTapHost
     bool spaceTapAllowed() const override;
@@ -722,7 +733,7 @@ private:
     std::uint64_t spaceTapSelection() const override;
     bool spaceTapIsPage(std::uint64_t frame) const override;
     std::uint64_t spaceTapPointedFrame() const override;
-    SpaceTap m_space{*this};
+    SpaceTap m_space {*this};
     std::function<void(std::uint32_t, bool)> m_commandHandler;
 
     // InputBufferHost
@@ -730,7 +741,7 @@ private:
     platform::TimerService& inputTimers() const override;
     platform::Executor& inputQueue() const override;
     void inputDrainDue() override;
-    InputBuffer m_input{*this};
+    InputBuffer m_input {*this};
 
     // CornerResizeHost
     bool resizeGripAllowed(QPointF point) const override;
@@ -745,7 +756,7 @@ private:
     void cornerResizeEnded(std::uint64_t frame, bool applied) override;
     void resizeSceneChanged() override;
     void cancelResizeInput() override;
-    CornerResize m_resize{*this};
+    CornerResize m_resize {*this};
 
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;
@@ -780,7 +791,8 @@ private:
 
 // The real renderer over the GL widget's context; none when it cannot start. A view that
 // hosts embedded pages takes its root frames through `presentEmbedded`.
-using EmbeddedPresenter = std::function<bool(std::shared_ptr<PlenixDisplayedScene>, std::uint64_t generation, double scale)>;
+using EmbeddedPresenter =
+    std::function<bool(std::shared_ptr<PlenixDisplayedScene>, std::uint64_t generation, double scale)>;
 std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded);
 
 // How the GL renderer ends, with its context current: a renderer may be destroyed only once its

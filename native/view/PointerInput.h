@@ -17,7 +17,10 @@ namespace plenix::view {
 // Button numbers as the engine counts them; bit sets of buttons use them as bit positions.
 enum class PointerButton : std::int64_t { left = 0, middle = 1, right = 2 };
 
-inline std::uint64_t buttonBit(PointerButton button) { return std::uint64_t{1} << std::uint64_t(button); }
+inline std::uint64_t buttonBit(PointerButton button)
+{
+    return std::uint64_t {1} << std::uint64_t(button);
+}
 
 // Nothing for the buttons the view does not route.
 std::optional<PointerButton> pointerButton(Qt::MouseButton button);

@@ -10,7 +10,10 @@ namespace {
 
 constexpr auto travelHold = std::chrono::milliseconds(150);
 
-bool shiftHeld(const QMouseEvent& event) { return (event.modifiers() & Qt::ShiftModifier) != 0; }
+bool shiftHeld(const QMouseEvent& event)
+{
+    return (event.modifiers() & Qt::ShiftModifier) != 0;
+}
 
 } // namespace
 
@@ -55,8 +58,9 @@ bool sendMouse(QWidget* target, const std::unique_ptr<QMouseEvent>& copy)
 std::unique_ptr<QMouseEvent> mouseEventFor(QWidget* target, const QMouseEvent& event, QEvent::Type type)
 {
     const QPointF global = event.globalPosition();
-    auto copy = std::make_unique<QMouseEvent>(type, target->mapFromGlobal(global), target->window()->mapFromGlobal(global),
-        global, event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    auto copy =
+        std::make_unique<QMouseEvent>(type, target->mapFromGlobal(global), target->window()->mapFromGlobal(global),
+            global, event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
     copy->setTimestamp(event.timestamp());
     return copy;
 }
@@ -71,17 +75,23 @@ bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, 
     return target != nullptr && sendMouse(target, mouseEventAt(target, event, type, local));
 }
 
-void PlenixHostView::markTravel() { m_publication.travelFor(travelHold); }
+void PlenixHostView::markTravel()
+{
+    m_publication.travelFor(travelHold);
+}
 
-bool PlenixHostView::focusTravelInProgress() { return hitFocusTravelling(); }
+bool PlenixHostView::focusTravelInProgress()
+{
+    return hitFocusTravelling();
+}
 
 bool PlenixHostView::windowIsKeyWithoutSheet() const
 {
     return window()->isActiveWindow() && QApplication::activeModalWidget() == nullptr;
 }
 
-SceneInputOutcome PlenixHostView::pointerSceneInput(
-    SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event)
+SceneInputOutcome PlenixHostView::pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags,
+    const QMouseEvent* event)
 {
     SceneInputEvent input;
     input.kind = kind;
@@ -193,8 +203,8 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
     if (!up) {
         takeFocus(Qt::MouseFocusReason);
         m_pointer.setPlenixPointer(true);
-        const std::uint64_t flags = (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0)
-            | (m_space.held() ? PlenixSceneEventFlagPan : 0);
+        const std::uint64_t flags =
+            (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0) | (m_space.held() ? PlenixSceneEventFlagPan : 0);
         pointerSceneInput(SceneInputKind::press, p, flags, &event);
     } else {
         plenix_scene_event(scene, PlenixSceneEventPointerMove, 0, p.x(), p.y(), 0);
@@ -245,7 +255,8 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
         return false;
     const QPointF p = plenixPoint(event.position());
     const bool left = button == PointerButton::left;
-    if ((m_pointer.handTool() && left) || button == PointerButton::middle || (m_focusOwner.plenix() && m_space.held() && left)) {
+    if ((m_pointer.handTool() && left) || button == PointerButton::middle
+        || (m_focusOwner.plenix() && m_space.held() && left)) {
         m_pointer.setPlenixPointer(true);
         markTravel();
         pointerSceneInput(SceneInputKind::press, p, PlenixSceneEventFlagPan, &event);
@@ -308,8 +319,8 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     m_pointer.trackHeader(mapTo(window(), event.position()));
     if (!manualRoot() || m_travel.frame() != 0)
         return;
-    if (event.buttons() != Qt::NoButton || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress() || m_pointer.handTool()
-        || m_publication.travelling())
+    if (event.buttons() != Qt::NoButton || m_pointer.plenixPointer() || m_pointer.chromeGesture()
+        || m_wheels.inProgress() || m_pointer.handTool() || m_publication.travelling())
         return;
     const QPointF p = plenixPoint(event.position());
     const ResizeGrip grip = m_resize.hitAt(p);
@@ -386,7 +397,8 @@ void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double
         return;
     }
     if (phase == 2)
-        reportSelectionClick(plenix_scene_end_pointer(scene), shift ? SelectionClick::extends : SelectionClick::replaces);
+        reportSelectionClick(plenix_scene_end_pointer(scene),
+            shift ? SelectionClick::extends : SelectionClick::replaces);
     else
         pointerSceneInput(SceneInputKind::cancel, {x, y}, 0, nullptr);
     m_pointer.setChromeGesture(false);
@@ -425,8 +437,8 @@ void PlenixHostView::setHandTool(bool on)
 
 bool PlenixHostView::permitsPointerPromotion() const
 {
-    if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress()
-        || m_pointer.handTool())
+    if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture()
+        || m_wheels.inProgress() || m_pointer.handTool())
         return false;
     return !m_publication.travelling();
 }
@@ -479,8 +491,8 @@ void PlenixHostView::focusPlenix()
     updateSceneStatus();
 }
 
-void PlenixHostView::beginBodyPress(
-    const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target)
+void PlenixHostView::beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page,
+    QWidget* target)
 {
     // A press over a page the board draws names no page; its generation is still kept, so that a
     // click replayed to it can tell new pixels.
@@ -488,7 +500,7 @@ void PlenixHostView::beginBodyPress(
     const NativePageState* record = m_pages != nullptr && shown != 0 ? m_pages->record(shown) : nullptr;
     const std::uint64_t generation = record != nullptr ? record->viewportGeneration() : 0;
     focusPlenix();
-    m_pointer.holdBodyPress(FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, generation, target});
+    m_pointer.holdBodyPress(FrameBodyPress {keptEvent(event), m_scenes->plenixID(), frame, page, generation, target});
     m_pointer.setPlenixPointer(true);
     pointerPageHover();
     // Shift extends the selection, except Shift with Control on a page, which drags the frame alone.
@@ -536,7 +548,8 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
 
 // A widget cannot be scaled, so a page the board draws at another zoom has its view out of
 // sight: the click goes to the same point of the page there, as it would to a scaled page.
-bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked, const QMouseEvent& release)
+bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked,
+    const QMouseEvent& release)
 {
     const std::uint64_t page = m_hits.displayedPage(clicked);
     const BridgeEmbeddedPage* adapter = page != 0 ? m_live->adapter(page) : nullptr;
@@ -574,7 +587,8 @@ bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::ui
             const QObjectList& children = widget->children();
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
                 auto* inner = qobject_cast<QWidget*>(*child);
-                if (inner == nullptr || inner->isHidden() || inner->isWindow() || !QRectF(inner->geometry()).contains(point))
+                if (inner == nullptr || inner->isHidden() || inner->isWindow()
+                    || !QRectF(inner->geometry()).contains(point))
                     continue;
                 point -= inner->pos();
                 widget = inner;

@@ -36,8 +36,9 @@ void PreviewCaptures::capture(std::uint64_t pageID)
     capture.reading = true;
     capture.nextPreviewAt = m_host.clock->now() + captureSpacing;
     std::weak_ptr<bool> alive = m_alive;
-    page->copyPreview([this, alive, pageID, document, generation, content, logicalWidth, logicalHeight](
-                          std::optional<std::vector<std::uint8_t>> pixels, std::uint32_t width, std::uint32_t height) {
+    page->copyPreview(
+        [this, alive, pageID, document, generation, content, logicalWidth,
+            logicalHeight](std::optional<std::vector<std::uint8_t>> pixels, std::uint32_t width, std::uint32_t height) {
         const auto live = alive.lock();
         if (!live || !*live)
             return;

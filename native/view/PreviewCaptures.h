@@ -31,7 +31,10 @@ public:
 };
 
 // Bytes per row of a read of `width` pixels: 4 per pixel, padded to a multiple of 256.
-constexpr std::uint32_t previewRowBytes(std::uint32_t width) { return (width * 4 + 255) / 256 * 256; }
+constexpr std::uint32_t previewRowBytes(std::uint32_t width)
+{
+    return (width * 4 + 255) / 256 * 256;
+}
 
 struct PreviewCaptureHost {
     const platform::Clock* clock = nullptr;
@@ -94,7 +97,7 @@ public:
 private:
     struct Capture {
         bool reading = false;
-        platform::Instant nextPreviewAt{};
+        platform::Instant nextPreviewAt {};
         std::uint64_t contentGeneration = 0;
         std::uint64_t generation = 0;
         std::function<void()> completion;

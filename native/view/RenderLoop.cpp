@@ -18,7 +18,10 @@ RenderLoop::RenderLoop(RenderDriver& driver, platform::TimerService& timers, pla
 {
 }
 
-RenderLoop::~RenderLoop() { shutdown(); }
+RenderLoop::~RenderLoop()
+{
+    shutdown();
+}
 
 void RenderLoop::requestRender()
 {
@@ -49,7 +52,7 @@ void RenderLoop::wake(const std::shared_ptr<State>& state)
     state->asleep.store(false);
     state->wakePending.store(false);
     // A wake moves the next draw to now, whether the timer slept or ran.
-    schedule(state, std::chrono::nanoseconds{0});
+    schedule(state, std::chrono::nanoseconds {0});
 }
 
 void RenderLoop::schedule(const std::shared_ptr<State>& state, std::chrono::nanoseconds delay)

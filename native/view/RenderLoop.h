@@ -34,7 +34,7 @@ bool maintenanceAfterDraw(const PlenixStatistics& before, const PlenixStatistics
 
 class RenderLoop {
 public:
-    static constexpr std::chrono::nanoseconds drawInterval{8'333'333};
+    static constexpr std::chrono::nanoseconds drawInterval {8'333'333};
 
     // `queue` is the render queue ("local.plenix.render"); `maintain` is called on it when a
     // draw changed what maintenance reports, and is expected to post to the main thread.

@@ -21,7 +21,7 @@ std::uint32_t renderingFailureCode(const RenderingConditions& conditions)
 
 std::string_view renderingFailureMessage(std::uint32_t code)
 {
-    static constexpr std::array<std::string_view, 12> messages{
+    static constexpr std::array<std::string_view, 12> messages {
         "",
         "Page image exceeds the rendering budget. Choose a smaller frame size.",
         "Metal surface import or allocation failed. Quit and relaunch.",
@@ -38,8 +38,8 @@ std::string_view renderingFailureMessage(std::uint32_t code)
     return code < messages.size() ? messages[code] : "Plenix rendering failed. Quit and relaunch.";
 }
 
-void RenderingStatusReporter::update(
-    const RenderingConditions& conditions, const std::function<void(std::string_view)>& report)
+void RenderingStatusReporter::update(const RenderingConditions& conditions,
+    const std::function<void(std::string_view)>& report)
 {
     const std::uint32_t code = renderingFailureCode(conditions);
     if (code == m_lastFailure)

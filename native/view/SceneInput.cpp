@@ -21,8 +21,8 @@ SceneInputOutcome sceneInput(PlenixScene* scene, const PlenixDisplayedScene* dis
     const std::uint64_t before = plenix_scene_status(scene).revision;
     bool accepted = false;
     if (input.kind == SceneInputKind::press && pressedFrame)
-        accepted = plenix_scene_press_displayed_frame(scene, *pressedFrame, (input.flags & PlenixSceneEventFlagExtend) != 0,
-            input.x, input.y);
+        accepted = plenix_scene_press_displayed_frame(scene, *pressedFrame,
+            (input.flags & PlenixSceneEventFlagExtend) != 0, input.x, input.y);
     else
         accepted = plenix_scene_event(scene, kind, std::uint32_t(input.flags), input.x, input.y, input.value);
     const std::uint64_t after = plenix_scene_status(scene).revision;

@@ -5,7 +5,7 @@
 namespace plenix::view {
 namespace {
 
-constexpr std::chrono::nanoseconds publicationInterval{8'333'333};
+constexpr std::chrono::nanoseconds publicationInterval {8'333'333};
 
 } // namespace
 
@@ -19,7 +19,7 @@ std::chrono::nanoseconds ScenePublication::delay() const
     // While the camera travels, publications keep one interval after the last one, so the
     // page views keep pace with the drawn frames.
     if (at < m_travelUntil)
-        return std::max(std::chrono::nanoseconds{0}, m_lastPaced + publicationInterval - at);
+        return std::max(std::chrono::nanoseconds {0}, m_lastPaced + publicationInterval - at);
     return publicationInterval;
 }
 
@@ -43,9 +43,15 @@ platform::Instant ScenePublication::stamp()
     return at;
 }
 
-void ScenePublication::travelFor(platform::Duration duration) { m_travelUntil = now() + duration; }
+void ScenePublication::travelFor(platform::Duration duration)
+{
+    m_travelUntil = now() + duration;
+}
 
-bool ScenePublication::travelling() const { return now() < m_travelUntil; }
+bool ScenePublication::travelling() const
+{
+    return now() < m_travelUntil;
+}
 
 PlenixSceneStatus ScenePublication::submitted(const PlenixSceneStatus& status)
 {

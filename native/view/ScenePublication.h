@@ -34,7 +34,10 @@ public:
 
 class ScenePublication {
 public:
-    explicit ScenePublication(ScenePublicationHost& host) : m_host(host) {}
+    explicit ScenePublication(ScenePublicationHost& host)
+        : m_host(host)
+    {
+    }
 
     ScenePublication(const ScenePublication&) = delete;
     ScenePublication& operator=(const ScenePublication&) = delete;
@@ -80,9 +83,9 @@ private:
     ScenePublicationHost& m_host;
     bool m_scheduled = false;
     platform::Timer m_timer;
-    platform::Instant m_lastPaced{};
-    platform::Instant m_travelUntil{};
-    PlenixSceneStatus m_status{};
+    platform::Instant m_lastPaced {};
+    platform::Instant m_travelUntil {};
+    PlenixSceneStatus m_status {};
     PreviewState m_previews = PreviewState::none;
     std::string m_summary;
     std::uint64_t m_anchorRevision = 0;

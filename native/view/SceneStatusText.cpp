@@ -1,6 +1,5 @@
 #include "native/view/SceneStatusText.h"
 
-
 namespace plenix::view {
 
 std::string selectionText(const PlenixSceneStatus& status)
@@ -18,8 +17,8 @@ std::string sceneSummary(const PlenixSceneStatus& status, InputFocus focus, Prev
         : focus == InputFocus::plenix                    ? "Plenix focus"
                                                          : "Page focus";
     const char* previewText = previews == PreviewState::loading ? " · Previews loading"
-        : previews == PreviewState::detailLimited              ? " · Detail limited"
-                                                               : "";
+        : previews == PreviewState::detailLimited               ? " · Detail limited"
+                                                                : "";
     return std::to_string(status.frames) + (status.frames == 1 ? " tab · " : " tabs · ") + selectionText(status) + " · "
         + focusText + previewText;
 }

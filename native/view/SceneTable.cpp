@@ -17,7 +17,8 @@ void SceneTable::store(std::uint64_t plenix, PlenixScene* scene)
         m_scenes[plenix].reset(scene);
 }
 
-std::unique_ptr<SceneTable> SceneTable::make(const ViewSettings& settings, ViewSize construction, ViewSize creationWindow)
+std::unique_ptr<SceneTable> SceneTable::make(const ViewSettings& settings, ViewSize construction,
+    ViewSize creationWindow)
 {
     std::unique_ptr<SceneTable> table(new SceneTable(settings.root, settings.manualFrames, settings.plenixID));
     if (settings.root && settings.manualFrames) {

@@ -25,7 +25,8 @@ public:
     // one frame; a single page scene outside scene mode; a fixture otherwise. A refused
     // fixture leaves the current scene null. `creationWindow` is the window size the first
     // frame is made for (the construction size when the view has no window yet).
-    static std::unique_ptr<SceneTable> make(const ViewSettings& settings, ViewSize construction, ViewSize creationWindow);
+    static std::unique_ptr<SceneTable> make(const ViewSettings& settings, ViewSize construction,
+        ViewSize creationWindow);
 
     ~SceneTable();
     SceneTable(const SceneTable&) = delete;

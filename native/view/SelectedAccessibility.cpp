@@ -13,8 +13,9 @@ void SelectedAccessibility::update(std::span<const PlenixSelectedFrame> selected
         if (found != m_elements.end()) {
             element = std::move(found->second);
         } else {
-            element.label = isWebpage(frame.frame) ? "Tab " + std::to_string(frame.frame) + ", selected — activate webpage"
-                                                   : "Tab " + std::to_string(frame.frame) + ", selected";
+            element.label = isWebpage(frame.frame)
+                ? "Tab " + std::to_string(frame.frame) + ", selected — activate webpage"
+                : "Tab " + std::to_string(frame.frame) + ", selected";
         }
         element.screenFrame = screen;
         elements.emplace(frame.frame, std::move(element));

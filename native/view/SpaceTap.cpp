@@ -28,7 +28,7 @@ void SpaceTap::press(bool autoRepeat)
         return;
     const std::uint64_t plenix = m_host.spaceTapPlenix();
     if (std::function<void()> enter = m_action(plenix, frame))
-        m_tap = Tap{plenix, frame, selected, std::move(enter)};
+        m_tap = Tap {plenix, frame, selected, std::move(enter)};
 }
 
 bool SpaceTap::release(bool autoRepeat)

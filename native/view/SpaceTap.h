@@ -29,7 +29,10 @@ public:
     // Asked when Space is released over a frame: the action that enters it, or none.
     using Action = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
 
-    explicit SpaceTap(SpaceTapHost& host) : m_host(host) {}
+    explicit SpaceTap(SpaceTapHost& host)
+        : m_host(host)
+    {
+    }
     SpaceTap(const SpaceTap&) = delete;
     SpaceTap& operator=(const SpaceTap&) = delete;
 

@@ -15,10 +15,10 @@ enum class TelemetryKind : std::uint32_t {
 };
 
 struct TelemetryRecord {
-    std::uint64_t start = 0;      // host clock, nanoseconds
+    std::uint64_t start = 0; // host clock, nanoseconds
     std::uint64_t encoded = 0;
     std::uint64_t committed = 0;
-    std::uint64_t completed = 0;  // host clock, nanoseconds
+    std::uint64_t completed = 0; // host clock, nanoseconds
     std::uint64_t published = 0;
     std::uint64_t sequence = 0;
     std::uint64_t generation = 0;

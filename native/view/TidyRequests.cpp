@@ -14,7 +14,10 @@ constexpr double steadyBranchRate = 60;
 // How long a branch motion waits for its first frame to be displayed before ticks publish anyway.
 constexpr double branchWaitSeconds = 1;
 
-double seconds(platform::Instant instant) { return std::chrono::duration<double>(instant.time_since_epoch()).count(); }
+double seconds(platform::Instant instant)
+{
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
 
 class TimerDisplayLink final : public BranchDisplayLink {
 public:
@@ -31,7 +34,7 @@ private:
 
 void to_json(nlohmann::json& json, const TidyTrial& trial)
 {
-    json = nlohmann::json{
+    json = nlohmann::json {
         {"command", trial.command},
         {"captureStart", trial.captureStart},
         {"captured", trial.captured},
@@ -49,26 +52,30 @@ void to_json(nlohmann::json& json, const TidyTrial& trial)
 
 bool canArrangePlenix(const ArrangeState& state, std::uint64_t plenix)
 {
-    return state.manualFrames && plenix == state.plenixID && !state.closing && state.focusFrame == 0 && state.windowIsKey
-        && !state.windowHasSheet && !state.applicationModal && state.overlayInput == 0 && !state.pointerGesture
-        && !state.chromeGesture && !state.cornerGripCaptured && !state.mouseButtonPressed && !state.bodyPress
-        && !state.wheelInProgress;
+    return state.manualFrames && plenix == state.plenixID && !state.closing && state.focusFrame == 0
+        && state.windowIsKey && !state.windowHasSheet && !state.applicationModal && state.overlayInput == 0
+        && !state.pointerGesture && !state.chromeGesture && !state.cornerGripCaptured && !state.mouseButtonPressed
+        && !state.bodyPress && !state.wheelInProgress;
 }
 
 BranchFrameRate branchFrameRate(double screenMaximumFramesPerSecond)
 {
     // A screen that reports no usable rate is taken as an ordinary one.
-    const double reported = std::isfinite(screenMaximumFramesPerSecond) ? screenMaximumFramesPerSecond : steadyBranchRate;
+    const double reported =
+        std::isfinite(screenMaximumFramesPerSecond) ? screenMaximumFramesPerSecond : steadyBranchRate;
     const double rate = std::clamp(reported, minimumBranchRate, maximumBranchRate);
     return {std::min(rate, steadyBranchRate), rate, rate};
 }
 
 BranchDisplayLinkMaker timerDisplayLinks(platform::TimerService& timers, platform::Executor& mainQueue)
 {
-    return [&timers, &mainQueue](BranchFrameRate rate, std::function<void()> tick) -> std::unique_ptr<BranchDisplayLink> {
-        const auto interval = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(1 / rate.preferred));
-        return std::make_unique<TimerDisplayLink>(timers.every(interval, mainQueue, [tick = std::move(tick)] { tick(); }));
-    };
+    return
+        [&timers, &mainQueue](BranchFrameRate rate, std::function<void()> tick) -> std::unique_ptr<BranchDisplayLink> {
+            const auto interval =
+                std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(1 / rate.preferred));
+            return std::make_unique<TimerDisplayLink>(
+                timers.every(interval, mainQueue, [tick = std::move(tick)] { tick(); }));
+        };
 }
 
 void TidyRequests::WorkerGroup::enter()
@@ -121,9 +128,15 @@ TidyRequests::TidyRequests(TidyRequestsHost host)
         m_host.makeDisplayLink = timerDisplayLinks(*m_host.timers, *m_host.mainQueue);
 }
 
-TidyRequests::~TidyRequests() { shutdown(); }
+TidyRequests::~TidyRequests()
+{
+    shutdown();
+}
 
-double TidyRequests::now() const { return m_host.timers != nullptr ? seconds(m_host.timers->clock().now()) : 0; }
+double TidyRequests::now() const
+{
+    return m_host.timers != nullptr ? seconds(m_host.timers->clock().now()) : 0;
+}
 
 bool TidyRequests::canArrangePlenix(std::uint64_t plenix) const
 {
@@ -137,7 +150,8 @@ void TidyRequests::answer(PlenixTidyRequest& request, PlenixBranchStatusCode sta
         completion(status, nullptr, 0, 0);
 }
 
-bool TidyRequests::planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, TidyCompletion visit)
+bool TidyRequests::planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+    TidyCompletion visit)
 {
     if (!canArrangePlenix(plenix))
         return false;
@@ -149,8 +163,8 @@ bool TidyRequests::planTidyBranch(std::uint64_t plenix, std::uint64_t root, doub
         // acted, as superseded, so that what it does after its answer (a reveal) still happens.
         ++m_tidyShared;
         waiting->completion = [first = std::move(waiting->completion), later = std::move(visit),
-                                  alive = std::weak_ptr(m_alive)](PlenixBranchStatusCode status, const PlenixFrameMove* moves,
-                                  std::uint64_t count, std::uint64_t blocking) {
+                                  alive = std::weak_ptr(m_alive)](PlenixBranchStatusCode status,
+                                  const PlenixFrameMove* moves, std::uint64_t count, std::uint64_t blocking) {
             first(status, moves, count, blocking);
             if (!alive.expired())
                 later(branchSuperseded, nullptr, 0, 0);
@@ -234,20 +248,21 @@ void TidyRequests::startTidyRequest(const std::shared_ptr<PlenixTidyRequest>& re
         workers = m_ownWorkers.get();
     }
     if (m_host.testTidyDelay > 0 && m_host.timers != nullptr)
-        m_solveDelay = m_host.timers->after(
-            std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(m_host.testTidyDelay)), *workers,
-            std::move(work));
+        m_solveDelay = m_host.timers->after(std::chrono::duration_cast<platform::Duration>(
+                                                std::chrono::duration<double>(m_host.testTidyDelay)),
+            *workers, std::move(work));
     else
         workers->post(std::move(work));
 }
 
-void TidyRequests::finishTidyRequest(const std::shared_ptr<PlenixTidyRequest>& request, double solveStart, double solveEnd)
+void TidyRequests::finishTidyRequest(const std::shared_ptr<PlenixTidyRequest>& request, double solveStart,
+    double solveEnd)
 {
     if (request != m_activeTidy)
         return;
     request->solveStart = solveStart;
     request->solveEnd = solveEnd;
-    PlenixBranchCheck check{};
+    PlenixBranchCheck check {};
     double checkStart = 0;
     double checked = 0;
     if (request->completion) {
@@ -269,7 +284,7 @@ void TidyRequests::finishTidyRequest(const std::shared_ptr<PlenixTidyRequest>& r
         if (m_tidyTrials->size() >= trialCapacity) {
             ++m_tidyTrialDrops;
         } else {
-            m_tidyTrials->push_back(TidyTrial{request->commandTime, request->captureStart, request->captureEnd,
+            m_tidyTrials->push_back(TidyTrial {request->commandTime, request->captureStart, request->captureEnd,
                 request->solveStart, request->solveEnd, checkStart, checked, delivered, check.status, check.members,
                 check.visits, check.moves});
         }
@@ -325,7 +340,10 @@ bool TidyRequests::hasBranch(std::uint64_t frame, std::uint64_t plenix) const
     return plenix_scene_has_branch(scene(), frame);
 }
 
-std::uint64_t TidyRequests::branchEpoch() const { return plenix_scene_branch_epoch(scene()); }
+std::uint64_t TidyRequests::branchEpoch() const
+{
+    return plenix_scene_branch_epoch(scene());
+}
 
 bool TidyRequests::applyBranch(const PlenixFrameMove* moves, std::uint64_t count, std::uint64_t plenix)
 {
@@ -341,10 +359,11 @@ bool TidyRequests::applyBranch(const PlenixFrameMove* moves, std::uint64_t count
         const bool embedded = m_host.hostsEmbeddedPages && m_host.hostsEmbeddedPages();
         m_branchWaitRevision = embedded ? plenix_scene_status(current).revision : 0;
         m_branchWaitDeadline = now() + branchWaitSeconds;
-        const double screen = m_host.screenMaximumFramesPerSecond ? m_host.screenMaximumFramesPerSecond() : steadyBranchRate;
+        const double screen =
+            m_host.screenMaximumFramesPerSecond ? m_host.screenMaximumFramesPerSecond() : steadyBranchRate;
         const std::uint64_t link = ++m_branchLinkSequence;
-        m_branchDisplayLink = m_host.makeDisplayLink(
-            branchFrameRate(screen), [this, link, alive = std::weak_ptr(m_alive)] {
+        m_branchDisplayLink =
+            m_host.makeDisplayLink(branchFrameRate(screen), [this, link, alive = std::weak_ptr(m_alive)] {
                 if (!alive.expired())
                     presentBranchTick(link);
             });

@@ -39,8 +39,8 @@ using PlenixFrameMove = PlenixBranchPlacement;
 
 // The app's answer callback: status, the moves (valid only during the call) and their count,
 // and the frame the check reported (0 for none).
-using TidyCompletion
-    = std::function<void(PlenixBranchStatusCode status, const PlenixFrameMove* moves, std::uint64_t count, std::uint64_t frame)>;
+using TidyCompletion = std::function<void(PlenixBranchStatusCode status, const PlenixFrameMove* moves,
+    std::uint64_t count, std::uint64_t frame)>;
 
 // The captured branch; the last holder releases it.
 using BranchJobHandle = std::shared_ptr<PlenixBranchJob>;
@@ -112,8 +112,8 @@ class BranchDisplayLink {
 public:
     virtual ~BranchDisplayLink() = default;
 };
-using BranchDisplayLinkMaker
-    = std::function<std::unique_ptr<BranchDisplayLink>(BranchFrameRate rate, std::function<void()> tick)>;
+using BranchDisplayLinkMaker =
+    std::function<std::unique_ptr<BranchDisplayLink>(BranchFrameRate rate, std::function<void()> tick)>;
 // Ticks at the preferred rate on `timers`, delivered to `mainQueue`.
 BranchDisplayLinkMaker timerDisplayLinks(platform::TimerService& timers, platform::Executor& mainQueue);
 

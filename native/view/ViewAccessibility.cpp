@@ -40,7 +40,7 @@ public:
         const SelectedFrameAccessibility* shown = element();
         return t == QAccessible::Name && shown != nullptr ? QString::fromStdString(shown->label) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override
     {
         const SelectedFrameAccessibility* shown = element();
@@ -164,7 +164,9 @@ private:
         std::vector<std::uint64_t> accessible;
         plenix_displayed_accessible_pages(
             host->displayedScene().get(), &accessible,
-            [](void* context, std::uint64_t page) { static_cast<std::vector<std::uint64_t>*>(context)->push_back(page); },
+            [](void* context, std::uint64_t page) {
+            static_cast<std::vector<std::uint64_t>*>(context)->push_back(page);
+            },
             host->width(), host->height());
         for (const std::uint64_t page : accessible) {
             const NativePageState* record = pages->record(page);

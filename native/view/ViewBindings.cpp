@@ -43,12 +43,12 @@ FrameOperationsHost frameOperationsHost(PlenixHostView& view, const platform::Cl
     host.plenixID = [v] { return v->scenes().plenixID(); };
     host.closing = [v] { return v->closing(); };
     host.focusFrame = [v] { return v->focusFrame(); };
-    host.boundsSize = [v] { return ViewSize{double(v->width()), double(v->height())}; };
+    host.boundsSize = [v] { return ViewSize {double(v->width()), double(v->height())}; };
     host.windowSize = [v]() -> std::optional<ViewSize> {
         const QWidget* window = v->window();
         if (window == v)
             return std::nullopt;
-        return ViewSize{double(window->width()), double(window->height())};
+        return ViewSize {double(window->width()), double(window->height())};
     };
     host.backingScale = [v] { return v->devicePixelRatioF(); };
     host.windowIsKey = [v] { return v->windowIsKey(); };
@@ -59,7 +59,9 @@ FrameOperationsHost frameOperationsHost(PlenixHostView& view, const platform::Cl
     host.requestRender = [v] { v->requestRender(); };
     host.interruptRelatedFocus = [v] { v->interruptRelatedFocus(); };
     host.focusPlenix = [v] { v->focusPlenix(); };
-    host.syncViewportForFrame = [v](std::uint64_t frame, std::uint64_t plenix, bool) { v->syncViewportForFrame(frame, plenix); };
+    host.syncViewportForFrame = [v](std::uint64_t frame, std::uint64_t plenix, bool) {
+        v->syncViewportForFrame(frame, plenix);
+    };
     host.sceneInput = [v](const SceneInputEvent& input) { v->sceneInput(input); };
     auto activation = std::make_shared<QPointer<WindowActivation>>();
     host.observeWindowBecameKey = [v, activation](std::function<void()> becameKey) {

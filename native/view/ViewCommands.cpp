@@ -141,13 +141,22 @@ void PlenixHostView::pointedHeaderChanged()
         m_locationTarget();
 }
 
-std::uint32_t PlenixHostView::overlayState() const { return m_operations ? m_operations->overlayInput() : 0; }
+std::uint32_t PlenixHostView::overlayState() const
+{
+    return m_operations ? m_operations->overlayInput() : 0;
+}
 
 // ------------------------------------------------------------------ frames
 
-std::uint64_t PlenixHostView::selectedFrame() const { return m_operations->selectedFrame(); }
+std::uint64_t PlenixHostView::selectedFrame() const
+{
+    return m_operations->selectedFrame();
+}
 
-void PlenixHostView::selectFrame(std::uint64_t frame) { m_operations->selectFrame(frame); }
+void PlenixHostView::selectFrame(std::uint64_t frame)
+{
+    m_operations->selectFrame(frame);
+}
 
 bool PlenixHostView::revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion)
 {
@@ -183,14 +192,14 @@ bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doub
     return m_operations->resizeFrame(frame, plenix, width, height);
 }
 
-PlenixSavedGeometry PlenixHostView::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize,
-    bool reserve)
+PlenixSavedGeometry PlenixHostView::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at,
+    QSizeF placementSize, bool reserve)
 {
     // A focused frame covers the board: nothing lands beside it.
     if (m_travel.frame() != 0)
         return {};
-    return m_operations->imageDropSlot(
-        frame, plenix, at.x(), at.y(), {placementSize.width(), placementSize.height()}, reserve);
+    return m_operations->imageDropSlot(frame, plenix, at.x(), at.y(), {placementSize.width(), placementSize.height()},
+        reserve);
 }
 
 bool PlenixHostView::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
@@ -203,16 +212,23 @@ void PlenixHostView::setContentKind(std::uint32_t kind, std::uint64_t plenix, st
     m_operations->setContentKind(kind, plenix, frame);
 }
 
-void PlenixHostView::removeFrame(std::uint64_t frame, std::uint64_t plenix) { m_operations->removeFrame(frame, plenix); }
+void PlenixHostView::removeFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_operations->removeFrame(frame, plenix);
+}
 
 std::uint64_t PlenixHostView::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
 {
     return m_operations->createFrame(kind != 0, inset, reducedMotion);
 }
 
-bool PlenixHostView::overlayInput() const { return overlayState() != 0; }
+bool PlenixHostView::overlayInput() const
+{
+    return overlayState() != 0;
+}
 
-bool PlenixHostView::restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind, double inset)
+bool PlenixHostView::restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind,
+    double inset)
 {
     return m_operations->restoreFrame(geometry, plenix, kind, inset);
 }
@@ -232,7 +248,8 @@ void PlenixHostView::setCameraFitInsets(const native::PlenixFitInsets& insets)
     m_operations->updateCameraFitInsets(fitInsets(insets));
 }
 
-void PlenixHostView::fitTab(std::uint32_t slot, std::uint64_t plenix, const native::PlenixFitInsets& insets, bool reduced)
+void PlenixHostView::fitTab(std::uint32_t slot, std::uint64_t plenix, const native::PlenixFitInsets& insets,
+    bool reduced)
 {
     m_operations->fitTab(slot, plenix, fitInsets(insets), reduced);
 }
@@ -258,12 +275,18 @@ void PlenixHostView::restoreCamera(std::uint64_t plenix, double x, double y, dou
     m_operations->restoreCamera(plenix, x, y, scale);
 }
 
-bool PlenixHostView::hasFrameChanges(std::uint64_t plenix) const { return m_operations->hasFrameChanges(plenix); }
+bool PlenixHostView::hasFrameChanges(std::uint64_t plenix) const
+{
+    return m_operations->hasFrameChanges(plenix);
+}
 
-std::vector<std::uint64_t> PlenixHostView::changedFrames(std::uint64_t plenix) { return m_operations->changedFrames(plenix); }
+std::vector<std::uint64_t> PlenixHostView::changedFrames(std::uint64_t plenix)
+{
+    return m_operations->changedFrames(plenix);
+}
 
-std::uint64_t PlenixHostView::createFrameAdjacent(
-    std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal)
+std::uint64_t PlenixHostView::createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+    bool reveal)
 {
     return m_operations->createFrameAdjacent(source, plenix, inset, gap, reveal);
 }
@@ -273,9 +296,13 @@ void PlenixHostView::reserveLink(std::uint64_t link, std::uint64_t opener, std::
     m_operations->reserveLink(link, opener, plenix, inset);
 }
 
-void PlenixHostView::releaseLink(std::uint64_t frame, std::uint64_t plenix) { m_operations->releaseLink(frame, plenix); }
+void PlenixHostView::releaseLink(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_operations->releaseLink(frame, plenix);
+}
 
-native::PlenixPlacedLink PlenixHostView::placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order)
+native::PlenixPlacedLink PlenixHostView::placeLink(std::uint64_t frame, std::uint64_t plenix, double inset,
+    std::uint64_t order)
 {
     const PlacedLink placed = m_operations->placeLink(frame, plenix, inset, order);
     return {placed.frame, placed.noSpace};
@@ -286,9 +313,15 @@ bool PlenixHostView::reserveLanding(const PlenixSavedGeometry& geometry, std::ui
     return m_operations->reserveLanding(geometry, plenix, inset);
 }
 
-void PlenixHostView::releaseLanding(std::uint64_t frame, std::uint64_t plenix) { m_operations->releaseLanding(frame, plenix); }
+void PlenixHostView::releaseLanding(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_operations->releaseLanding(frame, plenix);
+}
 
-bool PlenixHostView::panPickupInPlenix(std::uint64_t plenix, QPointF by) { return m_pickupCamera->pan(plenix, by.x(), by.y()); }
+bool PlenixHostView::panPickupInPlenix(std::uint64_t plenix, QPointF by)
+{
+    return m_pickupCamera->pan(plenix, by.x(), by.y());
+}
 
 bool PlenixHostView::zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoint, double magnification)
 {
@@ -297,7 +330,10 @@ bool PlenixHostView::zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoin
     return m_pickupCamera->zoom(plenix, at.x(), at.y(), magnification);
 }
 
-void PlenixHostView::finishPickupCameraInPlenix(std::uint64_t plenix) { m_pickupCamera->finish(plenix); }
+void PlenixHostView::finishPickupCameraInPlenix(std::uint64_t plenix)
+{
+    m_pickupCamera->finish(plenix);
+}
 
 bool PlenixHostView::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
 {
@@ -397,21 +433,36 @@ bool PlenixHostView::discardPlenix(std::uint64_t plenix)
 
 // ------------------------------------------------------------------ tidy requests
 
-bool PlenixHostView::canArrangePlenix(std::uint64_t plenix) const { return m_tidy->canArrangePlenix(plenix); }
+bool PlenixHostView::canArrangePlenix(std::uint64_t plenix) const
+{
+    return m_tidy->canArrangePlenix(plenix);
+}
 
-bool PlenixHostView::planTidyBranch(
-    std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, native::PlenixTidyCompletion completion)
+bool PlenixHostView::planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+    native::PlenixTidyCompletion completion)
 {
     return m_tidy->planTidyBranch(plenix, root, gap, automatic, std::move(completion));
 }
 
-void PlenixHostView::retireTidyRequests() { m_tidy->retireTidyRequests(); }
+void PlenixHostView::retireTidyRequests()
+{
+    m_tidy->retireTidyRequests();
+}
 
-void PlenixHostView::retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) { m_tidy->retireAutomaticTidy(root, plenix); }
+void PlenixHostView::retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix)
+{
+    m_tidy->retireAutomaticTidy(root, plenix);
+}
 
-bool PlenixHostView::hasBranch(std::uint64_t frame, std::uint64_t plenix) const { return m_tidy->hasBranch(frame, plenix); }
+bool PlenixHostView::hasBranch(std::uint64_t frame, std::uint64_t plenix) const
+{
+    return m_tidy->hasBranch(frame, plenix);
+}
 
-std::uint64_t PlenixHostView::branchEpoch() const { return m_tidy->branchEpoch(); }
+std::uint64_t PlenixHostView::branchEpoch() const
+{
+    return m_tidy->branchEpoch();
+}
 
 bool PlenixHostView::applyBranch(const PlenixBranchPlacement* moves, std::uint64_t count, std::uint64_t plenix)
 {

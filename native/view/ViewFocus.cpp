@@ -96,8 +96,7 @@ void PlenixHostView::animateFocusFrame(std::uint64_t frame, double headerHeight,
     const bool direct = reducedMotion();
     const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const std::uint32_t fps = travelFrameRate(shown != nullptr ? shown->refreshRate() : 0);
-    m_services.renderer->focusTravel(
-        scene, frame, entering, direct, sequence, fps, 0, headerHeight, width(), height());
+    m_services.renderer->focusTravel(scene, frame, entering, direct, sequence, fps, 0, headerHeight, width(), height());
     m_travel.setPending(m_services.renderer->focusTravelling());
     if (!m_travel.pending())
         finishEmbeddedFocusLayout();
@@ -151,9 +150,15 @@ bool PlenixHostView::observeFocusReturnDeparture(std::function<void()> departure
     return true;
 }
 
-void PlenixHostView::releaseReturningChrome() { m_travel.releaseDeparture(); }
+void PlenixHostView::releaseReturningChrome()
+{
+    m_travel.releaseDeparture();
+}
 
-void PlenixHostView::finishReturningControls() { m_travel.finishReturn(); }
+void PlenixHostView::finishReturningControls()
+{
+    m_travel.finishReturn();
+}
 
 std::uint64_t PlenixHostView::boundPage(std::uint64_t frame, std::uint64_t plenix) const
 {
@@ -172,7 +177,8 @@ void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t ple
     NativePageState* state = found == pages.end() ? nullptr : &found->second;
     if (state == nullptr || page == m_travel.pendingLayoutPage())
         return;
-    const bool focused = (frame == m_travel.frame() && plenix == m_scenes->plenixID()) || page == m_travel.preparingPage();
+    const bool focused =
+        (frame == m_travel.frame() && plenix == m_scenes->plenixID()) || page == m_travel.preparingPage();
     QSizeF target;
     if (focused) {
         target = focusViewportSize(width(), height(), m_travel.headerHeight());

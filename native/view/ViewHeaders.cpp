@@ -13,7 +13,8 @@ void PlenixHostView::setHeaderSkin(const QImage& picture, double scale, const Pl
     const std::vector<std::uint8_t> pixels = headerPixels(picture, picture.width(), picture.height());
     if (pixels.empty())
         return;
-    m_services.renderer->setHeaderSkin(std::uint32_t(picture.width()), std::uint32_t(picture.height()), metrics, pixels, scale);
+    m_services.renderer->setHeaderSkin(std::uint32_t(picture.width()), std::uint32_t(picture.height()), metrics, pixels,
+        scale);
     requestRender();
 }
 
@@ -31,14 +32,14 @@ void PlenixHostView::setCaptionImage(const QImage* picture, double scale, const 
         // Cuts cross as 4-byte floats; a trailing partial entry is not one.
         std::vector<float> entries(cuts.size() / sizeof(float));
         std::memcpy(entries.data(), cuts.data(), entries.size() * sizeof(float));
-        m_services.renderer->setCaption(plenix, frame, std::uint32_t(picture->width()), std::uint32_t(picture->height()),
-            metrics, pixels, entries, scale);
+        m_services.renderer->setCaption(plenix, frame, std::uint32_t(picture->width()),
+            std::uint32_t(picture->height()), metrics, pixels, entries, scale);
         requestRender();
         return;
     }
     if (plenix == m_scenes->plenixID() && m_headers.releasePointedControl(frame))
         pointedHeaderChanged();
-    m_services.renderer->setCaption(plenix, frame, 0, 0, PlenixCaptionMetrics{}, {}, {}, 1);
+    m_services.renderer->setCaption(plenix, frame, 0, 0, PlenixCaptionMetrics {}, {}, {}, 1);
     requestRender();
 }
 

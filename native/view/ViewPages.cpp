@@ -89,9 +89,8 @@ void PlenixHostView::makeLivePages()
             if (const auto object = weak.lock())
                 object->endPinchAt(point);
         };
-        return std::make_unique<EmbeddedFocusPagePinch>(std::move(pinchable), [](std::function<void()> step) {
-            platform::MainQueue::post(std::move(step));
-        });
+        return std::make_unique<EmbeddedFocusPagePinch>(std::move(pinchable),
+            [](std::function<void()> step) { platform::MainQueue::post(std::move(step)); });
     });
     makePreviewCaptures();
 }
@@ -119,7 +118,8 @@ void PlenixHostView::makePreviewCaptures()
                              double logicalHeight) {
         PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
         return scene != nullptr
-            && m_services.renderer->bitmapPreview(scene, state.frame, page, width, height, pixels, logicalWidth, logicalHeight);
+            && m_services.renderer->bitmapPreview(scene, state.frame, page, width, height, pixels, logicalWidth,
+                logicalHeight);
     };
     host.previewPending = [this](const NativePageState& state) {
         const PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
@@ -165,7 +165,10 @@ void PlenixHostView::attachEmbeddedPage(const std::shared_ptr<native::PlenixEmbe
         m_live->attach(page, pageID);
 }
 
-void PlenixHostView::waitForEmbeddedPixels(std::uint64_t pageID) { m_live->display().waitForPixels(pageID); }
+void PlenixHostView::waitForEmbeddedPixels(std::uint64_t pageID)
+{
+    m_live->display().waitForPixels(pageID);
+}
 
 bool PlenixHostView::removePage(std::uint64_t pageID)
 {
@@ -200,8 +203,8 @@ void PlenixHostView::selectPage(std::uint64_t pageID)
     m_live->table().selectPage(pageID);
 }
 
-void PlenixHostView::invalidatePage(
-    std::uint64_t pageID, std::uint64_t document, const std::string& address, const std::string& restoring)
+void PlenixHostView::invalidatePage(std::uint64_t pageID, std::uint64_t document, const std::string& address,
+    const std::string& restoring)
 {
     const NativePageState* state = m_live->table().record(pageID);
     if (state != nullptr && !state->page.expired() && state->plenix == m_scenes->plenixID()
@@ -222,9 +225,15 @@ void PlenixHostView::setLoadingProgress(double progress, std::uint64_t pageID, s
     m_live->table().setLoadingProgress(progress, pageID, document);
 }
 
-bool PlenixHostView::prepareVisiblePage(std::uint64_t pageID) { return m_live->table().prepareVisiblePage(pageID); }
+bool PlenixHostView::prepareVisiblePage(std::uint64_t pageID)
+{
+    return m_live->table().prepareVisiblePage(pageID);
+}
 
-void PlenixHostView::retryPresentation(std::uint64_t pageID) { m_live->display().retryPresentation(pageID); }
+void PlenixHostView::retryPresentation(std::uint64_t pageID)
+{
+    m_live->display().retryPresentation(pageID);
+}
 
 void PlenixHostView::discardWebPreview(std::uint64_t frame, std::uint64_t plenix)
 {
@@ -251,7 +260,9 @@ const std::map<std::uint64_t, std::uint64_t>& PlenixHostView::displayedPages() c
 
 QWidget* PlenixHostView::presentationView(std::uint64_t page) const
 {
-    return m_pages == this ? m_live->presentationView(page) : m_pages != nullptr ? m_pages->presentationView(page) : nullptr;
+    return m_pages == this   ? m_live->presentationView(page)
+        : m_pages != nullptr ? m_pages->presentationView(page)
+                             : nullptr;
 }
 
 HeldPickupResponder* PlenixHostView::heldPickup(QWidget* target) const
@@ -285,14 +296,16 @@ std::vector<BoardFrame> PlenixHostView::boardFrames() const
     const PlenixScene* scene = m_scenes->scene();
     if (scene == nullptr)
         return frames;
-    std::array<PlenixFrameHeader, boardFrameCapacity> headers{};
-    const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_headers(scene, headers.data(), boardFrameCapacity, 0, 0, width(), height()), boardFrameCapacity);
+    std::array<PlenixFrameHeader, boardFrameCapacity> headers {};
+    const std::uint64_t count = std::min<std::uint64_t>(plenix_scene_headers(scene, headers.data(), boardFrameCapacity,
+                                                            0, 0, width(), height()),
+        boardFrameCapacity);
     frames.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         const PlenixFrameHeader& header = headers[i];
         QRegion area(QRectF(header.frame_x, header.frame_y, header.frame_width, header.frame_height).toAlignedRect());
-        area += QRectF(header.header_x, header.header_y, header.header_width, header.header_view_height).toAlignedRect();
+        area +=
+            QRectF(header.header_x, header.header_y, header.header_width, header.header_view_height).toAlignedRect();
         frames.push_back({header.frame, header.stacking, area});
     }
     return frames;
@@ -317,14 +330,14 @@ void PlenixHostView::maintain()
             NativePageState* state = found == m_live->table().pages().end() ? nullptr : &found->second;
             // A page view tells no paints; while the board draws the page from its preview, the
             // page counts as changing, so its picture is taken again once the spacing allows.
-            if (const BridgeEmbeddedPage* adapter = m_live->adapter(page); state != nullptr && adapter != nullptr
-                && adapter->drawnByBoard()) {
+            if (const BridgeEmbeddedPage* adapter = m_live->adapter(page);
+                state != nullptr && adapter != nullptr && adapter->drawnByBoard()) {
                 ++state->contentGeneration;
                 state->previewDirty = true;
             }
             // The frame being resized is captured once it settles.
-            const bool resizing = state != nullptr && m_resize.capturedFrame(state->frame)
-                && state->plenix == m_scenes->plenixID();
+            const bool resizing =
+                state != nullptr && m_resize.capturedFrame(state->frame) && state->plenix == m_scenes->plenixID();
             m_captures->maintainPage(page, resizing);
         }
     }

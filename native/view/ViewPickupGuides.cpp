@@ -36,7 +36,10 @@ std::optional<QPainterPath> PlenixHostView::pickupConnectorForFrame(std::uint64_
     return path;
 }
 
-std::uint64_t PlenixHostView::pointedHeaderAtPlenixPoint(QPointF point) const { return m_pickupGuides->pointedHeader(point); }
+std::uint64_t PlenixHostView::pointedHeaderAtPlenixPoint(QPointF point) const
+{
+    return m_pickupGuides->pointedHeader(point);
+}
 
 std::uint64_t PlenixHostView::frameUnderPointerIncludingImages(bool images) const
 {

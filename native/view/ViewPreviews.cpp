@@ -75,8 +75,8 @@ bool PlenixHostView::readFramePreview(std::uint64_t frame, std::uint64_t plenix,
     return m_scenes->sceneForPlenix(plenix) != nullptr && m_captures->read(frame, plenix, std::move(completion));
 }
 
-bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
-    std::uint64_t frame, std::uint64_t plenix)
+bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width,
+    std::uint32_t height, std::uint64_t frame, std::uint64_t plenix)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
     if (!hasRenderer() || m_closing || scene == nullptr
@@ -97,15 +97,15 @@ std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t p
     return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
 }
 
-bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
-    std::uint64_t frame, std::uint64_t plenix)
+bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width,
+    std::uint32_t height, std::uint64_t frame, std::uint64_t plenix)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
     if (!hasRenderer() || m_closing || scene == nullptr || plenix != m_scenes->plenixID()
         || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
         return false;
-    if (!m_services.renderer->savedThumbnail(
-            scene, frame, width, height, pixels, {double(this->width()), double(this->height())}))
+    if (!m_services.renderer->savedThumbnail(scene, frame, width, height, pixels,
+            {double(this->width()), double(this->height())}))
         return false;
     scheduleScene();
     return true;
@@ -113,7 +113,7 @@ bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels,
 
 PlenixStatistics PlenixHostView::memoryStatistics() const
 {
-    return hasRenderer() && !m_closing ? m_services.renderer->statistics() : PlenixStatistics{};
+    return hasRenderer() && !m_closing ? m_services.renderer->statistics() : PlenixStatistics {};
 }
 
 // ------------------------------------------------------------------ shutdown
@@ -178,7 +178,7 @@ void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration,
             {"fault", m_settings.fault.empty() ? std::string("none") : m_settings.fault},
             {"resize_policy", m_settings.fixedPageSize ? "explicit frame size" : "window follows viewport"},
         });
-    const PlenixStatistics statistics = hasRenderer() ? m_services.renderer->statistics() : PlenixStatistics{};
+    const PlenixStatistics statistics = hasRenderer() ? m_services.renderer->statistics() : PlenixStatistics {};
     const nlohmann::json view = summaryObject();
     const auto viewField = [&view](const char* key) { return nlohmann::ordered_json::parse(view.at(key).dump()); };
     // The keys in this order, none sorted.

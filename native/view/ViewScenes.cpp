@@ -7,17 +7,21 @@
 namespace plenix::view {
 namespace {
 
-constexpr std::chrono::milliseconds tabFitTravel{150};
+constexpr std::chrono::milliseconds tabFitTravel {150};
 constexpr std::uint32_t accessibleSelectionCapacity = 1000;
 
-double seconds(platform::Instant instant) { return std::chrono::duration<double>(instant.time_since_epoch()).count(); }
+double seconds(platform::Instant instant)
+{
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
 
 } // namespace
 
 std::uint64_t PlenixHostView::nowNanoseconds() const
 {
     return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(m_services.timers->clock().now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(m_services.timers->clock().now().time_since_epoch())
+            .count());
 }
 
 void PlenixHostView::scheduleScene()
@@ -29,19 +33,40 @@ void PlenixHostView::scheduleScene()
     scheduleScenePublication();
 }
 
-std::chrono::nanoseconds PlenixHostView::sceneDelay() const { return m_publication.delay(); }
+std::chrono::nanoseconds PlenixHostView::sceneDelay() const
+{
+    return m_publication.delay();
+}
 
-void PlenixHostView::scheduleScenePublication() { m_publication.schedule(); }
+void PlenixHostView::scheduleScenePublication()
+{
+    m_publication.schedule();
+}
 
-platform::TimerService& PlenixHostView::publicationTimers() const { return *m_services.timers; }
+platform::TimerService& PlenixHostView::publicationTimers() const
+{
+    return *m_services.timers;
+}
 
-platform::Executor& PlenixHostView::publicationQueue() const { return *m_services.mainQueue; }
+platform::Executor& PlenixHostView::publicationQueue() const
+{
+    return *m_services.mainQueue;
+}
 
-std::chrono::nanoseconds PlenixHostView::publicationTestDelay() const { return m_settings.testSceneRenderDelay; }
+std::chrono::nanoseconds PlenixHostView::publicationTestDelay() const
+{
+    return m_settings.testSceneRenderDelay;
+}
 
-bool PlenixHostView::publicationPacesPages() const { return m_hostsEmbeddedPages; }
+bool PlenixHostView::publicationPacesPages() const
+{
+    return m_hostsEmbeddedPages;
+}
 
-void PlenixHostView::publicationDue() { publishScene(); }
+void PlenixHostView::publicationDue()
+{
+    publishScene();
+}
 
 void PlenixHostView::publishScene()
 {
@@ -82,13 +107,15 @@ void PlenixHostView::publishScene()
     if (manualRoot && m_callbacks.plenixZoomChanged
         && (old.camera_scale != status.camera_scale || old.has_content != status.has_content
             || old.has_selection != status.has_selection || (old.selected == 1) != (status.selected == 1)))
-        m_callbacks.plenixZoomChanged(status.camera_scale, status.has_content, status.has_selection, status.selected == 1);
+        m_callbacks.plenixZoomChanged(status.camera_scale, status.has_content, status.has_selection,
+            status.selected == 1);
 
     updateSelectedAccessibility();
 
     const bool branchMoving = presentBranchMotion(motion);
 
-    if (manualRoot && m_callbacks.anchorsChanged && (m_headers.priorityChanged() || !m_publication.anchorsAt(status.revision))) {
+    if (manualRoot && m_callbacks.anchorsChanged
+        && (m_headers.priorityChanged() || !m_publication.anchorsAt(status.revision))) {
         publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
         m_operations->headersPublished();
     }
@@ -147,10 +174,11 @@ void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branch
         m_callbacks.visibleContentChanged(m_scenes->plenixID(), frames);
     }
     constexpr std::uint32_t capacity = HeaderProjection::capacity;
-    std::array<PlenixFrameHeader, capacity> headers{};
-    const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(), m_headers.pointed(), viewWidth, viewHeight),
-        capacity);
+    std::array<PlenixFrameHeader, capacity> headers {};
+    const std::uint64_t count =
+        std::min<std::uint64_t>(plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(),
+                                    m_headers.pointed(), viewWidth, viewHeight),
+            capacity);
     const std::span<const PlenixFrameHeader> published(headers.data(), count);
     m_headers.published(published);
     m_callbacks.anchorsChanged(published);
@@ -180,8 +208,8 @@ void PlenixHostView::updateSceneStatus()
     if (m_settings.lifecycleDemo) {
         focusable = plenix_scene_focus_target(scene) != 0;
         if (m_focus.selection && m_travel.frame() == 0)
-            m_focus.selection(
-                m_scenes->plenixID(), m_settings.manualFrames ? status.selected_frame : plenix_scene_target(scene));
+            m_focus.selection(m_scenes->plenixID(),
+                m_settings.manualFrames ? status.selected_frame : plenix_scene_target(scene));
     } else {
         focusable = status.first_frame_live;
     }
@@ -199,8 +227,9 @@ void PlenixHostView::updateSelectedAccessibility()
 {
     PlenixScene* scene = m_scenes->scene();
     std::vector<PlenixSelectedFrame> selected(accessibleSelectionCapacity);
-    const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_selection(scene, selected.data(), accessibleSelectionCapacity, width(), height()), selected.size());
+    const std::uint64_t count = std::min<std::uint64_t>(plenix_scene_selection(scene, selected.data(),
+                                                            accessibleSelectionCapacity, width(), height()),
+        selected.size());
     m_selectedAccessibility.update(
         std::span<const PlenixSelectedFrame>(selected.data(), count),
         [this](const QRectF& local) { return QRectF(QPointF(mapToGlobal(local.topLeft().toPoint())), local.size()); },
@@ -243,8 +272,8 @@ SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
     std::optional<std::uint64_t> pressed;
     if (input.kind == SceneInputKind::press && m_pointer.bodyPress() && m_pointer.bodyPress()->embeddedTarget)
         pressed = m_pointer.bodyPress()->frame;
-    return plenix::view::sceneInput(
-        m_scenes->scene(), m_frames.displayed().get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
+    return plenix::view::sceneInput(m_scenes->scene(), m_frames.displayed().get(), input, pressed,
+        m_services.timers->clock(), m_services.copyStream);
 }
 
 } // namespace plenix::view

@@ -11,9 +11,13 @@
 namespace plenix::view {
 namespace {
 
-constexpr std::array<std::string_view, fixtureLayoutCount> layoutNames{"grid", "cluster", "overlap", "offscreen", "far"};
+constexpr std::array<std::string_view, fixtureLayoutCount> layoutNames {"grid", "cluster", "overlap", "offscreen",
+    "far"};
 
-bool isOne(const std::optional<std::string>& text) { return text && *text == "1"; }
+bool isOne(const std::optional<std::string>& text)
+{
+    return text && *text == "1";
+}
 
 // The whole text as a finite number, or none.
 std::optional<double> wholeNumber(const std::optional<std::string>& text)
@@ -23,7 +27,7 @@ std::optional<double> wholeNumber(const std::optional<std::string>& text)
     double value = 0;
     const char* end = text->data() + text->size();
     const auto [stop, error] = std::from_chars(text->data(), end, value);
-    if (error != std::errc{} || stop != end || !std::isfinite(value))
+    if (error != std::errc {} || stop != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -60,7 +60,7 @@ struct ViewSettings {
     double testTidyDelay = 0;
     double testResizePaintDelay = 0;
     std::chrono::milliseconds testSceneRenderDelay {0}; // PLENIX_SCENE_RENDER_DELAY_MS, at most 1 s
-    bool startupMoments = false; // the start-up moments are logged
+    bool startupMoments = false;                        // the start-up moments are logged
     std::string fault;
 
     // The settings of a view made with the given frame size; `root` is false for a child view.

@@ -9,7 +9,10 @@
 namespace plenix::view {
 namespace {
 
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 } // namespace
 
@@ -104,13 +107,20 @@ void PlenixHostView::armWebPress(const QMouseEvent& event, std::uint64_t frame, 
     // Qt's event times are not on the view's clock: the hold is counted from the press's arrival.
     const auto hold = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(0.0, m_settings.pickupHoldDuration)));
-    m_webPress.arm(FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, record->viewportGeneration(), target},
+    m_webPress.arm(FrameBodyPress {keptEvent(event), m_scenes->plenixID(), frame, page, record->viewportGeneration(),
+                       target},
         backgroundPress(event), window()->mapFromGlobal(event.globalPosition()), hold);
 }
 
-platform::TimerService& PlenixHostView::webPressTimers() const { return *m_services.timers; }
+platform::TimerService& PlenixHostView::webPressTimers() const
+{
+    return *m_services.timers;
+}
 
-platform::Executor& PlenixHostView::webPressQueue() const { return *m_services.mainQueue; }
+platform::Executor& PlenixHostView::webPressQueue() const
+{
+    return *m_services.mainQueue;
+}
 
 void PlenixHostView::webPressHeld(const FrameBodyPress& press)
 {
@@ -120,8 +130,8 @@ void PlenixHostView::webPressHeld(const FrameBodyPress& press)
 
 QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
 {
-    if (press.plenix != m_scenes->plenixID() || m_travel.frame() != 0 || m_closing || m_pointer.handTool() || overlayState() != 0
-        || !windowIsKeyWithoutSheet() || m_pages == nullptr)
+    if (press.plenix != m_scenes->plenixID() || m_travel.frame() != 0 || m_closing || m_pointer.handTool()
+        || overlayState() != 0 || !windowIsKeyWithoutSheet() || m_pages == nullptr)
         return nullptr;
     const NativePageState* record = m_pages->record(press.page);
     if (record == nullptr || record->placedGeneration == 0 || record->viewportGeneration() != press.generation
@@ -156,7 +166,8 @@ void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
     if (target == nullptr)
         return;
     // The focus the press moves into the page is not the view leaving the page.
-    const bool transferring = m_focusOwner.setTransferring(current == press.page && !m_focusOwner.plenix() && hasFocus());
+    const bool transferring =
+        m_focusOwner.setTransferring(current == press.page && !m_focusOwner.plenix() && hasFocus());
     const bool alive = deliverMouse(target, *press.event, QEvent::MouseButtonPress);
     m_focusOwner.setTransferring(transferring);
     if (alive)

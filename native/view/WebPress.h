@@ -34,7 +34,10 @@ public:
 
 class WebPress {
 public:
-    explicit WebPress(WebPressHost& host) : m_host(host) {}
+    explicit WebPress(WebPressHost& host)
+        : m_host(host)
+    {
+    }
 
     WebPress(const WebPress&) = delete;
     WebPress& operator=(const WebPress&) = delete;

@@ -4,8 +4,8 @@
 
 namespace plenix::view {
 
-WheelSequencer::WheelSequencer(
-    platform::TimerService& timers, platform::Executor& executor, std::function<void(const WheelRecord&)> ended)
+WheelSequencer::WheelSequencer(platform::TimerService& timers, platform::Executor& executor,
+    std::function<void(const WheelRecord&)> ended)
     : m_timers(timers)
     , m_executor(executor)
     , m_ended(std::move(ended))

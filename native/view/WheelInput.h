@@ -67,7 +67,8 @@ public:
     static constexpr auto quietInterval = std::chrono::milliseconds(120);
 
     // `ended` receives the derived end of a run of unphased precise events.
-    WheelSequencer(platform::TimerService& timers, platform::Executor& executor, std::function<void(const WheelRecord&)> ended);
+    WheelSequencer(platform::TimerService& timers, platform::Executor& executor,
+        std::function<void(const WheelRecord&)> ended);
 
     // `window` is the top-level widget the event came to, `windowPosition` the event's position
     // in it.

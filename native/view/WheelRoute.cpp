@@ -18,8 +18,8 @@ constexpr double widestZoomOut = 0.6830134553650705;
 WheelSequencer& WheelRoute::sequencer()
 {
     if (!m_sequencer)
-        m_sequencer = std::make_unique<WheelSequencer>(
-            m_host.wheelTimers(), m_host.wheelQueue(), [this](const WheelRecord& end) { m_host.wheelRunEnded(end); });
+        m_sequencer = std::make_unique<WheelSequencer>(m_host.wheelTimers(), m_host.wheelQueue(),
+            [this](const WheelRecord& end) { m_host.wheelRunEnded(end); });
     return *m_sequencer;
 }
 
@@ -64,7 +64,7 @@ void WheelRoute::pickRecipient(const WheelRecord& wheel, QPointF point)
         const std::uint64_t candidate = plenixOnly ? 0 : m_host.wheelReadyPageAt(point);
         // On the current page while it cannot take the wheel: the gesture does nothing.
         recipient = !plenixOnly && candidate == 0 ? std::uint64_t(PlenixGestureRecipientNobody)
-                                                   : plenix_gesture_recipient(m_recipient, candidate, plenixOnly, true);
+                                                  : plenix_gesture_recipient(m_recipient, candidate, plenixOnly, true);
     } else {
         recipient = plenix_gesture_recipient(m_recipient, 0, handTool, false);
     }

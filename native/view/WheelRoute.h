@@ -55,7 +55,10 @@ public:
 
 class WheelRoute {
 public:
-    explicit WheelRoute(WheelRouteHost& host) : m_host(host) {}
+    explicit WheelRoute(WheelRouteHost& host)
+        : m_host(host)
+    {
+    }
     WheelRoute(const WheelRoute&) = delete;
     WheelRoute& operator=(const WheelRoute&) = delete;
 

@@ -42,15 +42,30 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
     m_wheels.scroll(wheel, plenixPoint(mapFrom(window(), wheel.windowPosition)));
 }
 
-platform::TimerService& PlenixHostView::wheelTimers() const { return *m_services.timers; }
+platform::TimerService& PlenixHostView::wheelTimers() const
+{
+    return *m_services.timers;
+}
 
-platform::Executor& PlenixHostView::wheelQueue() const { return *m_services.mainQueue; }
+platform::Executor& PlenixHostView::wheelQueue() const
+{
+    return *m_services.mainQueue;
+}
 
-bool PlenixHostView::wheelPicksRecipient() const { return manualRoot(); }
+bool PlenixHostView::wheelPicksRecipient() const
+{
+    return manualRoot();
+}
 
-bool PlenixHostView::wheelPlenixFocus() const { return m_focusOwner.plenix(); }
+bool PlenixHostView::wheelPlenixFocus() const
+{
+    return m_focusOwner.plenix();
+}
 
-bool PlenixHostView::wheelHandTool() const { return m_pointer.handTool(); }
+bool PlenixHostView::wheelHandTool() const
+{
+    return m_pointer.handTool();
+}
 
 std::optional<WheelRouteHost::CurrentPage> PlenixHostView::wheelCurrentPage() const
 {
@@ -58,21 +73,33 @@ std::optional<WheelRouteHost::CurrentPage> PlenixHostView::wheelCurrentPage() co
     const NativePageState* record = m_pages != nullptr && current != 0 ? m_pages->record(current) : nullptr;
     if (record == nullptr)
         return std::nullopt;
-    return CurrentPage{current, record->frame};
+    return CurrentPage {current, record->frame};
 }
 
-bool PlenixHostView::wheelPageWaiting() const { return m_input.waiting(); }
+bool PlenixHostView::wheelPageWaiting() const
+{
+    return m_input.waiting();
+}
 
-bool PlenixHostView::holdWheel(const WheelRecord& wheel) { return bufferInput({nullptr, wheel, nullptr}); }
+bool PlenixHostView::holdWheel(const WheelRecord& wheel)
+{
+    return bufferInput({nullptr, wheel, nullptr});
+}
 
 std::uint64_t PlenixHostView::wheelContentAt(QPointF point) const
 {
     return plenix_scene_content_hit(m_scenes->scene(), point.x(), point.y());
 }
 
-std::uint64_t PlenixHostView::wheelSelectedFrame() const { return plenix_scene_status(m_scenes->scene()).selected_frame; }
+std::uint64_t PlenixHostView::wheelSelectedFrame() const
+{
+    return plenix_scene_status(m_scenes->scene()).selected_frame;
+}
 
-std::uint64_t PlenixHostView::wheelReadyPageAt(QPointF point) { return readyPageAt(point, false); }
+std::uint64_t PlenixHostView::wheelReadyPageAt(QPointF point)
+{
+    return readyPageAt(point, false);
+}
 
 void PlenixHostView::panWithWheel(QPointF delta, bool travel)
 {
@@ -133,7 +160,10 @@ void PlenixHostView::magnify(const MagnifyRecord& pinch)
     zoomPlenixWithEvent(pinch.windowPosition, std::exp(pinch.magnification));
 }
 
-bool PlenixHostView::inFocusMode() const { return m_travel.frame() != 0; }
+bool PlenixHostView::inFocusMode() const
+{
+    return m_travel.frame() != 0;
+}
 
 bool PlenixHostView::focusPinchFree() const
 {
@@ -159,12 +189,18 @@ std::optional<FocusPinchHost::Start> PlenixHostView::focusPinchStart(const Magni
     const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
     if (!shown.contains(point.toPoint()))
         return std::nullopt;
-    return Start{current, point};
+    return Start {current, point};
 }
 
-std::uint64_t PlenixHostView::focusPinchCurrentPage() const { return m_pages != nullptr ? m_pages->currentPage() : 0; }
+std::uint64_t PlenixHostView::focusPinchCurrentPage() const
+{
+    return m_pages != nullptr ? m_pages->currentPage() : 0;
+}
 
-bool PlenixHostView::focusPinchPageListed(std::uint64_t page) const { return m_pages->record(page) != nullptr; }
+bool PlenixHostView::focusPinchPageListed(std::uint64_t page) const
+{
+    return m_pages->record(page) != nullptr;
+}
 
 void PlenixHostView::setMediaFocusFrame(std::uint64_t frame)
 {

@@ -18,46 +18,46 @@ namespace plenix::platform {
 
 namespace {
 
-    // Types whose handlers run the file: programs, libraries, scripts, launchers, Windows
-    // programs (through Wine) and Java archives.
-    constexpr const char* runnableTypes[] = {
-        "application/x-executable",
-        "application/x-sharedlib",
-        "application/x-shellscript",
-        "application/x-desktop",
-        "application/x-ms-dos-executable",
-        "application/x-msi",
-        "application/x-ms-shortcut",
-        "application/x-java-archive",
-        "application/x-java-jnlp-file",
-        "application/vnd.appimage",
-        "text/x-python",
-        "application/x-perl",
-        "application/x-ruby",
-    };
+// Types whose handlers run the file: programs, libraries, scripts, launchers, Windows
+// programs (through Wine) and Java archives.
+constexpr const char* runnableTypes[] = {
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/x-java-archive",
+    "application/x-java-jnlp-file",
+    "application/vnd.appimage",
+    "text/x-python",
+    "application/x-perl",
+    "application/x-ruby",
+};
 
-    bool isRunnable(const QMimeType& type)
-    {
-        if (!type.isValid())
-            return false;
-        for (const char* runnable : runnableTypes) {
-            const QString name = QString::fromLatin1(runnable);
-            if (type.name() == name || type.inherits(name))
-                return true;
-        }
+bool isRunnable(const QMimeType& type)
+{
+    if (!type.isValid())
         return false;
+    for (const char* runnable : runnableTypes) {
+        const QString name = QString::fromLatin1(runnable);
+        if (type.name() == name || type.inherits(name))
+            return true;
     }
+    return false;
+}
 
-    // The type by the name, by the content, and by both together, so that neither a harmless
-    // extension on a program nor a harmless start of a script hides what it is.
-    bool hasRunnableType(const std::filesystem::path& file)
-    {
-        const QMimeDatabase types;
-        const QString path = QString::fromStdString(file.string());
-        return isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchDefault))
-            || isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension))
-            || isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchContent));
-    }
+// The type by the name, by the content, and by both together, so that neither a harmless
+// extension on a program nor a harmless start of a script hides what it is.
+bool hasRunnableType(const std::filesystem::path& file)
+{
+    const QMimeDatabase types;
+    const QString path = QString::fromStdString(file.string());
+    return isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchDefault))
+        || isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchExtension))
+        || isRunnable(types.mimeTypeForFile(path, QMimeDatabase::MatchContent));
+}
 
 } // namespace
 
@@ -89,7 +89,8 @@ void revealInFileManager(const std::filesystem::path& file)
 {
     const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("ShowItems"));
     call << QStringList {uri} << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)

@@ -22,7 +22,7 @@ std::expected<Bundle, BundleError> Bundle::atURL(const std::filesystem::path& ur
         return std::unexpected(BundleError::missing);
     const auto plist = url / "Contents" / "Info.plist";
     if (!std::filesystem::exists(plist, error))
-        return Bundle(standardizedPath(url), PlistValue{PlistDict{}});
+        return Bundle(standardizedPath(url), PlistValue {PlistDict {}});
     // A directory opens as a stream that reads nothing; it is not an empty file.
     if (!std::filesystem::is_regular_file(plist, error))
         return std::unexpected(BundleError::unreadable);
@@ -54,9 +54,9 @@ Bundle Bundle::main()
     if (const auto url = bundleURLForExecutable(executable)) {
         if (auto bundle = atURL(*url))
             return std::move(*bundle);
-        return Bundle(standardizedPath(*url), PlistValue{PlistDict{}});
+        return Bundle(standardizedPath(*url), PlistValue {PlistDict {}});
     }
-    return Bundle(standardizedPath(executable.parent_path()), PlistValue{PlistDict{}});
+    return Bundle(standardizedPath(executable.parent_path()), PlistValue {PlistDict {}});
 }
 
 std::optional<std::string> Bundle::string(std::string_view key) const

@@ -11,9 +11,9 @@
 namespace plenix::platform {
 
 enum class BundleError {
-    missing,       // no directory at the bundle's path
-    unreadable,    // Contents/Info.plist exists but cannot be read
-    malformed,     // Contents/Info.plist does not parse as a property list
+    missing,    // no directory at the bundle's path
+    unreadable, // Contents/Info.plist exists but cannot be read
+    malformed,  // Contents/Info.plist does not parse as a property list
 };
 
 // An application bundle laid out as Name.app/Contents/{MacOS,Frameworks,Info.plist}.
@@ -27,7 +27,8 @@ public:
     static Bundle main();
 
     // The bundle an executable path lies in, when it lies in some Contents/MacOS.
-    [[nodiscard]] static std::optional<std::filesystem::path> bundleURLForExecutable(const std::filesystem::path& executable);
+    [[nodiscard]] static std::optional<std::filesystem::path> bundleURLForExecutable(
+        const std::filesystem::path& executable);
 
     const std::filesystem::path& url() const { return m_url; }
     std::filesystem::path contents() const { return m_url / "Contents"; }

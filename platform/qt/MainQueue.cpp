@@ -25,7 +25,8 @@ void MainQueue::post(Task task)
 {
     auto* application = QCoreApplication::instance();
     if (application == nullptr) {
-        Log("local.plenix.browser", "Threads").fault("a task was posted to the main queue before the application exists");
+        Log("local.plenix.browser", "Threads")
+            .fault("a task was posted to the main queue before the application exists");
         return;
     }
     // Qt copies the functor it is given, so the move-only task travels behind a shared pointer.
@@ -33,11 +34,14 @@ void MainQueue::post(Task task)
     // posting thread still holds a copy of the functor. A reply may hold the last owner of the
     // worker queue that posted it.
     auto shared = std::make_shared<Task>(std::move(task));
-    QMetaObject::invokeMethod(application, [shared] {
+    QMetaObject::invokeMethod(
+        application,
+        [shared] {
         Task run = std::move(*shared);
         *shared = nullptr;
         run();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 bool MainQueue::isCurrent()

@@ -49,7 +49,7 @@ public:
 private:
     std::unexpected<PlistError> fail(std::string message) const
     {
-        return std::unexpected(PlistError{m_xml.lineNumber(), m_xml.columnNumber(), std::move(message)});
+        return std::unexpected(PlistError {m_xml.lineNumber(), m_xml.columnNumber(), std::move(message)});
     }
 
     // Advances to the next start element inside the current one; false at its end or on error.
@@ -85,7 +85,8 @@ private:
             case QXmlStreamReader::EndElement:
                 return text.toStdString();
             case QXmlStreamReader::EntityReference:
-                return fail("<" + element + "> uses the undeclared entity &" + m_xml.name().toString().toStdString() + ";");
+                return fail(
+                    "<" + element + "> uses the undeclared entity &" + m_xml.name().toString().toStdString() + ";");
             case QXmlStreamReader::StartElement:
                 return fail("<" + element + "> holds the element <" + m_xml.name().toString().toStdString() + ">");
             default:
@@ -103,7 +104,7 @@ private:
             auto text = readText();
             if (!text)
                 return std::unexpected(text.error());
-            return PlistValue{std::move(*text)};
+            return PlistValue {std::move(*text)};
         }
         if (name == u"integer")
             return parseInteger();
@@ -116,7 +117,7 @@ private:
                 return std::unexpected(text.error());
             if (!text->empty())
                 return fail("a boolean element must be empty");
-            return PlistValue{value};
+            return PlistValue {value};
         }
         if (name == u"date")
             return parseDate();
@@ -143,7 +144,7 @@ private:
         const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
         if (digits.empty() || ec != std::errc() || ptr != end)
             return fail("\"" + *text + "\" is not a 64-bit integer");
-        return PlistValue{value};
+        return PlistValue {value};
     }
 
     std::expected<PlistValue, PlistError> parseReal()
@@ -153,17 +154,17 @@ private:
             return std::unexpected(text.error());
         const std::string_view digits = trimmed(*text);
         if (digits == "nan")
-            return PlistValue{std::nan("")};
+            return PlistValue {std::nan("")};
         if (digits == "inf" || digits == "+infinity" || digits == "infinity")
-            return PlistValue{HUGE_VAL};
+            return PlistValue {HUGE_VAL};
         if (digits == "-inf" || digits == "-infinity")
-            return PlistValue{-HUGE_VAL};
+            return PlistValue {-HUGE_VAL};
         double value = 0;
         const auto* end = digits.data() + digits.size();
         const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
         if (digits.empty() || ec != std::errc() || ptr != end)
             return fail("\"" + *text + "\" is not a real number");
-        return PlistValue{value};
+        return PlistValue {value};
     }
 
     // Dates are written as YYYY-MM-DDTHH:MM:SSZ.
@@ -180,17 +181,17 @@ private:
             return ec == std::errc() && ptr == s.data() + at + count && s[at] != '-' && s[at] != '+';
         };
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-        const bool shaped = s.size() == 20 && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':'
-            && s[16] == ':' && s[19] == 'Z';
+        const bool shaped = s.size() == 20 && s[4] == '-' && s[7] == '-' && s[10] == 'T' && s[13] == ':' && s[16] == ':'
+            && s[19] == 'Z';
         if (!shaped || !number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour)
             || !number(14, 2, minute) || !number(17, 2, second))
             return fail("\"" + *text + "\" is not a date of the form YYYY-MM-DDTHH:MM:SSZ");
-        const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-            std::chrono::day(static_cast<unsigned>(day))};
+        const std::chrono::year_month_day date {std::chrono::year(year),
+            std::chrono::month(static_cast<unsigned>(month)), std::chrono::day(static_cast<unsigned>(day))};
         if (!date.ok() || hour > 23 || minute > 59 || second > 59)
             return fail("\"" + *text + "\" is not a valid date");
         const auto days = std::chrono::sys_days(date).time_since_epoch().count();
-        return PlistValue{PlistDate{static_cast<std::int64_t>(days) * 86400 + hour * 3600 + minute * 60 + second}};
+        return PlistValue {PlistDate {static_cast<std::int64_t>(days) * 86400 + hour * 3600 + minute * 60 + second}};
     }
 
     std::expected<PlistValue, PlistError> parseData()
@@ -207,7 +208,7 @@ private:
         if (!decoded)
             return fail("<data> is not valid base64");
         const auto& bytes = *decoded;
-        return PlistValue{PlistData{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}};
+        return PlistValue {PlistData {std::vector<std::uint8_t>(bytes.begin(), bytes.end())}};
     }
 
     std::expected<PlistValue, PlistError> parseArray(int depth)
@@ -223,7 +224,7 @@ private:
             return fail(m_xml.errorString().toStdString());
         if (!m_xml.isEndElement())
             return fail("<array> holds text");
-        return PlistValue{std::move(items)};
+        return PlistValue {std::move(items)};
     }
 
     std::expected<PlistValue, PlistError> parseDict(int depth)
@@ -246,14 +247,14 @@ private:
                 entries[existing->second].second = std::move(*value);
             } else {
                 positions.emplace(*key, entries.size());
-                entries.push_back(PlistEntry{std::move(*key), std::move(*value)});
+                entries.push_back(PlistEntry {std::move(*key), std::move(*value)});
             }
         }
         if (m_xml.hasError())
             return fail(m_xml.errorString().toStdString());
         if (!m_xml.isEndElement())
             return fail("<dict> holds text");
-        return PlistValue{std::move(entries)};
+        return PlistValue {std::move(entries)};
     }
 
     static std::string_view trimmed(std::string_view s)

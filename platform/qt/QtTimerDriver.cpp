@@ -22,10 +22,13 @@ QtTimerDriver::QtTimerDriver(TimerService& timers, QObject* parent)
         }
         // Several schedules from other threads need one re-arm.
         if (!m_rearmQueued.exchange(true)) {
-            QMetaObject::invokeMethod(this, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
                 m_rearmQueued = false;
                 rearm();
-            }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         }
     });
     rearm();

@@ -9,16 +9,16 @@ namespace plenix::platform {
 
 namespace {
 
-    class UserInitiatedTasks final : public Executor {
-    public:
-        void post(Task task) override
-        {
-            // The pool takes copyable callables only.
-            auto shared = std::make_shared<Task>(std::move(task));
-            QThreadPool::globalInstance()->start([shared] { (*shared)(); }, QThread::HighPriority);
-        }
-        bool isCurrent() const override { return false; }
-    };
+class UserInitiatedTasks final : public Executor {
+public:
+    void post(Task task) override
+    {
+        // The pool takes copyable callables only.
+        auto shared = std::make_shared<Task>(std::move(task));
+        QThreadPool::globalInstance()->start([shared] { (*shared)(); }, QThread::HighPriority);
+    }
+    bool isCurrent() const override { return false; }
+};
 
 } // namespace
 

@@ -63,8 +63,8 @@ PLENIX_EXPORT bool plenix_scene_reserve_landing(PlenixScene* scene, const Plenix
         const PlenixSavedGeometry& g = *geometry;
         const double top = g.y + header_height;
         const bool usable = plenix::scene::within_limit(g.x) && plenix::scene::within_limit(top)
-            && plenix::scene::within_limit(g.x + g.width) && plenix::scene::within_limit(top + g.height)
-            && g.width > 0 && std::isfinite(g.height) && g.height > 0;
+            && plenix::scene::within_limit(g.x + g.width) && plenix::scene::within_limit(top + g.height) && g.width > 0
+            && std::isfinite(g.height) && g.height > 0;
         if (!usable)
             return false;
         return scene->scene.reserve_landing(g.frame, Rect {g.x, top, g.width, g.height});

@@ -8,9 +8,9 @@ using plenix::scene::Rect;
 
 extern "C" {
 
-PLENIX_EXPORT uint64_t plenix_scene_insert(PlenixScene* scene, bool blank, bool immediate,
-    double viewport_x, double viewport_y, double viewport_width, double viewport_height,
-    double header, double width, double height, double now)
+PLENIX_EXPORT uint64_t plenix_scene_insert(PlenixScene* scene, bool blank, bool immediate, double viewport_x,
+    double viewport_y, double viewport_width, double viewport_height, double header, double width, double height,
+    double now)
 {
     if (!scene)
         return 0;
@@ -20,9 +20,9 @@ PLENIX_EXPORT uint64_t plenix_scene_insert(PlenixScene* scene, bool blank, bool 
     });
 }
 
-PLENIX_EXPORT uint64_t plenix_scene_adjacent(PlenixScene* scene, uint64_t anchor, bool fit,
-    double viewport_x, double viewport_y, double viewport_width, double viewport_height,
-    double header, double width, double height, double gap)
+PLENIX_EXPORT uint64_t plenix_scene_adjacent(PlenixScene* scene, uint64_t anchor, bool fit, double viewport_x,
+    double viewport_y, double viewport_width, double viewport_height, double header, double width, double height,
+    double gap)
 {
     if (!scene)
         return 0;

@@ -16,9 +16,9 @@ PLENIX_EXPORT PlenixSavedGeometry plenix_scene_image_drop_slot(PlenixScene* scen
         plenix::scene::Scene& s = scene->scene;
         const std::optional<ImageDropSlot> slot = reserve
             ? s.reserve_image_drop(source, point_x, point_y, viewport_width, viewport_height, placement_width,
-                  placement_height)
+                placement_height)
             : s.proposed_image_drop(source, point_x, point_y, viewport_width, viewport_height, placement_width,
-                  placement_height);
+                placement_height);
         if (!slot)
             return {};
         return {slot->frame, slot->stacking, slot->x, slot->y, slot->width, slot->height};
@@ -45,9 +45,8 @@ PLENIX_EXPORT bool plenix_scene_fit_image(PlenixScene* scene, uint64_t frame, do
 {
     if (!scene)
         return false;
-    return guarded(false, [&] {
-        return scene->scene.fit_image(frame, natural_width, natural_height, viewport_width, viewport_height);
-    });
+    return guarded(false,
+        [&] { return scene->scene.fit_image(frame, natural_width, natural_height, viewport_width, viewport_height); });
 }
 
 } // extern "C"

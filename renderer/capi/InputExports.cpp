@@ -24,7 +24,8 @@ PlenixCornerHit corner_record(const CornerHit& hit)
 
 extern "C" {
 
-PLENIX_EXPORT bool plenix_scene_event(PlenixScene* scene, uint32_t type, uint32_t flags, double x, double y, double value)
+PLENIX_EXPORT bool plenix_scene_event(PlenixScene* scene, uint32_t type, uint32_t flags, double x, double y,
+    double value)
 {
     if (!scene)
         return false;
@@ -69,7 +70,8 @@ PLENIX_EXPORT uint64_t plenix_scene_header_hover(const PlenixScene* scene, doubl
     return guarded<uint64_t>(0, [&] { return id_or_zero(scene->scene.header_hover(x, y)); });
 }
 
-PLENIX_EXPORT bool plenix_scene_press_displayed_frame(PlenixScene* scene, uint64_t frame, bool extend, double x, double y)
+PLENIX_EXPORT bool plenix_scene_press_displayed_frame(PlenixScene* scene, uint64_t frame, bool extend, double x,
+    double y)
 {
     if (!scene)
         return false;
@@ -115,7 +117,8 @@ PLENIX_EXPORT bool plenix_scene_resize_begin(PlenixScene* scene, uint64_t frame,
     });
 }
 
-PLENIX_EXPORT bool plenix_scene_resize_frame(PlenixScene* scene, uint64_t frame, double width, double height, double maximum)
+PLENIX_EXPORT bool plenix_scene_resize_frame(PlenixScene* scene, uint64_t frame, double width, double height,
+    double maximum)
 {
     if (!scene)
         return false;

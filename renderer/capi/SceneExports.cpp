@@ -55,7 +55,8 @@ PLENIX_EXPORT void plenix_scene_lifecycle(PlenixScene* scene, uint64_t plenix)
     });
 }
 
-PLENIX_EXPORT bool plenix_scene_restore(PlenixScene* scene, const PlenixRestoredFrame* record, uint32_t kind, double header_height)
+PLENIX_EXPORT bool plenix_scene_restore(PlenixScene* scene, const PlenixRestoredFrame* record, uint32_t kind,
+    double header_height)
 {
     if (!scene || !record || kind > plenix::scene::kLastFrameKind)
         return false;

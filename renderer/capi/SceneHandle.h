@@ -9,6 +9,9 @@
 #include <utility>
 
 struct PlenixScene {
-    explicit PlenixScene(plenix::scene::Scene model) : scene(std::move(model)) { }
+    explicit PlenixScene(plenix::scene::Scene model)
+        : scene(std::move(model))
+    {
+    }
     plenix::scene::Scene scene;
 };

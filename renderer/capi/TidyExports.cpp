@@ -10,7 +10,10 @@ using plenix::scene::BranchPlacement;
 // A captured job and, once solved, its placements in the interface's own records, which the
 // check hands out and which stay readable until the job is released.
 struct PlenixBranchJob {
-    explicit PlenixBranchJob(BranchJob captured) : job(std::move(captured)) { }
+    explicit PlenixBranchJob(BranchJob captured)
+        : job(std::move(captured))
+    {
+    }
     BranchJob job;
     std::vector<PlenixBranchPlacement> placements;
 };
@@ -22,13 +25,14 @@ PLENIX_EXPORT double plenix_branch_gap(void)
     return plenix::scene::kBranchGap;
 }
 
-PLENIX_EXPORT PlenixBranchJob* plenix_scene_capture_branch(PlenixScene* scene, uint64_t root, bool automatic, double gap)
+PLENIX_EXPORT PlenixBranchJob* plenix_scene_capture_branch(PlenixScene* scene, uint64_t root, bool automatic,
+    double gap)
 {
     if (!scene)
         return nullptr;
     return guarded<PlenixBranchJob*>(nullptr, [&]() -> PlenixBranchJob* {
-        std::optional<BranchJob> job
-            = automatic ? scene->scene.capture_branch_from(root, gap) : scene->scene.capture_manual_branch(root, gap);
+        std::optional<BranchJob> job =
+            automatic ? scene->scene.capture_branch_from(root, gap) : scene->scene.capture_manual_branch(root, gap);
         return job ? new PlenixBranchJob(std::move(*job)) : nullptr;
     });
 }
@@ -67,8 +71,8 @@ PLENIX_EXPORT PlenixBranchCheck plenix_scene_check_branch(const PlenixScene* sce
     });
 }
 
-PLENIX_EXPORT bool plenix_scene_apply_branch(PlenixScene* scene, const PlenixBranchPlacement* placements, uint64_t count,
-    bool reduced_motion)
+PLENIX_EXPORT bool plenix_scene_apply_branch(PlenixScene* scene, const PlenixBranchPlacement* placements,
+    uint64_t count, bool reduced_motion)
 {
     if (!scene || !placements || count == 0 || count > plenix::scene::kMaxBranchPlacements)
         return false;

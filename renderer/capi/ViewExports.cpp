@@ -171,8 +171,8 @@ PLENIX_EXPORT uint64_t plenix_scene_content_demand(const PlenixScene* scene, uin
     });
 }
 
-PLENIX_EXPORT PlenixPickupConnector plenix_scene_pickup_connector(const PlenixScene* scene, uint64_t frame, bool landing,
-    double point_x, double point_y, double card_x, double card_y, double card_width, double card_height,
+PLENIX_EXPORT PlenixPickupConnector plenix_scene_pickup_connector(const PlenixScene* scene, uint64_t frame,
+    bool landing, double point_x, double point_y, double card_x, double card_y, double card_width, double card_height,
     double arrow_size)
 {
     PlenixPickupConnector record {};
@@ -183,7 +183,8 @@ PLENIX_EXPORT PlenixPickupConnector plenix_scene_pickup_connector(const PlenixSc
         const Rect card {card_x, card_y, card_width, card_height};
         if (!landing && !plenix::scene::accepts_pickup(scene->scene, frame, pointer))
             return record;
-        const std::optional<plenix::scene::CurvePoints> curve = plenix::scene::landing_connector(scene->scene, frame, card);
+        const std::optional<plenix::scene::CurvePoints> curve =
+            plenix::scene::landing_connector(scene->scene, frame, card);
         if (!curve)
             return record;
         record.p0 = point(curve->p0);

@@ -34,12 +34,12 @@ extern "C" {
 
 /* ------------------------------------------------------------------ handles */
 
-typedef struct PlenixScene PlenixScene;                     /* plenix_scene_empty/create/single → plenix_scene_destroy */
-typedef struct PlenixRenderer PlenixRenderer;               /* plenix_create → plenix_shutdown, then plenix_destroy */
-typedef struct PlenixDisplayedScene PlenixDisplayedScene;   /* handed out by the renderer → plenix_displayed_release */
-typedef struct PlenixBranchJob PlenixBranchJob;             /* plenix_scene_capture_branch → plenix_branch_release */
-typedef struct PageRegistry PageRegistry;                   /* pages_create → pages_destroy */
-typedef struct ResumeInput ResumeInput;                     /* resume_input_create → resume_input_destroy */
+typedef struct PlenixScene PlenixScene;       /* plenix_scene_empty/create/single → plenix_scene_destroy */
+typedef struct PlenixRenderer PlenixRenderer; /* plenix_create → plenix_shutdown, then plenix_destroy */
+typedef struct PlenixDisplayedScene PlenixDisplayedScene; /* handed out by the renderer → plenix_displayed_release */
+typedef struct PlenixBranchJob PlenixBranchJob;           /* plenix_scene_capture_branch → plenix_branch_release */
+typedef struct PageRegistry PageRegistry;                 /* pages_create → pages_destroy */
+typedef struct ResumeInput ResumeInput;                   /* resume_input_create → resume_input_destroy */
 
 /* -------------------------------------------------------------- scene enums */
 
@@ -74,10 +74,7 @@ enum PlenixSceneEventType {
 };
 
 /* Flags of a pointer-down event. */
-enum PlenixSceneEventFlag {
-    PlenixSceneEventFlagExtend = 1u << 0,
-    PlenixSceneEventFlagPan = 1u << 1
-};
+enum PlenixSceneEventFlag { PlenixSceneEventFlagExtend = 1u << 0, PlenixSceneEventFlagPan = 1u << 1 };
 
 /* Scroll-wheel recipient states of plenix_gesture_recipient; n ≥ 3 names page n − 2. */
 enum PlenixGestureRecipient {
@@ -106,18 +103,10 @@ enum PlenixBranchStatus {
 };
 
 /* Results of plenix_scene_advance_branch_motion. */
-enum PlenixBranchMotion {
-    PlenixBranchMotionNone = 0,
-    PlenixBranchMotionRunning = 1,
-    PlenixBranchMotionEnded = 2
-};
+enum PlenixBranchMotion { PlenixBranchMotionNone = 0, PlenixBranchMotionRunning = 1, PlenixBranchMotionEnded = 2 };
 
 /* Modes of a frame fit (plenix_scene_reveal, plenix_scene_reveal_link). */
-enum PlenixFitMode {
-    PlenixFitModeFill = 0,
-    PlenixFitModeReveal = 1,
-    PlenixFitModeLinkReveal = 2
-};
+enum PlenixFitMode { PlenixFitModeFill = 0, PlenixFitModeReveal = 1, PlenixFitModeLinkReveal = 2 };
 
 /* ----------------------------------------------------------- renderer enums */
 
@@ -141,16 +130,10 @@ enum PlenixPresentation {
 };
 
 /* Kinds of plenix_acquire. */
-enum PlenixAcquireKind {
-    PlenixAcquirePage = 0,
-    PlenixAcquirePopup = 1
-};
+enum PlenixAcquireKind { PlenixAcquirePage = 0, PlenixAcquirePopup = 1 };
 
 /* Bits of PlenixStatistics.drawable_waiting and drawable_reduced. */
-enum PlenixOutputBit {
-    PlenixOutputRoot = 1u << 0,
-    PlenixOutputChild = 1u << 1
-};
+enum PlenixOutputBit { PlenixOutputRoot = 1u << 0, PlenixOutputChild = 1u << 1 };
 
 /* Controls of a frame header, by their bit in PlenixHeaderState's masks. */
 enum PlenixHeaderControl {
@@ -167,7 +150,7 @@ enum PlenixHeaderControl {
 
 /* Status codes of the pages_ functions. 3 and 9 are never produced. */
 enum PageStatusCode {
-    PageStatusRefused = 0,          /* null handle, or a required plenix or frame of 0 */
+    PageStatusRefused = 0, /* null handle, or a required plenix or frame of 0 */
     PageStatusDone = 1,
     PageStatusExhausted = 2,
     PageStatusOpenInProgress = 4,
@@ -175,7 +158,7 @@ enum PageStatusCode {
     PageStatusQueueFull = 6,
     PageStatusNotAllowed = 7,
     PageStatusNoPage = 8,
-    PageStatusEffectsWaiting = 10   /* effects wait in the queue; nothing was done */
+    PageStatusEffectsWaiting = 10 /* effects wait in the queue; nothing was done */
 };
 
 /* Codes of PageStatus.state. No page reports 0; every failed state reports 8. */
@@ -188,13 +171,13 @@ enum PageStateCode {
     PageStatePaused = 5,
     PageStateResuming = 6,
     PageStateClosing = 7,
-    PageStateFailed = 8,            /* LifecycleFailed, CreationFailed, Crashed, LoadFailed */
+    PageStateFailed = 8, /* LifecycleFailed, CreationFailed, Crashed, LoadFailed */
     PageStateDiscarded = 9
 };
 
 /* PageEffectRecord.kind. */
 enum PageEffectKind {
-    PageEffectNone = 0,             /* the queue is empty */
+    PageEffectNone = 0, /* the queue is empty */
     PageEffectCreate = 1,
     PageEffectActivate = 2,
     PageEffectDeactivate = 3,
@@ -206,11 +189,7 @@ enum PageEffectKind {
 };
 
 /* PageEffectRecord.detail of a Close effect. */
-enum PageCloseReason {
-    PageCloseAutomatic = 0,
-    PageCloseExplicit = 1,
-    PageCloseAbandoned = 2
-};
+enum PageCloseReason { PageCloseAutomatic = 0, PageCloseExplicit = 1, PageCloseAbandoned = 2 };
 
 /* Event codes of pages_event. 5 and codes above 13 are refused. */
 enum PageEventCode {
@@ -231,7 +210,7 @@ enum PageEventCode {
 
 /* Protection reasons of pages_protect are bits 0 to 11 of PageStatus.protections. */
 enum PageProtection {
-    PageProtectionAdmitted = 0,     /* set on every new page and when a freeze or unfreeze fails */
+    PageProtectionAdmitted = 0, /* set on every new page and when a freeze or unfreeze fails */
     PageProtectionCloseRefused = 10,
     PageProtectionLast = 11
 };
@@ -392,7 +371,7 @@ typedef struct PlenixPickupConnector {
 
 typedef struct PlenixCornerHit {
     uint64_t frame;
-    uint32_t corner;                /* PlenixResizeCorner */
+    uint32_t corner; /* PlenixResizeCorner */
 } PlenixCornerHit;
 
 typedef struct PlenixBranchPlacement {
@@ -404,7 +383,7 @@ typedef struct PlenixBranchPlacement {
 } PlenixBranchPlacement;
 
 typedef struct PlenixBranchCheck {
-    uint32_t status;                /* PlenixBranchStatus */
+    uint32_t status; /* PlenixBranchStatus */
     uint32_t padding;
     const PlenixBranchPlacement* placements; /* points into the job; valid until plenix_branch_release */
     uint64_t moves;
@@ -465,7 +444,7 @@ typedef struct PlenixStatistics {
     uint64_t peak_allocated_bytes;
     uint64_t deferred_completions;
     uint32_t obligations;
-    uint32_t failure;               /* PlenixFault */
+    uint32_t failure; /* PlenixFault */
     uint64_t preview_bytes;
     uint64_t preview_peak_bytes;
     uint64_t staging_bytes;
@@ -496,8 +475,8 @@ typedef struct PlenixStatistics {
     uint64_t drawable_pool_estimated_bytes[2];
     uint32_t drawable_widths[2];
     uint32_t drawable_heights[2];
-    uint32_t drawable_waiting;      /* PlenixOutputBit */
-    uint32_t drawable_reduced;      /* PlenixOutputBit */
+    uint32_t drawable_waiting; /* PlenixOutputBit */
+    uint32_t drawable_reduced; /* PlenixOutputBit */
     uint32_t refused_outputs;
     uint32_t padding;
 } PlenixStatistics;
@@ -514,7 +493,7 @@ typedef struct PlenixSurfaceLease {
 /* Written by plenix_acquire and plenix_acquire_page; the lease goes back to plenix_finish. */
 typedef struct PlenixPageAcquired {
     PlenixSurfaceLease lease;
-    void* texture;                  /* not retained; valid while the lease is reserved */
+    void* texture; /* not retained; valid while the lease is reserved */
 } PlenixPageAcquired;
 
 typedef struct PlenixPagePaint {
@@ -571,7 +550,7 @@ typedef struct PlenixSkinMetrics {
 } PlenixSkinMetrics;
 
 typedef struct PlenixHeaderState {
-    uint32_t enabled;               /* bit n: PlenixHeaderControl n */
+    uint32_t enabled; /* bit n: PlenixHeaderControl n */
     uint32_t hovered;
     uint32_t pressed;
     bool revealed;
@@ -588,20 +567,20 @@ typedef struct PlenixHeaderState {
 
 typedef struct PageReservation {
     uint64_t page;
-    uint64_t status;                /* PageStatusCode in the low 32 bits */
+    uint64_t status; /* PageStatusCode in the low 32 bits */
 } PageReservation;
 
 typedef struct PageStatus {
     uint64_t page;
-    uint32_t state;                 /* PageStateCode */
+    uint32_t state; /* PageStateCode */
     uint32_t protections;
     uint32_t residents;
     uint32_t padding;
 } PageStatus;
 
 typedef struct PageEffectRecord {
-    uint32_t detail;                /* PageCloseReason for a Close */
-    uint32_t kind;                  /* PageEffectKind */
+    uint32_t detail; /* PageCloseReason for a Close */
+    uint32_t kind;   /* PageEffectKind */
     uint64_t page;
     uint64_t plenix;
     uint64_t frame;
@@ -625,7 +604,8 @@ PLENIX_EXPORT PlenixScene* plenix_scene_create(uint32_t count, bool runs_page, u
 PLENIX_EXPORT PlenixScene* plenix_scene_single(double width, double height, double pan_x, double pan_y, double zoom);
 PLENIX_EXPORT void plenix_scene_destroy(PlenixScene* scene);
 PLENIX_EXPORT void plenix_scene_lifecycle(PlenixScene* scene, uint64_t plenix);
-PLENIX_EXPORT bool plenix_scene_restore(PlenixScene* scene, const PlenixRestoredFrame* record, uint32_t kind, double header_height);
+PLENIX_EXPORT bool plenix_scene_restore(PlenixScene* scene, const PlenixRestoredFrame* record, uint32_t kind,
+    double header_height);
 PLENIX_EXPORT bool plenix_scene_remove(PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT bool plenix_scene_place(PlenixScene* scene, uint64_t frame, double x, double y);
 PLENIX_EXPORT bool plenix_scene_set_kind(PlenixScene* scene, uint64_t frame, uint32_t kind);
@@ -635,13 +615,15 @@ PLENIX_EXPORT uint64_t plenix_scene_pending_changes(const PlenixScene* scene);
 PLENIX_EXPORT PlenixSceneStatus plenix_scene_status(const PlenixScene* scene);
 
 /* Pointer input and hit testing; x, y are view points. */
-PLENIX_EXPORT bool plenix_scene_event(PlenixScene* scene, uint32_t type, uint32_t flags, double x, double y, double value);
+PLENIX_EXPORT bool plenix_scene_event(PlenixScene* scene, uint32_t type, uint32_t flags, double x, double y,
+    double value);
 PLENIX_EXPORT uint64_t plenix_scene_end_pointer(PlenixScene* scene);
 PLENIX_EXPORT uint64_t plenix_scene_hit(const PlenixScene* scene, double x, double y);
 PLENIX_EXPORT uint64_t plenix_scene_body_hit(const PlenixScene* scene, double x, double y);
 PLENIX_EXPORT uint64_t plenix_scene_content_hit(const PlenixScene* scene, double x, double y);
 PLENIX_EXPORT uint64_t plenix_scene_header_hover(const PlenixScene* scene, double x, double y);
-PLENIX_EXPORT bool plenix_scene_press_displayed_frame(PlenixScene* scene, uint64_t frame, bool extend, double x, double y);
+PLENIX_EXPORT bool plenix_scene_press_displayed_frame(PlenixScene* scene, uint64_t frame, bool extend, double x,
+    double y);
 PLENIX_EXPORT uint64_t plenix_gesture_recipient(uint64_t state, uint64_t page, bool to_plenix, bool begins);
 PLENIX_EXPORT uint64_t plenix_gesture_remove(uint64_t state, uint64_t page);
 
@@ -651,19 +633,22 @@ PLENIX_EXPORT uint64_t plenix_displayed_plenix(const PlenixDisplayedScene* displ
 PLENIX_EXPORT uint64_t plenix_displayed_revision(const PlenixDisplayedScene* displayed);
 PLENIX_EXPORT uint64_t plenix_displayed_focus_stamp(const PlenixDisplayedScene* displayed);
 PLENIX_EXPORT void plenix_displayed_release(PlenixDisplayedScene* displayed);
-PLENIX_EXPORT void plenix_displayed_pages(const PlenixDisplayedScene* displayed, void* context, PlenixEmbeddedPlacementCallback callback);
-PLENIX_EXPORT void plenix_displayed_accessible_pages(const PlenixDisplayedScene* displayed, void* context, PlenixPageCallback callback, double view_width, double view_height);
-PLENIX_EXPORT uint64_t plenix_displayed_body_hit(const PlenixDisplayedScene* displayed, const PlenixScene* scene, double x, double y);
+PLENIX_EXPORT void plenix_displayed_pages(const PlenixDisplayedScene* displayed, void* context,
+    PlenixEmbeddedPlacementCallback callback);
+PLENIX_EXPORT void plenix_displayed_accessible_pages(const PlenixDisplayedScene* displayed, void* context,
+    PlenixPageCallback callback, double view_width, double view_height);
+PLENIX_EXPORT uint64_t plenix_displayed_body_hit(const PlenixDisplayedScene* displayed, const PlenixScene* scene,
+    double x, double y);
 PLENIX_EXPORT void plenix_scene_resume_displayed_focus(PlenixScene* scene, const PlenixDisplayedScene* displayed);
 PLENIX_EXPORT void plenix_scene_resume_displayed_link(PlenixScene* scene, const PlenixDisplayedScene* displayed);
 
 /* Frame creation; the viewport is x, y, width, height in view points, now is seconds. */
-PLENIX_EXPORT uint64_t plenix_scene_insert(PlenixScene* scene, bool blank, bool immediate,
-    double viewport_x, double viewport_y, double viewport_width, double viewport_height,
-    double header, double width, double height, double now);
-PLENIX_EXPORT uint64_t plenix_scene_adjacent(PlenixScene* scene, uint64_t anchor, bool fit,
-    double viewport_x, double viewport_y, double viewport_width, double viewport_height,
-    double header, double width, double height, double gap);
+PLENIX_EXPORT uint64_t plenix_scene_insert(PlenixScene* scene, bool blank, bool immediate, double viewport_x,
+    double viewport_y, double viewport_width, double viewport_height, double header, double width, double height,
+    double now);
+PLENIX_EXPORT uint64_t plenix_scene_adjacent(PlenixScene* scene, uint64_t anchor, bool fit, double viewport_x,
+    double viewport_y, double viewport_width, double viewport_height, double header, double width, double height,
+    double gap);
 
 /* Headers. */
 PLENIX_EXPORT uint64_t plenix_scene_headers(const PlenixScene* scene, PlenixFrameHeader* out, uint32_t capacity,
@@ -676,13 +661,15 @@ PLENIX_EXPORT uint64_t plenix_scene_bound_page(const PlenixScene* scene, uint64_
 PLENIX_EXPORT bool plenix_scene_attach_embedded(PlenixScene* scene, uint64_t frame, uint64_t page);
 PLENIX_EXPORT void plenix_scene_discard_web_preview(PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT bool plenix_scene_preview_pending(const PlenixScene* scene, uint64_t frame);
-PLENIX_EXPORT bool plenix_scene_embedded_viewport(PlenixScene* scene, uint64_t frame, uint64_t page, uint64_t viewport, PlenixRenderer* renderer);
+PLENIX_EXPORT bool plenix_scene_embedded_viewport(PlenixScene* scene, uint64_t frame, uint64_t page, uint64_t viewport,
+    PlenixRenderer* renderer);
 
 /* Selection and frame queries. */
 PLENIX_EXPORT void plenix_scene_select(PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT void plenix_scene_select_all(PlenixScene* scene);
 PLENIX_EXPORT bool plenix_scene_select_next(PlenixScene* scene, double view_width, double view_height);
-PLENIX_EXPORT uint64_t plenix_scene_selection(const PlenixScene* scene, PlenixSelectedFrame* out, uint32_t capacity, double view_width, double view_height);
+PLENIX_EXPORT uint64_t plenix_scene_selection(const PlenixScene* scene, PlenixSelectedFrame* out, uint32_t capacity,
+    double view_width, double view_height);
 PLENIX_EXPORT PlenixFrameBody plenix_scene_frame(const PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT PlenixSavedGeometry plenix_scene_geometry(const PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT PlenixCamera plenix_scene_placement(const PlenixScene* scene);
@@ -694,27 +681,33 @@ PLENIX_EXPORT uint64_t plenix_scene_target(const PlenixScene* scene);
 /* Connectors. */
 PLENIX_EXPORT bool plenix_scene_connect(PlenixScene* scene, uint64_t origin, uint64_t child, uint64_t order);
 PLENIX_EXPORT bool plenix_scene_prepare_connectors(PlenixScene* scene);
-PLENIX_EXPORT PlenixPickupConnector plenix_scene_pickup_connector(const PlenixScene* scene, uint64_t frame, bool landing,
-    double point_x, double point_y, double card_x, double card_y, double card_width, double card_height, double arrow_size);
+PLENIX_EXPORT PlenixPickupConnector plenix_scene_pickup_connector(const PlenixScene* scene, uint64_t frame,
+    bool landing, double point_x, double point_y, double card_x, double card_y, double card_width, double card_height,
+    double arrow_size);
 
 /* Link placement and landings. */
-PLENIX_EXPORT void plenix_scene_reserve_link(PlenixScene* scene, uint64_t reservation, uint64_t opener, double header_height, double width, double height);
-PLENIX_EXPORT PlenixPlacedLink plenix_scene_place_link(PlenixScene* scene, uint64_t reservation, uint64_t opener, double header_height, double width, double height);
+PLENIX_EXPORT void plenix_scene_reserve_link(PlenixScene* scene, uint64_t reservation, uint64_t opener,
+    double header_height, double width, double height);
+PLENIX_EXPORT PlenixPlacedLink plenix_scene_place_link(PlenixScene* scene, uint64_t reservation, uint64_t opener,
+    double header_height, double width, double height);
 PLENIX_EXPORT void plenix_scene_release_link(PlenixScene* scene, uint64_t reservation);
-PLENIX_EXPORT bool plenix_scene_reserve_landing(PlenixScene* scene, const PlenixSavedGeometry* geometry, double header_height);
+PLENIX_EXPORT bool plenix_scene_reserve_landing(PlenixScene* scene, const PlenixSavedGeometry* geometry,
+    double header_height);
 PLENIX_EXPORT void plenix_scene_release_landing(PlenixScene* scene, uint64_t frame);
 
 /* Images. */
 PLENIX_EXPORT PlenixSavedGeometry plenix_scene_image_drop_slot(PlenixScene* scene, uint64_t source, bool reserve,
-    double point_x, double point_y, double viewport_width, double viewport_height, double placement_width, double placement_height);
-PLENIX_EXPORT PlenixSavedGeometry plenix_image_drop_geometry(PlenixSavedGeometry slot, double image_width, double image_height,
-    double anchor_x, double anchor_y, double lift);
+    double point_x, double point_y, double viewport_width, double viewport_height, double placement_width,
+    double placement_height);
+PLENIX_EXPORT PlenixSavedGeometry plenix_image_drop_geometry(PlenixSavedGeometry slot, double image_width,
+    double image_height, double anchor_x, double anchor_y, double lift);
 PLENIX_EXPORT double plenix_image_rim(double width, double height);
-PLENIX_EXPORT bool plenix_scene_fit_image(PlenixScene* scene, uint64_t frame, double natural_width, double natural_height,
-    double viewport_width, double viewport_height);
+PLENIX_EXPORT bool plenix_scene_fit_image(PlenixScene* scene, uint64_t frame, double natural_width,
+    double natural_height, double viewport_width, double viewport_height);
 
 /* Content demand. */
-PLENIX_EXPORT uint64_t plenix_scene_content_demand(const PlenixScene* scene, uint64_t* out, uint32_t capacity, double view_width, double view_height);
+PLENIX_EXPORT uint64_t plenix_scene_content_demand(const PlenixScene* scene, uint64_t* out, uint32_t capacity,
+    double view_width, double view_height);
 
 /* Camera, travel and zoom; now is seconds of the host's monotonic clock. */
 PLENIX_EXPORT bool plenix_scene_restore_camera(PlenixScene* scene, double x, double y, double scale);
@@ -726,27 +719,29 @@ PLENIX_EXPORT bool plenix_scene_zoom_command(PlenixScene* scene, bool relative, 
 PLENIX_EXPORT bool plenix_scene_advance_tab_fit(PlenixScene* scene, double now);
 
 /* Fits, reveals and tabs; x, y, width, height are the viewport in view points. */
-PLENIX_EXPORT bool plenix_scene_fit_contents(PlenixScene* scene, bool selection_only, bool immediate,
-    double x, double y, double width, double height, double now);
-PLENIX_EXPORT bool plenix_scene_reveal(PlenixScene* scene, uint64_t frame, bool on_creation, bool immediate,
-    double x, double y, double width, double height, double now);
-PLENIX_EXPORT bool plenix_scene_reveal_link(PlenixScene* scene, uint64_t frame, bool immediate,
-    double x, double y, double width, double height, double now);
-PLENIX_EXPORT bool plenix_scene_fit_relationship(PlenixScene* scene, uint64_t from, uint64_t to,
-    double x, double y, double width, double height);
+PLENIX_EXPORT bool plenix_scene_fit_contents(PlenixScene* scene, bool selection_only, bool immediate, double x,
+    double y, double width, double height, double now);
+PLENIX_EXPORT bool plenix_scene_reveal(PlenixScene* scene, uint64_t frame, bool on_creation, bool immediate, double x,
+    double y, double width, double height, double now);
+PLENIX_EXPORT bool plenix_scene_reveal_link(PlenixScene* scene, uint64_t frame, bool immediate, double x, double y,
+    double width, double height, double now);
+PLENIX_EXPORT bool plenix_scene_fit_relationship(PlenixScene* scene, uint64_t from, uint64_t to, double x, double y,
+    double width, double height);
 PLENIX_EXPORT void plenix_scene_tab_slots(PlenixScene* scene, const uint32_t* tab_slots, uint32_t count);
-PLENIX_EXPORT bool plenix_scene_fit_tab(PlenixScene* scene, uint32_t slot, bool immediate,
-    double x, double y, double width, double height, double now);
-PLENIX_EXPORT void plenix_scene_resize_tab_fit(PlenixScene* scene, bool immediate,
-    double x, double y, double width, double height, double now);
+PLENIX_EXPORT bool plenix_scene_fit_tab(PlenixScene* scene, uint32_t slot, bool immediate, double x, double y,
+    double width, double height, double now);
+PLENIX_EXPORT void plenix_scene_resize_tab_fit(PlenixScene* scene, bool immediate, double x, double y, double width,
+    double height, double now);
 PLENIX_EXPORT void plenix_scene_cancel_tab_fit(PlenixScene* scene);
 
 /* Tidy layout and branch motion. */
 PLENIX_EXPORT double plenix_branch_gap(void);
-PLENIX_EXPORT PlenixBranchJob* plenix_scene_capture_branch(PlenixScene* scene, uint64_t root, bool automatic, double gap);
+PLENIX_EXPORT PlenixBranchJob* plenix_scene_capture_branch(PlenixScene* scene, uint64_t root, bool automatic,
+    double gap);
 PLENIX_EXPORT PlenixBranchJob* plenix_branch_solve(PlenixBranchJob* job);
 PLENIX_EXPORT PlenixBranchCheck plenix_scene_check_branch(const PlenixScene* scene, const PlenixBranchJob* job);
-PLENIX_EXPORT bool plenix_scene_apply_branch(PlenixScene* scene, const PlenixBranchPlacement* placements, uint64_t count, bool reduced_motion);
+PLENIX_EXPORT bool plenix_scene_apply_branch(PlenixScene* scene, const PlenixBranchPlacement* placements,
+    uint64_t count, bool reduced_motion);
 PLENIX_EXPORT void plenix_branch_release(PlenixBranchJob* job);
 PLENIX_EXPORT bool plenix_scene_has_branch(const PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT uint64_t plenix_scene_branch_epoch(const PlenixScene* scene);
@@ -756,40 +751,48 @@ PLENIX_EXPORT uint32_t plenix_scene_advance_branch_motion(PlenixScene* scene, bo
 PLENIX_EXPORT PlenixCornerHit plenix_scene_resize_hit(const PlenixScene* scene, double x, double y);
 PLENIX_EXPORT PlenixCornerHit plenix_scene_capture_corner(PlenixScene* scene, double x, double y, double maximum);
 PLENIX_EXPORT bool plenix_scene_resize_begin(PlenixScene* scene, uint64_t frame, double x, double y, double maximum);
-PLENIX_EXPORT bool plenix_scene_resize_frame(PlenixScene* scene, uint64_t frame, double width, double height, double maximum);
+PLENIX_EXPORT bool plenix_scene_resize_frame(PlenixScene* scene, uint64_t frame, double width, double height,
+    double maximum);
 PLENIX_EXPORT bool plenix_scene_resize_page(PlenixScene* scene, double width, double height);
 
 /* ----------------------------------------------------------------- renderer */
 
-PLENIX_EXPORT PlenixRenderer* plenix_create(void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded);
+PLENIX_EXPORT PlenixRenderer* plenix_create(void* layer, PlenixObservePresentation observe_presentation,
+    PlenixPresentEmbedded present_embedded);
 PLENIX_EXPORT void plenix_destroy(PlenixRenderer* renderer);
 PLENIX_EXPORT void* plenix_device(PlenixRenderer* renderer);
 PLENIX_EXPORT void plenix_fail(PlenixRenderer* renderer, uint32_t code);
 PLENIX_EXPORT void plenix_configure(PlenixRenderer* renderer, const PlenixConfiguration* configuration);
 PLENIX_EXPORT bool plenix_add_child(PlenixRenderer* renderer, void* layer);
 PLENIX_EXPORT bool plenix_needs_service(PlenixRenderer* renderer);
-PLENIX_EXPORT bool plenix_acquire(PlenixRenderer* renderer, uint32_t kind, uint32_t width, uint32_t height, PlenixPageAcquired* out);
+PLENIX_EXPORT bool plenix_acquire(PlenixRenderer* renderer, uint32_t kind, uint32_t width, uint32_t height,
+    PlenixPageAcquired* out);
 PLENIX_EXPORT bool plenix_finish(PlenixRenderer* renderer, PlenixSurfaceLease lease, bool completed);
 PLENIX_EXPORT void plenix_skip(PlenixRenderer* renderer);
 PLENIX_EXPORT void plenix_presentation_complete(uint8_t* cell, bool presented);
 PLENIX_EXPORT void plenix_presentation_release(uint8_t* cell);
-PLENIX_EXPORT bool plenix_map(uint32_t width, uint32_t height, double* out_x, double* out_y,
-    double origin_x, double origin_y, double scale, double point_x, double point_y);
+PLENIX_EXPORT bool plenix_map(uint32_t width, uint32_t height, double* out_x, double* out_y, double origin_x,
+    double origin_y, double scale, double point_x, double point_y);
 PLENIX_EXPORT bool plenix_draw(PlenixRenderer* renderer);
 PLENIX_EXPORT PlenixStatistics plenix_statistics(PlenixRenderer* renderer);
 PLENIX_EXPORT bool plenix_shutdown(PlenixRenderer* renderer);
 
 /* Scene submission. */
-PLENIX_EXPORT PlenixSceneStatus plenix_scene_submit(PlenixRenderer* renderer, PlenixScene* scene, PlenixConfiguration* configuration);
-PLENIX_EXPORT PlenixSceneStatus plenix_child_submit(PlenixRenderer* renderer, PlenixScene* scene, const PlenixConfiguration* configuration);
-PLENIX_EXPORT void plenix_focus_submit(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint64_t page, const PlenixConfiguration* configuration);
+PLENIX_EXPORT PlenixSceneStatus plenix_scene_submit(PlenixRenderer* renderer, PlenixScene* scene,
+    PlenixConfiguration* configuration);
+PLENIX_EXPORT PlenixSceneStatus plenix_child_submit(PlenixRenderer* renderer, PlenixScene* scene,
+    const PlenixConfiguration* configuration);
+PLENIX_EXPORT void plenix_focus_submit(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint64_t page,
+    const PlenixConfiguration* configuration);
 PLENIX_EXPORT bool plenix_remove_child(PlenixRenderer* renderer);
 
 /* Page surfaces. */
-PLENIX_EXPORT bool plenix_configure_page(PlenixRenderer* renderer, uint64_t page, const PlenixConfiguration* configuration, bool owns_popup);
+PLENIX_EXPORT bool plenix_configure_page(PlenixRenderer* renderer, uint64_t page,
+    const PlenixConfiguration* configuration, bool owns_popup);
 PLENIX_EXPORT bool plenix_advance_page(PlenixRenderer* renderer, uint64_t page);
 PLENIX_EXPORT void plenix_invalidate_page(PlenixRenderer* renderer, uint64_t page, bool reset_sequence);
-PLENIX_EXPORT void plenix_page_begin_document(PlenixRenderer* renderer, uint64_t page, uint64_t document, bool new_generation);
+PLENIX_EXPORT void plenix_page_begin_document(PlenixRenderer* renderer, uint64_t page, uint64_t document,
+    bool new_generation);
 PLENIX_EXPORT bool plenix_page_progress(PlenixRenderer* renderer, uint64_t page, uint64_t document, double progress);
 PLENIX_EXPORT PlenixConfiguration plenix_page_viewport(PlenixRenderer* renderer, uint64_t page);
 PLENIX_EXPORT bool plenix_page_enabled(PlenixRenderer* renderer, uint64_t page);
@@ -804,43 +807,50 @@ PLENIX_EXPORT void plenix_promote_surface(PlenixRenderer* renderer, uint64_t pag
 PLENIX_EXPORT void plenix_foreground(PlenixRenderer* renderer, uint64_t page);
 PLENIX_EXPORT bool plenix_stage_page(PlenixRenderer* renderer, uint64_t page, bool stage);
 PLENIX_EXPORT void plenix_output_capacity_changed(PlenixRenderer* renderer, uint8_t state);
-PLENIX_EXPORT bool plenix_acquire_page(PlenixRenderer* renderer, uint64_t page, bool popup, const PlenixPagePaint* paint, PlenixPageAcquired* out);
+PLENIX_EXPORT bool plenix_acquire_page(PlenixRenderer* renderer, uint64_t page, bool popup,
+    const PlenixPagePaint* paint, PlenixPageAcquired* out);
 PLENIX_EXPORT void plenix_focus_native_surface(PlenixRenderer* renderer, uint64_t page);
 
 /* Focus travel. */
 PLENIX_EXPORT void plenix_focus_travel(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, bool entering,
-    bool reduced_motion, uint64_t token, uint32_t frame_rate, uint64_t child_frame, double top_inset,
-    double view_width, double view_height);
+    bool reduced_motion, uint64_t token, uint32_t frame_rate, uint64_t child_frame, double top_inset, double view_width,
+    double view_height);
 PLENIX_EXPORT void plenix_cancel_focus_travel(PlenixRenderer* renderer);
 PLENIX_EXPORT bool plenix_focus_travelling(PlenixRenderer* renderer);
-PLENIX_EXPORT uint64_t plenix_focus_layer_poses(PlenixRenderer* renderer, uint64_t token, uint32_t frame_rate, bool no_offset,
-    PlenixLayerPose* out, uint64_t capacity, double view_width, double view_height, double offset_seconds);
-PLENIX_EXPORT bool plenix_resolve_first_focus_sample(PlenixRenderer* renderer, const PlenixDisplayedScene* displayed, uint64_t token, bool presented);
+PLENIX_EXPORT uint64_t plenix_focus_layer_poses(PlenixRenderer* renderer, uint64_t token, uint32_t frame_rate,
+    bool no_offset, PlenixLayerPose* out, uint64_t capacity, double view_width, double view_height,
+    double offset_seconds);
+PLENIX_EXPORT bool plenix_resolve_first_focus_sample(PlenixRenderer* renderer, const PlenixDisplayedScene* displayed,
+    uint64_t token, bool presented);
 
 /* Frame fades. */
-PLENIX_EXPORT void plenix_set_resize_grip(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame, uint32_t corner, bool reduced_motion);
+PLENIX_EXPORT void plenix_set_resize_grip(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame, uint32_t corner,
+    bool reduced_motion);
 
 /* Captures, bitmap previews and thumbnails; pixels are read during the call only. */
 PLENIX_EXPORT bool plenix_capture_page(PlenixRenderer* renderer, PlenixScene* scene, uint64_t page, uint64_t frame);
 PLENIX_EXPORT uint64_t plenix_publish_captures(PlenixRenderer* renderer, const PlenixScenePair* scenes, uint32_t count);
 PLENIX_EXPORT bool plenix_bitmap_preview(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint64_t page,
-    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length, double logical_width, double logical_height);
-PLENIX_EXPORT bool plenix_media_preview(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame,
-    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length);
+    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length, double logical_width,
+    double logical_height);
+PLENIX_EXPORT bool plenix_media_preview(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint32_t width,
+    uint32_t height, const uint8_t* pixels, uint64_t length);
 PLENIX_EXPORT uint32_t plenix_thumbnail_size(PlenixRenderer* renderer, const PlenixScene* scene, uint64_t frame,
     double viewport_width, double viewport_height, double scale, double ignored);
-PLENIX_EXPORT bool plenix_saved_thumbnail(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame,
-    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length,
-    double viewport_width, double viewport_height, double ignored_scale, double ignored);
+PLENIX_EXPORT bool plenix_saved_thumbnail(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint32_t width,
+    uint32_t height, const uint8_t* pixels, uint64_t length, double viewport_width, double viewport_height,
+    double ignored_scale, double ignored);
 PLENIX_EXPORT bool plenix_has_preview(PlenixRenderer* renderer, const PlenixScene* scene, uint64_t frame);
 PLENIX_EXPORT void* plenix_copy_frame_preview(PlenixRenderer* renderer, const PlenixScene* scene, uint64_t frame);
 
 /* Captions and header controls. */
-PLENIX_EXPORT void plenix_set_caption(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame, uint32_t width, uint32_t height,
-    const PlenixCaptionMetrics* metrics, const uint8_t* pixels, const float* cuts, double scale, size_t cut_count);
+PLENIX_EXPORT void plenix_set_caption(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame, uint32_t width,
+    uint32_t height, const PlenixCaptionMetrics* metrics, const uint8_t* pixels, const float* cuts, double scale,
+    size_t cut_count);
 PLENIX_EXPORT void plenix_set_header_skin(PlenixRenderer* renderer, uint32_t width, uint32_t height,
     const PlenixSkinMetrics* metrics, const uint8_t* pixels, double scale);
-PLENIX_EXPORT void plenix_set_header_state(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame, const PlenixHeaderState* state);
+PLENIX_EXPORT void plenix_set_header_state(PlenixRenderer* renderer, uint64_t plenix, uint64_t frame,
+    const PlenixHeaderState* state);
 
 /* ------------------------------------------------------ page lifecycle registry */
 
@@ -848,7 +858,8 @@ PLENIX_EXPORT void plenix_set_header_state(PlenixRenderer* renderer, uint64_t pl
 PLENIX_EXPORT PageRegistry* pages_create(void);
 PLENIX_EXPORT void pages_destroy(PageRegistry* registry);
 PLENIX_EXPORT void pages_select_plenix(PageRegistry* registry, uint64_t plenix, uint64_t now, uint64_t idle_ms);
-PLENIX_EXPORT PageReservation pages_admit_frame(PageRegistry* registry, uint64_t plenix, uint64_t frame, bool foreground, uint64_t now);
+PLENIX_EXPORT PageReservation pages_admit_frame(PageRegistry* registry, uint64_t plenix, uint64_t frame,
+    bool foreground, uint64_t now);
 PLENIX_EXPORT uint32_t pages_prepare(PageRegistry* registry, uint64_t plenix, uint64_t frame, uint64_t now);
 PLENIX_EXPORT uint64_t pages_activate(PageRegistry* registry, uint64_t plenix, uint64_t frame, uint64_t now);
 PLENIX_EXPORT uint64_t pages_reserve_child(PageRegistry* registry, uint64_t key, uint64_t now);
@@ -857,10 +868,13 @@ PLENIX_EXPORT void pages_cancel_load(PageRegistry* registry, uint64_t plenix, ui
 PLENIX_EXPORT void pages_cancel_loads(PageRegistry* registry);
 PLENIX_EXPORT uint32_t pages_queued(const PageRegistry* registry);
 PLENIX_EXPORT uint32_t pages_waiting(const PageRegistry* registry, uint64_t plenix, uint64_t frame);
-PLENIX_EXPORT void pages_service_requests(PageRegistry* registry, uint64_t now, uint64_t plenix, uint64_t frame, bool foreground_only);
+PLENIX_EXPORT void pages_service_requests(PageRegistry* registry, uint64_t now, uint64_t plenix, uint64_t frame,
+    bool foreground_only);
 PLENIX_EXPORT uint64_t pages_promote(PageRegistry* registry, uint64_t plenix, uint64_t frame, uint64_t now);
-PLENIX_EXPORT uint32_t pages_event(PageRegistry* registry, uint32_t code, uint64_t page, uint64_t token, bool flag, uint64_t now);
-PLENIX_EXPORT uint32_t pages_tick(PageRegistry* registry, uint64_t now, uint64_t grace_ms, bool critical, bool close_allowed);
+PLENIX_EXPORT uint32_t pages_event(PageRegistry* registry, uint32_t code, uint64_t page, uint64_t token, bool flag,
+    uint64_t now);
+PLENIX_EXPORT uint32_t pages_tick(PageRegistry* registry, uint64_t now, uint64_t grace_ms, bool critical,
+    bool close_allowed);
 PLENIX_EXPORT PageEffectRecord pages_next_effect(PageRegistry* registry);
 PLENIX_EXPORT PageStatus pages_status(const PageRegistry* registry, uint64_t plenix, uint64_t frame);
 PLENIX_EXPORT void pages_protect(PageRegistry* registry, uint64_t page, uint32_t reason, bool on);
@@ -869,7 +883,8 @@ PLENIX_EXPORT void pages_close_refused(PageRegistry* registry, uint64_t page);
 PLENIX_EXPORT PageReservation pages_admit_preview(PageRegistry* registry);
 PLENIX_EXPORT uint32_t pages_park_preview(PageRegistry* registry, uint64_t page);
 PLENIX_EXPORT void pages_release_preview(PageRegistry* registry, uint64_t page);
-PLENIX_EXPORT uint32_t pages_adopt_preview(PageRegistry* registry, uint64_t page, uint64_t plenix, uint64_t frame, uint64_t now);
+PLENIX_EXPORT uint32_t pages_adopt_preview(PageRegistry* registry, uint64_t page, uint64_t plenix, uint64_t frame,
+    uint64_t now);
 PLENIX_EXPORT uint32_t pages_keep_private_preview(PageRegistry* registry, uint64_t page);
 PLENIX_EXPORT PageReservation pages_admit_private(PageRegistry* registry);
 PLENIX_EXPORT void pages_release_private(PageRegistry* registry, uint64_t page);
@@ -879,7 +894,8 @@ PLENIX_EXPORT void pages_release_private(PageRegistry* registry, uint64_t page);
 PLENIX_EXPORT ResumeInput* resume_input_create(uint64_t page, uint64_t document, uint64_t activation, uint64_t now);
 PLENIX_EXPORT uint32_t resume_input_admit(ResumeInput* input, uint64_t page, uint64_t document, uint64_t activation,
     uint64_t item, uint32_t size, uint64_t now);
-PLENIX_EXPORT uint32_t resume_input_valid(ResumeInput* input, uint64_t page, uint64_t document, uint64_t activation, uint64_t now);
+PLENIX_EXPORT uint32_t resume_input_valid(ResumeInput* input, uint64_t page, uint64_t document, uint64_t activation,
+    uint64_t now);
 PLENIX_EXPORT void resume_input_destroy(ResumeInput* input);
 
 #ifdef __cplusplus

@@ -10,9 +10,9 @@ namespace plenix::renderer {
 
 namespace {
 
-constexpr Color defaultAccent{0.1f, 0.55f, 1.0f, 1.0f};
-constexpr Color uncardedHeader{0.15f, 0.17f, 0.2f, 1.0f};
-constexpr Color emptyBody{0.12f, 0.12f, 0.12f, 1.0f};
+constexpr Color defaultAccent {0.1f, 0.55f, 1.0f, 1.0f};
+constexpr Color uncardedHeader {0.15f, 0.17f, 0.2f, 1.0f};
+constexpr Color emptyBody {0.12f, 0.12f, 0.12f, 1.0f};
 constexpr double markerWidth = 16;
 constexpr double markerHeight = 24;
 constexpr std::size_t markerQuads = 26;
@@ -44,7 +44,7 @@ public:
         , m_previews(previews)
         , m_lists(lists)
         , m_placeholder(previews.placeholder_binding().get())
-        , m_full{0, 0, inputs.configuration.drawable_pixels[0], inputs.configuration.drawable_pixels[1]}
+        , m_full {0, 0, inputs.configuration.drawable_pixels[0], inputs.configuration.drawable_pixels[1]}
         , m_scale(inputs.configuration.backing_scale)
         , m_colors(hasFrameColors(inputs.configuration.web_frame_colors))
     {
@@ -56,9 +56,9 @@ public:
         if (snapshot != nullptr) {
             std::optional<ConnectorProjection> projection;
             if (m_in.projection)
-                projection = ConnectorProjection{*m_in.projection, true};
+                projection = ConnectorProjection {*m_in.projection, true};
             append_connectors(m_lists.connectors, snapshot->connectors, m_in.configuration, projection,
-                ConnectorFades{&m_fades, m_in.now});
+                ConnectorFades {&m_fades, m_in.now});
         }
         if (snapshot == nullptr) {
             page(0, 0, {0, 0, viewWidth(), viewHeight()}, 1);
@@ -92,7 +92,7 @@ private:
 
     Composition composition()
     {
-        return Composition{m_lists.vertices, m_lists.shapes, m_lists.items, m_in.configuration, m_placeholder, m_full};
+        return Composition {m_lists.vertices, m_lists.shapes, m_lists.items, m_in.configuration, m_placeholder, m_full};
     }
 
     gpu::PixelRect clipOf(const scene::Rect& rect) const
@@ -103,7 +103,7 @@ private:
     void setShape(std::size_t item, const ShapeInstance& shape)
     {
         if (m_lists.shapes.size() < item + 2)
-            m_lists.shapes.resize(item + 2, ShapeInstance{});
+            m_lists.shapes.resize(item + 2, ShapeInstance {});
         m_lists.shapes[item + 1] = shape;
     }
 
@@ -112,7 +112,7 @@ private:
         if (m_lists.shapes.empty())
             m_lists.shapes.push_back(strokeShape);
         m_lists.shapes[0] = strokeShape;
-        m_lists.shapes.resize(m_lists.items.size() + 1, ShapeInstance{});
+        m_lists.shapes.resize(m_lists.items.size() + 1, ShapeInstance {});
     }
 
     // A plain quad over the placeholder texture, clipped to `clip` (the whole target without).
@@ -122,7 +122,7 @@ private:
         if (!(rect.width > 0) || !(rect.height > 0) || !(color[3] > 0))
             return false;
         append_quad(m_lists.vertices, rect, color, m_in.configuration);
-        m_lists.items.push_back(DrawItem{m_placeholder, clip ? clipOf(*clip) : m_full});
+        m_lists.items.push_back(DrawItem {m_placeholder, clip ? clipOf(*clip) : m_full});
         return true;
     }
 
@@ -130,8 +130,9 @@ private:
     ShapeInstance roundedMask(const scene::Rect& rect, double a, double b = 0, double c = 0) const
     {
         const double s = m_scale;
-        return ShapeInstance{{static_cast<float>((rect.x + rect.width / 2) * s), static_cast<float>((rect.y + rect.height / 2) * s),
-                                 static_cast<float>(rect.width / 2 * s), static_cast<float>(rect.height / 2 * s)},
+        return ShapeInstance {{static_cast<float>((rect.x + rect.width / 2) * s),
+                                  static_cast<float>((rect.y + rect.height / 2) * s),
+                                  static_cast<float>(rect.width / 2 * s), static_cast<float>(rect.height / 2 * s)},
             {static_cast<float>(a * s), static_cast<float>(b * s), static_cast<float>(c * s),
                 static_cast<float>(gpu::ShapeMode::RoundedBox)}};
     }
@@ -140,7 +141,7 @@ private:
     bool page(std::uint32_t mode, std::uint8_t slot, const scene::Rect& area, double zoom)
     {
         const std::size_t before = m_lists.items.size();
-        append_page(m_lists.vertices, m_lists.items, PagePlacement{area.x, area.y, area.width, area.height, 0, 0},
+        append_page(m_lists.vertices, m_lists.items, PagePlacement {area.x, area.y, area.width, area.height, 0, 0},
             m_in.claim.latest, m_in.bindings, mode, slot, zoom, m_in.configuration);
         for (std::size_t i = before; i < m_lists.items.size(); ++i)
             m_lists.live_items.push_back(i);
@@ -155,10 +156,11 @@ private:
             return;
         const double z = r.width / f.bounds.width;
         const auto map = [&](const scene::Rect& b) {
-            return scene::Rect{r.x + (b.x - f.bounds.x) * z, r.y + (b.y - f.bounds.y) * z, b.width * z, b.height * z};
+            return scene::Rect {r.x + (b.x - f.bounds.x) * z, r.y + (b.y - f.bounds.y) * z, b.width * z, b.height * z};
         };
         const double h = f.header_height;
-        const bool carded = (f.kind == scene::FrameKind::Webpage || f.kind == scene::FrameKind::Image) && h > 0 && m_colors;
+        const bool carded =
+            (f.kind == scene::FrameKind::Webpage || f.kind == scene::FrameKind::Image) && h > 0 && m_colors;
         const scene::Rect body = map(f.body());
         const scene::Rect content = map(f.content_area());
         const scene::Rect header = map(f.header_box(z));
@@ -219,14 +221,14 @@ private:
                 area.width = shown->logical->first * z;
                 area.height = shown->logical->second * z;
             } else if (f.kind == scene::FrameKind::Image && f.capture_size.width > 0 && f.capture_size.height > 0) {
-                const double factor
-                    = std::min(content.width / f.capture_size.width, content.height / f.capture_size.height);
+                const double factor =
+                    std::min(content.width / f.capture_size.width, content.height / f.capture_size.height);
                 const double w = f.capture_size.width * factor;
                 const double ht = f.capture_size.height * factor;
                 area = {content.x + (content.width - w) / 2, content.y + (content.height - ht) / 2, w, ht};
             }
-            append_quad(m_lists.vertices, area, Color{1, 1, 1, 1}, m_in.configuration);
-            m_lists.items.push_back(DrawItem{shown->binding.get(), clipOf(content)});
+            append_quad(m_lists.vertices, area, Color {1, 1, 1, 1}, m_in.configuration);
+            m_lists.items.push_back(DrawItem {shown->binding.get(), clipOf(content)});
             m_lists.references.push_back(shown);
         } else if (!live) {
             solid(content, emptyBody, std::nullopt);
@@ -243,11 +245,10 @@ private:
                 m_lists.composed.emplace_back(*f.page, document);
         }
         // A loading frame shows the shimmer through its picture.
-        const ShapeInstance mask = loading && picture
-            ? ShapeInstance{roundedMask(body, 20 * z).bounds,
-                  {static_cast<float>(20 * z * m_scale), static_cast<float>(m_shimmer), 0,
-                      static_cast<float>(gpu::ShapeMode::ShimmerBand)}}
-            : roundedMask(body, 20 * z);
+        const ShapeInstance mask = loading && picture ? ShapeInstance {roundedMask(body, 20 * z).bounds,
+                                       {static_cast<float>(20 * z * m_scale), static_cast<float>(m_shimmer), 0,
+                                           static_cast<float>(gpu::ShapeMode::ShimmerBand)}}
+                                                      : roundedMask(body, 20 * z);
         for (std::size_t i = contentBegin; i < m_lists.items.size(); ++i)
             setShape(i, mask);
         // A page arriving without a picture to replace comes in through a short blur.
@@ -264,8 +265,8 @@ private:
         const double band = m_fades.sample(f.id, 9, 0, loading, m_in.now);
         if (band > 0) {
             const Color edge = scaled(premultiplied(colors.loading_edge), band * 0.8 * 0.48);
-            if (solid({body.x + m_band[0] * body.width, body.y, (m_band[1] - m_band[0]) * body.width, body.height}, edge,
-                    content))
+            if (solid({body.x + m_band[0] * body.width, body.y, (m_band[1] - m_band[0]) * body.width, body.height},
+                    edge, content))
                 setShape(m_lists.items.size() - 1, roundedMask(body, 20 * z));
         }
 
@@ -273,7 +274,7 @@ private:
             card.rounded(content, premultiplied(colors.edge), std::nullopt, 20 * z, z, 0);
 
         if (m_fades.sample(f.id, 0, 0, loading, m_in.now) > 0) {
-            const Color flash = m_fades.arrival_color(f.id, Color{0, 0, 0, 0}, premultiplied(colors.focus), m_in.now);
+            const Color flash = m_fades.arrival_color(f.id, Color {0, 0, 0, 0}, premultiplied(colors.focus), m_in.now);
             solid(header, flash, std::nullopt);
         }
 
@@ -301,10 +302,11 @@ private:
         const double width = std::max(rect.width, rect.height * aspect);
         const double height = width / aspect;
         append_quad(m_lists.vertices,
-            {rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height}, Color{1, 1, 1, 1},
+            {rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height}, Color {1, 1, 1, 1},
             m_in.configuration);
         const CachedImage* art = m_in.tab_art[index];
-        m_lists.items.push_back(DrawItem{art != nullptr && art->binding ? art->binding.get() : m_placeholder, clipOf(rect)});
+        m_lists.items.push_back(
+            DrawItem {art != nullptr && art->binding ? art->binding.get() : m_placeholder, clipOf(rect)});
     }
 
     // The popup of the page that shows one, above every card, placed by that page's frame.
@@ -323,8 +325,9 @@ private:
             const double y = entry.view.y + (content.y - f.bounds.y) * z;
             const double* origin = record->second.configuration.popup_origin;
             const std::size_t before = m_lists.items.size();
-            append_page(m_lists.vertices, m_lists.items, PagePlacement{x, y, viewWidth() - x, viewHeight() - y, origin[0], origin[1]},
-                m_in.claim.latest, m_in.bindings, 1, 0, z, m_in.configuration);
+            append_page(m_lists.vertices, m_lists.items,
+                PagePlacement {x, y, viewWidth() - x, viewHeight() - y, origin[0], origin[1]}, m_in.claim.latest,
+                m_in.bindings, 1, 0, z, m_in.configuration);
             for (std::size_t i = before; i < m_lists.items.size(); ++i)
                 m_lists.live_items.push_back(i);
             return;
@@ -345,10 +348,10 @@ private:
         const double cy = (sy > 0 ? body.y + body.height - 24 * z : body.y + 24 * z) - sy * slide;
         const double radius = 28 * z;
         const double reach = radius + 4 * z;
-        const scene::Rect box{cx - reach, cy - reach, 2 * reach, 2 * reach};
+        const scene::Rect box {cx - reach, cy - reach, 2 * reach, 2 * reach};
         const double s = m_scale;
-        const ShapeInstance arc{{static_cast<float>(cx * s), static_cast<float>(cy * s), static_cast<float>(sx),
-                                    static_cast<float>(sy)},
+        const ShapeInstance arc {{static_cast<float>(cx * s), static_cast<float>(cy * s), static_cast<float>(sx),
+                                     static_cast<float>(sy)},
             {static_cast<float>(radius * s), static_cast<float>(2 * z * s), 0.2419218956f,
                 static_cast<float>(gpu::ShapeMode::Arc)}};
         const Color color = scaled(premultiplied(m_in.configuration.web_frame_colors.grip), alpha);
@@ -370,7 +373,7 @@ private:
         const HeaderState* state = stateFound != m_in.header_states.end() ? &stateFound->second : nullptr;
         const auto flag = [](const bool& value) { return (std::bit_cast<std::uint8_t>(value) & 1) != 0; };
 
-        CaptionLists lists{m_lists.vertices, m_lists.items, m_in.configuration};
+        CaptionLists lists {m_lists.vertices, m_lists.items, m_in.configuration};
         double controls = 0;
         if (state != nullptr) {
             const auto skin = m_in.captions.find(CaptionKey::skin());
@@ -379,20 +382,22 @@ private:
                 controls = draw_controls(*skin->second, header, *metrics, *state, m_fades, f.id, lists, m_in.now);
             }
         }
-        const double reveal = m_fades.sample(f.id, 3, 0,
-            state != nullptr && flag(state->revealed) && flag(state->full_detail), m_in.now);
+        const double reveal =
+            m_fades.sample(f.id, 3, 0, state != nullptr && flag(state->revealed) && flag(state->full_detail), m_in.now);
         const double alpha = m_fades.sample(f.id, 4, 0, state != nullptr && flag(state->detailed), m_in.now);
         const double reserve = state != nullptr && flag(state->compactActions) ? controls : 0;
         const double rowHeight = texture.image->row_height();
-        const ItemRange range = draw_caption(texture, header.x + captionInset, header.y + (header.height - rowHeight) / 2,
-            lists, header.width - 2 * captionInset, controls, reveal, alpha, reserve);
+        const ItemRange range =
+            draw_caption(texture, header.x + captionInset, header.y + (header.height - rowHeight) / 2, lists,
+                header.width - 2 * captionInset, controls, reveal, alpha, reserve);
 
         const bool loading = state != nullptr && flag(state->loading);
         const double strength = m_fades.sample(f.id, 10, 0, loading, m_in.now) * 0.8;
         if (m_in.grip_reduced_motion || range.empty() || !(strength > 0))
             return;
         const std::span<const DrawItem> items(m_lists.items.data() + range.begin, range.end - range.begin);
-        if (std::ranges::all_of(items, [](const DrawItem& item) { return item.clip.width == 0 || item.clip.height == 0; }))
+        if (std::ranges::all_of(items,
+                [](const DrawItem& item) { return item.clip.width == 0 || item.clip.height == 0; }))
             return;
         const ShapeInstance mask = shimmer_mask(items, static_cast<float>(m_shimmer), static_cast<float>(strength));
         for (std::size_t i = range.begin; i < range.end; ++i)
@@ -409,10 +414,7 @@ private:
         solid({r.x + r.width - t, r.y + t, t, r.height - 2 * t}, color, std::nullopt);
     }
 
-    Color accent() const
-    {
-        return m_colors ? premultiplied(m_in.configuration.selection_color) : defaultAccent;
-    }
+    Color accent() const { return m_colors ? premultiplied(m_in.configuration.selection_color) : defaultAccent; }
 
     void marquee(const scene::Rect& rect)
     {
@@ -435,7 +437,7 @@ private:
     std::optional<GripShown> m_grip;
     // The shimmer's position across a body and the band it lights, from the renderer's clock.
     double m_shimmer = std::fmod(m_in.now / 1.7, 1.0) * 1.68 - 0.34;
-    std::array<double, 2> m_band{std::max(m_shimmer - 0.34, 0.0), std::min(m_shimmer + 0.34, 1.0)};
+    std::array<double, 2> m_band {std::max(m_shimmer - 0.34, 0.0), std::min(m_shimmer + 0.34, 1.0)};
 };
 
 } // namespace
@@ -446,7 +448,7 @@ Color marker_color(std::uint64_t revision, std::size_t i)
         return {1, 0, 1, 1};
     if (i == markerQuads - 1)
         return {0, 1, 1, 1};
-    return ((revision >> (i - 1)) & 1) != 0 ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1};
+    return ((revision >> (i - 1)) & 1) != 0 ? Color {1, 1, 1, 1} : Color {0, 0, 0, 1};
 }
 
 void compose_board(const BoardInputs& inputs, FrameFades& fades, PreviewCache& previews, BoardLists& lists)

@@ -44,7 +44,7 @@ struct BoardInputs {
     bool pages_mode = false;
     std::uint64_t popup_page = 0;
     double now = 0;
-    std::array<const CachedImage*, 2> tab_art{};
+    std::array<const CachedImage*, 2> tab_art {};
 };
 
 struct BoardLists {
@@ -52,9 +52,9 @@ struct BoardLists {
     std::vector<ShapeInstance> shapes;
     std::vector<DrawItem> items;
     std::vector<QuadVertex> connectors;
-    std::vector<std::size_t> live_items;                          // items showing a live page
+    std::vector<std::size_t> live_items;                           // items showing a live page
     std::vector<std::pair<std::uint64_t, std::uint64_t>> composed; // (page, document) shown live
-    std::vector<std::shared_ptr<const void>> references;          // textures the GPU work reads
+    std::vector<std::shared_ptr<const void>> references;           // textures the GPU work reads
 };
 
 // One flight slot's 3 MiB buffer holds the vertex and shape records of a composition.
@@ -78,7 +78,10 @@ struct Encoding {
 std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, const BoardLists& lists);
 
 // The tile artwork a fixture tile of `code` shows, and its pixel size.
-inline std::size_t tab_art_index(std::uint32_t code) { return code % 3 == 0 ? 0 : 1; }
+inline std::size_t tab_art_index(std::uint32_t code)
+{
+    return code % 3 == 0 ? 0 : 1;
+}
 inline constexpr std::uint32_t tabArtSizes[2][2] = {{380, 252}, {928, 512}};
 
 void compose_board(const BoardInputs& inputs, FrameFades& fades, PreviewCache& previews, BoardLists& lists);

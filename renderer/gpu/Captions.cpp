@@ -36,7 +36,7 @@ bool usableScale(double scale)
 
 std::vector<std::byte> copyPixels(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::byte> copy(std::size_t{width} * height * 4);
+    std::vector<std::byte> copy(std::size_t {width} * height * 4);
     std::memcpy(copy.data(), pixels, copy.size());
     return copy;
 }
@@ -60,9 +60,9 @@ struct Fitter {
             return full;
         }
         const double limit = room - ellipsisWidth;
-        const auto n = std::upper_bound(cuts.begin(), cuts.end(), limit,
-                           [](double value, float cut) { return value < cut; })
-            - cuts.begin();
+        const auto n = std::upper_bound(cuts.begin(), cuts.end(), limit, [](double value, float cut) {
+            return value < cut;
+        }) - cuts.begin();
         const double w = n > 0 ? cuts[static_cast<std::size_t>(n - 1)] : 0;
         if (w > 0)
             sprite(image, binding, {source_x, row * h, w, h}, {x0 + offset, y0, w, h}, lists, alpha);
@@ -85,7 +85,7 @@ std::optional<CaptionImage> makeCaption(std::uint32_t width, std::uint32_t heigh
 {
     if (pixels == nullptr || width < 1 || width > captionMaxWidth || height < 1 || height > captionMaxHeight
         || !usableScale(scale) || cut_count > captionMaxCuts
-        || cut_count < std::uint64_t{metrics.title_cuts} + metrics.domain_cuts || (cut_count > 0 && cuts == nullptr))
+        || cut_count < std::uint64_t {metrics.title_cuts} + metrics.domain_cuts || (cut_count > 0 && cuts == nullptr))
         return std::nullopt;
     CaptionImage image;
     image.pixels = copyPixels(pixels, width, height);
@@ -119,14 +119,14 @@ void sprite(const CaptionImage& image, const gpu::BindGroup* binding, const Sour
         return;
     const float a = static_cast<float>(alpha);
     const std::size_t first = lists.vertices.size();
-    append_quad(lists.vertices, destination, Color{a, a, a, a}, lists.configuration);
+    append_quad(lists.vertices, destination, Color {a, a, a, a}, lists.configuration);
     for (std::size_t i = first; i < lists.vertices.size(); ++i) {
         QuadVertex& vertex = lists.vertices[i];
         vertex.uv[0] = static_cast<float>((source.x + source.width * vertex.uv[0]) * image.scale / image.width);
         vertex.uv[1] = static_cast<float>((source.y + source.height * vertex.uv[1]) * image.scale / image.height);
     }
     const PlenixConfiguration& target = lists.configuration;
-    lists.items.push_back(DrawItem{binding,
+    lists.items.push_back(DrawItem {binding,
         gpu::clip_rect(destination.x, destination.y, destination.width, destination.height, target.drawable_pixels[0],
             target.drawable_pixels[1], target.backing_scale)});
 }
@@ -145,13 +145,14 @@ ItemRange draw_caption(const CaptionTexture& caption, double x0, double y0, Capt
     const std::span<const float> cuts(image.cuts);
     const std::size_t titleCuts = std::min<std::size_t>(metrics->title_cuts, cuts.size());
     const std::size_t domainCuts = std::min<std::size_t>(metrics->domain_cuts, cuts.size() - titleCuts);
-    const Fitter fitter{caption, lists, x0, y0, h};
+    const Fitter fitter {caption, lists, x0, y0, h};
     const double a = available;
     fitter.fit(0, cuts.subspan(0, titleCuts), textStart, metrics->title_width, textStart, a - title_reserve - textStart,
         (1 - reveal) * alpha);
     if (reveal != 0) {
         const double a2 = std::max(a - controls_width - metrics->domain_x - 5, 0.0);
-        const double domainRoom = a2 - std::min<double>(metrics->suffix_width, a2 - std::min<double>(metrics->domain_width, 0.55 * a2));
+        const double domainRoom =
+            a2 - std::min<double>(metrics->suffix_width, a2 - std::min<double>(metrics->domain_width, 0.55 * a2));
         const double v = fitter.fit(1, cuts.subspan(titleCuts, domainCuts), textStart, metrics->domain_width,
             metrics->domain_x, domainRoom, reveal);
         fitter.fit(2, cuts.subspan(titleCuts + domainCuts), 0, metrics->suffix_width, metrics->domain_x + v, a2 - v,
@@ -234,8 +235,8 @@ double draw_controls(const CaptionTexture& skin, const scene::Rect& header, cons
         if (n == 1 && identityWidth < m->identity_min)
             continue;
         const bool enabled = bit(state.enabled, n);
-        const double hover = fades.sample(fade_key, 8, static_cast<std::uint8_t>(n),
-            revealed && enabled && bit(state.hovered, n), now);
+        const double hover =
+            fades.sample(fade_key, 8, static_cast<std::uint8_t>(n), revealed && enabled && bit(state.hovered, n), now);
         std::optional<std::pair<int, double>> background;
         if (!enabled)
             background = {{0, a}};
@@ -276,7 +277,7 @@ ShapeInstance shimmer_mask(std::span<const DrawItem> items, float phase, float s
     }
     const gpu::PixelRect& first = items.front().clip;
     const float half = static_cast<float>(right - left) / 2;
-    return ShapeInstance{{static_cast<float>(left) + half, first.y + first.height / 2.0f, half, first.height / 2.0f},
+    return ShapeInstance {{static_cast<float>(left) + half, first.y + first.height / 2.0f, half, first.height / 2.0f},
         {0, phase, strength, static_cast<float>(gpu::ShapeMode::ShimmerShade)}};
 }
 

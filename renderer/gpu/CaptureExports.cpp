@@ -10,8 +10,8 @@
 #include <cmath>
 
 using plenix::renderer::CaptionKey;
-using plenix::renderer::Renderer;
 using plenix::renderer::guarded;
+using plenix::renderer::Renderer;
 using plenix::scene::Frame;
 using plenix::scene::FrameKind;
 
@@ -74,7 +74,7 @@ PLENIX_EXPORT uint64_t plenix_publish_captures(PlenixRenderer* renderer, const P
 {
     if (scenes == nullptr || count > maximumScenePairs)
         return 0;
-    return guarded(renderer, std::uint64_t{0}, [&](Renderer& r) {
+    return guarded(renderer, std::uint64_t {0}, [&](Renderer& r) {
         std::uint64_t applied = 0;
         for (std::uint32_t i = 0; i < publishedPerCall; ++i) {
             const auto record = r.take_capture();
@@ -87,10 +87,11 @@ PLENIX_EXPORT uint64_t plenix_publish_captures(PlenixRenderer* renderer, const P
 }
 
 PLENIX_EXPORT bool plenix_bitmap_preview(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, uint64_t page,
-    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length, double logical_width, double logical_height)
+    uint32_t width, uint32_t height, const uint8_t* pixels, uint64_t length, double logical_width,
+    double logical_height)
 {
     if (scene == nullptr || pixels == nullptr || width < 1 || width > 512 || height < 1 || height > 512
-        || length != std::uint64_t{width} * height * 4)
+        || length != std::uint64_t {width} * height * 4)
         return false;
     return guarded(renderer, false, [&](Renderer& r) {
         const Frame* record = scene->scene.find(frame);
@@ -101,13 +102,13 @@ PLENIX_EXPORT bool plenix_bitmap_preview(PlenixRenderer* renderer, PlenixScene* 
             if (static_cast<std::uint32_t>(record->kind) < static_cast<std::uint32_t>(FrameKind::Pdf))
                 return false;
         } else {
-            if (!record->embedded || record->page != std::optional<std::uint64_t>(page) || record->kind != FrameKind::Webpage
-                || !positive(logical_width) || !positive(logical_height))
+            if (!record->embedded || record->page != std::optional<std::uint64_t>(page)
+                || record->kind != FrameKind::Webpage || !positive(logical_width) || !positive(logical_height))
                 return false;
             logical = {logical_width, logical_height};
         }
-        const auto key = r.enqueue_bitmap_preview(scene->scene.plenix(), *record, width, height, logical,
-            pixelSpan(pixels, length));
+        const auto key =
+            r.enqueue_bitmap_preview(scene->scene.plenix(), *record, width, height, logical, pixelSpan(pixels, length));
         if (!key)
             return false;
         scene->scene.request_preview(frame, key->token);
@@ -126,7 +127,7 @@ PLENIX_EXPORT uint32_t plenix_thumbnail_size(PlenixRenderer* renderer, const Ple
 {
     if (scene == nullptr)
         return 0;
-    return guarded(renderer, std::uint32_t{0}, [&](Renderer& r) -> std::uint32_t {
+    return guarded(renderer, std::uint32_t {0}, [&](Renderer& r) -> std::uint32_t {
         const auto candidate = scene->scene.thumbnail_candidate(frame, viewport_width, viewport_height);
         if (!candidate || !r.needs_thumbnail(scene->scene.plenix(), *candidate))
             return 0;
@@ -142,7 +143,7 @@ PLENIX_EXPORT bool plenix_saved_thumbnail(PlenixRenderer* renderer, PlenixScene*
     double)
 {
     if (scene == nullptr || pixels == nullptr || width < 1 || width > 256 || height < 1 || height > 256
-        || length != std::uint64_t{width} * height * 4)
+        || length != std::uint64_t {width} * height * 4)
         return false;
     return guarded(renderer, false, [&](Renderer& r) {
         const auto candidate = scene->scene.thumbnail_candidate(frame, viewport_width, viewport_height);
@@ -166,7 +167,8 @@ PLENIX_EXPORT bool plenix_has_preview(PlenixRenderer* renderer, const PlenixScen
         if (record == nullptr)
             return false;
         // A newer picture is on its way: the resident one no longer counts.
-        if (record->requested_preview != 0 && record->preview != std::optional<std::uint64_t>(record->requested_preview))
+        if (record->requested_preview != 0
+            && record->preview != std::optional<std::uint64_t>(record->requested_preview))
             return false;
         return r.has_preview(scene->scene.plenix(), *record);
     });

@@ -29,7 +29,7 @@ PreviewKey fullSizeKey(std::uint64_t plenix, const scene::Frame& record)
 {
     const std::uint32_t width = std::max<std::uint32_t>(record.capture_size.width, 1);
     const std::uint32_t height = std::max<std::uint32_t>(record.capture_size.height, 1);
-    return PreviewKey{plenix, record.artifact.value_or(0), shownToken(record), std::max(width, height), width, height};
+    return PreviewKey {plenix, record.artifact.value_or(0), shownToken(record), std::max(width, height), width, height};
 }
 
 std::optional<PreviewKey> firstAvailable(const State& state, std::uint64_t plenix, const scene::Frame& record)
@@ -92,9 +92,11 @@ std::optional<PreviewKey> Renderer::capture_page(std::uint64_t page, std::uint64
     if (found == state->pages.end())
         return std::nullopt;
     PageSurface& surface = found->second;
-    const bool queued = std::ranges::any_of(state->capture_queue, [&](const CaptureRequest& r) { return r.page == page; })
+    const bool queued =
+        std::ranges::any_of(state->capture_queue, [&](const CaptureRequest& r) { return r.page == page; })
         || std::ranges::any_of(state->finished_captures, [&](const FinishedCapture& f) { return f.page == page; });
-    if (queued || (state->capture_in_flight && surface.capture_key && state->capture_in_flight->key == *surface.capture_key))
+    if (queued
+        || (state->capture_in_flight && surface.capture_key && state->capture_in_flight->key == *surface.capture_key))
         return std::nullopt;
     if (!surface.has_slot || !record.artifact)
         return std::nullopt;
@@ -150,7 +152,7 @@ std::optional<PreviewKey> Renderer::enqueue_bitmap_preview(std::uint64_t plenix,
     std::span<const std::uint8_t> pixels)
 {
     if (width < 1 || width > bitmapSide || height < 1 || height > bitmapSide
-        || pixels.size() != std::uint64_t{width} * height * 4 || !record.artifact || !hasCaptureSize(record))
+        || pixels.size() != std::uint64_t {width} * height * 4 || !record.artifact || !hasCaptureSize(record))
         return std::nullopt;
     auto state = lockState();
     if (state->outstanding() >= outstandingCeiling || state->queued_bitmap_bytes + pixels.size() > bitmapQueueCeiling)
@@ -166,7 +168,7 @@ std::optional<PreviewKey> Renderer::enqueue_bitmap_preview(std::uint64_t plenix,
     preview.previous = fullSizeKey(plenix, record);
     preview.frame = record.id;
     preview.page = logical_size ? record.page.value_or(0) : 0;
-    preview.key = PreviewKey{plenix, *record.artifact, token, std::max(width, height), width, height};
+    preview.key = PreviewKey {plenix, *record.artifact, token, std::max(width, height), width, height};
     const PreviewKey key = preview.key;
     state->bitmap_previews.push_back(std::move(preview));
     state->bitmap_previews_queued = state->bitmap_previews.size();
@@ -192,7 +194,7 @@ std::optional<PreviewKey> Renderer::enqueue_thumbnail(std::uint64_t plenix, cons
     std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels)
 {
     if (width < 1 || width > thumbnailSide || height < 1 || height > thumbnailSide
-        || pixels.size() != std::uint64_t{width} * height * 4 || !record.artifact)
+        || pixels.size() != std::uint64_t {width} * height * 4 || !record.artifact)
         return std::nullopt;
     auto state = lockState();
     if (state->pending_thumbnails.size() >= pendingThumbnailCeiling
@@ -200,10 +202,10 @@ std::optional<PreviewKey> Renderer::enqueue_thumbnail(std::uint64_t plenix, cons
         return std::nullopt;
     const std::uint64_t token = ++state->preview_sequence;
     state->queued_thumbnail_bytes += pixels.size();
-    const PreviewKey key{plenix, *record.artifact, token, 0, width, height};
+    const PreviewKey key {plenix, *record.artifact, token, 0, width, height};
     state->pending_thumbnails.push_back(key);
     state->thumbnails.push_back(
-        DecodedPreview{key, std::make_shared<const PreviewPixels>(copyBytes(pixels)), std::nullopt});
+        DecodedPreview {key, std::make_shared<const PreviewPixels>(copyBytes(pixels)), std::nullopt});
     state->thumbnails_queued = state->thumbnails.size();
     ++state->changes;
     return key;

@@ -44,7 +44,7 @@ std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, 
     if (!lists.connectors.empty())
         queue.writeBuffer(encoding.connectors, 0, bytesOf(lists.connectors));
 
-    auto pass = encoding.device.beginRenderPass({&encoding.target, gpu::Color{0, 0, 0, 0}});
+    auto pass = encoding.device.beginRenderPass({&encoding.target, gpu::Color {0, 0, 0, 0}});
     if (!pass)
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::noRenderTarget});
     pass->setPipeline(encoding.pipeline);
@@ -58,7 +58,7 @@ std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, 
     }
     pass->setVertexBuffer(0, encoding.quads, 0);
     if (runs) {
-        const RunItems items{lists.items, lists.shapes, lists.live_items};
+        const RunItems items {lists.items, lists.shapes, lists.live_items};
         if (!encode_runs(*pass, queue, *encoding.runs, *encoding.run_shapes, items, encoding.placeholder,
                 encoding.aperture != nullptr)) {
             pass->end();
@@ -93,7 +93,7 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
         return;
     const std::uint32_t width = tabArtSizes[index][0];
     const std::uint32_t height = tabArtSizes[index][1];
-    const auto picture = pixels(PreviewKey{0, 9001 + index, 1, std::max(width, height), width, height});
+    const auto picture = pixels(PreviewKey {0, 9001 + index, 1, std::max(width, height), width, height});
     if (!picture)
         return;
     gpu::Device& device = *gpu.device;
@@ -106,7 +106,8 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
     // Their bytes count against the preview budget for as long as the renderer lives.
     gpu.previews->charge(bytes);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
-    gpu.tab_art[index] = std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), bytes, std::nullopt});
+    gpu.tab_art[index] =
+        std::make_shared<CachedImage>(CachedImage {std::move(texture), std::move(binding), bytes, std::nullopt});
 }
 
 // One draw in its phases, in order. Each phase answers whether the draw goes on; a phase that
@@ -115,13 +116,17 @@ class DrawPhases {
 public:
     using Step = std::expected<bool, gpu::GpuError>;
 
-    DrawPhases(Renderer& renderer, Gpu& gpu) : m_renderer(renderer), m_gpu(gpu) { }
+    DrawPhases(Renderer& renderer, Gpu& gpu)
+        : m_renderer(renderer)
+        , m_gpu(gpu)
+    {
+    }
 
     std::expected<void, gpu::GpuError> run()
     {
-        for (Step (DrawPhases::*phase)() : {&DrawPhases::retire_flights, &DrawPhases::keep_up, &DrawPhases::choose_output,
-                 &DrawPhases::acquire_drawable, &DrawPhases::copy_frame_inputs, &DrawPhases::compose_and_encode,
-                 &DrawPhases::present, &DrawPhases::record_counters}) {
+        for (Step (DrawPhases::*phase)() : {&DrawPhases::retire_flights, &DrawPhases::keep_up,
+                 &DrawPhases::choose_output, &DrawPhases::acquire_drawable, &DrawPhases::copy_frame_inputs,
+                 &DrawPhases::compose_and_encode, &DrawPhases::present, &DrawPhases::record_counters}) {
             const Step step = (this->*phase)();
             if (!step)
                 return std::unexpected(step.error());
@@ -177,8 +182,8 @@ private:
 
     bool anyFlightDone() const
     {
-        return std::ranges::any_of(
-            m_gpu.flights, [](const auto& flight) { return flight && flight->done->load(std::memory_order_acquire); });
+        return std::ranges::any_of(m_gpu.flights,
+            [](const auto& flight) { return flight && flight->done->load(std::memory_order_acquire); });
     }
 
     // The flights the GPU finished leave their slots and give back their render claims.
@@ -230,13 +235,13 @@ private:
             if (!root && !child)
                 return false;
             m_output = root && child ? (m_gpu.last_output == rootOutput ? childOutput : rootOutput)
-                : root                ? rootOutput
-                                      : childOutput;
+                : root               ? rootOutput
+                                     : childOutput;
             m_configuration = m_output == rootOutput ? *state->configuration : *state->child_configuration;
         }
         m_gpu.last_output = m_output;
         Output& output = m_gpu.outputs[m_output];
-        m_request = Extent{m_configuration.drawable_pixels[0], m_configuration.drawable_pixels[1]};
+        m_request = Extent {m_configuration.drawable_pixels[0], m_configuration.drawable_pixels[1]};
         if (output.configured == 0 || output.requested != m_request)
             output.fitRequest(m_request, m_gpu.max_drawable_axis, m_gpu.output_budget);
         if (output.stopped())
@@ -296,7 +301,7 @@ private:
                 const auto& image = state->images[lease->index];
                 if (!image || !image->binding)
                     continue;
-                m_bindings[owner] = OwnerBinding{image->binding.get(), image->scale};
+                m_bindings[owner] = OwnerBinding {image->binding.get(), image->scale};
                 m_held.push_back(image->binding);
             }
             if (m_output == rootOutput && state->focus_travel) {
@@ -328,7 +333,7 @@ private:
             composed.backing_scale = m_configuration.backing_scale * output.fitted.width / m_request.width;
         }
 
-        std::array<const CachedImage*, 2> tabArt{};
+        std::array<const CachedImage*, 2> tabArt {};
         if (m_snapshot) {
             for (const scene::VisibleTab& tab : m_snapshot->tabs) {
                 const std::size_t index = tab_art_index(tab.slot);
@@ -341,16 +346,16 @@ private:
         fades.begin(m_snapshot ? m_snapshot->plenix : 0);
         fades.arrive(m_snapshot && m_snapshot->link_reveal.active, m_snapshot ? m_snapshot->link_reveal.frame : 0,
             m_snapshot ? m_snapshot->link_reveal.revision : 0, m_now);
-        const BoardInputs inputs{composed, m_snapshot.get(), m_pages, m_claim, m_bindings, m_gpu.captions.textures,
-            *m_headerStates, m_projection, m_grip, m_reducedMotion, m_gpu.scene_marker, m_pagesMode, m_popupPage,
-            m_now, tabArt};
+        const BoardInputs inputs {composed, m_snapshot.get(), m_pages, m_claim, m_bindings, m_gpu.captions.textures,
+            *m_headerStates, m_projection, m_grip, m_reducedMotion, m_gpu.scene_marker, m_pagesMode, m_popupPage, m_now,
+            tabArt};
         m_lists.vertices.reserve(600);
         compose_board(inputs, fades, *m_gpu.previews, m_lists);
         fades.finish();
 
         RunRoad& road = m_gpu.runs;
         road.prepare(*m_gpu.device, *m_gpu.layout, *m_gpu.module, m_gpu.aperture_pipeline != nullptr);
-        const Encoding encoding{*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
+        const Encoding encoding {*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
             *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
             *m_drawable, &road, road.shapes[*m_slot].get()};
         if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
@@ -379,7 +384,7 @@ private:
                 for (const auto& [page, document] : m_lists.composed) {
                     state->removePresenting(page);
                     cell->retain();
-                    state->presenting[page] = PresentingPage{document, cell};
+                    state->presenting[page] = PresentingPage {document, cell};
                 }
                 cell->release();
             }
@@ -427,8 +432,8 @@ private:
         m_gpu.redraw_requested[m_output] = m_gpu.fades[m_output].animating();
         const std::uint32_t bit = outputBit();
         state->counters.drawable_waiting &= ~bit;
-        state->counters.drawable_reduced = output.limited ? state->counters.drawable_reduced | bit
-                                                          : state->counters.drawable_reduced & ~bit;
+        state->counters.drawable_reduced =
+            output.limited ? state->counters.drawable_reduced | bit : state->counters.drawable_reduced & ~bit;
         state->counters.drawable_presented[m_output] = output.fitted;
         ++state->counters.rendered;
         state->counters.scene_generation = m_snapshot ? m_snapshot->revision : 0;
@@ -444,7 +449,7 @@ private:
 
     // Chosen output.
     std::size_t m_output = rootOutput;
-    PlenixConfiguration m_configuration{};
+    PlenixConfiguration m_configuration {};
     Extent m_request;
     std::shared_ptr<gpu::Texture> m_drawable;
 
@@ -456,7 +461,7 @@ private:
     std::shared_ptr<const HeaderStates> m_headerStates;
     RenderClaim m_claim;
     std::uint64_t m_changes = 0;
-    std::array<std::optional<OwnerBinding>, ownerCount> m_bindings{};
+    std::array<std::optional<OwnerBinding>, ownerCount> m_bindings {};
     std::vector<std::shared_ptr<const void>> m_held;
     std::optional<FocusProjection> m_projection;
     std::optional<ResizeGrip> m_grip;

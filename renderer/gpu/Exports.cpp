@@ -30,8 +30,9 @@ PLENIX_EXPORT PlenixRenderer* plenix_create(void* layer, PlenixObservePresentati
     try {
         // The renderer's switches are read here once, as it is made.
         const auto switches = plenix::renderer::RendererSwitches::read();
-        auto renderer = Renderer::create(plenix::gpu::makeGlInstance(switches.gl_plain_draws, switches.gl_plain_textures), layer,
-            observe_presentation, present_embedded, switches);
+        auto renderer =
+            Renderer::create(plenix::gpu::makeGlInstance(switches.gl_plain_draws, switches.gl_plain_textures), layer,
+                observe_presentation, present_embedded, switches);
         if (!renderer)
             return nullptr;
         return plenix::renderer::toHandle(std::move(*renderer));
@@ -121,7 +122,7 @@ PLENIX_EXPORT bool plenix_map(uint32_t width, uint32_t height, double* out_x, do
 
 PLENIX_EXPORT PlenixStatistics plenix_statistics(PlenixRenderer* renderer)
 {
-    return guarded(renderer, PlenixStatistics{}, [](Renderer& r) { return r.stats(); });
+    return guarded(renderer, PlenixStatistics {}, [](Renderer& r) { return r.stats(); });
 }
 
 PLENIX_EXPORT bool plenix_shutdown(PlenixRenderer* renderer)

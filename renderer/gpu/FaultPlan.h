@@ -21,7 +21,10 @@ public:
     };
 
     FaultPlan() = default;
-    explicit FaultPlan(Kind kind) : m_kind(kind) { }
+    explicit FaultPlan(Kind kind)
+        : m_kind(kind)
+    {
+    }
     // The plan a switch names; a name the renderer does not feign gives no fault.
     static FaultPlan named(std::optional<std::string_view> name);
     // The plan of the test switch, honoured only in test mode.

@@ -61,8 +61,8 @@ std::uint64_t Renderer::focus_layer_poses(std::uint64_t token, std::uint32_t fra
     auto state = lockState();
     if (!state->focus_travel)
         return 0;
-    const std::uint64_t written
-        = state->focus_travel->layer_poses(token, frame_rate, offset, out, view_width, view_height, time);
+    const std::uint64_t written =
+        state->focus_travel->layer_poses(token, frame_rate, offset, out, view_width, view_height, time);
     if (written != 0)
         ++state->changes;
     return written;
@@ -114,8 +114,8 @@ using plenix::renderer::Renderer;
 extern "C" {
 
 PLENIX_EXPORT void plenix_focus_travel(PlenixRenderer* renderer, PlenixScene* scene, uint64_t frame, bool entering,
-    bool reduced_motion, uint64_t token, uint32_t frame_rate, uint64_t child_frame, double top_inset,
-    double view_width, double view_height)
+    bool reduced_motion, uint64_t token, uint32_t frame_rate, uint64_t child_frame, double top_inset, double view_width,
+    double view_height)
 {
     guarded(renderer, 0, [&](Renderer& r) {
         if (scene == nullptr) {
@@ -132,7 +132,7 @@ PLENIX_EXPORT void plenix_focus_travel(PlenixRenderer* renderer, PlenixScene* sc
         const plenix::scene::Rect& bounds = shown->bounds;
         const double header = shown->header_height;
         const double g = std::min({bounds.width * 0.25, 4.0, (bounds.height - header) * 0.25});
-        const plenix::scene::Rect rect{(bounds.x + g - camera.x) * camera.scale,
+        const plenix::scene::Rect rect {(bounds.x + g - camera.x) * camera.scale,
             (bounds.y + header - camera.y) * camera.scale, (bounds.width - 2 * g) * camera.scale,
             (bounds.height - header - g) * camera.scale};
 
@@ -143,7 +143,7 @@ PLENIX_EXPORT void plenix_focus_travel(PlenixRenderer* renderer, PlenixScene* sc
 
         std::optional<plenix::renderer::TravellingChild> child;
         if (const plenix::scene::Frame* linked = model.find(child_frame); linked != nullptr && linked->page)
-            child = plenix::renderer::TravellingChild{linked->id, *linked->page, linked->embedded_viewport};
+            child = plenix::renderer::TravellingChild {linked->id, *linked->page, linked->embedded_viewport};
 
         r.start_focus_travel(std::make_shared<const plenix::scene::Snapshot>(std::move(snapshot)), frame, rect,
             entering, reduced_motion, token, frame_rate, camera.scale, top_inset, child);
@@ -188,8 +188,8 @@ PLENIX_EXPORT bool plenix_resolve_first_focus_sample(PlenixRenderer* renderer, c
     return guarded(renderer, false, [&](Renderer& r) { return r.resolve_first_focus_sample(token, presented); });
 }
 
-PLENIX_EXPORT bool plenix_scene_embedded_viewport(PlenixScene* scene, uint64_t frame, uint64_t page,
-    uint64_t viewport, PlenixRenderer* renderer)
+PLENIX_EXPORT bool plenix_scene_embedded_viewport(PlenixScene* scene, uint64_t frame, uint64_t page, uint64_t viewport,
+    PlenixRenderer* renderer)
 {
     if (scene == nullptr)
         return false;
@@ -211,7 +211,7 @@ PLENIX_EXPORT void plenix_set_resize_grip(PlenixRenderer* renderer, uint64_t ple
     guarded(renderer, 0, [&](Renderer& r) {
         std::optional<plenix::renderer::ResizeGrip> grip;
         if (corner >= 1 && corner <= 4)
-            grip = plenix::renderer::ResizeGrip{plenix, frame, corner};
+            grip = plenix::renderer::ResizeGrip {plenix, frame, corner};
         r.set_resize_grip(grip, reduced_motion);
         return 0;
     });

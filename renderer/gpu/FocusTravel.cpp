@@ -43,8 +43,8 @@ scene::FrameSnapshot FocusProjection::project(const scene::FrameSnapshot& record
 }
 
 FocusTravel FocusTravel::create(std::shared_ptr<const scene::Snapshot> snapshot, std::uint64_t frame,
-    const scene::Rect& rect, double target, bool reduced_motion, const std::optional<FocusTravel>& previous,
-    double now, double scale, double top_inset)
+    const scene::Rect& rect, double target, bool reduced_motion, const std::optional<FocusTravel>& previous, double now,
+    double scale, double top_inset)
 {
     FocusTravel travel;
     if (previous && previous->frame == frame && previous->snapshot && snapshot
@@ -124,8 +124,8 @@ std::uint64_t FocusTravel::layer_poses(std::uint64_t token, std::uint32_t frame_
         const double p = done ? target : std::clamp(spring.value, 0.0, 1.0);
         const scene::Rect shown = travelled(rect, p, top_inset, view_width, view_height);
         const double poseScale = std::pow(scale, 1 - p);
-        out[i] = PlenixLayerPose{shown.x, shown.y, shown.width, shown.height, poseScale,
-            scale * (1 - p) * 20 / poseScale};
+        out[i] =
+            PlenixLayerPose {shown.x, shown.y, shown.width, shown.height, poseScale, scale * (1 - p) * 20 / poseScale};
         if (!done)
             continue;
         if (i == 0)

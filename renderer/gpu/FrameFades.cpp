@@ -50,7 +50,7 @@ void FrameFades::begin(std::uint64_t plenix)
         m_pages.clear();
         m_grip_kind = 0;
         m_arrival.reset();
-        m_grip_fade = Fade{};
+        m_grip_fade = Fade {};
     }
     ++m_generation;
     m_animating = false;
@@ -58,7 +58,7 @@ void FrameFades::begin(std::uint64_t plenix)
 
 void FrameFades::arrive(bool active, std::uint64_t frame, std::uint64_t revision, double now)
 {
-    const Arrival arrival{frame, revision};
+    const Arrival arrival {frame, revision};
     if ((active && m_arrival != arrival) || (!active && m_arrival)) {
         m_arrival = active ? std::optional(arrival) : std::nullopt;
         m_arrival_until = now + arrivalSeconds;
@@ -69,12 +69,12 @@ void FrameFades::arrive(bool active, std::uint64_t frame, std::uint64_t revision
 
 double FrameFades::sample(std::uint64_t frame, std::uint8_t kind, std::uint8_t sub, bool visible, double now)
 {
-    const Key key{frame, kind, kind == perSubKind ? sub : std::uint8_t{0}};
+    const Key key {frame, kind, kind == perSubKind ? sub : std::uint8_t {0}};
     auto found = m_fades.find(key);
     if (found == m_fades.end()) {
         if (!visible)
             return 0;
-        found = m_fades.emplace(key, Entry{}).first;
+        found = m_fades.emplace(key, Entry {}).first;
     }
     Entry& entry = found->second;
     const double value = entry.fade.value(now);
@@ -90,7 +90,7 @@ Color FrameFades::arrival_color(std::uint64_t frame, const Color& from, const Co
 {
     const bool active = m_arrival && m_arrival->frame == frame && now < m_arrival_until;
     const double t = sample(frame, arrivalKind, 0, active, now);
-    Color result{};
+    Color result {};
     for (std::size_t i = 0; i < result.size(); ++i)
         result[i] = static_cast<float>(from[i] + (to[i] - from[i]) * t);
     return result;
@@ -107,17 +107,17 @@ PageFadeResult FrameFades::page(std::uint64_t frame, std::uint64_t page, std::ui
         return result;
     }
     if (found == m_pages.end())
-        found = m_pages.emplace(frame, PageFade{}).first;
+        found = m_pages.emplace(frame, PageFade {}).first;
     PageFade& entry = found->second;
     if (entry.page != page || entry.document != document) {
-        entry = PageFade{};
+        entry = PageFade {};
         entry.page = page;
         entry.document = document;
     }
 
     double pageOpacity = 0;
     if (!shown) {
-        entry.page_fade = Fade{};
+        entry.page_fade = Fade {};
     } else {
         if (!entry.page_fade.target) {
             if (no_pulse)
@@ -137,7 +137,7 @@ PageFadeResult FrameFades::page(std::uint64_t frame, std::uint64_t page, std::ui
     }
 
     if (loading && !entry.spring)
-        entry.spring = Spring{};
+        entry.spring = Spring {};
     const bool loadingTarget = loading || (shown && entry.spring.has_value());
     const double loadingOpacity = entry.loading_fade.value(now);
     if (entry.loading_fade.target != loadingTarget)
@@ -159,11 +159,11 @@ PageFadeResult FrameFades::page(std::uint64_t frame, std::uint64_t page, std::ui
         Spring& spring = *entry.spring;
         SpringSample now_state = dampedSpring(spring.value, spring.velocity, spring.target, now - spring.start);
         if (loading && spring.target != progress) {
-            spring = Spring{now_state.value, now_state.velocity, progress, now};
+            spring = Spring {now_state.value, now_state.velocity, progress, now};
             now_state = {spring.value, spring.velocity};
         }
         if (std::abs(now_state.value - spring.target) < 0.00001 && std::abs(now_state.velocity) < 0.0002) {
-            spring = Spring{spring.target, 0, spring.target, now};
+            spring = Spring {spring.target, 0, spring.target, now};
             result.progress = static_cast<float>(spring.target);
         } else {
             result.progress = static_cast<float>(std::clamp(now_state.value, 0.0, 1.0));
@@ -219,7 +219,7 @@ std::optional<GripShown> FrameFades::grip(std::uint64_t frame, std::uint32_t kin
     m_animating = m_animating || hide || value < 1;
     if (value <= 0)
         return std::nullopt;
-    return GripShown{m_grip_frame, m_grip_kind, value};
+    return GripShown {m_grip_frame, m_grip_kind, value};
 }
 
 void FrameFades::finish()

@@ -87,7 +87,8 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& key) const
         {
-            return std::hash<std::uint64_t>{}(key.frame * 0x9E3779B97F4A7C15ull ^ (std::uint64_t{key.kind} << 8 | key.sub));
+            return std::hash<std::uint64_t> {}(
+                key.frame * 0x9E3779B97F4A7C15ull ^ (std::uint64_t {key.kind} << 8 | key.sub));
         }
     };
     struct Entry {

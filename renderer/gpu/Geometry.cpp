@@ -9,17 +9,29 @@ namespace {
 
 constexpr std::uint64_t connectorVertexBudget = 32768;
 constexpr std::uint64_t maximumConnectorSegments = 98;
-constexpr Color defaultAccent{0.1f, 0.55f, 1.0f, 1.0f};
+constexpr Color defaultAccent {0.1f, 0.55f, 1.0f, 1.0f};
 
 struct Point {
     double x = 0;
     double y = 0;
 };
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
-double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Point operator+(Point a, Point b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Point operator-(Point a, Point b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Point operator*(Point a, double k)
+{
+    return {a.x * k, a.y * k};
+}
+double length(Point a)
+{
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
 Color toColor(const PlenixColor& color)
 {
@@ -28,7 +40,7 @@ Color toColor(const PlenixColor& color)
 
 Color mix(const Color& from, const Color& to, double t)
 {
-    Color result{};
+    Color result {};
     for (std::size_t i = 0; i < result.size(); ++i)
         result[i] = static_cast<float>(from[i] + (to[i] - from[i]) * t);
     return result;
@@ -54,7 +66,7 @@ struct ClipMapping {
 
     QuadVertex operator()(double x, double y, float u, float v, const Color& color) const
     {
-        return QuadVertex{{static_cast<float>(x * kx - 1), static_cast<float>(1 - y * ky)}, {u, v}, color};
+        return QuadVertex {{static_cast<float>(x * kx - 1), static_cast<float>(1 - y * ky)}, {u, v}, color};
     }
 };
 
@@ -85,7 +97,7 @@ std::optional<Direction> asDirection(const std::optional<Point>& point)
 {
     if (!point)
         return std::nullopt;
-    return Direction{point->x, point->y};
+    return Direction {point->x, point->y};
 }
 
 } // namespace
@@ -104,7 +116,7 @@ void append_quad(std::vector<QuadVertex>& vertices, const scene::Rect& rect, con
 void Composition::growShapes()
 {
     if (shapes.size() < items.size() + 1)
-        shapes.resize(items.size() + 1, ShapeInstance{});
+        shapes.resize(items.size() + 1, ShapeInstance {});
 }
 
 void Composition::rounded(const scene::Rect& rect, const Color& color, const std::optional<ShapeInstance>& shape,
@@ -113,13 +125,14 @@ void Composition::rounded(const scene::Rect& rect, const Color& color, const std
     if (!(rect.width > 0) || !(rect.height > 0))
         return;
     append_quad(vertices, {rect.x - c, rect.y - c, rect.width + 2 * c, rect.height + 2 * c}, color, configuration);
-    items.push_back(DrawItem{placeholder, clip});
+    items.push_back(DrawItem {placeholder, clip});
     growShapes();
     const double s = configuration.backing_scale;
-    shapes[items.size()] = shape.value_or(ShapeInstance{
-        {static_cast<float>((rect.x + rect.width / 2) * s), static_cast<float>((rect.y + rect.height / 2) * s),
-            static_cast<float>(rect.width / 2 * s), static_cast<float>(rect.height / 2 * s)},
-        {static_cast<float>(a * s), static_cast<float>(b * s), static_cast<float>(c * s), 1.0f}});
+    shapes[items.size()] = shape.value_or(
+        ShapeInstance {{static_cast<float>((rect.x + rect.width / 2) * s),
+                           static_cast<float>((rect.y + rect.height / 2) * s), static_cast<float>(rect.width / 2 * s),
+                           static_cast<float>(rect.height / 2 * s)},
+            {static_cast<float>(a * s), static_cast<float>(b * s), static_cast<float>(c * s), 1.0f}});
 }
 
 void append_stroke(std::vector<QuadVertex>& vertices, const Joint& joint, const PlenixConfiguration& configuration,
@@ -132,8 +145,8 @@ void append_stroke(std::vector<QuadVertex>& vertices, const Joint& joint, const 
     const double viewHeight = configuration.drawable_pixels[1] / scale;
 
     // Parametric slab clipping against the view grown by the margin.
-    const Point start{x0, y0};
-    const Point delta{x1 - x0, y1 - y0};
+    const Point start {x0, y0};
+    const Point delta {x1 - x0, y1 - y0};
     double t0 = 0;
     double t1 = 1;
     const auto slab = [&](double origin, double change, double low, double high) {
@@ -157,13 +170,13 @@ void append_stroke(std::vector<QuadVertex>& vertices, const Joint& joint, const 
     const double halfPixels = (width * scale + 1) * 0.5;
     const double half = halfPixels / scale;
     const Point own = *unit(p1 - p0);
-    const Point from = joint.start ? Point{(*joint.start)[0], (*joint.start)[1]} : own;
-    const Point to = joint.end ? Point{(*joint.end)[0], (*joint.end)[1]} : own;
+    const Point from = joint.start ? Point {(*joint.start)[0], (*joint.start)[1]} : own;
+    const Point to = joint.end ? Point {(*joint.end)[0], (*joint.end)[1]} : own;
     // A clipped end takes the direction the curve has there.
     const Point d0 = unit(from + (to - from) * t0).value_or(own);
     const Point d1 = unit(from + (to - from) * t1).value_or(own);
-    const Point o0 = Point{-d0.y, d0.x} * half;
-    const Point o1 = Point{-d1.y, d1.x} * half;
+    const Point o0 = Point {-d0.y, d0.x} * half;
+    const Point o1 = Point {-d1.y, d1.x} * half;
     const float h = static_cast<float>(halfPixels);
     const ClipMapping clip(configuration);
     const QuadVertex startPlus = clip(p0.x + o0.x, p0.y + o0.y, h, h, color);
@@ -177,8 +190,9 @@ ConnectorBudget connector_budget(std::uint64_t connectors)
 {
     if (connectors == 0)
         return {};
-    const std::uint64_t segments
-        = connectors <= connectorVertexBudget ? std::min(connectorVertexBudget / connectors, maximumConnectorSegments) : 1;
+    const std::uint64_t segments = connectors <= connectorVertexBudget
+        ? std::min(connectorVertexBudget / connectors, maximumConnectorSegments)
+        : 1;
     const std::uint64_t arrow = segments >= 4 ? 2 : 0;
     return {segments, segments - arrow, arrow};
 }
@@ -202,16 +216,16 @@ void append_connectors(std::vector<QuadVertex>& vertices, std::span<const scene:
     const FocusProjection* travel = projection ? &projection->projection : nullptr;
     const double retraction = travel ? std::max((0.42 - travel->progress) / 0.38, 0.0) : 1;
     const auto map = [&](const scene::CurvePoint& point) {
-        Point p{point.x, point.y};
+        Point p {point.x, point.y};
         if (travel && projection->map_points && travel->origin.width != 0) {
             const double k = travel->width / travel->origin.width;
-            p = Point{travel->x, travel->y} + (p - Point{travel->origin.x, travel->origin.y}) * k;
+            p = Point {travel->x, travel->y} + (p - Point {travel->origin.x, travel->origin.y}) * k;
         }
         return p;
     };
 
     for (const scene::VisibleConnector& connector : connectors) {
-        const Curve curve{map(connector.p0), map(connector.p1), map(connector.p2), map(connector.p3)};
+        const Curve curve {map(connector.p0), map(connector.p1), map(connector.p2), map(connector.p3)};
         double range = 1;
         if (travel && connector.child == travel->frame) {
             if (retraction == 0)
@@ -230,7 +244,8 @@ void append_connectors(std::vector<QuadVertex>& vertices, std::span<const scene:
         const bool flatY = curve.p0.y == curve.p1.y && curve.p1.y == curve.p2.y && curve.p2.y == curve.p3.y;
         std::uint64_t segments = 1;
         if (!flatX && !flatY) {
-            const double bend = std::max(length(curve.p0 - curve.p1 * 2 + curve.p2), length(curve.p1 - curve.p2 * 2 + curve.p3));
+            const double bend =
+                std::max(length(curve.p0 - curve.p1 * 2 + curve.p2), length(curve.p1 - curve.p2 * 2 + curve.p3));
             const double wanted = std::ceil(std::sqrt(scale * bend * 3));
             segments = static_cast<std::uint64_t>(std::clamp(wanted, 1.0, static_cast<double>(budget.curve)));
         }
@@ -252,7 +267,7 @@ void append_connectors(std::vector<QuadVertex>& vertices, std::span<const scene:
             || !(length(curve.p3 - curve.p0) >= 3 * arrow))
             continue;
         const Point u = tangent * (1 / length(tangent));
-        const Point n{-u.y, u.x};
+        const Point n {-u.y, u.x};
         for (const double side : {-0.5, 0.5}) {
             const Point barb = curve.p3 - u * arrow + n * (side * arrow);
             append_stroke(vertices, {}, configuration, color, curve.p3.x, curve.p3.y, barb.x, barb.y);
@@ -269,14 +284,14 @@ void append_loading_edge(std::vector<QuadVertex>& vertices, std::vector<DrawItem
         return;
     const auto scaled = [&](const PlenixColor& color) {
         const float a = static_cast<float>(alpha);
-        return Color{color.red * a, color.green * a, color.blue * a, color.alpha * a};
+        return Color {color.red * a, color.green * a, color.blue * a, color.alpha * a};
     };
     const Color fill = scaled(configuration.web_frame_colors.loading_fill);
     // A one-pixel tip fades the bar's end while it still moves.
     const double tip = progress < 1 ? std::min(bar, 1 / configuration.backing_scale) : 0;
     if (bar - tip > 0) {
         append_quad(vertices, {rect.x, rect.y, bar - tip, rect.height}, fill, configuration);
-        items.push_back(DrawItem{placeholder, clip});
+        items.push_back(DrawItem {placeholder, clip});
     }
     if (tip > 0) {
         append_quad(vertices, {rect.x + bar - tip, rect.y, tip, rect.height}, fill, configuration);
@@ -285,7 +300,7 @@ void append_loading_edge(std::vector<QuadVertex>& vertices, std::vector<DrawItem
             if (it->uv[0] == 1)
                 it->color = edge;
         }
-        items.push_back(DrawItem{placeholder, clip});
+        items.push_back(DrawItem {placeholder, clip});
     }
 }
 
@@ -301,10 +316,11 @@ void append_page(std::vector<QuadVertex>& vertices, std::vector<DrawItem>& items
     const std::uint32_t left = pixel(placement.origin_x * scale, configuration.drawable_pixels[0]);
     const std::uint32_t top = pixel(placement.origin_y * scale, configuration.drawable_pixels[1]);
     const std::uint32_t right = pixel((placement.origin_x + placement.width) * scale, configuration.drawable_pixels[0]);
-    const std::uint32_t bottom = pixel((placement.origin_y + placement.height) * scale, configuration.drawable_pixels[1]);
-    const gpu::PixelRect clip{left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+    const std::uint32_t bottom =
+        pixel((placement.origin_y + placement.height) * scale, configuration.drawable_pixels[1]);
+    const gpu::PixelRect clip {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
 
-    const std::size_t owner = mode == 0 ? 0 : mode == 1 ? 1 : std::size_t{slot} + 1;
+    const std::size_t owner = mode == 0 ? 0 : mode == 1 ? 1 : std::size_t {slot} + 1;
     if (owner >= ownerCount || !latest[owner] || !bindings[owner] || bindings[owner]->binding == nullptr)
         return;
     const SurfaceLease& lease = *latest[owner];
@@ -315,9 +331,9 @@ void append_page(std::vector<QuadVertex>& vertices, std::vector<DrawItem>& items
         x += placement.popup_x * zoom;
         y += placement.popup_y * zoom;
     }
-    append_quad(vertices, {x, y, lease.width / imageScale * zoom, lease.height / imageScale * zoom},
-        Color{1, 1, 1, 1}, configuration);
-    items.push_back(DrawItem{bindings[owner]->binding, clip});
+    append_quad(vertices, {x, y, lease.width / imageScale * zoom, lease.height / imageScale * zoom}, Color {1, 1, 1, 1},
+        configuration);
+    items.push_back(DrawItem {bindings[owner]->binding, clip});
 }
 
 } // namespace plenix::renderer

@@ -33,7 +33,7 @@ struct DrawItem {
 static_assert(sizeof(DrawItem) == 24);
 
 // Shape 0 is the stroke record of the connector draw call.
-inline constexpr ShapeInstance strokeShape{{0, 0, 0, 0}, {0, 0, 0, 6}};
+inline constexpr ShapeInstance strokeShape {{0, 0, 0, 0}, {0, 0, 0, 6}};
 
 void append_quad(std::vector<QuadVertex>& vertices, const scene::Rect& rect, const Color& color,
     const PlenixConfiguration& configuration);

@@ -83,8 +83,13 @@ GLenum uploadFormat(TextureFormat format)
 class GlTexture final : public Texture {
 public:
     // An array texture when `layers` is given.
-    GlTexture(std::shared_ptr<Context> context, Extent size, TextureFormat format, std::optional<std::uint32_t> layers = {})
-        : m_context(std::move(context)), m_size(size), m_format(format), m_layers(layers.value_or(1)), m_layered(layers.has_value())
+    GlTexture(std::shared_ptr<Context> context, Extent size, TextureFormat format,
+        std::optional<std::uint32_t> layers = {})
+        : m_context(std::move(context))
+        , m_size(size)
+        , m_format(format)
+        , m_layers(layers.value_or(1))
+        , m_layered(layers.has_value())
     {
         // Earlier errors belong to someone else; report them before reading this one's.
         m_context->check("texture creation");
@@ -99,8 +104,13 @@ public:
         void* host;
     };
     GlTexture(std::shared_ptr<Context> context, Extent size, Borrowed borrowed)
-        : m_context(std::move(context)), m_size(size), m_format(TextureFormat::Bgra8Unorm),
-          m_framebuffer(borrowed.framebuffer), m_allocated(true), m_borrowed(true), m_host(borrowed.host)
+        : m_context(std::move(context))
+        , m_size(size)
+        , m_format(TextureFormat::Bgra8Unorm)
+        , m_framebuffer(borrowed.framebuffer)
+        , m_allocated(true)
+        , m_borrowed(true)
+        , m_host(borrowed.host)
     {
     }
 
@@ -152,7 +162,10 @@ public:
     {
         return borrowed() ? m_host : reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_name));
     }
-    std::uint64_t allocatedBytes() const override { return std::uint64_t{m_size.width} * m_size.height * 4 * m_layers; }
+    std::uint64_t allocatedBytes() const override
+    {
+        return std::uint64_t {m_size.width} * m_size.height * 4 * m_layers;
+    }
     std::uint32_t layers() const override { return m_layers; }
     bool layered() const override { return m_layered; }
 
@@ -223,7 +236,9 @@ private:
 class GlBuffer final : public Buffer {
 public:
     GlBuffer(std::shared_ptr<Context> context, std::string label, std::uint64_t size)
-        : m_context(std::move(context)), m_label(std::move(label)), m_size(size)
+        : m_context(std::move(context))
+        , m_label(std::move(label))
+        , m_size(size)
     {
         const Functions& gl = *m_context->gl;
         gl.GenBuffers(1, &m_name);
@@ -255,7 +270,8 @@ private:
 class GlSampler final : public Sampler {
 public:
     GlSampler(std::shared_ptr<Context> context, SamplerDescriptor descriptor)
-        : m_context(std::move(context)), m_descriptor(std::move(descriptor))
+        : m_context(std::move(context))
+        , m_descriptor(std::move(descriptor))
     {
         const Functions& gl = *m_context->gl;
         gl.GenSamplers(1, &m_name);
@@ -285,7 +301,10 @@ private:
 
 class GlBindGroupLayout final : public BindGroupLayout {
 public:
-    explicit GlBindGroupLayout(std::string label) : m_label(std::move(label)) { }
+    explicit GlBindGroupLayout(std::string label)
+        : m_label(std::move(label))
+    {
+    }
     const std::string& label() const override { return m_label; }
 
 private:
@@ -296,7 +315,10 @@ class GlBindGroup final : public BindGroup {
 public:
     GlBindGroup(std::shared_ptr<Texture> texture, std::shared_ptr<Sampler> sampler, std::uint32_t layer = 0,
         Extent picture = {})
-        : image(std::move(texture)), sampler(std::move(sampler)), drawnLayer(layer), drawnPicture(picture)
+        : image(std::move(texture))
+        , sampler(std::move(sampler))
+        , drawnLayer(layer)
+        , drawnPicture(picture)
     {
     }
     const Texture* texture() const override { return image.get(); }
@@ -311,7 +333,8 @@ public:
 class GlShaderModule final : public ShaderModule {
 public:
     GlShaderModule(std::shared_ptr<Context> context, std::string label, const ShaderSource& source)
-        : m_context(std::move(context)), m_label(std::move(label))
+        : m_context(std::move(context))
+        , m_label(std::move(label))
     {
         const Functions& gl = *m_context->gl;
         const GLuint vertex = compile(GL_VERTEX_SHADER, source.vertex);
@@ -362,7 +385,7 @@ private:
         gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
         if (compiled == GL_TRUE)
             return shader;
-        std::array<char, 2048> log{};
+        std::array<char, 2048> log {};
         gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
         m_context->report("Shader module \"" + m_label + "\" does not compile: " + log.data());
         gl.DeleteShader(shader);
@@ -371,7 +394,7 @@ private:
 
     std::string programLog() const
     {
-        std::array<char, 2048> log{};
+        std::array<char, 2048> log {};
         m_context->gl->GetProgramInfoLog(m_program, static_cast<GLsizei>(log.size()), nullptr, log.data());
         return log.data();
     }
@@ -385,7 +408,9 @@ private:
 class GlPipeline final : public Pipeline {
 public:
     GlPipeline(PipelineDescriptor descriptor, GLuint program, GLint targetHeight)
-        : m_descriptor(std::move(descriptor)), m_program(program), m_targetHeight(targetHeight)
+        : m_descriptor(std::move(descriptor))
+        , m_program(program)
+        , m_targetHeight(targetHeight)
     {
     }
     const PipelineDescriptor& descriptor() const override { return m_descriptor; }
@@ -415,7 +440,9 @@ class GlRenderPass final : public RenderPass {
 public:
     GlRenderPass(std::shared_ptr<Context> context, GLuint vertexArray, GlTexture& target, GLuint framebuffer,
         const std::optional<Color>& clear)
-        : m_context(std::move(context)), m_vertexArray(vertexArray), m_target(target.size())
+        : m_context(std::move(context))
+        , m_vertexArray(vertexArray)
+        , m_target(target.size())
     {
         const Functions& gl = *m_context->gl;
         gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -497,7 +524,8 @@ public:
 
     void setScissorRect(PixelRect rect) override
     {
-        if (std::uint64_t{rect.x} + rect.width > m_target.width || std::uint64_t{rect.y} + rect.height > m_target.height) {
+        if (std::uint64_t {rect.x} + rect.width > m_target.width
+            || std::uint64_t {rect.y} + rect.height > m_target.height) {
             m_context->report("Scissor rectangle outside the render target");
             return;
         }
@@ -521,10 +549,10 @@ public:
             m_context->report("Draw from a destroyed buffer");
             return;
         }
-        const auto vertexEnd = m_buffers[0].offset + (std::uint64_t{firstVertex} + vertexCount) * vertexStride;
+        const auto vertexEnd = m_buffers[0].offset + (std::uint64_t {firstVertex} + vertexCount) * vertexStride;
         const auto shapeEnd = m_step == ShapeStep::Vertex
-            ? m_buffers[1].offset + (std::uint64_t{firstVertex} + vertexCount) * runStride
-            : m_buffers[1].offset + (std::uint64_t{firstInstance} + instanceCount) * shapeStride;
+            ? m_buffers[1].offset + (std::uint64_t {firstVertex} + vertexCount) * runStride
+            : m_buffers[1].offset + (std::uint64_t {firstInstance} + instanceCount) * shapeStride;
         if (vertexEnd > m_buffers[0].buffer->size() || shapeEnd > m_buffers[1].buffer->size()) {
             m_context->report("Draw reads past the end of a vertex buffer");
             return;
@@ -540,16 +568,16 @@ public:
         if (m_context->drawBaseInstance != nullptr) {
             if (m_pointedInstance != 0u)
                 pointInstances(0);
-            m_context->drawBaseInstance(GL_TRIANGLES, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertexCount),
-                static_cast<GLsizei>(instanceCount), firstInstance);
+            m_context->drawBaseInstance(GL_TRIANGLES, static_cast<GLint>(firstVertex),
+                static_cast<GLsizei>(vertexCount), static_cast<GLsizei>(instanceCount), firstInstance);
             return;
         }
         // GL 3.3 has no base-instance draws, so the instance attributes are pointed at the
         // draw's first instance instead.
         if (m_pointedInstance != firstInstance)
             pointInstances(firstInstance);
-        m_context->gl->DrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertexCount),
-            static_cast<GLsizei>(instanceCount));
+        m_context->gl->DrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(firstVertex),
+            static_cast<GLsizei>(vertexCount), static_cast<GLsizei>(instanceCount));
     }
 
     void end() override
@@ -576,7 +604,10 @@ private:
         std::uint64_t offset = 0;
     };
 
-    static const void* at(std::uint64_t offset) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)); }
+    static const void* at(std::uint64_t offset)
+    {
+        return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+    }
 
     void pointVertices()
     {
@@ -609,7 +640,7 @@ private:
             m_pointedInstance = firstInstance;
             return;
         }
-        const std::uint64_t base = binding.offset + std::uint64_t{firstInstance} * shapeStride;
+        const std::uint64_t base = binding.offset + std::uint64_t {firstInstance} * shapeStride;
         gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base));
         gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base + 16));
         for (GLuint location = 3; location < 5; ++location) {
@@ -627,7 +658,7 @@ private:
     std::shared_ptr<Context> m_context;
     GLuint m_vertexArray;
     Extent m_target;
-    std::array<Binding, 2> m_buffers{};
+    std::array<Binding, 2> m_buffers {};
     std::optional<std::uint32_t> m_pointedInstance;
     // What the pass last set, so that the same state is not set again.
     const GlPipeline* m_pipeline = nullptr;
@@ -643,7 +674,10 @@ private:
 
 class GlQueue final : public Queue {
 public:
-    explicit GlQueue(std::shared_ptr<Context> context) : m_context(std::move(context)) { }
+    explicit GlQueue(std::shared_ptr<Context> context)
+        : m_context(std::move(context))
+    {
+    }
     ~GlQueue() override
     {
         for (auto& pending : m_pending)
@@ -659,12 +693,14 @@ public:
         }
         const Functions& gl = *m_context->gl;
         gl.BindBuffer(GL_ARRAY_BUFFER, glBuffer.name());
-        gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(data.size()), data.data());
+        gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(data.size()),
+            data.data());
         gl.BindBuffer(GL_ARRAY_BUFFER, 0);
         m_context->check("buffer write");
     }
 
-    void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
+    void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data,
+        std::uint32_t bytesPerRow) override
     {
         write(static_cast<GlTexture&>(texture), 0, region, data, bytesPerRow);
     }
@@ -757,11 +793,11 @@ private:
         std::uint32_t bytesPerRow)
     {
         const Extent size = texture.size();
-        const bool inside = layer < texture.layers() && std::uint64_t{region.x} + region.width <= size.width
-            && std::uint64_t{region.y} + region.height <= size.height;
+        const bool inside = layer < texture.layers() && std::uint64_t {region.x} + region.width <= size.width
+            && std::uint64_t {region.y} + region.height <= size.height;
         const bool enough = region.height == 0
             || (bytesPerRow % 4 == 0 && bytesPerRow >= region.width * 4u
-                && std::uint64_t{bytesPerRow} * (region.height - 1) + region.width * 4u <= data.size());
+                && std::uint64_t {bytesPerRow} * (region.height - 1) + region.width * 4u <= data.size());
         if (!inside || !enough) {
             m_context->report("Texture write outside its texture or data");
             return;
@@ -773,9 +809,9 @@ private:
         gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / 4));
         // Rows go in top row first, so texture row 0 is the image's top and uv (0, 0) its top-left.
         if (texture.layered())
-            gl.TexSubImage3D(kind, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y), static_cast<GLint>(layer),
-                static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), 1, uploadFormat(texture.format()),
-                GL_UNSIGNED_BYTE, data.data());
+            gl.TexSubImage3D(kind, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y),
+                static_cast<GLint>(layer), static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), 1,
+                uploadFormat(texture.format()), GL_UNSIGNED_BYTE, data.data());
         else
             gl.TexSubImage2D(kind, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y),
                 static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), uploadFormat(texture.format()),
@@ -806,7 +842,9 @@ private:
 class GlDevice final : public Device {
 public:
     GlDevice(std::shared_ptr<Context> context, Limits limits)
-        : m_context(std::move(context)), m_limits(limits), m_queue(m_context)
+        : m_context(std::move(context))
+        , m_limits(limits)
+        , m_queue(m_context)
     {
         m_context->gl->GenVertexArrays(1, &m_vertexArray);
     }
@@ -933,7 +971,11 @@ private:
 
 class GlSurface final : public Surface {
 public:
-    GlSurface(std::shared_ptr<Context> context, const PlenixGlLayer* layer) : m_context(std::move(context)), m_layer(layer) { }
+    GlSurface(std::shared_ptr<Context> context, const PlenixGlLayer* layer)
+        : m_context(std::move(context))
+        , m_layer(layer)
+    {
+    }
 
     Capabilities capabilities() const override
     {
@@ -988,7 +1030,7 @@ public:
         if (hostSize() == m_size) {
             // The host may have made its framebuffer again (a resize): the name is read per frame.
             if (!m_direct || m_direct->framebuffer() != host)
-                m_direct = std::make_shared<GlTexture>(m_context, m_size, GlTexture::Borrowed{host, m_layer->host});
+                m_direct = std::make_shared<GlTexture>(m_context, m_size, GlTexture::Borrowed {host, m_layer->host});
             m_acquired = m_direct;
             return m_acquired;
         }
@@ -1046,7 +1088,11 @@ private:
 
 class GlAdapter final : public Adapter {
 public:
-    GlAdapter(std::shared_ptr<Context> context, Limits limits) : m_context(std::move(context)), m_limits(limits) { }
+    GlAdapter(std::shared_ptr<Context> context, Limits limits)
+        : m_context(std::move(context))
+        , m_limits(limits)
+    {
+    }
 
     const Limits& limits() const override { return m_limits; }
 
@@ -1065,7 +1111,11 @@ private:
 
 class GlInstance final : public Instance {
 public:
-    GlInstance(bool plainDraws, bool plainTextures) : m_plainDraws(plainDraws), m_plainTextures(plainTextures) { }
+    GlInstance(bool plainDraws, bool plainTextures)
+        : m_plainDraws(plainDraws)
+        , m_plainTextures(plainTextures)
+    {
+    }
 
     std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
@@ -1095,7 +1145,8 @@ public:
         gl.GetIntegerv(GL_MAJOR_VERSION, &major);
         gl.GetIntegerv(GL_MINOR_VERSION, &minor);
         if (major < 3 || (major == 3 && minor < 3))
-            return std::unexpected(GpuError {GpuFailure::oldContext, std::to_string(major) + "." + std::to_string(minor)});
+            return std::unexpected(
+                GpuError {GpuFailure::oldContext, std::to_string(major) + "." + std::to_string(minor)});
         // A loader hands out entry points a context may not have: only the version says.
         if (!m_plainDraws && (major > 4 || (major == 4 && minor >= 2)))
             m_context->drawBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(

@@ -9,15 +9,17 @@ std::expected<std::shared_ptr<const Functions>, gpu::GpuError> Functions::load(R
     if (resolve == nullptr)
         return std::unexpected(GpuError {GpuFailure::noLoader});
     auto functions = std::make_shared<Functions>();
-#define PLENIX_GL_RESOLVE(type, name)                                                   \
-    functions->name = reinterpret_cast<type>(resolve("gl" #name));                     \
-    if (functions->name == nullptr)                                                     \
+#define PLENIX_GL_RESOLVE(type, name)                                                                                  \
+    functions->name = reinterpret_cast<type>(resolve("gl" #name));                                                     \
+    if (functions->name == nullptr)                                                                                    \
         return std::unexpected(GpuError {GpuFailure::missingFunction, "gl" #name});
     PLENIX_GL_FUNCTIONS(PLENIX_GL_RESOLVE)
 #undef PLENIX_GL_RESOLVE
-    functions->GetGraphicsResetStatus = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(resolve("glGetGraphicsResetStatus"));
+    functions->GetGraphicsResetStatus =
+        reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(resolve("glGetGraphicsResetStatus"));
     if (functions->GetGraphicsResetStatus == nullptr)
-        functions->GetGraphicsResetStatus = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(resolve("glGetGraphicsResetStatusARB"));
+        functions->GetGraphicsResetStatus =
+            reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(resolve("glGetGraphicsResetStatusARB"));
     return std::shared_ptr<const Functions>(std::move(functions));
 }
 

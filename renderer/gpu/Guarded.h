@@ -15,7 +15,12 @@ class Guarded {
 public:
     class Lock {
     public:
-        explicit Lock(Guarded& owner) : m_owner(&owner), m_lock(owner.m_mutex), m_exceptions(std::uncaught_exceptions()) { }
+        explicit Lock(Guarded& owner)
+            : m_owner(&owner)
+            , m_lock(owner.m_mutex)
+            , m_exceptions(std::uncaught_exceptions())
+        {
+        }
         ~Lock()
         {
             if (std::uncaught_exceptions() > m_exceptions)
@@ -34,7 +39,8 @@ public:
     };
 
     template <typename... Arguments>
-    explicit Guarded(Arguments&&... arguments) : m_value(std::forward<Arguments>(arguments)...)
+    explicit Guarded(Arguments&&... arguments)
+        : m_value(std::forward<Arguments>(arguments)...)
     {
     }
 
@@ -43,7 +49,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::atomic<bool> m_poisoned{false};
+    std::atomic<bool> m_poisoned {false};
     T m_value;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 std::uint64_t leaseBytes(const SurfaceLease& lease)
 {
-    return std::uint64_t{lease.width} * lease.height * 4;
+    return std::uint64_t {lease.width} * lease.height * 4;
 }
 
 void checkIndex(std::size_t index)
@@ -34,7 +34,7 @@ std::size_t ownerOf(OwnerKind kind, std::uint8_t slot)
     case OwnerKind::Page:
         if (slot > 7)
             throw std::logic_error("surface slot out of range");
-        return slot == 0 ? 0 : std::size_t{slot} + 1;
+        return slot == 0 ? 0 : std::size_t {slot} + 1;
     }
     throw std::logic_error("unknown owner kind");
 }
@@ -60,9 +60,10 @@ StorageRange rangeOf(std::size_t owner)
     return {3 * (owner - 1) + 2, 3};
 }
 
-void Pool::configure(OwnerKind kind, std::uint8_t slot, std::uint32_t width, std::uint32_t height, std::uint64_t document)
+void Pool::configure(OwnerKind kind, std::uint8_t slot, std::uint32_t width, std::uint32_t height,
+    std::uint64_t document)
 {
-    m_desired[ownerOf(kind, slot)] = OwnerSize{width, height, document};
+    m_desired[ownerOf(kind, slot)] = OwnerSize {width, height, document};
 }
 
 void Pool::retire(OwnerKind kind, std::uint8_t slot)
@@ -78,7 +79,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> Pool::storage(std::size_t
     const auto& lease = m_storage[index].lease;
     if (!lease)
         return std::nullopt;
-    return std::pair{lease->width, lease->height};
+    return std::pair {lease->width, lease->height};
 }
 
 std::uint64_t Pool::bytes() const
@@ -119,7 +120,7 @@ bool Pool::idle(std::size_t index) const
 bool Pool::discard_idle(std::size_t index)
 {
     if (idle(index))
-        m_storage[index] = StorageEntry{};
+        m_storage[index] = StorageEntry {};
     return idle(index);
 }
 
@@ -132,11 +133,11 @@ std::optional<SurfaceLease> Pool::reserve(std::size_t index)
         return std::nullopt;
     StorageEntry& entry = m_storage[index];
     const std::uint64_t replaced = entry.lease ? leaseBytes(*entry.lease) : 0;
-    const std::uint64_t added = std::uint64_t{wanted->width} * wanted->height * 4;
+    const std::uint64_t added = std::uint64_t {wanted->width} * wanted->height * 4;
     if (bytes() - replaced + added > storageCeiling)
         return std::nullopt;
     ++m_counter;
-    const SurfaceLease lease{index, m_counter, wanted->document, wanted->width, wanted->height};
+    const SurfaceLease lease {index, m_counter, wanted->document, wanted->width, wanted->height};
     entry.lease = lease;
     entry.reserved = true;
     return lease;
@@ -154,7 +155,7 @@ bool Pool::publish(const SurfaceLease& lease)
         return false;
     // A paint of a size the owner no longer wants is dropped here.
     const std::size_t owner = ownerOfIndex(lease.index);
-    if (m_desired[owner] != OwnerSize{lease.width, lease.height, lease.document})
+    if (m_desired[owner] != OwnerSize {lease.width, lease.height, lease.document})
         return false;
     m_latest[owner] = lease;
     return true;
@@ -179,7 +180,7 @@ std::optional<Hold> Pool::hold(const SurfaceLease& lease)
         return std::nullopt;
     ++m_counter;
     ++entry.holds;
-    *place = Hold{lease, m_counter};
+    *place = Hold {lease, m_counter};
     return *place;
 }
 
@@ -201,7 +202,7 @@ std::optional<RenderClaim> Pool::begin_render()
     if (m_suspended || (m_renders[0] && m_renders[1]))
         return std::nullopt;
     ++m_counter;
-    RenderClaim claim{m_latest, m_counter};
+    RenderClaim claim {m_latest, m_counter};
     for (const auto& latest : claim.latest) {
         if (latest)
             ++m_storage[latest->index].holds;
@@ -227,9 +228,9 @@ void Pool::complete_render(std::uint64_t claim)
 bool Pool::configuration_fits(std::uint32_t width, std::uint32_t height,
     std::optional<std::pair<std::uint32_t, std::uint32_t>> popup)
 {
-    std::uint64_t charge = std::uint64_t{width} * height * 12;
+    std::uint64_t charge = std::uint64_t {width} * height * 12;
     if (popup)
-        charge += std::uint64_t{popup->first} * popup->second * 8;
+        charge += std::uint64_t {popup->first} * popup->second * 8;
     return charge <= storageCeiling;
 }
 

@@ -43,7 +43,7 @@ struct StorageEntry {
 };
 
 struct Hold {
-    SurfaceLease lease{};
+    SurfaceLease lease {};
     std::uint64_t id = 0;
 };
 
@@ -66,9 +66,13 @@ StorageRange rangeOf(std::size_t owner);
 
 class Pool {
 public:
-    void configure(OwnerKind kind, std::uint8_t slot, std::uint32_t width, std::uint32_t height, std::uint64_t document);
+    void configure(OwnerKind kind, std::uint8_t slot, std::uint32_t width, std::uint32_t height,
+        std::uint64_t document);
     std::optional<OwnerSize> desired(OwnerKind kind, std::uint8_t slot) const { return m_desired[ownerOf(kind, slot)]; }
-    std::optional<SurfaceLease> latest(OwnerKind kind, std::uint8_t slot) const { return m_latest[ownerOf(kind, slot)]; }
+    std::optional<SurfaceLease> latest(OwnerKind kind, std::uint8_t slot) const
+    {
+        return m_latest[ownerOf(kind, slot)];
+    }
     const std::optional<OwnerSize>& desiredOf(std::size_t owner) const { return m_desired.at(owner); }
     const std::optional<SurfaceLease>& latestOf(std::size_t owner) const { return m_latest.at(owner); }
     void retire(OwnerKind kind, std::uint8_t slot);
@@ -97,11 +101,11 @@ public:
     bool suspended() const { return m_suspended; }
 
 private:
-    std::array<StorageEntry, storageCount> m_storage{};
-    std::array<std::optional<OwnerSize>, ownerCount> m_desired{};
-    std::array<std::optional<SurfaceLease>, ownerCount> m_latest{};
-    std::array<std::optional<Hold>, 2> m_holds{};
-    std::array<std::optional<RenderClaim>, 2> m_renders{};
+    std::array<StorageEntry, storageCount> m_storage {};
+    std::array<std::optional<OwnerSize>, ownerCount> m_desired {};
+    std::array<std::optional<SurfaceLease>, ownerCount> m_latest {};
+    std::array<std::optional<Hold>, 2> m_holds {};
+    std::array<std::optional<RenderClaim>, 2> m_renders {};
     std::uint64_t m_counter = 0;
     bool m_suspended = false;
 };

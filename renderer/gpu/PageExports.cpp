@@ -31,8 +31,8 @@ std::shared_ptr<const plenix::scene::Snapshot> snapshotFor(PlenixScene* scene, c
     PlenixSceneStatus& status)
 {
     const auto [width, height] = plenix::renderer::viewSize(configuration);
-    auto snapshot = std::make_shared<const plenix::scene::Snapshot>(
-        scene->scene.snapshot_with_connector_margin(width, height, configuration.connector_width + configuration.connector_arrow));
+    auto snapshot = std::make_shared<const plenix::scene::Snapshot>(scene->scene.snapshot_with_connector_margin(width,
+        height, configuration.connector_width + configuration.connector_arrow));
     status.snapshot_frames = snapshot->frames.size();
     status.visited = snapshot->visited;
     status.matched = snapshot->matched;
@@ -48,8 +48,8 @@ PLENIX_EXPORT PlenixSceneStatus plenix_scene_submit(PlenixRenderer* renderer, Pl
     PlenixConfiguration* configuration)
 {
     if (scene == nullptr || configuration == nullptr)
-        return PlenixSceneStatus{};
-    return plenix::capi::guarded(PlenixSceneStatus{}, [&] {
+        return PlenixSceneStatus {};
+    return plenix::capi::guarded(PlenixSceneStatus {}, [&] {
         PlenixSceneStatus status = plenix_scene_status(scene);
         auto snapshot = snapshotFor(scene, *configuration, status);
         // Frame 1 is the standalone page: the host places its view where the frame is shown.
@@ -72,8 +72,8 @@ PLENIX_EXPORT PlenixSceneStatus plenix_child_submit(PlenixRenderer* renderer, Pl
     const PlenixConfiguration* configuration)
 {
     if (scene == nullptr || configuration == nullptr)
-        return PlenixSceneStatus{};
-    return plenix::capi::guarded(PlenixSceneStatus{}, [&] {
+        return PlenixSceneStatus {};
+    return plenix::capi::guarded(PlenixSceneStatus {}, [&] {
         const PlenixSceneStatus status = plenix_scene_status(scene);
         PlenixSceneStatus extended = status;
         auto snapshot = snapshotFor(scene, *configuration, extended);
@@ -152,7 +152,7 @@ PLENIX_EXPORT bool plenix_page_progress(PlenixRenderer* renderer, uint64_t page,
 
 PLENIX_EXPORT PlenixConfiguration plenix_page_viewport(PlenixRenderer* renderer, uint64_t page)
 {
-    PlenixConfiguration empty{};
+    PlenixConfiguration empty {};
     empty.placement[2] = 1.0;
     return guarded(renderer, empty, [&](Renderer& r) { return r.page_viewport(page); });
 }
@@ -189,11 +189,11 @@ PLENIX_EXPORT PlenixSize plenix_adjacent_page_size(double width, double height)
 {
     const auto inRange = [](double value) { return value >= 1 && value <= 1e12; };
     if (!inRange(width) || !inRange(height))
-        return PlenixSize{0, 0};
+        return PlenixSize {0, 0};
     const double inset = std::fmin(std::fmin(width * 0.25, 4.0), height / 5);
     if (height - inset < 1)
-        return PlenixSize{0, 0};
-    return PlenixSize{width, height - inset};
+        return PlenixSize {0, 0};
+    return PlenixSize {width, height - inset};
 }
 
 PLENIX_EXPORT void plenix_promote_surface(PlenixRenderer* renderer, uint64_t page)

@@ -76,7 +76,7 @@ void Renderer::configure_locked(State& state, const PlenixConfiguration& configu
     const bool noPopup = popupWidth == 0 && popupHeight == 0;
     PopupSize popup;
     if (!noPopup)
-        popup = std::pair{popupWidth, popupHeight};
+        popup = std::pair {popupWidth, popupHeight};
     if (!usable(width, height) || (!noPopup && !usable(popupWidth, popupHeight))
         || !Pool::configuration_fits(width, height, popup)) {
         state.refused.insert(0);
@@ -117,7 +117,7 @@ bool Renderer::configure_page(std::uint64_t page, const PlenixConfiguration& con
     const std::uint64_t scaledHeight = ceilDivide(height, factor);
     if (scaledWidth < 1 || scaledWidth > maximumSide || scaledHeight < 1 || scaledHeight > maximumSide)
         return refuse();
-    const PageGeometry requested{static_cast<std::uint32_t>(scaledWidth), static_cast<std::uint32_t>(scaledHeight),
+    const PageGeometry requested {static_cast<std::uint32_t>(scaledWidth), static_cast<std::uint32_t>(scaledHeight),
         scale / static_cast<double>(factor), configuration.viewport_generation};
 
     const auto existing = state->pages.find(page);
@@ -153,7 +153,7 @@ bool Renderer::configure_page(std::uint64_t page, const PlenixConfiguration& con
         const double popupHeight = std::ceil(ratio * configuration.popup_pixels[1]);
         if (!(popupWidth >= 1 && popupWidth <= maximumSide && popupHeight >= 1 && popupHeight <= maximumSide))
             return refuse();
-        popup = std::pair{static_cast<std::uint32_t>(popupWidth), static_cast<std::uint32_t>(popupHeight)};
+        popup = std::pair {static_cast<std::uint32_t>(popupWidth), static_cast<std::uint32_t>(popupHeight)};
     }
     if (!fits(applied, popup) || !fits(requested, popup))
         return refuse();
@@ -167,7 +167,8 @@ bool Renderer::configure_page(std::uint64_t page, const PlenixConfiguration& con
     }
     record.configuration = configuration;
     if (record.has_slot) {
-        state->pool.configure(State::slotKind(record.slot), record.slot, applied.width, applied.height, applied.document);
+        state->pool.configure(State::slotKind(record.slot), record.slot, applied.width, applied.height,
+            applied.document);
         record.enabled = true;
     } else {
         record.enabled = false;
@@ -225,7 +226,7 @@ void Renderer::begin_document(std::uint64_t page, std::uint64_t document, bool n
         return;
     PageSurface& record = found->second;
     const std::uint64_t generation = new_generation ? state->preview_sequence + 1 : record.loading.generation;
-    record.loading = PageLoading{std::nullopt, document, record.configuration.viewport_generation, generation, true};
+    record.loading = PageLoading {std::nullopt, document, record.configuration.viewport_generation, generation, true};
     ++state->changes;
 }
 
@@ -257,7 +258,7 @@ PlenixConfiguration Renderer::page_viewport(std::uint64_t page)
     auto state = lockState();
     const auto found = state->pages.find(page);
     if (found == state->pages.end()) {
-        PlenixConfiguration empty{};
+        PlenixConfiguration empty {};
         empty.placement[2] = 1.0;
         return empty;
     }
@@ -407,7 +408,7 @@ void Renderer::promote_surface_locked(State& state, std::uint64_t page)
         record.enabled = chosen.has_value();
         if (chosen) {
             record.slot = *chosen;
-            state.slots[*chosen] = SurfaceSlot{true, page};
+            state.slots[*chosen] = SurfaceSlot {true, page};
             const PageGeometry& applied = record.resize.applied;
             state.pool.configure(State::slotKind(*chosen), *chosen, applied.width, applied.height, applied.document);
         }
@@ -547,7 +548,7 @@ std::optional<Acquired> Renderer::acquire_scaled(OwnerKind kind, std::uint8_t sl
         if (!lease)
             return std::nullopt;
         image->scale = scale;
-        return Acquired{*lease, image->texture ? image->texture->nativeHandle() : nullptr};
+        return Acquired {*lease, image->texture ? image->texture->nativeHandle() : nullptr};
     }
     ++state->counters.skipped;
     return std::nullopt;
@@ -630,10 +631,10 @@ bool Renderer::remove_child()
             state->pool.complete_render(*flight->render_claim);
         flight.reset();
     }
-    gpu->fades[childOutput] = FrameFades{};
+    gpu->fades[childOutput] = FrameFades {};
     gpu->child_surface.reset();
     gpu->child_layer = nullptr;
-    gpu->outputs[childOutput] = Output{};
+    gpu->outputs[childOutput] = Output {};
     gpu->redraw_requested[childOutput] = false;
     gpu->drawn_changes[childOutput] = 0;
     state->counters.drawable_presented[childOutput] = {};

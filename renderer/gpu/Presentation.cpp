@@ -19,7 +19,7 @@ std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple)
 
 std::uint64_t Extent::drawableBytes(std::uint32_t width, std::uint32_t height)
 {
-    return roundUp(roundUp(std::uint64_t{width} * 4, 256) * height, 65536);
+    return roundUp(roundUp(std::uint64_t {width} * 4, 256) * height, 65536);
 }
 
 Extent Extent::fit(std::uint32_t width, std::uint32_t height, std::uint32_t max_axis, std::uint64_t budget)
@@ -31,8 +31,8 @@ Extent Extent::fit(std::uint32_t width, std::uint32_t height, std::uint32_t max_
     if (limit == 0)
         return {};
     const auto sized = [&](std::uint64_t n) {
-        return Extent{static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t{width} * n / longer)),
-            static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t{height} * n / longer))};
+        return Extent {static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t {width} * n / longer)),
+            static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::uint64_t {height} * n / longer))};
     };
     const auto cost = [&](std::uint64_t n) {
         const Extent size = sized(n);
@@ -49,12 +49,12 @@ Extent Extent::fit(std::uint32_t width, std::uint32_t height, std::uint32_t max_
         else
             lo = mid;
     }
-    return lo == 0 ? Extent{} : sized(lo);
+    return lo == 0 ? Extent {} : sized(lo);
 }
 
 void Output::refuse()
 {
-    if (refused || fitted == Extent{1, 1})
+    if (refused || fitted == Extent {1, 1})
         fitted = {};
     else
         fitted = {std::max(1u, fitted.width / 2), std::max(1u, fitted.height / 2)};
@@ -141,7 +141,7 @@ std::optional<std::pair<double, double>> mapIntoPage(std::uint32_t width, std::u
     // Written so that NaN fails every comparison.
     if (!(x >= 0 && x < width && y >= 0 && y < height))
         return std::nullopt;
-    return std::pair{x, y};
+    return std::pair {x, y};
 }
 
 bool Resize::request(const PageGeometry& geometry)

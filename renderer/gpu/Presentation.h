@@ -81,8 +81,8 @@ public:
 private:
     PresentationCell() = default;
 
-    std::atomic<std::uint8_t> m_value{0};
-    std::atomic<std::uint32_t> m_references{1};
+    std::atomic<std::uint8_t> m_value {0};
+    std::atomic<std::uint32_t> m_references {1};
 };
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 

@@ -13,7 +13,7 @@ constexpr std::uint64_t reservationUnit = 64 * 1024;
 
 std::uint64_t pixelBytes(const PreviewKey& key)
 {
-    return std::uint64_t{key.width} * key.height * 4;
+    return std::uint64_t {key.width} * key.height * 4;
 }
 
 std::uint32_t longerCapture(const scene::Frame& frame)
@@ -24,7 +24,9 @@ std::uint32_t longerCapture(const scene::Frame& frame)
 } // namespace
 
 PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switches, PreviewWorkers::Sleep sleep)
-    : m_workers(switches, std::move(sleep)), m_fault(switches.fault), m_budget(switches.budget)
+    : m_workers(switches, std::move(sleep))
+    , m_fault(switches.fault)
+    , m_budget(switches.budget)
 {
     m_uploads.reserve(inFlightCeiling);
     m_layers = std::make_unique<PreviewLayers>(gpu.device, gpu.layout, gpu.sampler);
@@ -32,7 +34,7 @@ PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switche
     // Without it the renderer is not made (it asks for the binding).
     if (!m_placeholder)
         return;
-    const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
+    const std::byte white[4] = {std::byte {255}, std::byte {255}, std::byte {255}, std::byte {255}};
     gpu.device.queue().writeTexture(*m_placeholder, {0, 0, 1, 1}, white, 4);
     m_placeholderBinding = binding(gpu.device, gpu.layout, gpu.sampler, m_placeholder);
     m_placeholderBytes = allocation(*m_placeholder);
@@ -63,7 +65,7 @@ std::uint64_t PreviewCache::roundReservation(std::uint64_t bytes)
 
 std::uint64_t PreviewCache::reservation(std::uint32_t width, std::uint32_t height)
 {
-    return roundReservation(std::uint64_t{width} * height * 4);
+    return roundReservation(std::uint64_t {width} * height * 4);
 }
 
 void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> image)
@@ -73,7 +75,7 @@ void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> im
         unlinkEntry(found->second);
         m_entries.erase(found);
     }
-    const auto placed = m_entries.emplace(key, Entry{std::move(image)}).first;
+    const auto placed = m_entries.emplace(key, Entry {std::move(image)}).first;
     placed->second.key = &placed->first;
     linkAtTail(placed->second);
 }
@@ -226,7 +228,7 @@ std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scen
 const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
 {
     // Every draw asks for every visible frame: the answer stands until something it read changes.
-    const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_resolutionsEpoch};
+    const std::pair<std::uint64_t, std::uint64_t> from {m_generation, m_resolutionsEpoch};
     if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
         m_best.clear();
         m_bestFrom = from;
@@ -238,8 +240,11 @@ const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, co
         return found->second;
     const std::optional<PreviewKey> key = chooseBest(scene, frame);
     const Entry* entry = key ? &m_entries.find(*key)->second : nullptr;
-    return m_best.insert_or_assign(frame.id, BestChoice{frame.artifact, frame.preview, frame.capture_size,
-        frame.saved_thumbnail, frame.saved_thumbnail_size, key, entry}).first->second;
+    return m_best
+        .insert_or_assign(frame.id,
+            BestChoice {frame.artifact, frame.preview, frame.capture_size, frame.saved_thumbnail,
+                frame.saved_thumbnail_size, key, entry})
+        .first->second;
 }
 
 std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const scene::Frame& frame) const
@@ -251,7 +256,7 @@ std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const sc
         const auto chosen = m_resolutions.find(frame.id);
         const std::uint32_t a = chosen != m_resolutions.end() ? chosen->second : 64;
         // The chosen resolution, then the smaller rungs downwards, then the larger upwards.
-        std::array<std::uint32_t, std::size(previewLadder) + 1> candidates{a};
+        std::array<std::uint32_t, std::size(previewLadder) + 1> candidates {a};
         std::size_t count = 1;
         for (auto size = std::rbegin(previewLadder); size != std::rend(previewLadder); ++size) {
             if (*size < a)
@@ -336,13 +341,12 @@ bool PreviewCache::snapshotChanged(const scene::Snapshot* snapshot, std::uint64_
             && std::memcmp(&last.scale, &scale, sizeof scale) == 0 && last.budget == budget)
             return false;
     }
-    m_lastService = LastService{snapshot != nullptr, snapshot ? snapshot->plenix : 0,
+    m_lastService = LastService {snapshot != nullptr, snapshot ? snapshot->plenix : 0,
         snapshot ? snapshot->revision : 0, scale, budget};
     return true;
 }
 
-std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapshot, std::uint64_t budget,
-    double scale)
+std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapshot, std::uint64_t budget, double scale)
 {
     std::vector<PreviewKey> wanted;
     bool moved = false;
@@ -377,7 +381,9 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
         }
     }
     std::ranges::sort(seen);
-    moved = std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); }) > 0
+    moved =
+        std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); })
+            > 0
         || moved;
     if (moved)
         ++m_resolutionsEpoch;
@@ -447,7 +453,7 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             changed = true;
             continue;
         }
-        const std::uint64_t bytesPerRow = (std::uint64_t{key.width} + 63) / 64 * 256;
+        const std::uint64_t bytesPerRow = (std::uint64_t {key.width} + 63) / 64 * 256;
         const std::uint64_t stagingSize = bytesPerRow * key.height;
         const std::uint64_t stagingReservation = roundReservation(stagingSize);
         const std::uint64_t textureReservation = reservation(key.width, key.height);
@@ -474,25 +480,26 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
         }
         // A layer of an array texture when the layer fits the bytes reserved for the picture (so
         // the budget decides as before), else a texture of its own.
-        const gpu::Extent size{key.width, key.height};
+        const gpu::Extent size {key.width, key.height};
         std::optional<PreviewLayers::Placed> placed;
         if (PreviewLayers::layerBytes(size) <= textureReservation)
             placed = m_layers->place(size, gpu::TextureFormat::Bgra8Unorm);
-        auto texture = placed ? placed->texture
-                              : gpu.device.createTexture("Cached preview", size, gpu::TextureFormat::Bgra8Unorm);
+        auto texture =
+            placed ? placed->texture : gpu.device.createTexture("Cached preview", size, gpu::TextureFormat::Bgra8Unorm);
         const std::uint64_t allocated = placed ? PreviewLayers::layerBytes(size) : texture ? allocation(*texture) : 0;
         if (!texture || allocated > textureReservation) {
             fail(key);
             changed = true;
             continue;
         }
-        Upload upload{std::make_shared<CachedImage>(), std::vector<std::byte>(stagingSize), nullptr, key,
+        Upload upload {std::make_shared<CachedImage>(), std::vector<std::byte>(stagingSize), nullptr, key,
             stagingReservation};
-        const std::size_t row = std::size_t{key.width} * 4;
+        const std::size_t row = std::size_t {key.width} * 4;
         for (std::uint32_t y = 0; y < key.height; ++y)
             std::memcpy(upload.staging_area.data() + y * bytesPerRow, result->pixels->data() + y * row, row);
         if (placed) {
-            PreviewLayers::write(gpu.device.queue(), *placed, upload.staging_area, static_cast<std::uint32_t>(bytesPerRow));
+            PreviewLayers::write(gpu.device.queue(), *placed, upload.staging_area,
+                static_cast<std::uint32_t>(bytesPerRow));
             upload.image->binding = std::move(placed->binding);
             upload.image->layer = std::move(placed->lease);
         } else {
@@ -545,8 +552,7 @@ void PreviewCache::dispatch()
 bool PreviewCache::retireSuperseded()
 {
     bool changed = false;
-    const std::uint64_t rounds
-        = std::min<std::uint64_t>({m_supersededQueue.size(), m_supersededBudget, stepsPerCall});
+    const std::uint64_t rounds = std::min<std::uint64_t>({m_supersededQueue.size(), m_supersededBudget, stepsPerCall});
     for (std::uint64_t i = 0; i < rounds; ++i) {
         --m_supersededBudget;
         const PreviewKey key = m_supersededQueue.front();
@@ -575,10 +581,10 @@ bool PreviewCache::retireSuperseded()
 
 std::uint64_t PreviewCache::missingWanted()
 {
-    const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_wantedEpoch};
+    const std::pair<std::uint64_t, std::uint64_t> from {m_generation, m_wantedEpoch};
     if (m_missingFrom != from) {
-        m_missing = static_cast<std::uint64_t>(std::count_if(
-            m_wanted.begin(), m_wanted.end(), [&](const PreviewKey& key) { return !m_entries.contains(key); }));
+        m_missing = static_cast<std::uint64_t>(std::count_if(m_wanted.begin(), m_wanted.end(),
+            [&](const PreviewKey& key) { return !m_entries.contains(key); }));
         m_missingFrom = from;
     }
     return m_missing;
@@ -630,7 +636,7 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
 
     bool changed = completeUploads();
 
-    const std::pair<std::uint64_t, std::uint64_t> pinnedFrom{m_generation, m_resolutionsEpoch};
+    const std::pair<std::uint64_t, std::uint64_t> pinnedFrom {m_generation, m_resolutionsEpoch};
     if (!same || m_pinnedFrom != pinnedFrom) {
         m_pinned.clear();
         for (const PreviewKey& key : m_wanted) {

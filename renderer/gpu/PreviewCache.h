@@ -225,7 +225,7 @@ private:
 
     std::unordered_map<PreviewKey, Entry, PreviewKeyHash> m_entries;
     KeySet m_wanted;
-    std::uint64_t m_wantedEpoch = 0; // bumped whenever m_wanted is built again
+    std::uint64_t m_wantedEpoch = 0;                                      // bumped whenever m_wanted is built again
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_missingFrom; // generation, wanted epoch
     KeySet m_decoding;
     std::unordered_map<std::uint64_t, std::uint32_t> m_resolutions;
@@ -238,7 +238,7 @@ private:
     // The entries and resolutions m_pinned was built from.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_pinnedFrom;
     mutable std::unordered_map<std::uint64_t, BestChoice> m_best; // by frame id
-    mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom{};
+    mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom {};
     mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;
     KeySet m_noRoom;

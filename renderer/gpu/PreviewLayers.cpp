@@ -5,9 +5,12 @@
 
 namespace plenix::renderer {
 
-PreviewLayers::PreviewLayers(gpu::Device& device, const gpu::BindGroupLayout& layout, std::shared_ptr<gpu::Sampler> sampler)
-    : m_device(device), m_layout(layout), m_sampler(std::move(sampler)),
-      m_ceiling(std::min(device.maxTextureLayers(), layerCeiling))
+PreviewLayers::PreviewLayers(gpu::Device& device, const gpu::BindGroupLayout& layout,
+    std::shared_ptr<gpu::Sampler> sampler)
+    : m_device(device)
+    , m_layout(layout)
+    , m_sampler(std::move(sampler))
+    , m_ceiling(std::min(device.maxTextureLayers(), layerCeiling))
 {
 }
 
@@ -25,7 +28,7 @@ std::optional<std::uint32_t> PreviewLayers::take(Shelf& shelf)
     // An array never shrinks while one of its layers lives, so each is kept small: the layers it
     // holds for a few pictures after the rest went stay a small part of the preview budget.
     const gpu::Extent layer = shelf.texture->size();
-    const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
+    const std::uint64_t bytes = std::uint64_t {layer.width} * layer.height * 4;
     const auto ceiling = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(m_ceiling, std::max<std::uint64_t>(1, arrayBytesCeiling / bytes)));
     if (shelf.texture->layers() >= ceiling)
@@ -44,23 +47,25 @@ gpu::Extent PreviewLayers::sizeClass(gpu::Extent picture)
 std::uint64_t PreviewLayers::layerBytes(gpu::Extent picture)
 {
     const gpu::Extent layer = sizeClass(picture);
-    return std::uint64_t{layer.width} * layer.height * 4;
+    return std::uint64_t {layer.width} * layer.height * 4;
 }
 
-void PreviewLayers::write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels, std::uint32_t bytesPerRow)
+void PreviewLayers::write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels,
+    std::uint32_t bytesPerRow)
 {
     const auto [w, h] = placed.picture;
     const gpu::Extent layer = placed.texture->size();
     queue.writeTextureLayer(*placed.texture, placed.layer, {0, 0, w, h}, pixels, bytesPerRow);
     // Filtering at the picture's right and bottom edges reads these as it would the edge itself.
-    const std::size_t lastColumn = std::size_t{w - 1} * 4;
-    const std::size_t lastRow = std::size_t{h - 1} * bytesPerRow;
+    const std::size_t lastColumn = std::size_t {w - 1} * 4;
+    const std::size_t lastRow = std::size_t {h - 1} * bytesPerRow;
     if (w < layer.width)
         queue.writeTextureLayer(*placed.texture, placed.layer, {w, 0, 1, h}, pixels.subspan(lastColumn), bytesPerRow);
     if (h < layer.height)
         queue.writeTextureLayer(*placed.texture, placed.layer, {0, h, w, 1}, pixels.subspan(lastRow), bytesPerRow);
     if (w < layer.width && h < layer.height)
-        queue.writeTextureLayer(*placed.texture, placed.layer, {w, h, 1, 1}, pixels.subspan(lastRow + lastColumn), bytesPerRow);
+        queue.writeTextureLayer(*placed.texture, placed.layer, {w, h, 1, 1}, pixels.subspan(lastRow + lastColumn),
+            bytesPerRow);
 }
 
 std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent picture, gpu::TextureFormat format)
@@ -69,7 +74,7 @@ std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent picture, g
         || picture.height > sideCeiling)
         return std::nullopt;
     const gpu::Extent size = sizeClass(picture);
-    const Key key{size.width, size.height, format};
+    const Key key {size.width, size.height, format};
     std::shared_ptr<Shelf> chosen;
     std::optional<std::uint32_t> layer;
     {
@@ -106,7 +111,7 @@ std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent picture, g
     });
     if (!binding)
         return std::nullopt; // the lease frees the layer again
-    return Placed{chosen->texture, std::move(binding), at, picture, std::move(lease)};
+    return Placed {chosen->texture, std::move(binding), at, picture, std::move(lease)};
 }
 
 void PreviewLayers::Shelves::release(const Key& key, const std::weak_ptr<Shelf>& weak, std::uint32_t layer)

@@ -55,7 +55,8 @@ public:
     static std::uint64_t layerBytes(gpu::Extent picture);
     // Writes the picture (rows of bytesPerRow bytes, top row first) and the repeated column and
     // row beside it.
-    static void write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels, std::uint32_t bytesPerRow);
+    static void write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels,
+        std::uint32_t bytesPerRow);
 
     // Figures for tests: arrays alive, and layers in use across them.
     std::size_t arrays() const;
@@ -77,7 +78,7 @@ private:
 
     std::optional<std::uint32_t> take(Shelf& shelf);
 
-    static constexpr std::uint64_t arrayBytesCeiling = std::uint64_t{16} << 20;
+    static constexpr std::uint64_t arrayBytesCeiling = std::uint64_t {16} << 20;
 
     gpu::Device& m_device;
     const gpu::BindGroupLayout& m_layout;

@@ -21,7 +21,7 @@ struct Glyph {
     std::array<std::uint8_t, 7> rows;
 };
 
-constexpr std::array<Glyph, 15> glyphs{{
+constexpr std::array<Glyph, 15> glyphs {{
     {'0', {14, 17, 19, 21, 25, 17, 14}},
     {'1', {4, 12, 4, 4, 4, 4, 14}},
     {'2', {14, 17, 1, 2, 4, 8, 31}},
@@ -115,14 +115,14 @@ PreviewKey sizedKey(std::uint64_t scene, const scene::Frame& frame, std::uint32_
     const std::uint64_t longer = std::max(width, height);
     if (longer == 0)
         throw std::logic_error("preview requires a capture size");
-    return PreviewKey{scene, *frame.artifact, shownToken(frame), resolution,
+    return PreviewKey {scene, *frame.artifact, shownToken(frame), resolution,
         static_cast<std::uint32_t>(std::max<std::uint64_t>(1, width * resolution / longer)),
         static_cast<std::uint32_t>(std::max<std::uint64_t>(1, height * resolution / longer))};
 }
 
 PreviewKey thumbnailKey(std::uint64_t scene, const scene::Frame& frame)
 {
-    return PreviewKey{scene, frame.artifact.value_or(0), frame.saved_thumbnail, 0, frame.saved_thumbnail_size.width,
+    return PreviewKey {scene, frame.artifact.value_or(0), frame.saved_thumbnail, 0, frame.saved_thumbnail_size.width,
         frame.saved_thumbnail_size.height};
 }
 
@@ -135,15 +135,19 @@ std::uint32_t ladderSize(double pixels)
     return 2048;
 }
 
-std::uint32_t resolution(std::uint32_t limit, bool has_previous, std::uint32_t previous, double displayed,
-    double scale)
+std::uint32_t resolution(std::uint32_t limit, bool has_previous, std::uint32_t previous, double displayed, double scale)
 {
     const double d = std::max(1.0, displayed * scale);
     std::uint32_t chosen = ladderSize(d);
     if (has_previous) {
         const std::uint32_t c = previous;
-        const double lower = c > 2048 ? 1792 : c > 1024 ? 896 : c > 512 ? 448 : c > 256 ? 224 : c > 128 ? 112
-            : c > 64 ? 56 : 0;
+        const double lower = c > 2048 ? 1792
+            : c > 1024                ? 896
+            : c > 512                 ? 448
+            : c > 256                 ? 224
+            : c > 128                 ? 112
+            : c > 64                  ? 56
+                                      : 0;
         if (lower <= d && d <= 1.125 * c)
             chosen = c;
     }
@@ -161,7 +165,7 @@ std::optional<PreviewPixels> pixels(const PreviewKey& key)
     const auto b0 = static_cast<std::uint32_t>(e * 17 % 130 + 50);
     const std::string label = "FRAME " + std::to_string(key.artifact);
 
-    PreviewPixels out(std::size_t{w} * h * 4);
+    PreviewPixels out(std::size_t {w} * h * 4);
     std::byte* pixel = out.data();
     for (std::uint32_t y = 0; y < h; ++y) {
         const double fy = static_cast<double>(y) / h;
@@ -201,7 +205,7 @@ std::optional<PreviewPixels> pixels(const PreviewKey& key)
             pixel[0] = static_cast<std::byte>(b);
             pixel[1] = static_cast<std::byte>(g);
             pixel[2] = static_cast<std::byte>(r);
-            pixel[3] = std::byte{255};
+            pixel[3] = std::byte {255};
             pixel += 4;
         }
     }
@@ -217,10 +221,10 @@ std::expected<scene::Scene, scene::SceneError> fixture(std::uint32_t count, bool
     frames.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         scene::Frame frame;
-        frame.artifact = 10001 + std::uint64_t{i};
+        frame.artifact = 10001 + std::uint64_t {i};
         if (i == 0 && runs_page)
             frame.page = 1;
-        frame.id = std::uint64_t{i} + 1;
+        frame.id = std::uint64_t {i} + 1;
         frame.header_height = 0;
         frame.stacking = i;
         frame.preview = scene_handle;
@@ -230,8 +234,8 @@ std::expected<scene::Scene, scene::SceneError> fixture(std::uint32_t count, bool
         const double width = shape == 1 ? 600 : shape == 2 ? 400 : 800;
         const double height = shape == 1 ? 400 : 600;
         frame.capture_size = width >= height
-            ? scene::PixelSize{2048, static_cast<std::uint32_t>(2048 * height / width)}
-            : scene::PixelSize{1365, 2048};
+            ? scene::PixelSize {2048, static_cast<std::uint32_t>(2048 * height / width)}
+            : scene::PixelSize {1365, 2048};
         const double q = i / 25;
         const double r = i % 25;
         double x = 0;
@@ -277,14 +281,16 @@ PreviewSwitches PreviewSwitches::read()
     if (!platform::testModeEnabled())
         return switches;
     switches.delay_ms = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(parseSwitchDecimal(platform::environmentValue("PLENIX_PREVIEW_DELAY_MS")).value_or(0), 1000));
+        std::min<std::uint64_t>(parseSwitchDecimal(platform::environmentValue("PLENIX_PREVIEW_DELAY_MS")).value_or(0),
+            1000));
     switches.fault = platform::environmentValue("PLENIX_FAULT");
     if (const auto budget = parseSwitchDecimal(platform::environmentValue("PLENIX_PREVIEW_MIB")))
         switches.budget = (*budget == 0 ? 1 : std::min<std::uint64_t>(*budget, 128)) * mib;
     return switches;
 }
 
-PreviewWorkers::PreviewWorkers(const PreviewSwitches& switches, Sleep sleep) : m_shared(std::make_shared<Shared>())
+PreviewWorkers::PreviewWorkers(const PreviewSwitches& switches, Sleep sleep)
+    : m_shared(std::make_shared<Shared>())
 {
     if (!sleep)
         sleep = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
@@ -327,8 +333,8 @@ void PreviewWorkers::shutdown()
 void PreviewWorkers::run(std::shared_ptr<Shared> shared, std::optional<std::string> fault, std::uint32_t delay_ms,
     Sleep sleep)
 {
-    const bool pixelless = fault && (*fault == "preview-missing" || *fault == "preview-corrupt"
-        || *fault == "preview-oversized");
+    const bool pixelless =
+        fault && (*fault == "preview-missing" || *fault == "preview-corrupt" || *fault == "preview-oversized");
     for (;;) {
         std::optional<PreviewKey> job;
         {
@@ -339,7 +345,7 @@ void PreviewWorkers::run(std::shared_ptr<Shared> shared, std::optional<std::stri
             return;
         if (delay_ms > 0)
             sleep(std::chrono::milliseconds(delay_ms));
-        DecodedPreview result{*job, nullptr, std::nullopt};
+        DecodedPreview result {*job, nullptr, std::nullopt};
         if (!pixelless) {
             if (auto picture = pixels(*job))
                 result.pixels = std::make_shared<const PreviewPixels>(std::move(*picture));

@@ -37,8 +37,14 @@ struct PreviewKeyHash {
 };
 
 // Renderer tokens (captures, bitmaps, thumbnails and "none") have the top bit set.
-inline bool isSceneToken(std::uint64_t token) { return (token & noPreviewToken) == 0; }
-inline bool isThumbnailKey(const PreviewKey& key) { return key.resolution == 0; }
+inline bool isSceneToken(std::uint64_t token)
+{
+    return (token & noPreviewToken) == 0;
+}
+inline bool isThumbnailKey(const PreviewKey& key)
+{
+    return key.resolution == 0;
+}
 
 // The frame's shown token, or the "none" token.
 std::uint64_t shownToken(const scene::Frame& frame);
@@ -77,7 +83,10 @@ struct DecodedPreview {
 template <typename T>
 class Channel {
 public:
-    explicit Channel(std::size_t capacity) : m_capacity(capacity) { }
+    explicit Channel(std::size_t capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     enum class Offer { Accepted, Full, Closed };
 
@@ -179,8 +188,8 @@ public:
 
 private:
     struct Shared {
-        Channel<PreviewKey> jobs{channelCapacity};
-        Channel<DecodedPreview> results{channelCapacity};
+        Channel<PreviewKey> jobs {channelCapacity};
+        Channel<DecodedPreview> results {channelCapacity};
         std::mutex receiver;
     };
     static void run(std::shared_ptr<Shared> shared, std::optional<std::string> fault, std::uint32_t delay_ms,

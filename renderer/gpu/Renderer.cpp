@@ -18,7 +18,6 @@ bool contains(const std::vector<Value>& values, Value value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-
 } // namespace
 
 // Whether an output wants a frame: it has pixels to draw, is not stopped at the size it was
@@ -28,7 +27,7 @@ bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, c
 {
     if (!configuration || configuration->drawable_pixels[0] == 0 || configuration->drawable_pixels[1] == 0)
         return false;
-    const Extent pixels{configuration->drawable_pixels[0], configuration->drawable_pixels[1]};
+    const Extent pixels {configuration->drawable_pixels[0], configuration->drawable_pixels[1]};
     if (output.stopped() && output.configured != 0 && output.requested == pixels)
         return false;
     return redraw || changes != drawn;
@@ -65,13 +64,14 @@ void State::removePresenting(std::uint64_t page)
 
 std::uint64_t State::occupiedSlots() const
 {
-    return static_cast<std::uint64_t>(std::ranges::count_if(slots, [](const SurfaceSlot& slot) { return slot.occupied; }));
+    return static_cast<std::uint64_t>(
+        std::ranges::count_if(slots, [](const SurfaceSlot& slot) { return slot.occupied; }));
 }
 
 void State::dropSlot(PageSurface& record)
 {
     if (record.has_slot) {
-        slots.at(record.slot) = SurfaceSlot{};
+        slots.at(record.slot) = SurfaceSlot {};
         pool.retire(slotKind(record.slot), record.slot);
     }
     record.has_slot = false;
@@ -85,7 +85,8 @@ void State::evict(std::uint64_t page, PageSurface& record)
     removePresenting(page);
 }
 
-Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0))
+Renderer::Renderer()
+    : m_fault(std::make_shared<FaultCell>(0))
 {
     static const platform::SteadyClock* steady = new platform::SteadyClock;
     setClock(*steady);
@@ -115,8 +116,8 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
 
     gpu::DeviceDescriptor descriptor;
     descriptor.label = "Plenix OpenGL device";
-    descriptor.requiredLimits.maxTextureDimension2D
-        = std::min<std::uint32_t>((*adapter)->limits().maxTextureDimension2D, maximumDrawableLength);
+    descriptor.requiredLimits.maxTextureDimension2D =
+        std::min<std::uint32_t>((*adapter)->limits().maxTextureDimension2D, maximumDrawableLength);
     auto device = (*adapter)->requestDevice(descriptor);
     if (!device)
         return std::unexpected(device.error());
@@ -135,7 +136,8 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
         if (!cell)
             return;
         std::uint32_t healthy = static_cast<std::uint32_t>(Fault::Healthy);
-        if (!cell->compare_exchange_strong(healthy, static_cast<std::uint32_t>(Fault::GpuFailure), std::memory_order_acq_rel))
+        if (!cell->compare_exchange_strong(healthy, static_cast<std::uint32_t>(Fault::GpuFailure),
+                std::memory_order_acq_rel))
             return;
         // One write, so the line is never interleaved with another thread's output.
         const std::string line = "Plenix GPU error: " + message + "\n";
@@ -163,7 +165,7 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
     gpu->sampler = dev.createSampler(gpu::filteringSampler());
     for (auto& buffer : gpu->quad_buffers)
         buffer = dev.createBuffer(gpu::quadBufferLabel, gpu::quadBufferBytes, gpu::BufferUsage::Vertex);
-    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, switches.previews);
+    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu {dev, *gpu->layout, gpu->sampler}, switches.previews);
     if (!gpu->previews->placeholder_binding())
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::placeholderTexture});
     for (auto& buffer : gpu->connector_buffers)
@@ -294,14 +296,15 @@ std::expected<void, gpu::GpuError> Renderer::present_embedded(Gpu& gpu, void* te
     std::uint64_t generation, double contents_scale)
 {
     if (gpu.present_embedded == nullptr
-        || !gpu.present_embedded(gpu.layer, texture, gpu.device->queue().nativeHandle(), displayed, generation, contents_scale))
+        || !gpu.present_embedded(gpu.layer, texture, gpu.device->queue().nativeHandle(), displayed, generation,
+            contents_scale))
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::noRootDrawable});
     return {};
 }
 
 PlenixStatistics Renderer::stats()
 {
-    PlenixStatistics record{};
+    PlenixStatistics record {};
     if (m_state.poisoned()) {
         fail(static_cast<std::uint32_t>(Fault::InternalError));
         record.failure = static_cast<std::uint32_t>(Fault::InternalError);
@@ -322,8 +325,8 @@ PlenixStatistics Renderer::stats()
     record.peak_allocated_bytes = std::max(counters.peak_allocated_bytes, record.managed_texture_bytes);
     record.deferred_completions = counters.deferred_completions;
     const std::uint64_t obligations = state->capture_queue.size() + state->bitmap_previews_queued
-        + state->thumbnails_queued + pool.obligations()
-        + (state->bitmap_upload_staging_bytes > 0 ? 1 : 0) + previews.active + previews.uploads;
+        + state->thumbnails_queued + pool.obligations() + (state->bitmap_upload_staging_bytes > 0 ? 1 : 0)
+        + previews.active + previews.uploads;
     record.obligations = static_cast<std::uint32_t>(std::min<std::uint64_t>(obligations, 0xFFFF'FFFFu));
     record.failure = fault();
     record.preview_bytes = previews.preview_bytes;
@@ -339,8 +342,8 @@ PlenixStatistics Renderer::stats()
     record.stale_previews = previews.stale;
     record.preview_failures = previews.failures;
     record.preview_uploaded_bytes = previews.uploaded_bytes;
-    record.peak_staging_reservations
-        = std::max(counters.peak_staging_reservations, previews.peak_decoding_bytes + stagingReserve);
+    record.peak_staging_reservations =
+        std::max(counters.peak_staging_reservations, previews.peak_decoding_bytes + stagingReserve);
     record.peak_auxiliary_reservations = std::max(counters.peak_auxiliary_reservations, previews.peak_staging_bytes);
     record.peak_queued_previews = previews.peak_queued;
     record.peak_active_previews = previews.peak_active;
@@ -356,8 +359,8 @@ PlenixStatistics Renderer::stats()
     record.registered_pages = state->pages.size();
     for (std::size_t output = 0; output < 2; ++output) {
         const Extent presented = counters.drawable_presented[output];
-        record.drawable_pool_estimated_bytes[output]
-            = presented.empty() ? 0 : 3 * Extent::drawableBytes(presented.width, presented.height);
+        record.drawable_pool_estimated_bytes[output] =
+            presented.empty() ? 0 : 3 * Extent::drawableBytes(presented.width, presented.height);
         record.drawable_widths[output] = presented.width;
         record.drawable_heights[output] = presented.height;
     }
@@ -421,7 +424,7 @@ std::expected<void, gpu::GpuError> Renderer::shutdown()
     gpu->runs.records = {};
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
     // The caption and artwork textures count in the preview bytes, which end at 0 below.
-    gpu->captions = CaptionCache{};
+    gpu->captions = CaptionCache {};
     state->captions = std::make_shared<CaptionSet>();
     state->header_states = std::make_shared<HeaderStates>();
     gpu->tab_art = {};

@@ -113,8 +113,8 @@ struct Gpu {
     std::chrono::steady_clock::time_point epoch;
 
     // Draw bookkeeping per output: a redraw asked for, and the change count last drawn.
-    std::array<bool, 2> redraw_requested{};
-    std::array<std::uint64_t, 2> drawn_changes{};
+    std::array<bool, 2> redraw_requested {};
+    std::array<std::uint64_t, 2> drawn_changes {};
 };
 
 // The texture behind one storage index of the surface pool; the draw makes and drops them.
@@ -142,7 +142,7 @@ struct PageSurface {
     Resize resize;
     std::optional<scene::PreviewKey> capture_key;
     PageLoading loading;
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     bool has_slot = false;
     std::uint8_t slot = 0;
     bool enabled = false;
@@ -166,7 +166,7 @@ struct CaptureRequest {
     std::optional<Hold> hold;
     std::optional<PreviewKey> previous; // the frame's available preview, retired once this one is in
     std::uint64_t plenix = 0;
-    PreviewKey key{};
+    PreviewKey key {};
     std::uint64_t token = 0;
     double logical_width = 0;
     double logical_height = 0;
@@ -176,10 +176,10 @@ struct CaptureRequest {
 struct BitmapPreview {
     std::optional<std::pair<double, double>> logical_size;
     std::vector<std::byte> pixels;
-    PreviewKey previous{};
+    PreviewKey previous {};
     std::uint64_t frame = 0;
     std::uint64_t page = 0;
-    PreviewKey key{};
+    PreviewKey key {};
 };
 
 // What the scene is told of a capture or bitmap preview once the draw is done with it.
@@ -193,7 +193,7 @@ struct FinishedCapture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint8_t success = 0;
-    std::uint8_t padding[11]{};
+    std::uint8_t padding[11] {};
 };
 static_assert(sizeof(FinishedCapture) == 64);
 
@@ -213,7 +213,7 @@ struct Counters {
     std::uint64_t real_captures = 0;
     std::uint64_t capture_rejections = 0;
     std::uint64_t peak_live_surface_pages = 0;
-    std::array<Extent, 2> drawable_presented{};
+    std::array<Extent, 2> drawable_presented {};
     std::uint32_t drawable_waiting = 0;
     std::uint32_t drawable_reduced = 0;
 };
@@ -237,7 +237,7 @@ struct State {
 
     // Surface slots.
     std::optional<std::uint64_t> native_surface_page;
-    std::array<SurfaceSlot, surfaceSlotCount> slots{};
+    std::array<SurfaceSlot, surfaceSlotCount> slots {};
     std::optional<std::uint64_t> staged_page;
     std::uint64_t foreground_page = 0;
     bool output_constrained = false;
@@ -294,12 +294,15 @@ struct State {
     // Copies the cache's resident keys when the cache changed since the last copy.
     void sync_preview_availability(const PreviewCache& cache);
     bool availableKey(const PreviewKey& key) const { return available.contains(key); }
-    bool thumbnailPending(const PreviewKey& key) const { return std::ranges::find(pending_thumbnails, key) != pending_thumbnails.end(); }
+    bool thumbnailPending(const PreviewKey& key) const
+    {
+        return std::ranges::find(pending_thumbnails, key) != pending_thumbnails.end();
+    }
 };
 
 // A storage texture handed to the host for one copy.
 struct Acquired {
-    SurfaceLease lease{};
+    SurfaceLease lease {};
     void* texture = nullptr;
 };
 

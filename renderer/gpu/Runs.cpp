@@ -4,7 +4,8 @@
 
 namespace plenix::renderer {
 
-void RunRoad::prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module, bool aperture)
+void RunRoad::prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module,
+    bool aperture)
 {
     if (!batched) {
         batched = device.createPipeline(gpu::batchedPipeline(module, layout));
@@ -40,14 +41,14 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
     const gpu::BindGroup& placeholder, bool aperture)
 {
     const std::size_t count = run.items.size();
-    if (std::uint64_t{count} * 6 * sizeof(gpu::RunShape) > buffer.size())
+    if (std::uint64_t {count} * 6 * sizeof(gpu::RunShape) > buffer.size())
         return false;
     std::vector<gpu::RunShape>& records = road.records;
     records.resize(count * 6);
     for (std::size_t i = 0; i < count; ++i) {
         const DrawItem& item = run.items[i];
         gpu::RunShape record;
-        record.shape = i + 1 < run.shapes.size() ? run.shapes[i + 1] : ShapeInstance{};
+        record.shape = i + 1 < run.shapes.size() ? run.shapes[i + 1] : ShapeInstance {};
         record.clip = gpu::clipOf(item.clip);
         record.layer = item.binding != nullptr ? item.binding->layer() : 0;
         record.flags = item.binding == &placeholder ? gpu::untexturedFlag : 0;
@@ -67,8 +68,8 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
         if (r.end == r.first)
             return;
         const gpu::Pipeline* pipeline = r.blend == Blend::Aperture ? road.batched_aperture.get()
-            : r.blend == Blend::Layered                          ? road.layered.get()
-                                                                 : road.batched.get();
+            : r.blend == Blend::Layered                            ? road.layered.get()
+                                                                   : road.batched.get();
         if (pipeline != current) {
             pass.setPipeline(*pipeline);
             current = pipeline;
@@ -89,13 +90,13 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
         nextLive += live ? 1 : 0;
         if (item.clip.width == 0 || item.clip.height == 0 || item.binding == nullptr) {
             flush(open);
-            open = Run{i + 1, i + 1};
+            open = Run {i + 1, i + 1};
             continue;
         }
         const bool untextured = item.binding == &placeholder && !live;
         const gpu::Texture* texture = item.binding->texture();
         const void* identity = texture != nullptr ? static_cast<const void*>(texture) : item.binding;
-        const Blend blend = live && aperture ? Blend::Aperture
+        const Blend blend = live && aperture                           ? Blend::Aperture
             : texture != nullptr && texture->layered() && road.layered ? Blend::Layered
                                                                        : Blend::Plain;
         // Untextured quads join any run but an aperture's; a picture joins a run of its own
@@ -110,7 +111,7 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
                 && (open.texture == nullptr || (open.texture == identity && open.blend == blend));
         if (!fits) {
             flush(open);
-            open = Run{i, i};
+            open = Run {i, i};
         }
         if (!untextured && open.texture == nullptr) {
             open.texture = identity;

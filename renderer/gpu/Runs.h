@@ -28,7 +28,8 @@ struct RunRoad {
     std::array<std::shared_ptr<gpu::Buffer>, 2> shapes;
     std::vector<gpu::RunShape> records; // kept between draws: its storage is reused
 
-    void prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module, bool aperture);
+    void prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module,
+        bool aperture);
 };
 
 struct RunItems {

@@ -180,13 +180,13 @@ std::uint32_t clampedPixel(double value, std::uint32_t limit)
 
 const ShaderSource& browserQuadShader()
 {
-    static const ShaderSource source{vertexSource, std::string(fragmentHead) + plainDefinitions + fragmentBody};
+    static const ShaderSource source {vertexSource, std::string(fragmentHead) + plainDefinitions + fragmentBody};
     return source;
 }
 
 const ShaderSource& browserQuadArrayShader()
 {
-    static const ShaderSource source{vertexSource, std::string(fragmentHead) + arrayDefinitions + fragmentBody};
+    static const ShaderSource source {vertexSource, std::string(fragmentHead) + arrayDefinitions + fragmentBody};
     return source;
 }
 

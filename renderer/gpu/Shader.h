@@ -15,16 +15,16 @@ namespace plenix::gpu {
 
 // Vertex buffer 0, one per corner.
 struct QuadVertex {
-    std::array<float, 2> xy{};    // clip space, y up
-    std::array<float, 2> uv{};    // texture coordinates; coverage coordinates for strokes
-    std::array<float, 4> color{}; // the texel is multiplied by it
+    std::array<float, 2> xy {};    // clip space, y up
+    std::array<float, 2> uv {};    // texture coordinates; coverage coordinates for strokes
+    std::array<float, 4> color {}; // the texel is multiplied by it
 };
 static_assert(sizeof(QuadVertex) == 32);
 
 // Vertex buffer 1, one per instance.
 struct ShapeInstance {
-    std::array<float, 4> bounds{}; // centre and half extents in framebuffer pixels (arc: scale factors)
-    std::array<float, 4> shape{};  // mode parameters in x, y, z; the mode in w
+    std::array<float, 4> bounds {}; // centre and half extents in framebuffer pixels (arc: scale factors)
+    std::array<float, 4> shape {};  // mode parameters in x, y, z; the mode in w
 };
 static_assert(sizeof(ShapeInstance) == 32);
 
@@ -34,7 +34,7 @@ struct RunShape {
     ShapeInstance shape;
     // Left, top, right, bottom in framebuffer pixels from the top-left corner; pixels whose
     // centres fall outside are not drawn, as a scissor would do.
-    std::array<std::uint16_t, 4> clip{0, 0, 65535, 65535};
+    std::array<std::uint16_t, 4> clip {0, 0, 65535, 65535};
     std::uint32_t layer = 0; // of an array texture
     // untexturedFlag: drawn in its colour alone, whatever texture is bound; above it the width
     // and height of a picture in the top-left corner of its layer (pictureFlags), 0 for a whole layer.
@@ -52,7 +52,8 @@ inline constexpr std::uint32_t pictureFlags(Extent picture)
 inline std::array<std::uint16_t, 4> clipOf(PixelRect rect)
 {
     const auto edge = [](std::uint64_t v) { return static_cast<std::uint16_t>(v < 65535 ? v : 65535); };
-    return {edge(rect.x), edge(rect.y), edge(std::uint64_t{rect.x} + rect.width), edge(std::uint64_t{rect.y} + rect.height)};
+    return {edge(rect.x), edge(rect.y), edge(std::uint64_t {rect.x} + rect.width),
+        edge(std::uint64_t {rect.y} + rect.height)};
 }
 
 // ShapeInstance::shape[3]. Any value not listed draws a rounded box; the draw uses 1.

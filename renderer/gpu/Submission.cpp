@@ -52,11 +52,11 @@ std::optional<scene::Snapshot> focusSnapshot(const scene::Scene& scene, std::uin
 
     scene::FrameSnapshot entry;
     entry.frame = *found;
-    entry.frame.bounds = scene::Rect{0, top, width, height};
+    entry.frame.bounds = scene::Rect {0, top, width, height};
     entry.frame.header_height = 0;
     if (!found->embedded && found->page != std::optional<std::uint64_t>(page))
         entry.frame.page.reset();
-    entry.view = scene::Rect{0, top, width, height};
+    entry.view = scene::Rect {0, top, width, height};
     entry.selected = false;
 
     scene::Snapshot snapshot;

@@ -12,7 +12,7 @@ namespace plenix::renderer {
 
 namespace {
 
-constexpr std::uint64_t sharedCeiling = 0x10000000;            // storage and previews together
+constexpr std::uint64_t sharedCeiling = 0x10000000; // storage and previews together
 constexpr std::uint64_t bitmapStagingCeiling = 0x2800000;
 constexpr std::uint64_t outputBudgetCeiling = 0xc000000;
 constexpr std::uint64_t budgetSlack = 4ull * 1024 * 1024;
@@ -25,7 +25,7 @@ std::uint64_t below(std::uint64_t ceiling, std::uint64_t used)
 // A configuration that maps view points one to one onto a texture of `size`.
 PlenixConfiguration textureTarget(gpu::Extent size)
 {
-    PlenixConfiguration target{};
+    PlenixConfiguration target {};
     target.drawable_pixels[0] = size.width;
     target.drawable_pixels[1] = size.height;
     target.backing_scale = 1;
@@ -116,7 +116,7 @@ std::expected<void, gpu::GpuError> Renderer::capture_intake(Gpu& gpu, std::size_
         if (inserted) {
             ++state->counters.real_captures;
             const PreviewKey& key = request.key;
-            state->finished_captures.push_back(FinishedCapture{request.page, request.frame, request.plenix,
+            state->finished_captures.push_back(FinishedCapture {request.page, request.frame, request.plenix,
                 key.artifact, request.token, key.resolution, key.width, key.height, 1, {}});
             ++state->changes;
         }
@@ -124,7 +124,7 @@ std::expected<void, gpu::GpuError> Renderer::capture_intake(Gpu& gpu, std::size_
 
     PreviewCache& cache = *gpu.previews;
     const PreviewKey& key = request.key;
-    const gpu::Extent size{key.width, key.height};
+    const gpu::Extent size {key.width, key.height};
     const std::uint64_t reservation = PreviewCache::reservation(size.width, size.height);
     cache.reset_eviction_steps();
     std::uint64_t allowance = cache.resident();
@@ -147,16 +147,16 @@ std::expected<void, gpu::GpuError> Renderer::capture_intake(Gpu& gpu, std::size_
     // the quad samples the image upside down to keep the picture's top in row 0, as every
     // uploaded picture has it.
     std::vector<QuadVertex> vertices;
-    append_quad(vertices, {0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
-        Color{1, 1, 1, 1}, textureTarget(size));
+    append_quad(vertices, {0, 0, static_cast<double>(size.width), static_cast<double>(size.height)}, Color {1, 1, 1, 1},
+        textureTarget(size));
     for (QuadVertex& vertex : vertices)
         vertex.uv[1] = 1 - vertex.uv[1];
-    const std::vector<ShapeInstance> shapes{ShapeInstance{}};
+    const std::vector<ShapeInstance> shapes {ShapeInstance {}};
     gpu::Buffer& buffer = *gpu.quad_buffers[slot];
     device.queue().writeBuffer(buffer, 0, bytesOf(vertices));
     const std::uint64_t shapeOffset = vertices.size() * sizeof(QuadVertex);
     device.queue().writeBuffer(buffer, shapeOffset, bytesOf(shapes));
-    if (auto pass = device.beginRenderPass({texture.get(), gpu::Color{0, 0, 0, 0}})) {
+    if (auto pass = device.beginRenderPass({texture.get(), gpu::Color {0, 0, 0, 0}})) {
         pass->setPipeline(*gpu.pipeline);
         pass->setBindGroup(*sourceBinding);
         pass->setVertexBuffer(0, buffer, 0);
@@ -179,7 +179,7 @@ std::expected<void, gpu::GpuError> Renderer::capture_intake(Gpu& gpu, std::size_
     }
     cache.refund(reservation - actual);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
-    cache.insert(key, std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), actual}));
+    cache.insert(key, std::make_shared<CachedImage>(CachedImage {std::move(texture), std::move(binding), actual}));
     cache.note_resident();
     if (request.previous)
         cache.superseded(*request.previous);
@@ -207,13 +207,13 @@ std::expected<void, gpu::GpuError> Renderer::bitmap_intake(Gpu& gpu)
             state->bitmap_previews_queued = state->bitmap_previews.size();
             state->queued_bitmap_bytes -= std::min<std::uint64_t>(state->queued_bitmap_bytes, refused.pixels.size());
             const PreviewKey& key = refused.key;
-            state->finished_captures.push_back(FinishedCapture{refused.page, refused.frame, key.scene, key.artifact,
+            state->finished_captures.push_back(FinishedCapture {refused.page, refused.frame, key.scene, key.artifact,
                 key.token, key.resolution, key.width, key.height, 0, {}});
             state->sync_preview_availability(cache);
             return {};
         }
         cache.charge(reservation);
-        const std::uint64_t staging = (std::uint64_t{front.key.width} * 4 + 255) / 256 * 256 * front.key.height;
+        const std::uint64_t staging = (std::uint64_t {front.key.width} * 4 + 255) / 256 * 256 * front.key.height;
         if (staging + cache.figures().staging_bytes > bitmapStagingCeiling) {
             cache.refund(reservation);
             return {};
@@ -234,7 +234,7 @@ std::expected<void, gpu::GpuError> Renderer::bitmap_intake(Gpu& gpu)
             return;
         cache.superseded(preview.previous);
         const PreviewKey& key = preview.key;
-        state->finished_captures.push_back(FinishedCapture{preview.page, preview.frame, key.scene, key.artifact,
+        state->finished_captures.push_back(FinishedCapture {preview.page, preview.frame, key.scene, key.artifact,
             key.token, key.resolution, key.width, key.height, 1, {}});
         state->sync_preview_availability(cache);
         state->previews = cache.figures();
@@ -242,7 +242,7 @@ std::expected<void, gpu::GpuError> Renderer::bitmap_intake(Gpu& gpu)
     };
 
     gpu::Device& device = *gpu.device;
-    const gpu::Extent size{preview.key.width, preview.key.height};
+    const gpu::Extent size {preview.key.width, preview.key.height};
     auto texture = device.createTexture("Native media preview", size, gpu::TextureFormat::Rgba8Unorm);
     if (!texture) {
         cache.refund(reservation);
@@ -265,7 +265,8 @@ std::expected<void, gpu::GpuError> Renderer::bitmap_intake(Gpu& gpu)
     cache.refund(reservation - actual);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
     cache.insert(preview.key,
-        std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), actual, preview.logical_size}));
+        std::make_shared<CachedImage>(
+            CachedImage {std::move(texture), std::move(binding), actual, preview.logical_size}));
     cache.note_resident();
     settle(true);
     return {};
@@ -326,7 +327,8 @@ void Renderer::caption_sync(Gpu& gpu)
             }
             cache.refund(estimate - actual);
             auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, std::move(texture));
-            captions.textures[key] = std::make_shared<CaptionTexture>(CaptionTexture{image, std::move(binding), actual});
+            captions.textures[key] =
+                std::make_shared<CaptionTexture>(CaptionTexture {image, std::move(binding), actual});
             ++captions.uploads;
         }
     }
@@ -360,12 +362,13 @@ void Renderer::preview_service(Gpu& gpu)
     };
     PreviewCache& cache = *gpu.previews;
     const bool changed = cache.service(snapshot.get(), below(sharedCeiling, storage), allowance, thumbnails,
-        PreviewGpu{*gpu.device, *gpu.layout, gpu.sampler}, scale);
+        PreviewGpu {*gpu.device, *gpu.layout, gpu.sampler}, scale);
 
     auto state = lockState();
     state->previews = cache.figures();
     std::erase_if(state->pending_thumbnails, [&](const PreviewKey& key) {
-        const bool queued = std::ranges::any_of(state->thumbnails, [&](const DecodedPreview& t) { return t.key == key; });
+        const bool queued =
+            std::ranges::any_of(state->thumbnails, [&](const DecodedPreview& t) { return t.key == key; });
         return !queued && !cache.upload_pending(key);
     });
     state->counters.peak_auxiliary_reservations = std::max(state->counters.peak_auxiliary_reservations,
@@ -384,7 +387,8 @@ std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
     {
         auto state = lockState();
         const bool pagesShown = state->scene
-            && std::ranges::any_of(state->scene->frames, [](const scene::FrameSnapshot& f) { return f.frame.page.has_value(); });
+            && std::ranges::any_of(state->scene->frames,
+                [](const scene::FrameSnapshot& f) { return f.frame.page.has_value(); });
         if (!pagesShown && !state->pages_mode)
             return true;
 
@@ -393,8 +397,8 @@ std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
         for (std::size_t index = 0; index < storageCount; ++index) {
             const auto& wanted = pool.desiredOf(ownerOfIndex(index));
             const auto& lease = pool.entry(index).lease;
-            const bool inOrder = lease ? wanted && lease->width == wanted->width && lease->height == wanted->height
-                                       : !wanted;
+            const bool inOrder =
+                lease ? wanted && lease->width == wanted->width && lease->height == wanted->height : !wanted;
             if (inOrder || !pool.idle(index))
                 continue;
             pool.discard_idle(index);
@@ -415,7 +419,7 @@ std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
         const std::size_t index = (start + visit) % storageCount;
         const std::size_t owner = ownerOfIndex(index);
         const auto [kind, slot] = ownerKey(owner);
-        SurfaceLease lease{};
+        SurfaceLease lease {};
         std::size_t ownImages = 0;
         std::uint64_t estimate = 0;
         bool reclaim = false;
@@ -476,12 +480,13 @@ std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
             failIfHealthy(Fault::SurfaceFailure);
             return false;
         }
-        auto texture = device.createTexture("Owned browser pixels", {lease.width, lease.height}, gpu::TextureFormat::Bgra8Unorm);
+        auto texture =
+            device.createTexture("Owned browser pixels", {lease.width, lease.height}, gpu::TextureFormat::Bgra8Unorm);
         if (!texture) {
             clear();
             return std::unexpected(gpu::GpuError {gpu::GpuFailure::pageStorageTexture});
         }
-        if (auto pass = device.beginRenderPass({texture.get(), gpu::Color{0, 0, 0, 0}}))
+        if (auto pass = device.beginRenderPass({texture.get(), gpu::Color {0, 0, 0, 0}}))
             pass->end();
         device.queue().submit([] {});
         auto waited = device.queue().waitIdle();
@@ -491,7 +496,7 @@ std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
             image.height = lease.height;
             image.bytes = PreviewCache::allocation(*texture);
             if (image.bytes == 0)
-                image.bytes = std::uint64_t{lease.width} * lease.height * 4;
+                image.bytes = std::uint64_t {lease.width} * lease.height * 4;
             image.binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
             image.texture = std::move(texture);
         }

@@ -21,7 +21,7 @@ PageResult<Admission> Registry::reserve(const PageTarget& target, Millis now)
     if (const auto existing = bound(target)) {
         if (page(*existing)->state == PageState::Closing)
             return std::unexpected(PageError::Busy);
-        return Admission{*existing, {}};
+        return Admission {*existing, {}};
     }
     if (opening_)
         return std::unexpected(PageError::OpenInProgress);
@@ -32,7 +32,7 @@ PageResult<Admission> Registry::reserve(const PageTarget& target, Millis now)
     if (!insert_record(*id, target, now))
         return std::unexpected(PageError::Exhausted);
     opening_ = *id;
-    return Admission{*id, {effect::Create{target, *id}}};
+    return Admission {*id, {effect::Create {target, *id}}};
 }
 
 PageResult<Admission> Registry::activate(const PageTarget& target, Millis now)
@@ -45,7 +45,7 @@ PageResult<Admission> Registry::activate(const PageTarget& target, Millis now)
         Effects effects = clear_focus(now, false);
         effects.insert(effects.end(), reservation->effects.begin(), reservation->effects.end());
         focus_ = reservation->page;
-        return Admission{reservation->page, std::move(effects)};
+        return Admission {reservation->page, std::move(effects)};
     }
 
     const PageId id = *existing;
@@ -55,8 +55,8 @@ PageResult<Admission> Registry::activate(const PageTarget& target, Millis now)
     if (holds_focus(id)) {
         Effects effects;
         if (current->state == PageState::Active)
-            effects.push_back(effect::Activate{id});
-        return Admission{id, std::move(effects)};
+            effects.push_back(effect::Activate {id});
+        return Admission {id, std::move(effects)};
     }
 
     Effects effects = clear_focus(now, false);
@@ -64,28 +64,28 @@ PageResult<Admission> Registry::activate(const PageTarget& target, Millis now)
     current->last_activity = now;
     switch (current->state) {
     case PageState::Active:
-        effects.push_back(effect::Activate{id});
+        effects.push_back(effect::Activate {id});
         break;
     case PageState::Retained:
         if (current->painted) {
             current->state = PageState::Active;
-            effects.push_back(effect::Activate{id});
+            effects.push_back(effect::Activate {id});
         } else {
             current->state = PageState::Loading;
-            effects.push_back(effect::Await{id, allocate_token()});
+            effects.push_back(effect::Await {id, allocate_token()});
         }
         break;
     case PageState::Pausing:
     case PageState::Resuming:
         invariant(current->pending_request.has_value());
-        effects.push_back(effect::Await{id, current->pending_request->token});
+        effects.push_back(effect::Await {id, current->pending_request->token});
         break;
     case PageState::Paused:
     case PageState::LifecycleFailed: {
         const Token token = allocate_token();
         current->state = PageState::Resuming;
-        current->pending_request = PendingRequest{token, requestDeadline(now)};
-        effects.push_back(effect::Resume{id, token});
+        current->pending_request = PendingRequest {token, requestDeadline(now)};
+        effects.push_back(effect::Resume {id, token});
         break;
     }
     case PageState::Discarded:
@@ -99,7 +99,7 @@ PageResult<Admission> Registry::activate(const PageTarget& target, Millis now)
         break;
     }
     focus_ = id;
-    return Admission{id, std::move(effects)};
+    return Admission {id, std::move(effects)};
 }
 
 PageResult<Admission> Registry::admit_frame(const PageTarget& target, bool foreground, Millis now)
@@ -126,12 +126,12 @@ Effects Registry::clear_focus(Millis now, bool abandon)
             ++closing_;
             focused->state_before_closing = PageState::Loading;
             focused->state = PageState::Closing;
-            return {effect::Deactivate{id}, effect::Close{id, CloseReason::Abandoned}};
+            return {effect::Deactivate {id}, effect::Close {id, CloseReason::Abandoned}};
         }
         if (focused->state == PageState::Active)
             focused->state = PageState::Retained;
     }
-    return {effect::Deactivate{id}};
+    return {effect::Deactivate {id}};
 }
 
 Effects Registry::resign(PageId page, Millis now)
@@ -149,7 +149,7 @@ PageResult<Admission> Registry::request(const PageTarget& target, Millis now)
             return std::unexpected(release_effects.error());
         // The replacement is made once the dead page is reported closed.
         pending_activation_ = target;
-        return Admission{0, std::move(*release_effects)};
+        return Admission {0, std::move(*release_effects)};
     }
     auto activation = activate(target, now);
     if (activation || !deferrable(activation.error()))
@@ -158,7 +158,7 @@ PageResult<Admission> Registry::request(const PageTarget& target, Millis now)
     pending_activation_ = target;
     if (effects.empty())
         return std::unexpected(activation.error());
-    return Admission{0, std::move(effects)};
+    return Admission {0, std::move(effects)};
 }
 
 PageResult<Effects> Registry::promote(const PageTarget& target, Millis now)
@@ -169,20 +169,20 @@ PageResult<Effects> Registry::promote(const PageTarget& target, Millis now)
     if (promoted_) {
         if (*promoted_ != *existing)
             return std::unexpected(PageError::OpenInProgress);
-        return Effects{};
+        return Effects {};
     }
     PageRecord* current = record(*existing);
     switch (current->state) {
     case PageState::Active:
     case PageState::Retained:
-        return Effects{};
+        return Effects {};
     case PageState::Paused: {
         const Token token = allocate_token();
         promoted_ = *existing;
         current->state = PageState::Resuming;
-        current->pending_request = PendingRequest{token, requestDeadline(now)};
+        current->pending_request = PendingRequest {token, requestDeadline(now)};
         current->last_activity = now;
-        return Effects{effect::Resume{*existing, token}};
+        return Effects {effect::Resume {*existing, token}};
     }
     default:
         return std::unexpected(PageError::NotAllowed);
@@ -191,7 +191,7 @@ PageResult<Effects> Registry::promote(const PageTarget& target, Millis now)
 
 void Registry::enqueue(const PageTarget& target)
 {
-    load_queue_.emplace(target, QueueLinks{queue_tail_, std::nullopt});
+    load_queue_.emplace(target, QueueLinks {queue_tail_, std::nullopt});
     if (queue_tail_)
         load_queue_.find(*queue_tail_)->second.next = target;
     else
@@ -257,7 +257,7 @@ Effects Registry::resume_pending(Millis now)
     if (activation)
         return std::move(activation->effects);
     if (activation.error() == PageError::Exhausted)
-        return {effect::Waiting{target}};
+        return {effect::Waiting {target}};
     pending_activation_ = target;
     return {};
 }
@@ -274,7 +274,7 @@ Effects Registry::service_requests(Millis now, std::optional<PageTarget> preferr
             return std::move(activation->effects);
         if (!activation) {
             if (activation.error() == PageError::Exhausted)
-                return {effect::Waiting{target}};
+                return {effect::Waiting {target}};
             pending_activation_ = target;
         }
     }
@@ -298,7 +298,7 @@ Effects Registry::service_requests(Millis now, std::optional<PageTarget> preferr
             return {};
         default:
             cancel_load(target);
-            return {effect::Waiting{target}};
+            return {effect::Waiting {target}};
         }
         if (is_preferred)
             candidate = foreground_only ? std::nullopt : queue_head_;
@@ -358,7 +358,7 @@ Effects Registry::adopt_preview(PageId id, const PageTarget& target, Millis now)
     parked_previews_.erase(id);
     if (reserved)
         reserved_preview_ = std::nullopt;
-    return {effect::Create{target, id}};
+    return {effect::Create {target, id}};
 }
 
 PageResult<PageId> Registry::reserve_private()

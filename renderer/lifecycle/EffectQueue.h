@@ -12,7 +12,10 @@ namespace plenix::lifecycle {
 // and doubles when full, so steady use allocates nothing.
 class EffectQueue {
 public:
-    EffectQueue() : slots_(kInitialCapacity) {}
+    EffectQueue()
+        : slots_(kInitialCapacity)
+    {
+    }
 
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }

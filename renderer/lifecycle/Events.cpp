@@ -73,7 +73,7 @@ Effects Registry::finish_document(PageId id, bool painted)
     if (!page->painted)
         return {};
     page->state = PageState::Active;
-    return {effect::Activate{id}};
+    return {effect::Activate {id}};
 }
 
 void Registry::navigation(PageId id)
@@ -115,8 +115,8 @@ std::optional<Effects> Registry::lifecycle_result(PageId id, Token token, bool s
             // Focus arrived while the freeze was in flight: thaw it at once.
             const Token resume = allocate_token();
             page->state = PageState::Resuming;
-            page->pending_request = PendingRequest{resume, requestDeadline(now)};
-            effects.push_back(effect::Resume{id, resume});
+            page->pending_request = PendingRequest {resume, requestDeadline(now)};
+            effects.push_back(effect::Resume {id, resume});
         }
         break;
     case PageState::Resuming:
@@ -128,7 +128,7 @@ std::optional<Effects> Registry::lifecycle_result(PageId id, Token token, bool s
         if (holds_focus(id)) {
             if (page->painted) {
                 page->state = PageState::Active;
-                effects.push_back(effect::Activate{id});
+                effects.push_back(effect::Activate {id});
             } else {
                 page->state = PageState::Loading;
             }
@@ -155,7 +155,7 @@ Effects Registry::failed(PageId id, PageState state)
     if (!holds_focus(id))
         return {};
     focus_ = std::nullopt;
-    return {effect::Deactivate{id}};
+    return {effect::Deactivate {id}};
 }
 
 void Registry::discarded(PageId id)
@@ -208,8 +208,8 @@ PageResult<Effects> Registry::release(PageId id, bool explicit_close)
     page->state = PageState::Closing;
     if (holds_focus(id))
         focus_ = std::nullopt;
-    return Effects{effect::Deactivate{id},
-        effect::Close{id, explicit_close ? CloseReason::Explicit : CloseReason::Automatic}};
+    return Effects {effect::Deactivate {id},
+        effect::Close {id, explicit_close ? CloseReason::Explicit : CloseReason::Automatic}};
 }
 
 void Registry::close_refused(PageId id)
@@ -281,7 +281,7 @@ PageResult<Token> Registry::pause(PageId id, Millis now)
     if (page->state != PageState::Retained || !page->eligible || freezeBlocked(*page) || holds_focus(id))
         return std::unexpected(PageError::NotAllowed);
     const Token token = allocate_token();
-    page->pending_request = PendingRequest{token, requestDeadline(now)};
+    page->pending_request = PendingRequest {token, requestDeadline(now)};
     page->state = PageState::Pausing;
     return token;
 }
@@ -342,7 +342,7 @@ MaintenanceStep Registry::maintain(Millis now, Millis grace_ms, bool critical, b
         const PageRecord* candidate = page(*pause_candidate);
         if (candidate && elapsed(now, candidate->last_activity) >= grace_ms) {
             if (const auto token = pause(*pause_candidate, now))
-                step.effects.push_back(effect::Pause{*pause_candidate, *token});
+                step.effects.push_back(effect::Pause {*pause_candidate, *token});
         }
     }
     return step;

@@ -9,10 +9,10 @@
 namespace plenix::lifecycle {
 
 enum class PageState : std::uint8_t {
-    LifecycleFailed,  // a freeze or unfreeze failed or passed its deadline
+    LifecycleFailed, // a freeze or unfreeze failed or passed its deadline
     CreationFailed,
     Crashed,
-    LoadFailed,       // the load ended before the document was ready
+    LoadFailed, // the load ended before the document was ready
     Loading,
     Active,
     Retained,
@@ -27,15 +27,18 @@ enum class PageState : std::uint8_t {
 std::uint32_t stateCode(PageState state);
 
 // A page the engine never made or whose renderer died: activating its target replaces it.
-inline bool isDead(PageState state) { return state == PageState::CreationFailed || state == PageState::Crashed; }
+inline bool isDead(PageState state)
+{
+    return state == PageState::CreationFailed || state == PageState::Crashed;
+}
 
 enum class PageError : std::uint8_t {
-    Exhausted,       // no page id, or no memory for the maps, is left
-    QueueFull,       // the load queue already holds its limit
-    OpenInProgress,  // another page is being created
-    Busy,            // the target's page or another page is closing, or a preview is already reserved
-    NotAllowed,      // the page's state, focus or protections forbid it
-    NoPage,          // no page or binding for the argument
+    Exhausted,      // no page id, or no memory for the maps, is left
+    QueueFull,      // the load queue already holds its limit
+    OpenInProgress, // another page is being created
+    Busy,           // the target's page or another page is closing, or a preview is already reserved
+    NotAllowed,     // the page's state, focus or protections forbid it
+    NoPage,         // no page or binding for the argument
 };
 
 // The status code of the C interface for an error.
@@ -64,7 +67,7 @@ struct PageRecord {
 
 // Protection bits the registry sets itself; every other reason is the caller's.
 inline constexpr std::uint32_t kAdmittedProtection = 1u << 0;
-inline constexpr std::uint32_t kFreezableProtection = 1u << 1;   // the one reason that does not block a freeze
+inline constexpr std::uint32_t kFreezableProtection = 1u << 1; // the one reason that does not block a freeze
 inline constexpr std::uint32_t kCloseRefusedProtection = 1u << 10;
 inline constexpr std::uint32_t kLastProtectionReason = 11;
 

@@ -12,10 +12,13 @@ struct PageTarget {
     enum class Kind : std::uint8_t { Frame = 0, Child = 1 };
 
     Kind kind = Kind::Frame;
-    std::uint64_t first = 0;   // plenix handle, or the child key
-    std::uint64_t second = 0;  // frame id; always 0 for a child
+    std::uint64_t first = 0;  // plenix handle, or the child key
+    std::uint64_t second = 0; // frame id; always 0 for a child
 
-    static constexpr PageTarget frame(std::uint64_t plenix, std::uint64_t frame) { return {Kind::Frame, plenix, frame}; }
+    static constexpr PageTarget frame(std::uint64_t plenix, std::uint64_t frame)
+    {
+        return {Kind::Frame, plenix, frame};
+    }
     static constexpr PageTarget child(std::uint64_t key) { return {Kind::Child, key, 0}; }
 
     bool isFrame() const { return kind == Kind::Frame; }

@@ -35,7 +35,7 @@ namespace {
 
 PageReservation reservation(PageId page, std::uint32_t status)
 {
-    return PageReservation{page, status};
+    return PageReservation {page, status};
 }
 
 void writeTarget(PageEffectRecord& out, const PageTarget& target)
@@ -46,47 +46,48 @@ void writeTarget(PageEffectRecord& out, const PageTarget& target)
 
 PageEffectRecord describe(const PageEffect& effect)
 {
-    PageEffectRecord out{};
+    PageEffectRecord out {};
     std::visit(
         [&out](const auto& e) {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, effect::Create>) {
-                out.kind = PageEffectCreate;
-                out.page = e.page;
-                writeTarget(out, e.target);
-            } else if constexpr (std::is_same_v<E, effect::Waiting>) {
-                out.kind = PageEffectWaiting;
-                writeTarget(out, e.target);
-            } else if constexpr (std::is_same_v<E, effect::Activate>) {
-                out.kind = PageEffectActivate;
-                out.page = e.page;
-            } else if constexpr (std::is_same_v<E, effect::Deactivate>) {
-                out.kind = PageEffectDeactivate;
-                out.page = e.page;
-            } else if constexpr (std::is_same_v<E, effect::Close>) {
-                out.kind = PageEffectClose;
-                out.page = e.page;
-                out.detail = static_cast<std::uint32_t>(e.reason);
-            } else if constexpr (std::is_same_v<E, effect::Resume>) {
-                out.kind = PageEffectResume;
-                out.page = e.page;
-                out.token = e.token;
-            } else if constexpr (std::is_same_v<E, effect::Pause>) {
-                out.kind = PageEffectPause;
-                out.page = e.page;
-                out.token = e.token;
-            } else if constexpr (std::is_same_v<E, effect::Await>) {
-                out.kind = PageEffectAwait;
-                out.page = e.page;
-                out.token = e.token;
-            }
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, effect::Create>) {
+            out.kind = PageEffectCreate;
+            out.page = e.page;
+            writeTarget(out, e.target);
+        } else if constexpr (std::is_same_v<E, effect::Waiting>) {
+            out.kind = PageEffectWaiting;
+            writeTarget(out, e.target);
+        } else if constexpr (std::is_same_v<E, effect::Activate>) {
+            out.kind = PageEffectActivate;
+            out.page = e.page;
+        } else if constexpr (std::is_same_v<E, effect::Deactivate>) {
+            out.kind = PageEffectDeactivate;
+            out.page = e.page;
+        } else if constexpr (std::is_same_v<E, effect::Close>) {
+            out.kind = PageEffectClose;
+            out.page = e.page;
+            out.detail = static_cast<std::uint32_t>(e.reason);
+        } else if constexpr (std::is_same_v<E, effect::Resume>) {
+            out.kind = PageEffectResume;
+            out.page = e.page;
+            out.token = e.token;
+        } else if constexpr (std::is_same_v<E, effect::Pause>) {
+            out.kind = PageEffectPause;
+            out.page = e.page;
+            out.token = e.token;
+        } else if constexpr (std::is_same_v<E, effect::Await>) {
+            out.kind = PageEffectAwait;
+            out.page = e.page;
+            out.token = e.token;
+        }
         },
         effect);
     return out;
 }
 
 // Queues the effects of a successful admission and reports it as a reservation.
-PageReservation admitted(PageRegistry& handle, const plenix::lifecycle::PageResult<plenix::lifecycle::Admission>& result)
+PageReservation admitted(PageRegistry& handle,
+    const plenix::lifecycle::PageResult<plenix::lifecycle::Admission>& result)
 {
     if (!result)
         return reservation(0, statusCode(result.error()));
@@ -182,7 +183,8 @@ void pages_select_plenix(PageRegistry* registry, uint64_t plenix, uint64_t now, 
     registry->registry.select_plenix(plenix, now, idle_ms);
 }
 
-PageReservation pages_admit_frame(PageRegistry* registry, uint64_t plenix, uint64_t frame, bool foreground, uint64_t now)
+PageReservation pages_admit_frame(PageRegistry* registry, uint64_t plenix, uint64_t frame, bool foreground,
+    uint64_t now)
 {
     if (!registry)
         return reservation(0, PageStatusRefused);
@@ -217,7 +219,8 @@ uint64_t pages_reserve_child(PageRegistry* registry, uint64_t key, uint64_t now)
 {
     if (!registry || registry->gated())
         return 0;
-    return guarded<std::uint64_t>(0, [&] { return admitted(*registry, registry->registry.reserve_child(key, now)).page; });
+    return guarded<std::uint64_t>(0,
+        [&] { return admitted(*registry, registry->registry.reserve_child(key, now)).page; });
 }
 
 uint32_t pages_load(PageRegistry* registry, uint64_t plenix, uint64_t frame, uint64_t now)
@@ -304,19 +307,19 @@ uint32_t pages_tick(PageRegistry* registry, uint64_t now, uint64_t grace_ms, boo
 PageEffectRecord pages_next_effect(PageRegistry* registry)
 {
     if (!registry)
-        return PageEffectRecord{};
+        return PageEffectRecord {};
     const auto taken = registry->effects.pop();
-    return taken ? describe(*taken) : PageEffectRecord{};
+    return taken ? describe(*taken) : PageEffectRecord {};
 }
 
 PageStatus pages_status(const PageRegistry* registry, uint64_t plenix, uint64_t frame)
 {
-    PageStatus status{};
+    PageStatus status {};
     if (!registry)
         return status;
     const Registry& model = registry->registry;
-    status.residents = static_cast<std::uint32_t>(
-        std::min<std::size_t>(model.residents(), std::numeric_limits<std::uint32_t>::max()));
+    status.residents =
+        static_cast<std::uint32_t>(std::min<std::size_t>(model.residents(), std::numeric_limits<std::uint32_t>::max()));
     if (const auto page = model.bound(PageTarget::frame(plenix, frame))) {
         const auto* record = model.page(*page);
         status.page = *page;

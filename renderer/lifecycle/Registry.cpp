@@ -15,14 +15,22 @@ std::uint32_t stateCode(PageState state)
     case PageState::Crashed:
     case PageState::LoadFailed:
         return 8;
-    case PageState::Loading: return 1;
-    case PageState::Active: return 2;
-    case PageState::Retained: return 3;
-    case PageState::Pausing: return 4;
-    case PageState::Paused: return 5;
-    case PageState::Resuming: return 6;
-    case PageState::Closing: return 7;
-    case PageState::Discarded: return 9;
+    case PageState::Loading:
+        return 1;
+    case PageState::Active:
+        return 2;
+    case PageState::Retained:
+        return 3;
+    case PageState::Pausing:
+        return 4;
+    case PageState::Paused:
+        return 5;
+    case PageState::Resuming:
+        return 6;
+    case PageState::Closing:
+        return 7;
+    case PageState::Discarded:
+        return 9;
     }
     return 0;
 }
@@ -30,12 +38,18 @@ std::uint32_t stateCode(PageState state)
 std::uint32_t statusCode(PageError error)
 {
     switch (error) {
-    case PageError::Exhausted: return 2;
-    case PageError::QueueFull: return 6;
-    case PageError::OpenInProgress: return 4;
-    case PageError::Busy: return 5;
-    case PageError::NotAllowed: return 7;
-    case PageError::NoPage: return 8;
+    case PageError::Exhausted:
+        return 2;
+    case PageError::QueueFull:
+        return 6;
+    case PageError::OpenInProgress:
+        return 4;
+    case PageError::Busy:
+        return 5;
+    case PageError::NotAllowed:
+        return 7;
+    case PageError::NoPage:
+        return 8;
     }
     return 0;
 }

@@ -11,7 +11,7 @@ namespace plenix::lifecycle {
 ResumeInput::ResumeInput(ResumeKey key, std::uint64_t now)
     : key_(key)
     , deadline_(now > std::numeric_limits<std::uint64_t>::max() - kWindowMs ? std::numeric_limits<std::uint64_t>::max()
-                                                                           : now + kWindowMs)
+                                                                            : now + kWindowMs)
 {
 }
 
@@ -84,7 +84,7 @@ extern "C" {
 
 ResumeInput* resume_input_create(uint64_t page, uint64_t document, uint64_t activation, uint64_t now)
 {
-    return new (std::nothrow) ResumeInput{plenix::lifecycle::ResumeInput({page, document, activation}, now)};
+    return new (std::nothrow) ResumeInput {plenix::lifecycle::ResumeInput({page, document, activation}, now)};
 }
 
 uint32_t resume_input_admit(ResumeInput* input, uint64_t page, uint64_t document, uint64_t activation, uint64_t item,
@@ -92,7 +92,8 @@ uint32_t resume_input_admit(ResumeInput* input, uint64_t page, uint64_t document
 {
     if (!input)
         return 0;
-    return input->buffer.admit({page, document, activation}, item, size, now) == plenix::lifecycle::ResumeOutcome::Accepted
+    return input->buffer.admit({page, document, activation}, item, size, now)
+            == plenix::lifecycle::ResumeOutcome::Accepted
         ? 1
         : 0;
 }

@@ -66,7 +66,8 @@ std::expected<BranchMotion, SceneError> BranchMotion::create(const Scene& scene,
                 if (!origin || !child)
                     continue;
                 seen.insert(key);
-                connectors.push_back({key, grown(unite(swept_body(*origin), swept_body(*child)), kMotionConnectorReach)});
+                connectors.push_back(
+                    {key, grown(unite(swept_body(*origin), swept_body(*child)), kMotionConnectorReach)});
             }
         });
         motion.connectors = SpatialIndex::built(std::move(connectors));

@@ -27,11 +27,11 @@ enum class MotionStep : std::uint32_t {
 // jumps at once; only what is presented blends, so the motion keeps its own small indexes over the
 // swept areas for hit testing and drawing.
 struct BranchMotion {
-    std::optional<double> start_time;   // set by the first advance
-    SpatialIndex frames;                // moving frames over their swept rectangles
-    SpatialIndex connectors;            // connectors touching a moving frame, over their swept boxes
-    IdMap<ScenePoint> from;             // presented top-left of each moving frame at the start
-    double remaining = 1;               // share of the way still to go
+    std::optional<double> start_time; // set by the first advance
+    SpatialIndex frames;              // moving frames over their swept rectangles
+    SpatialIndex connectors;          // connectors touching a moving frame, over their swept boxes
+    IdMap<ScenePoint> from;           // presented top-left of each moving frame at the start
+    double remaining = 1;             // share of the way still to go
 
     // The scene's frames already stand at their new places; `from` names frames of the scene.
     static std::expected<BranchMotion, SceneError> create(const Scene& scene, const IdMap<ScenePoint>& from);

@@ -94,7 +94,7 @@ inline Rect tab_slot_rect(std::uint32_t slot)
 }
 
 struct VisibleTab {
-    Rect rect;                  // view points
+    Rect rect; // view points
     std::uint32_t slot = 0;
 };
 

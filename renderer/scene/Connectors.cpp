@@ -201,8 +201,8 @@ void Column::include(const Rect& r)
         bottom = bottom ? std::max(*bottom, r.bottom()) : r.bottom();
 }
 
-SceneResult Connectors::insert(const Frame& origin, const Frame& child, std::uint64_t order,
-    const IdMap<Frame>& frames, const SpatialIndex& frame_index)
+SceneResult Connectors::insert(const Frame& origin, const Frame& child, std::uint64_t order, const IdMap<Frame>& frames,
+    const SpatialIndex& frame_index)
 {
     if (origin.id == child.id)
         return std::unexpected(SceneError::InvalidGeometry);

@@ -39,7 +39,7 @@ CurvePoints connector_points(const Rect& from, const Rect& to, bool column_aware
 // One stored connector: a cubic Bézier from the origin's body to the child's body.
 struct Curve {
     CurvePoint p0, p1, p2, p3;
-    Rect bounds;                // control points' box grown by 1, so it holds the drawn curve
+    Rect bounds; // control points' box grown by 1, so it holds the drawn curve
     std::uint64_t origin = 0;
     std::uint64_t order = 0;
 
@@ -67,9 +67,9 @@ private:
 
 // The stack of children an origin has in its first link column.
 struct Column {
-    std::optional<double> bottom;   // lowest bottom edge among accepted children
-    double x = 0;                   // the column's left edge
-    double center = 0;              // the origin body's vertical centre
+    std::optional<double> bottom; // lowest bottom edge among accepted children
+    double x = 0;                 // the column's left edge
+    double center = 0;            // the origin body's vertical centre
 
     static Column of_body(const Rect& origin_body);
     // Offers a child's body: taken into the stack when it stands in the column on its grid, or near.

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kMinPageSide = 100;
 constexpr double kMinImageSide = 32;
-constexpr double kMinCornerSide = 32;   // view points of body below which no corner is offered
+constexpr double kMinCornerSide = 32; // view points of body below which no corner is offered
 // The grip arc: radius 28 about a point 24 inside the corner, from 14° to 76°.
 constexpr double kGripInset = 24;
 constexpr double kGripRadius = 28;
@@ -66,8 +66,8 @@ std::optional<ResizeCorner> corner_at(const Frame& presented, ScenePoint p, doub
     return static_cast<ResizeCorner>(4 - (left ? 1 : 0) - (top ? 2 : 0));
 }
 
-std::optional<Rect> resize(ResizeCorner corner, const Rect& bounds, bool proportional, double header_height,
-    double dx, double dy, double max_width, double max_height)
+std::optional<Rect> resize(ResizeCorner corner, const Rect& bounds, bool proportional, double header_height, double dx,
+    double dy, double max_width, double max_height)
 {
     const double gx = left_corner(corner) ? -dx : dx;
     const double gy = top_corner(corner) ? -dy : dy;
@@ -102,7 +102,7 @@ std::optional<Rect> resize(ResizeCorner corner, const Rect& bounds, bool proport
     if (top_corner(corner))
         r.y = bounds.y + h - height;
     else if (proportional)
-        r.y = bounds.y + inset_of(width, height - hh) - g;   // the body's top edge stays
+        r.y = bounds.y + inset_of(width, height - hh) - g; // the body's top edge stays
     if (!valid_rect(r))
         return std::nullopt;
     return r;
@@ -130,7 +130,8 @@ std::optional<Rect> resized_body(const Frame& frame, double width, double conten
     const double fw = std::max((width - 8) / cw, width / (cw + 2 * k));
     const double fh = std::max((content_height - 4) / ch, content_height / (ch + k));
     double f = width_same ? fh : height_same ? fw : std::min(fw, fh);
-    f = std::min({f, std::max((maximum - 8) / cw, maximum / (cw + 2 * k)), std::max((maximum - 4) / ch, maximum / (ch + k))});
+    f = std::min(
+        {f, std::max((maximum - 8) / cw, maximum / (cw + 2 * k)), std::max((maximum - 4) / ch, maximum / (ch + k))});
     const double e = std::min({cw * f / 2, 4.0, ch * f / 3});
     const Rect r {b.x, b.y, cw * f + 2 * e, hh + ch * f + e};
     return valid_rect(r) ? std::optional<Rect>(r) : std::nullopt;
@@ -198,9 +199,9 @@ SceneResult Scene::resize_step(const ResizeGesture& gesture, double x, double y)
     if (!frame)
         return {};
     const double s = camera_.scale;
-    const std::optional<Rect> r = resize(gesture.corner, gesture.presented, frame->kind == FrameKind::Image,
-        frame->header_height, (x - gesture.start.x) / s, (y - gesture.start.y) / s, gesture.max_width,
-        gesture.max_height);
+    const std::optional<Rect> r =
+        resize(gesture.corner, gesture.presented, frame->kind == FrameKind::Image, frame->header_height,
+            (x - gesture.start.x) / s, (y - gesture.start.y) / s, gesture.max_width, gesture.max_height);
     if (!r)
         return std::unexpected(SceneError::InvalidGeometry);
     if (*r == frame->bounds || (*r == gesture.presented && frame->bounds == gesture.stored))

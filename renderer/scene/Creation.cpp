@@ -130,8 +130,8 @@ std::expected<std::uint64_t, SceneError> Scene::create_frame(bool blank, const R
     return id;
 }
 
-std::expected<std::uint64_t, SceneError> Scene::place_webpage(std::optional<std::uint64_t> anchor,
-    const Rect& viewport, bool fit, double header, double width, double height, double gap)
+std::expected<std::uint64_t, SceneError> Scene::place_webpage(std::optional<std::uint64_t> anchor, const Rect& viewport,
+    bool fit, double header, double width, double height, double gap)
 {
     if (gesture_)
         return std::unexpected(SceneError::Captured);

@@ -39,19 +39,19 @@ inline bool valid_header_height(double header_height, double height)
 }
 
 struct Frame {
-    std::optional<std::uint64_t> artifact;  // key of the frame's cached previews
-    std::optional<std::uint64_t> page;      // page bound to the frame
+    std::optional<std::uint64_t> artifact; // key of the frame's cached previews
+    std::optional<std::uint64_t> page;     // page bound to the frame
     std::uint64_t id = 0;
-    Rect bounds;                            // the whole frame, header strip included
+    Rect bounds; // the whole frame, header strip included
     double header_height = 0;
     std::uint64_t stacking = 0;
-    std::optional<std::uint64_t> preview;   // token of the preview shown
-    std::uint64_t requested_preview = 0;    // token asked for and not yet received; 0 = none
-    std::uint64_t saved_thumbnail = 0;      // 0 = none
+    std::optional<std::uint64_t> preview; // token of the preview shown
+    std::uint64_t requested_preview = 0;  // token asked for and not yet received; 0 = none
+    std::uint64_t saved_thumbnail = 0;    // 0 = none
     PixelSize saved_thumbnail_size;
-    std::uint64_t embedded_viewport = 0;    // the host's value for the live page view; 0 = none
+    std::uint64_t embedded_viewport = 0; // the host's value for the live page view; 0 = none
     PixelSize capture_size = kDefaultCaptureSize;
-    bool embedded = false;                  // the bound page's live view is attached over the frame
+    bool embedded = false; // the bound page's live view is attached over the frame
     FrameKind kind = FrameKind::Blank;
 
     bool has_detached_header() const
@@ -59,10 +59,7 @@ struct Frame {
         return (kind == FrameKind::Webpage || kind == FrameKind::Image) && header_height > 0;
     }
 
-    double inset() const
-    {
-        return std::min({bounds.width * 0.25, 4.0, (bounds.height - header_height) * 0.25});
-    }
+    double inset() const { return std::min({bounds.width * 0.25, 4.0, (bounds.height - header_height) * 0.25}); }
 
     double rim() const { return has_detached_header() ? inset() : 0; }
 
@@ -95,10 +92,7 @@ struct Frame {
     }
 
     // Waiting for a preview the host asked for.
-    bool waits_for_preview() const
-    {
-        return requested_preview != 0 && (!preview || *preview != requested_preview);
-    }
+    bool waits_for_preview() const { return requested_preview != 0 && (!preview || *preview != requested_preview); }
 };
 
 } // namespace plenix::scene

@@ -16,7 +16,7 @@ namespace plenix::scene {
 struct MarqueeGesture {
     bool extend = false;
     ScenePoint start;
-    std::vector<std::uint64_t> initial;     // the selection when the press happened
+    std::vector<std::uint64_t> initial; // the selection when the press happened
     bool started = false;
     Rect rect;
 };
@@ -32,15 +32,15 @@ struct ResizeGesture {
     ResizeCorner corner = ResizeCorner::BottomRight;
     std::uint64_t frame = 0;
     ScenePoint start;
-    Rect stored;                            // the frame's bounds when the resize began
+    Rect stored; // the frame's bounds when the resize began
     Rect presented;
     double max_width = 0;
     double max_height = 0;
 };
 
 struct MoveItem {
-    Rect stored;                            // bounds in the scene when the press happened
-    Rect presented;                         // bounds as drawn then
+    Rect stored;    // bounds in the scene when the press happened
+    Rect presented; // bounds as drawn then
     std::uint64_t frame = 0;
 };
 
@@ -92,7 +92,7 @@ struct HitResult {
 
 struct CornerHit {
     std::uint64_t frame = 0;
-    std::uint32_t corner = 0;           // a ResizeCorner, 0 for none
+    std::uint32_t corner = 0; // a ResizeCorner, 0 for none
     friend bool operator==(const CornerHit&, const CornerHit&) = default;
 };
 
@@ -110,8 +110,8 @@ std::optional<ResizeCorner> corner_at(const Frame& presented, ScenePoint p, doub
 
 // New bounds for a corner dragged by (dx, dy) plenix units: free for pages, proportional for
 // images; none when the result is not a valid rectangle.
-std::optional<Rect> resize(ResizeCorner corner, const Rect& bounds, bool proportional, double header_height,
-    double dx, double dy, double max_width, double max_height);
+std::optional<Rect> resize(ResizeCorner corner, const Rect& bounds, bool proportional, double header_height, double dx,
+    double dy, double max_width, double max_height);
 
 // Bounds for a requested width and height below the header, an image keeping its proportions.
 std::optional<Rect> resized_body(const Frame& frame, double width, double content_height, double maximum);

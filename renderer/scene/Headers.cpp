@@ -117,8 +117,8 @@ std::vector<HeaderAnchor> Scene::headers(std::optional<std::uint64_t> held, std:
         if (shown.width > 0 && shown.height > 0) {
             std::vector<Rect> regions {shown};
             std::vector<Rect> next;
-            const QueryResult cutters = presented_hits(StrictOverlap {{shown.x, shown.y, shown.width,
-                shown.height + 44 / s + 4}});
+            const QueryResult cutters =
+                presented_hits(StrictOverlap {{shown.x, shown.y, shown.width, shown.height + 44 / s + 4}});
             bool too_many = false;
             const auto cut_by = [&](const Rect& cut) {
                 next.clear();

@@ -26,8 +26,8 @@ ImageLimit image_limit(double viewport_width, double viewport_height, double z)
 
 } // namespace
 
-std::optional<Rect> ImageDropSlot::placement(double image_width, double image_height, double anchor_x,
-    double anchor_y, double lift) const
+std::optional<Rect> ImageDropSlot::placement(double image_width, double image_height, double anchor_x, double anchor_y,
+    double lift) const
 {
     const auto fraction = [](double value) { return value >= 0 && value <= 1; };
     if (!positive(image_width) || !positive(image_height) || !fraction(anchor_x) || !fraction(anchor_y)
@@ -44,8 +44,8 @@ std::optional<Rect> ImageDropSlot::placement(double image_width, double image_he
     return rect;
 }
 
-std::optional<ImageDropSlot> Scene::proposed_image_drop(std::uint64_t source, double x, double y,
-    double viewport_width, double viewport_height, double placement_width, double placement_height) const
+std::optional<ImageDropSlot> Scene::proposed_image_drop(std::uint64_t source, double x, double y, double viewport_width,
+    double viewport_height, double placement_width, double placement_height) const
 {
     constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
     const double z = camera_.scale;
@@ -59,11 +59,11 @@ std::optional<ImageDropSlot> Scene::proposed_image_drop(std::uint64_t source, do
         std::min(limit.width, placement_width), std::min(limit.height, placement_height)};
 }
 
-std::optional<ImageDropSlot> Scene::reserve_image_drop(std::uint64_t source, double x, double y,
-    double viewport_width, double viewport_height, double placement_width, double placement_height)
+std::optional<ImageDropSlot> Scene::reserve_image_drop(std::uint64_t source, double x, double y, double viewport_width,
+    double viewport_height, double placement_width, double placement_height)
 {
-    std::optional<ImageDropSlot> slot
-        = proposed_image_drop(source, x, y, viewport_width, viewport_height, placement_width, placement_height);
+    std::optional<ImageDropSlot> slot =
+        proposed_image_drop(source, x, y, viewport_width, viewport_height, placement_width, placement_height);
     if (slot)
         reserve_frame_ids(slot->frame, slot->stacking);
     return slot;

@@ -172,7 +172,8 @@ SceneResult Scene::pointer_move(double x, double y)
         return resize_step(*resize, x, y);
     const auto& pan = std::get<PanGesture>(*gesture_);
     const Camera& start = pan.start_camera;
-    const Camera moved {start.x - (x - pan.start.x) / start.scale, start.y - (y - pan.start.y) / start.scale, start.scale};
+    const Camera moved {start.x - (x - pan.start.x) / start.scale, start.y - (y - pan.start.y) / start.scale,
+        start.scale};
     if (!within_limit(moved.x) || !within_limit(moved.y))
         return std::unexpected(SceneError::InvalidGeometry);
     if (moved != camera_) {
@@ -229,7 +230,8 @@ SceneResult Scene::move_step(MoveGesture& move, double x, double y)
     std::vector<Rect> placed;
     placed.reserve(move.items.size());
     for (const MoveItem& item : move.items) {
-        const Rect r {item.presented.x + dx / s, item.presented.y + dy / s, item.presented.width, item.presented.height};
+        const Rect r {item.presented.x + dx / s, item.presented.y + dy / s, item.presented.width,
+            item.presented.height};
         if (!valid_rect(r))
             return std::unexpected(SceneError::InvalidGeometry);
         placed.push_back(r);

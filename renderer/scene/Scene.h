@@ -23,10 +23,10 @@ namespace plenix::scene {
 
 // One picture of one frame's content at one size, as the preview cache keys it.
 struct PreviewKey {
-    std::uint64_t scene = 0;        // plenix handle
+    std::uint64_t scene = 0; // plenix handle
     std::uint64_t artifact = 0;
     std::uint64_t token = 0;
-    std::uint32_t resolution = 0;   // 0 marks a thumbnail key
+    std::uint32_t resolution = 0; // 0 marks a thumbnail key
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
@@ -126,11 +126,13 @@ public:
     // Link placement and landing reservations.
     std::expected<LinkSlot, SceneError> link_slot(std::uint64_t opener, const std::optional<LinkReservation>& preferred,
         double header_height, double width, double height);
-    void reserve_link(std::uint64_t reservation, std::uint64_t opener, double header_height, double width, double height);
+    void reserve_link(std::uint64_t reservation, std::uint64_t opener, double header_height, double width,
+        double height);
     void release_link(std::uint64_t reservation) { link_reservations_.erase(reservation); }
     std::expected<std::uint64_t, SceneError> place_reserved_link(std::uint64_t reservation, std::uint64_t opener,
         double header_height, double width, double height);
-    std::expected<std::uint64_t, SceneError> place_link(std::uint64_t opener, double header_height, double width, double height)
+    std::expected<std::uint64_t, SceneError> place_link(std::uint64_t opener, double header_height, double width,
+        double height)
     {
         return place_reserved_link(0, opener, header_height, width, height);
     }
@@ -179,7 +181,10 @@ public:
     std::optional<BranchJob> capture_branch(double gap) const;
     // All or nothing: every placement must name a distinct frame still standing where it was captured.
     bool apply_branch_with_motion(std::span<const BranchPlacement> placements, bool with_motion);
-    bool apply_branch(std::span<const BranchPlacement> placements) { return apply_branch_with_motion(placements, false); }
+    bool apply_branch(std::span<const BranchPlacement> placements)
+    {
+        return apply_branch_with_motion(placements, false);
+    }
     // The whole pipeline on this thread from the selected frame; the moves when the check succeeds.
     std::optional<std::vector<BranchPlacement>> tidy_branch(double gap) const;
     bool has_branch(std::uint64_t frame) const;
@@ -270,7 +275,10 @@ public:
     std::uint64_t placement_steps() const { return placement_steps_; }
 
 private:
-    explicit Scene(std::uint64_t plenix) : plenix_(plenix) { }
+    explicit Scene(std::uint64_t plenix)
+        : plenix_(plenix)
+    {
+    }
 
     // The plenix point under a view point.
     ScenePoint to_plenix(double x, double y) const
@@ -298,8 +306,8 @@ private:
     ScenePoint centred(const Rect& viewport, double width, double height) const;
     // The first of 32 candidates from start whose probe (grown by margin) overlaps no frame; none
     // when all overlap or the index visit budget runs out.
-    std::expected<std::optional<Rect>, SceneError> free_place(ScenePoint start, double width, double height,
-        double gap, double margin);
+    std::expected<std::optional<Rect>, SceneError> free_place(ScenePoint start, double width, double height, double gap,
+        double margin);
 
     std::uint64_t plenix_ = 0;
     IdMap<Frame> frames_;
@@ -332,7 +340,8 @@ private:
 bool accepts_pickup(const Scene& scene, std::uint64_t frame, ScenePoint point);
 // The curve from the frame's presented body to a card, view points in and out.
 std::optional<CurvePoints> landing_connector(const Scene& scene, std::uint64_t frame, const Rect& card);
-std::optional<CurvePoints> pickup_connector(const Scene& scene, std::uint64_t frame, const Rect& card, ScenePoint point);
+std::optional<CurvePoints> pickup_connector(const Scene& scene, std::uint64_t frame, const Rect& card,
+    ScenePoint point);
 
 template <typename Predicate>
 QueryResult Scene::presented_hits(const Predicate& passes) const

@@ -7,8 +7,8 @@ namespace plenix::scene {
 
 namespace {
 
-constexpr double kSettleDistance = 0.015;   // view points
-constexpr double kSettleSpeed = 0.3;        // view points per second
+constexpr double kSettleDistance = 0.015; // view points
+constexpr double kSettleSpeed = 0.3;      // view points per second
 constexpr double kSettleZoom = 0.125;
 constexpr double kSettleZoomSpeed = 2;
 constexpr double kSettleLogScale = 1e-5;
@@ -49,8 +49,8 @@ TravelSample Travel::sample(double now) const
 
     const double scale = std::exp(s.value);
     bool settled = std::fabs(x.value - target_centre.x) * scale < kSettleDistance
-        && std::fabs(y.value - target_centre.y) * scale < kSettleDistance && std::fabs(x.velocity) * scale < kSettleSpeed
-        && std::fabs(y.velocity) * scale < kSettleSpeed;
+        && std::fabs(y.value - target_centre.y) * scale < kSettleDistance
+        && std::fabs(x.velocity) * scale < kSettleSpeed && std::fabs(y.velocity) * scale < kSettleSpeed;
     if (std::holds_alternative<AnchorTarget>(target)) {
         // A zoom is judged by how far it still moves content at the anchor's distance from the view origin.
         const double reach = std::max({std::fabs(anchor.x), std::fabs(anchor.y), 1.0});
@@ -167,8 +167,8 @@ bool Scene::advance_tab_fit(double now)
         return false;
     }
     const double scale = clamp_scale(std::exp(sample.log_scale));
-    camera_ = {clamp_coordinate(sample.centre.x - anchor.x / scale), clamp_coordinate(sample.centre.y - anchor.y / scale),
-        scale};
+    camera_ = {clamp_coordinate(sample.centre.x - anchor.x / scale),
+        clamp_coordinate(sample.centre.y - anchor.y / scale), scale};
     ++revision_;
     return true;
 }

@@ -47,8 +47,8 @@ std::vector<SelectedFrame> Scene::selected_in_view(double view_width, double vie
         if (!entry.selected)
             continue;
         const Rect body = entry.frame.body();
-        selected.push_back({entry.frame.id, {(body.x - camera_.x) * s, (body.y - camera_.y) * s, body.width * s,
-            body.height * s}});
+        selected.push_back(
+            {entry.frame.id, {(body.x - camera_.x) * s, (body.y - camera_.y) * s, body.width * s, body.height * s}});
         if (selected.size() == capacity)
             break;
     }

@@ -58,8 +58,8 @@ Snapshot Scene::collect_frame_snapshot(double view_width, double view_height) co
     const double s = camera_.scale;
     const Rect visible {camera_.x, camera_.y, view_width / s, view_height / s};
     // Grown downward: a frame just below the view may reach into it with its detached header.
-    const QueryResult found = presented_hits(StrictOverlap {{visible.x, visible.y, visible.width,
-        visible.height + 44 / s + 4}});
+    const QueryResult found =
+        presented_hits(StrictOverlap {{visible.x, visible.y, visible.width, visible.height + 44 / s + 4}});
     snapshot.frames.reserve(found.keys.size());
     for (const std::uint64_t key : found.keys) {
         std::optional<Frame> shown = presented_frame(key);
@@ -92,8 +92,8 @@ Snapshot Scene::snapshot_with_connector_margin(double view_width, double view_he
     const double s = camera_.scale;
     const double c = std::max(margin, 0.0) / s;
     const Rect area {camera_.x - c, camera_.y - c, view_width / s + 2 * c, view_height / s + 2 * c};
-    snapshot.connectors = connectors_.visible(frames_, camera_, area, branch_motion_ ? &*branch_motion_ : nullptr,
-        selection_);
+    snapshot.connectors =
+        connectors_.visible(frames_, camera_, area, branch_motion_ ? &*branch_motion_ : nullptr, selection_);
     return snapshot;
 }
 

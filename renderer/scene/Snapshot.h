@@ -40,10 +40,10 @@ struct EmbeddedPlacement {
     std::uint64_t page = 0;
     std::uint64_t embedded_viewport = 0;
     std::uint64_t frame = 0;
-    Rect view;                      // the page area in view points
-    double offset_x = 0;            // the page area's x inside the frame, plenix units
+    Rect view;           // the page area in view points
+    double offset_x = 0; // the page area's x inside the frame, plenix units
     double offset_y = 0;
-    double page_width = 0;          // the page area in page units
+    double page_width = 0; // the page area in page units
     double page_height = 0;
     double corner_radius = 0;
     double pose_factor = 1;
@@ -53,7 +53,7 @@ struct EmbeddedPlacement {
 
 struct DisplayedHit {
     bool in_body = false;
-    std::uint64_t frame = 0;        // the entry that took the point; 0 when none did
+    std::uint64_t frame = 0; // the entry that took the point; 0 when none did
 };
 
 // The immutable picture of what is visible, handed from the scene to the renderer and, as the
@@ -61,7 +61,7 @@ struct DisplayedHit {
 struct Snapshot {
     LinkReveal link_reveal;
     std::optional<std::uint64_t> focus;
-    std::optional<Rect> marquee;    // view points
+    std::optional<Rect> marquee; // view points
     std::vector<FrameSnapshot> frames;
     std::vector<VisibleConnector> connectors;
     std::vector<VisibleTab> tabs;
@@ -87,13 +87,13 @@ inline constexpr std::size_t kMaxHeaderRegions = 16;
 
 // One frame's header placement for the host's controls over it; rectangles in view points.
 struct HeaderAnchor {
-    Frame frame;                    // presented
-    std::vector<Rect> regions;      // the visible parts of the header rectangle
+    Frame frame;               // presented
+    std::vector<Rect> regions; // the visible parts of the header rectangle
     Rect header_view;
     Rect frame_view;
     bool selected = false;
-    bool roomy = false;             // a large header on screen that nothing covers
-    bool grip_visible = false;      // selected, with its resize grip corner on screen and uncovered
+    bool roomy = false;        // a large header on screen that nothing covers
+    bool grip_visible = false; // selected, with its resize grip corner on screen and uncovered
 };
 
 // Appends the parts of rect outside cut: the bands above and below the overlap, then its left and

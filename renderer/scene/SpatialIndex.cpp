@@ -134,7 +134,11 @@ void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
 
     const std::uint32_t parent = take_slot();
     const std::uint32_t old_parent = nodes_[sibling].parent;
-    nodes_[parent] = IndexNode {.bounds = unite(nodes_[sibling].bounds, bounds), .parent = old_parent, .left = sibling, .right = leaf, .height = 1};
+    nodes_[parent] = IndexNode {.bounds = unite(nodes_[sibling].bounds, bounds),
+        .parent = old_parent,
+        .left = sibling,
+        .right = leaf,
+        .height = 1};
     if (old_parent == none)
         root_ = parent;
     else
@@ -221,7 +225,8 @@ void SpatialIndex::repack()
 {
     // Every vector keeps its capacity and every key is already registered, so nothing allocates.
     pack_scratch_.clear();
-    visit([](const Rect&) { return true; }, [&](std::uint64_t key) {
+    visit([](const Rect&) { return true; },
+        [&](std::uint64_t key) {
         pack_scratch_.push_back({key, nodes_[*leaves_.find(key)].bounds});
     });
     sah_split_ = true;
@@ -307,7 +312,8 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
     const std::size_t half = items.size() / 2;
     // Only which items fall in each half matters: each half is split again by its own order.
     const auto split = [&](bool along_x) {
-        std::nth_element(items.begin(), items.begin() + half, items.end(), [along_x](const IndexItem& a, const IndexItem& b) {
+        std::nth_element(items.begin(), items.begin() + half, items.end(),
+            [along_x](const IndexItem& a, const IndexItem& b) {
             const double ca = along_x ? a.bounds.x + a.bounds.width / 2 : a.bounds.y + a.bounds.height / 2;
             const double cb = along_x ? b.bounds.x + b.bounds.width / 2 : b.bounds.y + b.bounds.height / 2;
             const std::strong_ordering order = std::strong_order(ca, cb);
@@ -320,7 +326,8 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
     if (!sah_split_ || items.size() < 4) {
         split(longer_x);
     } else {
-        // Either axis, whichever leaves the two halves the least area: a query's chance of entering a box grows with it.
+        // Either axis, whichever leaves the two halves the least area: a query's chance of entering a box grows with
+        // it.
         const auto cost = [&] {
             const auto cover = [](std::span<const IndexItem> part) {
                 Rect r = part.front().bounds;

@@ -22,7 +22,9 @@ struct QueryStorage {
 
     QueryStorage() = default;
     template <typename U>
-    QueryStorage(const QueryStorage<U>&) { }
+    QueryStorage(const QueryStorage<U>&)
+    {
+    }
 
     T* allocate(std::size_t count);
     void deallocate(T* pointer, std::size_t count);
@@ -40,16 +42,16 @@ struct IndexNode {
 
     Rect bounds;
     std::uint32_t parent = none;
-    std::uint32_t left = none;      // children are present exactly on internal nodes
+    std::uint32_t left = none; // children are present exactly on internal nodes
     std::uint32_t right = none;
     std::uint32_t height = 0;
-    std::uint64_t key = 0;          // meaningful on leaves only
+    std::uint64_t key = 0; // meaningful on leaves only
 
     bool leaf() const { return left == none; }
 };
 
 struct QueryResult {
-    std::vector<std::uint64_t> keys;    // in visiting order
+    std::vector<std::uint64_t> keys; // in visiting order
     std::uint64_t visited = 0;
     std::uint64_t matched = 0;
     std::uint32_t height = 0;
@@ -60,7 +62,7 @@ struct BudgetExhausted { };
 struct OverlapSearch {
     enum class Outcome { found, none, exhausted };
     Outcome outcome = Outcome::none;
-    std::uint64_t key = 0;              // the key the visitor stopped on, when found
+    std::uint64_t key = 0; // the key the visitor stopped on, when found
 };
 
 enum class Visit { stop, proceed };
@@ -228,7 +230,7 @@ private:
     std::size_t edits_since_pack_ = 0;
     std::size_t packed_size_ = 0;
     std::size_t edits_since_layout_ = 0;
-    std::vector<std::uint32_t> moved_to_;   // a relayout's new position of every slot
+    std::vector<std::uint32_t> moved_to_; // a relayout's new position of every slot
     std::uint64_t rebuilds_ = 0;
     std::uint64_t relayouts_ = 0;
     std::vector<IndexItem> pack_scratch_;

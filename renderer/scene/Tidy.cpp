@@ -14,9 +14,9 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // One edge of a node's body on a subtree's upper or lower contour.
 struct ContourEntry {
-    std::size_t next = kNone;       // the following entry of the same contour, further right
-    double offset = 0;              // y of next minus own y
-    double extent = 0;              // where the entry's column ends on the x axis
+    std::size_t next = kNone; // the following entry of the same contour, further right
+    double offset = 0;        // y of next minus own y
+    double extent = 0;        // where the entry's column ends on the x axis
 };
 
 // The last entry of each contour of a solved subtree, with its y from the top of the root's body.
@@ -209,8 +209,8 @@ void BranchJob::solve()
 BranchCheck BranchJob::validate_detailed(const Scene& scene) const
 {
     BranchCheck check;
-    const bool selection_holds = !selected_frame_
-        || (scene.selection().size() == 1 && scene.selection().contains(*selected_frame_));
+    const bool selection_holds =
+        !selected_frame_ || (scene.selection().size() == 1 && scene.selection().contains(*selected_frame_));
     if (scene.plenix() != plenix_ || scene.branch_epoch() != epoch_ || scene.gesture() || !selection_holds) {
         check.status = BranchStatus::stale;
         return check;

@@ -17,13 +17,13 @@ inline constexpr std::size_t kMaxBranchDescendants = 32768;
 inline constexpr std::size_t kMaxBranchPlacements = 32768;
 
 struct BranchNode {
-    Rect rect;                      // bounds when captured
-    Rect body;                      // body when captured
-    std::size_t first_child = 0;    // children are nodes [first_child, end_child)
+    Rect rect;                   // bounds when captured
+    Rect body;                   // body when captured
+    std::size_t first_child = 0; // children are nodes [first_child, end_child)
     std::size_t end_child = 0;
     std::uint64_t frame = 0;
-    double column_x = 0;            // where the frame will stand
-    double y = 0;                   // solved top of the body
+    double column_x = 0; // where the frame will stand
+    double y = 0;        // solved top of the body
 };
 
 // One frame's move: top-left of its bounds when captured and after tidying; sizes never change.
@@ -46,9 +46,9 @@ enum class BranchStatus : std::uint32_t {
 
 struct BranchCheck {
     BranchStatus status = BranchStatus::invalid;
-    std::span<const BranchPlacement> placements;    // when solved
+    std::span<const BranchPlacement> placements; // when solved
     std::uint64_t visits = 0;
-    std::optional<std::uint64_t> blocking;          // when blocked
+    std::optional<std::uint64_t> blocking; // when blocked
 };
 
 // A branch captured on the scene's thread: everything its layout needs is copied in, so it can be

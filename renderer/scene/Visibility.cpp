@@ -15,7 +15,7 @@ struct SweepEvent {
     double x = 0;
     double y0 = 0;
     double y1 = 0;
-    std::int32_t delta = 0;     // +1 where an occluder begins, -1 where it ends
+    std::int32_t delta = 0; // +1 where an occluder begins, -1 where it ends
 };
 
 } // namespace
@@ -111,7 +111,8 @@ std::vector<std::uint64_t> Scene::content_demand(double view_width, double view_
             continue;
         const double left = std::max(b.x, view.x);
         const double top = std::max(b.y + frame->header_height, view.y);
-        const Rect shown {left, top, std::min(b.right(), view.right()) - left, std::min(b.bottom(), view.bottom()) - top};
+        const Rect shown {left, top, std::min(b.right(), view.right()) - left,
+            std::min(b.bottom(), view.bottom()) - top};
         if (!(shown.width > 0 && shown.height > 0))
             continue;
         occluders.clear();

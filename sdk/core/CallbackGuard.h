@@ -15,12 +15,14 @@ struct Guarded;
 
 template <class Result, class... Arguments, Result (*Callback)(Arguments...)>
 struct Guarded<Callback> {
-    static Result call(Arguments... arguments) noexcept {
+    static Result call(Arguments... arguments) noexcept
+    {
         try {
             return Callback(arguments...);
         } catch (...) {
             platform::Log("local.plenix.browser", "Activity").fault("A Chromium callback failed inside the client");
-            if constexpr (!std::is_void_v<Result>) return Result{};
+            if constexpr (!std::is_void_v<Result>)
+                return Result {};
         }
     }
 };

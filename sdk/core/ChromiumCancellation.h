@@ -15,7 +15,10 @@ class ChromiumCancellation {
 public:
     // A cancellation that never fires.
     static ChromiumCancellation none() { return ChromiumCancellation(nullptr); }
-    ChromiumCancellation() : m_state(std::make_shared<State>()) {}
+    ChromiumCancellation()
+        : m_state(std::make_shared<State>())
+    {
+    }
 
     void cancel() const;
     bool isCancelled() const;
@@ -33,7 +36,10 @@ private:
         HandlerID nextID = 1;
         std::map<HandlerID, std::function<void()>> handlers;
     };
-    explicit ChromiumCancellation(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    explicit ChromiumCancellation(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
 
     std::shared_ptr<State> m_state;
 };

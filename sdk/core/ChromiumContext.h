@@ -22,7 +22,13 @@ enum class ChromiumPermissionSetting : std::int32_t { ask = 0, allow = 1, deny =
 std::optional<ChromiumPermissionSetting> chromiumPermissionSetting(std::int32_t rawValue);
 
 // Which browser a URL is served as. Raw values are the framework's.
-enum class ChromiumBrowserIdentity : std::int32_t { standard = 0, androidPhone = 1, androidTablet = 2, iPhone = 3, iPad = 4 };
+enum class ChromiumBrowserIdentity : std::int32_t {
+    standard = 0,
+    androidPhone = 1,
+    androidTablet = 2,
+    iPhone = 3,
+    iPad = 4
+};
 std::optional<ChromiumBrowserIdentity> chromiumBrowserIdentity(std::int32_t rawValue);
 
 // The media capabilities of a permission question, as a bit set.
@@ -42,8 +48,8 @@ struct ChromiumMediaPermissionKinds {
 class ChromiumContext : public std::enable_shared_from_this<ChromiumContext> {
 public:
     using IdentityResolver = std::function<ChromiumBrowserIdentity(const std::string& url)>;
-    using PermissionResolver = std::function<ChromiumPermissionSetting(
-        ChromiumMediaPermissionKinds kinds, const std::string& requestingOrigin, const std::string& embeddingOrigin)>;
+    using PermissionResolver = std::function<ChromiumPermissionSetting(ChromiumMediaPermissionKinds kinds,
+        const std::string& requestingOrigin, const std::string& embeddingOrigin)>;
 
     ChromiumContext(const ChromiumContext&) = delete;
     ChromiumContext& operator=(const ChromiumContext&) = delete;
@@ -66,7 +72,7 @@ public:
     // A page in this context, hosted by the given window; about:blank without
     // a URL.
     std::expected<std::shared_ptr<ChromiumPage>, ChromiumError> makePage(const std::optional<std::string>& url,
-                                                                       ChromiumUUID hostWindowID);
+        ChromiumUUID hostWindowID);
 
     // Closes every page of the context, then releases it; true when it ended
     // closed, false when a page refused to close (the context stays open).
@@ -84,14 +90,14 @@ public:
     std::optional<std::string> captureProfileDirectory() const;
     // Tells the framework that the app's saved capture rules for an origin changed.
     void captureRulesChanged(const std::string& origin, ChromiumMediaPermissionKinds changed,
-                             ChromiumMediaPermissionKinds revoked);
+        ChromiumMediaPermissionKinds revoked);
 
     QVKContext* handle() const { return m_handle; }
     ChromiumRuntime& runtime() const { return *m_runtime; }
     bool closesWhenEmpty = false;
 
     static std::shared_ptr<ChromiumContext> create(std::shared_ptr<ChromiumRuntime> runtime, QVKContext* handle,
-                                                   std::string profileKey, std::optional<std::string> privateWindowKey);
+        std::string profileKey, std::optional<std::string> privateWindowKey);
 
     // Ends the context at once: the framework stops asking it, the handle is
     // released. Does not look at pages.
@@ -101,7 +107,7 @@ public:
 
 private:
     ChromiumContext(std::shared_ptr<ChromiumRuntime> runtime, QVKContext* handle, std::string profileKey,
-                    std::optional<std::string> privateWindowKey);
+        std::optional<std::string> privateWindowKey);
 
     void tellIdentityResolver();
     void tellPermissionResolver();

@@ -15,9 +15,14 @@ class ChromiumRuntime;
 // handle is released once, after that report. Confined to the main thread.
 class ChromiumDevToolsSession {
 public:
-    ChromiumDevToolsSession(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page,
-                            QVKDevToolsSession* handle, void* nativeView)
-        : m_runtime(runtime), m_page(std::move(page)), m_handle(handle), m_nativeView(nativeView) {}
+    ChromiumDevToolsSession(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKDevToolsSession* handle,
+        void* nativeView)
+        : m_runtime(runtime)
+        , m_page(std::move(page))
+        , m_handle(handle)
+        , m_nativeView(nativeView)
+    {
+    }
     ChromiumDevToolsSession(const ChromiumDevToolsSession&) = delete;
     ChromiumDevToolsSession& operator=(const ChromiumDevToolsSession&) = delete;
 

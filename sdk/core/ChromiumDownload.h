@@ -21,12 +21,15 @@ class ChromiumRuntime;
 // runs once, when the last holder lets go, on the main thread.
 class ChromiumDownloadRecovery {
 public:
-    explicit ChromiumDownloadRecovery(QVKDownloadRecovery descriptor) : m_descriptor(descriptor) {}
+    explicit ChromiumDownloadRecovery(QVKDownloadRecovery descriptor)
+        : m_descriptor(descriptor)
+    {
+    }
     ~ChromiumDownloadRecovery();
     // Shared so that the last reference dropped on another thread still
     // destroys the object, and releases the record, on `mainExecutor`.
     static std::shared_ptr<ChromiumDownloadRecovery> make(QVKDownloadRecovery descriptor,
-                                                          platform::Executor& mainExecutor);
+        platform::Executor& mainExecutor);
     ChromiumDownloadRecovery(const ChromiumDownloadRecovery&) = delete;
     ChromiumDownloadRecovery& operator=(const ChromiumDownloadRecovery&) = delete;
 
@@ -49,8 +52,8 @@ using ChromiumDownloadFailure = std::variant<ChromiumError, CancellationError>;
 class ChromiumDownload : public std::enable_shared_from_this<ChromiumDownload> {
 public:
     ChromiumDownload(ChromiumRuntime& runtime, QVKDownload* handle, std::shared_ptr<ChromiumDownloadRecovery> recovery,
-                     std::uint64_t restartTicket, double inputEventTime, std::string suggestedFilename,
-                     std::weak_ptr<ChromiumPage> page);
+        std::uint64_t restartTicket, double inputEventTime, std::string suggestedFilename,
+        std::weak_ptr<ChromiumPage> page);
     ChromiumDownload(const ChromiumDownload&) = delete;
     ChromiumDownload& operator=(const ChromiumDownload&) = delete;
 

@@ -28,10 +28,10 @@ public:
     };
     using Case = std::variant<Unavailable, OperationFailed, NotReady, Closed>;
 
-    static ChromiumError unavailable(std::string text) { return ChromiumError(Unavailable{std::move(text)}); }
-    static ChromiumError operationFailed(std::string text) { return ChromiumError(OperationFailed{std::move(text)}); }
-    static ChromiumError notReady() { return ChromiumError(NotReady{}); }
-    static ChromiumError closed() { return ChromiumError(Closed{}); }
+    static ChromiumError unavailable(std::string text) { return ChromiumError(Unavailable {std::move(text)}); }
+    static ChromiumError operationFailed(std::string text) { return ChromiumError(OperationFailed {std::move(text)}); }
+    static ChromiumError notReady() { return ChromiumError(NotReady {}); }
+    static ChromiumError closed() { return ChromiumError(Closed {}); }
 
     const Case& value() const { return m_value; }
     std::string description() const;
@@ -39,7 +39,10 @@ public:
     bool operator==(const ChromiumError&) const = default;
 
 private:
-    explicit ChromiumError(Case value) : m_value(std::move(value)) {}
+    explicit ChromiumError(Case value)
+        : m_value(std::move(value))
+    {
+    }
 
     Case m_value;
 };

@@ -85,7 +85,7 @@ std::expected<ChromiumNavigationHistory, ChromiumError> acceptNavigationHistory(
 
 // The framework's connection-details document; absent when it says the page
 // has none.
-std::expected<std::optional<ChromiumConnectionDetails>, ChromiumError>
-acceptConnectionDetails(std::span<const std::uint8_t> bytes);
+std::expected<std::optional<ChromiumConnectionDetails>, ChromiumError> acceptConnectionDetails(
+    std::span<const std::uint8_t> bytes);
 
 } // namespace plenix::sdk

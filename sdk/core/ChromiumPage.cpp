@@ -11,63 +11,84 @@
 namespace plenix::sdk {
 
 ChromiumPage::ChromiumPage(std::shared_ptr<ChromiumRuntime> runtime, QVKPage* handle,
-                           std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID, void* nativeView)
-    : m_nativeView(nativeView), m_context(std::move(context)), m_hostWindowID(hostWindowID),
-      m_runtime(std::move(runtime)), m_handle(handle) {}
+    std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID, void* nativeView)
+    : m_nativeView(nativeView)
+    , m_context(std::move(context))
+    , m_hostWindowID(hostWindowID)
+    , m_runtime(std::move(runtime))
+    , m_handle(handle)
+{
+}
 
 ChromiumPage::~ChromiumPage() = default;
 
 std::shared_ptr<ChromiumPage> ChromiumPage::create(std::shared_ptr<ChromiumRuntime> runtime, QVKPage* handle,
-                                                   std::shared_ptr<ChromiumContext> context,
-                                                   ChromiumUUID hostWindowID, void* nativeView) {
+    std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID, void* nativeView)
+{
     return std::shared_ptr<ChromiumPage>(
         new ChromiumPage(std::move(runtime), handle, std::move(context), hostWindowID, nativeView));
 }
 
-void ChromiumPage::markClosing() { m_observation.write(m_isClosing, true, "isClosing"); }
-
-void ChromiumPage::close() {
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed || m_isClosing) return;
-    markClosing();
-    if (const auto pageClose = m_runtime->api().page_close) pageClose(m_handle);
+void ChromiumPage::markClosing()
+{
+    m_observation.write(m_isClosing, true, "isClosing");
 }
 
-void ChromiumPage::forceClose() {
+void ChromiumPage::close()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed) return;
+    if (m_isClosed || m_isClosing)
+        return;
     markClosing();
-    if (const auto pageForceClose = m_runtime->api().page_force_close) pageForceClose(m_handle);
+    if (const auto pageClose = m_runtime->api().page_close)
+        pageClose(m_handle);
 }
 
-void ChromiumPage::waitUntilClosed(std::function<void(bool)> completion) {
+void ChromiumPage::forceClose()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed) return completion(true);
-    if (!m_isClosing) return completion(false);
+    if (m_isClosed)
+        return;
+    markClosing();
+    if (const auto pageForceClose = m_runtime->api().page_force_close)
+        pageForceClose(m_handle);
+}
+
+void ChromiumPage::waitUntilClosed(std::function<void(bool)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_isClosed)
+        return completion(true);
+    if (!m_isClosing)
+        return completion(false);
     m_closeWaiters.push_back(std::move(completion));
 }
 
 // Waiters continue on the main queue, after the framework's callback has
 // returned: a context's close must not release the context while the page
 // is still inside its own closed handling.
-static void resumeWaiters(platform::Executor& mainExecutor, std::vector<std::function<void(bool)>> waiters,
-                          bool closed) {
+static void resumeWaiters(platform::Executor& mainExecutor, std::vector<std::function<void(bool)>> waiters, bool closed)
+{
     for (auto& waiter : waiters)
         mainExecutor.post([waiter = std::move(waiter), closed] { waiter(closed); });
 }
 
-void ChromiumPage::closeCancelled() {
+void ChromiumPage::closeCancelled()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed || !m_isClosing) return;
+    if (m_isClosed || !m_isClosing)
+        return;
     m_observation.write(m_isClosing, false, "isClosing");
     resumeWaiters(m_runtime->mainExecutor(), std::exchange(m_closeWaiters, {}), false);
     onCloseCancelled();
     onChange();
 }
 
-void ChromiumPage::didClose() {
+void ChromiumPage::didClose()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed) return;
+    if (m_isClosed)
+        return;
     // Keeps the page alive through its own closed handling, which the
     // registry may no longer do.
     const auto keepAlive = shared_from_this();
@@ -89,40 +110,54 @@ void ChromiumPage::didClose() {
     onChange = nullptr;
 
     resumeWaiters(m_runtime->mainExecutor(), std::exchange(m_closeWaiters, {}), true);
-    if (closed) closed();
-    if (const auto release = m_runtime->api().page_release) release(m_handle);
-    if (m_context) m_context->pageDidClose();
+    if (closed)
+        closed();
+    if (const auto release = m_runtime->api().page_release)
+        release(m_handle);
+    if (m_context)
+        m_context->pageDidClose();
 }
 
 namespace {
 
-std::string text(const char* utf8) { return utf8 != nullptr ? decodeUTF8Lossy(utf8) : std::string(); }
+std::string text(const char* utf8)
+{
+    return utf8 != nullptr ? decodeUTF8Lossy(utf8) : std::string();
+}
 
-std::optional<ChromiumPage::Bytes> bytes(const std::uint8_t* data, std::size_t size) {
-    if (data == nullptr || size == 0) return std::nullopt;
+std::optional<ChromiumPage::Bytes> bytes(const std::uint8_t* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return std::nullopt;
     return ChromiumPage::Bytes(data, data + size);
 }
 
-double clampedProgress(double progress) {
-    if (!std::isfinite(progress) || progress < 0) return 0;
+double clampedProgress(double progress)
+{
+    if (!std::isfinite(progress) || progress < 0)
+        return 0;
     return progress >= 1 ? 1 : progress;
 }
 
-std::optional<ChromiumNavigationFailure> failureFrom(const QVKPageStateV5& record) {
-    if (record.navigation_error_code == 0) return std::nullopt;
+std::optional<ChromiumNavigationFailure> failureFrom(const QVKPageStateV5& record)
+{
+    if (record.navigation_error_code == 0)
+        return std::nullopt;
     auto url = parseURL(record.navigation_error_url_utf8);
-    if (!url) return std::nullopt;
-    return ChromiumNavigationFailure{record.navigation_id, record.navigation_error_code, std::move(*url),
-                                     record.navigation_error_description_utf8 != nullptr
-                                         ? text(record.navigation_error_description_utf8)
-                                         : "Navigation failed."};
+    if (!url)
+        return std::nullopt;
+    return ChromiumNavigationFailure {record.navigation_id, record.navigation_error_code, std::move(*url),
+        record.navigation_error_description_utf8 != nullptr ? text(record.navigation_error_description_utf8)
+                                                            : "Navigation failed."};
 }
 
 } // namespace
 
-void ChromiumPage::update(const QVKPageStateV5& record) {
+void ChromiumPage::update(const QVKPageStateV5& record)
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed || m_isClosing) return;
+    if (m_isClosed || m_isClosing)
+        return;
     const auto& o = m_observation;
     State& s = m_state;
     o.write(s.urlString, text(record.url_utf8), "urlString");
@@ -144,9 +179,9 @@ void ChromiumPage::update(const QVKPageStateV5& record) {
     o.write(s.isDocumentReady, record.document_ready != 0, "isDocumentReady");
     o.write(s.isUnresponsive, record.renderer_unresponsive != 0, "isUnresponsive");
     o.write(s.rendererTerminationStatus,
-            record.renderer_termination_status < 0 ? std::nullopt
-                                                   : std::optional<std::int32_t>(record.renderer_termination_status),
-            "rendererTerminationStatus");
+        record.renderer_termination_status < 0 ? std::nullopt
+                                               : std::optional<std::int32_t>(record.renderer_termination_status),
+        "rendererTerminationStatus");
     o.write(s.navigationFailure, failureFrom(record), "navigationFailure");
     o.write(s.canGoBack, record.can_go_back != 0, "canGoBack");
     o.write(s.canGoForward, record.can_go_forward != 0, "canGoForward");
@@ -161,33 +196,37 @@ void ChromiumPage::update(const QVKPageStateV5& record) {
     // Shorter records carry no resolved flags; they are derived from the icons.
     const bool fullRecord = record.struct_size >= sizeof(QVKPageStateV5);
     o.write(s.pageIconResolved, fullRecord ? record.page_icon_resolved != 0 : s.faviconPNG.has_value(),
-            "pageIconResolved");
+        "pageIconResolved");
     o.write(s.bookmarkIconResolved, fullRecord ? record.bookmark_icon_resolved != 0 : record.bookmark_icon_png_size > 0,
-            "bookmarkIconResolved");
+        "bookmarkIconResolved");
     o.write(s.bookmarkIconPNG, bytes(record.bookmark_icon_png, record.bookmark_icon_png_size), "bookmarkIconPNG");
     o.write(s.hoveredLink,
-            record.hovered_link_utf8 != nullptr ? std::optional<std::string>(text(record.hovered_link_utf8))
-                                                : std::nullopt,
-            "hoveredLink");
+        record.hovered_link_utf8 != nullptr ? std::optional<std::string>(text(record.hovered_link_utf8)) : std::nullopt,
+        "hoveredLink");
     o.write(s.hasPendingPrompt, record.has_pending_prompt != 0, "hasPendingPrompt");
     o.write(s.connection, chromiumPageConnection(record.connection), "connection");
     o.write(s.securityErrorPage, record.security_error_page != 0, "securityErrorPage");
     o.write(s.securityCertificateError, record.security_certificate_error != 0, "securityCertificateError");
     o.write(s.securityDisplayedMixedContent, record.security_displayed_mixed_content != 0,
-            "securityDisplayedMixedContent");
+        "securityDisplayedMixedContent");
     o.write(s.securityRanMixedContent, record.security_ran_mixed_content != 0, "securityRanMixedContent");
     onChange();
 }
 
-void ChromiumPage::updateFind(const QVKFindResultV1& record) {
+void ChromiumPage::updateFind(const QVKFindResultV1& record)
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isClosed || m_isClosing) return;
-    const FindResult result{record.request_id, record.match_count, record.active_match_ordinal,
-                            record.final_update != 0};
+    if (m_isClosed || m_isClosing)
+        return;
+    const FindResult result {record.request_id, record.match_count, record.active_match_ordinal,
+        record.final_update != 0};
     m_observation.write(m_findResult, std::optional<FindResult>(result), "findResult");
     onFindResult(result);
 }
 
-void ChromiumPage::setPopupRequestID(std::uint64_t id) { m_observation.write(m_popupRequestID, id, "popupRequestID"); }
+void ChromiumPage::setPopupRequestID(std::uint64_t id)
+{
+    m_observation.write(m_popupRequestID, id, "popupRequestID");
+}
 
 } // namespace plenix::sdk

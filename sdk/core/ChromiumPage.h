@@ -123,7 +123,7 @@ public:
     // The framework's request number for this find, absent for 0; an empty
     // text clears findResult.
     std::expected<std::optional<std::int32_t>, ChromiumError> find(const std::string& text, bool backwards,
-                                                                   bool caseSensitive, bool highlightOnly);
+        bool caseSensitive, bool highlightOnly);
     std::expected<void, ChromiumError> go(const ChromiumNavigationHistory::Entry& to);
     std::optional<double> zoomFactor() const;
     std::expected<void, ChromiumError> setZoomFactor(double factor);
@@ -175,17 +175,17 @@ public:
     void openLocalFile(const std::string& fileURL, ChromiumCompletion<void> completion);
 
     // App callbacks, called synchronously on the main thread.
-    CallbackProperty<void()> onChange{m_observation, "onChange"};
-    CallbackProperty<void()> onActivate{m_observation, "onActivate"};
-    CallbackProperty<void()> onClose{m_observation, "onClose"};
-    CallbackProperty<void()> onCloseCancelled{m_observation, "onCloseCancelled"};
-    CallbackProperty<void(const std::string& url, const std::string& text)> onNavigationCommitted{
-        m_observation, "onNavigationCommitted"};
-    CallbackProperty<void(const std::string& url)> onPrimaryMainFrameCommitted{m_observation,
-                                                                               "onPrimaryMainFrameCommitted"};
-    CallbackProperty<void(const std::string& url, std::int32_t value)> onSameDocumentCommitted{
-        m_observation, "onSameDocumentCommitted"};
-    CallbackProperty<void(const FindResult&)> onFindResult{m_observation, "onFindResult"};
+    CallbackProperty<void()> onChange {m_observation, "onChange"};
+    CallbackProperty<void()> onActivate {m_observation, "onActivate"};
+    CallbackProperty<void()> onClose {m_observation, "onClose"};
+    CallbackProperty<void()> onCloseCancelled {m_observation, "onCloseCancelled"};
+    CallbackProperty<void(const std::string& url, const std::string& text)> onNavigationCommitted {m_observation,
+        "onNavigationCommitted"};
+    CallbackProperty<void(const std::string& url)> onPrimaryMainFrameCommitted {m_observation,
+        "onPrimaryMainFrameCommitted"};
+    CallbackProperty<void(const std::string& url, std::int32_t value)> onSameDocumentCommitted {m_observation,
+        "onSameDocumentCommitted"};
+    CallbackProperty<void(const FindResult&)> onFindResult {m_observation, "onFindResult"};
 
     // --- Internal: the runtime and the client-table dispatch. ---
 
@@ -193,8 +193,7 @@ public:
     ChromiumRuntime& runtime() const { return *m_runtime; }
 
     static std::shared_ptr<ChromiumPage> create(std::shared_ptr<ChromiumRuntime> runtime, QVKPage* handle,
-                                                std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID,
-                                                void* nativeView);
+        std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID, void* nativeView);
 
     // For page_close_cancelled: waiters get false, then onCloseCancelled,
     // then onChange.
@@ -220,11 +219,10 @@ private:
 
     using PageDataCall = void (*)(QVKPage*, void*, QVKBytesReply);
     // Issues one page data request; the bytes, or the error, go to `done`.
-    void requestPageData(PageDataCall call, const char* unavailable, bool allowsEmpty,
-                         ChromiumCompletion<Bytes> done);
+    void requestPageData(PageDataCall call, const char* unavailable, bool allowsEmpty, ChromiumCompletion<Bytes> done);
 
     ChromiumPage(std::shared_ptr<ChromiumRuntime> runtime, QVKPage* handle, std::shared_ptr<ChromiumContext> context,
-                 ChromiumUUID hostWindowID, void* nativeView);
+        ChromiumUUID hostWindowID, void* nativeView);
 
     ObservationRegistrar m_observation;
     void* m_nativeView;

@@ -19,7 +19,11 @@ class ChromiumRuntime;
 class ChromiumPendingRequest {
 public:
     ChromiumPendingRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle)
-        : m_runtime(runtime), m_page(std::move(page)), m_handle(handle) {}
+        : m_runtime(runtime)
+        , m_page(std::move(page))
+        , m_handle(handle)
+    {
+    }
     virtual ~ChromiumPendingRequest() = default;
     ChromiumPendingRequest(const ChromiumPendingRequest&) = delete;
     ChromiumPendingRequest& operator=(const ChromiumPendingRequest&) = delete;
@@ -33,12 +37,15 @@ public:
     ChromiumRuntime& runtime() const { return m_runtime; }
     // The framework withdrew the request, or the runtime stops: no answer
     // goes back. onCancel runs once, only while pending.
-    void withdraw() {
-        if (!m_isPending) return;
+    void withdraw()
+    {
+        if (!m_isPending)
+            return;
         m_isPending = false;
         auto cancel = std::move(onCancel);
         onCancel = nullptr;
-        if (cancel) cancel();
+        if (cancel)
+            cancel();
     }
 
 protected:
@@ -48,8 +55,10 @@ protected:
     // leaves `registry` with onCancel cleared and not called; anything else
     // keeps it pending, so the app may answer again.
     template <class Registry>
-    bool settle(std::uint8_t result, Registry& registry) {
-        if (result != 1) return false;
+    bool settle(std::uint8_t result, Registry& registry)
+    {
+        if (result != 1)
+            return false;
         markAnswered();
         onCancel = nullptr;
         if (const auto found = registry.find(m_handle); found != registry.end() && found->second.get() == this) {

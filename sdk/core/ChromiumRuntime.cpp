@@ -16,7 +16,8 @@ namespace plenix::sdk {
 namespace {
 
 // Set once the framework accepted a client table, and never cleared in the app.
-std::shared_ptr<ChromiumRuntime>& activeRuntime() {
+std::shared_ptr<ChromiumRuntime>& activeRuntime()
+{
     static std::shared_ptr<ChromiumRuntime> active;
     return active;
 }
@@ -24,15 +25,19 @@ std::shared_ptr<ChromiumRuntime>& activeRuntime() {
 } // namespace
 
 ChromiumRuntime::ChromiumRuntime(const QVKAPI& api, platform::Executor& mainExecutor)
-    : m_api(api), m_mainExecutor(mainExecutor) {}
+    : m_api(api)
+    , m_mainExecutor(mainExecutor)
+{
+}
 
 ChromiumRuntime::~ChromiumRuntime() = default;
 
 std::expected<std::shared_ptr<ChromiumRuntime>, ChromiumError>
-ChromiumRuntime::create(const void* launcherFrameworkHandle, platform::Executor& mainExecutor) {
+ChromiumRuntime::create(const void* launcherFrameworkHandle, platform::Executor& mainExecutor)
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    std::array<char, 2048> message{};
-    QVKAPI api{};
+    std::array<char, 2048> message {};
+    QVKAPI api {};
     if (QVKLoadAPIFromHandle(launcherFrameworkHandle, &api, message.data(), message.size()) != 0) {
         const std::size_t length = strnlen(message.data(), message.size());
         return std::unexpected(ChromiumError::unavailable(decodeUTF8Lossy({message.data(), length})));
@@ -40,35 +45,39 @@ ChromiumRuntime::create(const void* launcherFrameworkHandle, platform::Executor&
     return createWithTable(api, mainExecutor);
 }
 
-std::shared_ptr<ChromiumRuntime> ChromiumRuntime::createWithTable(const QVKAPI& api,
-                                                                  platform::Executor& mainExecutor) {
+std::shared_ptr<ChromiumRuntime> ChromiumRuntime::createWithTable(const QVKAPI& api, platform::Executor& mainExecutor)
+{
     return std::shared_ptr<ChromiumRuntime>(new ChromiumRuntime(api, mainExecutor));
 }
 
-std::expected<ChromiumRuntimeInfo, ChromiumError> ChromiumRuntime::runtimeInfo() const {
+std::expected<ChromiumRuntimeInfo, ChromiumError> ChromiumRuntime::runtimeInfo() const
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    QVKRuntimeInfoV1 info{};
+    QVKRuntimeInfoV1 info {};
     info.struct_size = sizeof(QVKRuntimeInfoV1);
     info.abi_version = 0;
     info.chromium_version_utf8 = nullptr;
     info.chromium_revision_utf8 = nullptr;
-    if (m_api.get_runtime_info == nullptr || m_api.get_runtime_info(&info) != 1 ||
-        info.abi_version != QVK_ABI_VERSION || info.chromium_version_utf8 == nullptr ||
-        info.chromium_revision_utf8 == nullptr)
+    if (m_api.get_runtime_info == nullptr || m_api.get_runtime_info(&info) != 1 || info.abi_version != QVK_ABI_VERSION
+        || info.chromium_version_utf8 == nullptr || info.chromium_revision_utf8 == nullptr)
         return std::unexpected(
             ChromiumError::unavailable("The native runtime did not provide a matching build identity."));
     // Copied at once: the texts stay the framework's.
-    return ChromiumRuntimeInfo{QVK_ABI_VERSION, info.chromium_version_utf8, info.chromium_revision_utf8};
+    return ChromiumRuntimeInfo {QVK_ABI_VERSION, info.chromium_version_utf8, info.chromium_revision_utf8};
 }
 
-void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancellation cancellation) {
+void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancellation cancellation)
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (cancellation.isCancelled()) return completion(std::unexpected(CancellationError{}));
-    if (m_isReady) return completion({});
-    if (!isActive() || m_isStopping) return completion(std::unexpected(ChromiumError::notReady()));
+    if (cancellation.isCancelled())
+        return completion(std::unexpected(CancellationError {}));
+    if (m_isReady)
+        return completion({});
+    if (!isActive() || m_isStopping)
+        return completion(std::unexpected(ChromiumError::notReady()));
 
     const std::uint64_t id = m_nextWaiterID++;
-    m_readyWaiters.emplace(id, ReadyWaiter{std::move(completion), cancellation, 0});
+    m_readyWaiters.emplace(id, ReadyWaiter {std::move(completion), cancellation, 0});
     // The handler may run on any thread, so it only starts a main-thread task,
     // which holds the runtime weakly. The waiter is stored first so that a
     // cancellation racing this call still finds it.
@@ -76,32 +85,39 @@ void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancell
     platform::Executor* mainExecutor = &m_mainExecutor;
     const auto handler = cancellation.onCancel([weakRuntime, mainExecutor, id] {
         mainExecutor->post([weakRuntime, id] {
-            if (auto runtime = weakRuntime.lock()) runtime->cancelReadyWaiter(id);
+            if (auto runtime = weakRuntime.lock())
+                runtime->cancelReadyWaiter(id);
         });
     });
     if (auto waiter = m_readyWaiters.find(id); waiter != m_readyWaiters.end())
         waiter->second.cancellationHandler = handler;
 }
 
-void ChromiumRuntime::cancelReadyWaiter(std::uint64_t id) {
+void ChromiumRuntime::cancelReadyWaiter(std::uint64_t id)
+{
     PLENIX_ASSERT_MAIN_THREAD();
     // Whoever removes a waiter resumes it, so it is resumed exactly once.
     auto waiter = m_readyWaiters.find(id);
-    if (waiter == m_readyWaiters.end()) return;
+    if (waiter == m_readyWaiters.end())
+        return;
     ReadyCompletion completion = std::move(waiter->second.completion);
     m_readyWaiters.erase(waiter);
-    completion(std::unexpected(CancellationError{}));
+    completion(std::unexpected(CancellationError {}));
 }
 
-void ChromiumRuntime::markUIReady() {
+void ChromiumRuntime::markUIReady()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isStopping) return;
+    if (m_isStopping)
+        return;
     m_isUIReady = true;
 }
 
-void ChromiumRuntime::markReady() {
+void ChromiumRuntime::markReady()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isStopping) return;
+    if (m_isStopping)
+        return;
     m_isReady = true;
     std::map<std::uint64_t, ReadyWaiter> waiters;
     waiters.swap(m_readyWaiters);
@@ -109,13 +125,14 @@ void ChromiumRuntime::markReady() {
         waiter.cancellation.removeHandler(waiter.cancellationHandler);
         // A caller cancelled after readiness arrived still ends cancelled.
         if (waiter.cancellation.isCancelled())
-            waiter.completion(std::unexpected(CancellationError{}));
+            waiter.completion(std::unexpected(CancellationError {}));
         else
             waiter.completion({});
     }
 }
 
-void ChromiumRuntime::markStopping() {
+void ChromiumRuntime::markStopping()
+{
     PLENIX_ASSERT_MAIN_THREAD();
     m_isStopping = true;
     m_isUIReady = false;
@@ -128,37 +145,55 @@ void ChromiumRuntime::markStopping() {
     }
 }
 
-bool ChromiumRuntime::makeActive() {
+bool ChromiumRuntime::makeActive()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (activeRuntime()) return false;
+    if (activeRuntime())
+        return false;
     activeRuntime() = shared_from_this();
     return true;
 }
 
-bool ChromiumRuntime::isActive() const { return activeRuntime().get() == this; }
-
-bool ChromiumRuntime::hasActiveRuntime() { return activeRuntime() != nullptr; }
-
-void ChromiumRuntime::forgetActiveRuntimeForTesting() { activeRuntime().reset(); }
-
-void ChromiumRuntime::requestQuit() {
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (m_api.request_quit != nullptr) m_api.request_quit(0);
+bool ChromiumRuntime::isActive() const
+{
+    return activeRuntime().get() == this;
 }
 
-void ChromiumRuntime::cancelQuit() {
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (m_api.cancel_quit != nullptr) m_api.cancel_quit();
+bool ChromiumRuntime::hasActiveRuntime()
+{
+    return activeRuntime() != nullptr;
 }
 
-void ChromiumRuntime::rememberURLs(std::vector<std::string> urls) {
+void ChromiumRuntime::forgetActiveRuntimeForTesting()
+{
+    activeRuntime().reset();
+}
+
+void ChromiumRuntime::requestQuit()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_api.request_quit != nullptr)
+        m_api.request_quit(0);
+}
+
+void ChromiumRuntime::cancelQuit()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_api.cancel_quit != nullptr)
+        m_api.cancel_quit();
+}
+
+void ChromiumRuntime::rememberURLs(std::vector<std::string> urls)
+{
     m_pendingURLs.insert(m_pendingURLs.end(), std::make_move_iterator(urls.begin()),
-                         std::make_move_iterator(urls.end()));
+        std::make_move_iterator(urls.end()));
 }
 
-bool ChromiumRuntime::deliverPendingQuit() {
+bool ChromiumRuntime::deliverPendingQuit()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!m_pendingQuit) return false;
+    if (!m_pendingQuit)
+        return false;
     const bool flag = *m_pendingQuit;
     m_pendingReopen = false;
     m_pendingQuit.reset();
@@ -171,12 +206,17 @@ bool ChromiumRuntime::deliverPendingQuit() {
     return true;
 }
 
-void ChromiumRuntime::retireUnhostedPage(QVKPage* handle) {
+void ChromiumRuntime::retireUnhostedPage(QVKPage* handle)
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!m_isReady) return;
-    if (pages.contains(handle)) return; // a page object owns it
-    if (m_api.page_force_close != nullptr) m_api.page_force_close(handle);
-    if (m_api.page_release != nullptr) m_api.page_release(handle);
+    if (!m_isReady)
+        return;
+    if (pages.contains(handle))
+        return; // a page object owns it
+    if (m_api.page_force_close != nullptr)
+        m_api.page_force_close(handle);
+    if (m_api.page_release != nullptr)
+        m_api.page_release(handle);
 }
 
 } // namespace plenix::sdk

@@ -79,7 +79,7 @@ public:
     // Callers continue on `mainExecutor` (the main queue in the app) when a
     // reply or a cancellation arrives; it outlives the runtime.
     static std::expected<std::shared_ptr<ChromiumRuntime>, ChromiumError> create(const void* launcherFrameworkHandle,
-                                                                               platform::Executor& mainExecutor);
+        platform::Executor& mainExecutor);
 
     ChromiumRuntime(const ChromiumRuntime&) = delete;
     ChromiumRuntime& operator=(const ChromiumRuntime&) = delete;
@@ -95,14 +95,14 @@ public:
     // Opens a browser profile under `profileKey`; a private window's profile
     // also needs its own nonempty isolation key. Waits for readiness first.
     void openContext(const std::string& profileKey, const std::optional<std::string>& privateWindowKey,
-                     ChromiumWaitCompletion<std::shared_ptr<ChromiumContext>> completion,
-                     ChromiumCancellation cancellation = ChromiumCancellation::none());
+        ChromiumWaitCompletion<std::shared_ptr<ChromiumContext>> completion,
+        ChromiumCancellation cancellation = ChromiumCancellation::none());
     // A page in a profile opened for it alone, which closes itself once none
     // of its pages (the page and any popups of it) is open.
     void makePage(const std::optional<std::string>& url, const std::string& profileKey,
-                  const std::optional<std::string>& privateWindowKey, ChromiumUUID hostWindowID,
-                  ChromiumWaitCompletion<std::shared_ptr<ChromiumPage>> completion,
-                  ChromiumCancellation cancellation = ChromiumCancellation::none());
+        const std::optional<std::string>& privateWindowKey, ChromiumUUID hostWindowID,
+        ChromiumWaitCompletion<std::shared_ptr<ChromiumPage>> completion,
+        ChromiumCancellation cancellation = ChromiumCancellation::none());
 
     // Answers an extension install confirmation by its id; false when none
     // is pending under it or the framework did not take the answer.
@@ -139,12 +139,13 @@ public:
     // callbacks always get the opener.
     std::function<bool(const ChromiumPopupRequest&)> popupPolicy;
     std::function<void(const std::shared_ptr<ChromiumPage>& opener, ChromiumPopupRequest::Disposition,
-                       std::uint64_t requestID)>
+        std::uint64_t requestID)>
         onPopupOpenAccepted;
     std::function<void(const std::shared_ptr<ChromiumPage>& opener, const std::shared_ptr<ChromiumPage>& popup,
-                       ChromiumPopupRequest::Disposition)>
+        ChromiumPopupRequest::Disposition)>
         onPopupWithDisposition;
-    std::function<void(const std::shared_ptr<ChromiumPage>& opener, const std::shared_ptr<ChromiumPage>& popup)> onPopup;
+    std::function<void(const std::shared_ptr<ChromiumPage>& opener, const std::shared_ptr<ChromiumPage>& popup)>
+        onPopup;
     std::function<void(std::uint64_t requestID)> onPopupOpenFinished;
     // The native window that hosts a page; the app keeps it alive.
     std::function<void*(ChromiumUUID hostWindowID, const std::shared_ptr<ChromiumPage>& page)> hostWindow;
@@ -160,8 +161,8 @@ public:
     std::function<void(const std::shared_ptr<ChromiumClientCertificateRequest>&)> onClientCertificateRequest;
     // The devices whose start failed and the framework's second kinds value, passed on unchanged.
     std::function<void(const std::shared_ptr<ChromiumPage>&, const std::string& origin,
-                       ChromiumMediaPermissionKinds failed, ChromiumMediaPermissionKinds secondKinds,
-                       ChromiumCaptureFailure, const ChromiumCaptureDocument&)>
+        ChromiumMediaPermissionKinds failed, ChromiumMediaPermissionKinds secondKinds, ChromiumCaptureFailure,
+        const ChromiumCaptureDocument&)>
         onCaptureDeviceFailure;
     // Without a handler every media request is denied.
     std::function<void(const std::shared_ptr<ChromiumMediaPermissionRequest>&)> onMediaPermissionRequest;
@@ -196,7 +197,7 @@ public:
     // Readiness as the framework reports it. Once stopping, the ready reports
     // are ignored, so the runtime never becomes ready again.
     void markUIReady();
-    void markReady();   // also completes every readiness waiter
+    void markReady();    // also completes every readiness waiter
     void markStopping(); // terminal; fails every readiness waiter with closed
     std::size_t readyWaiterCount() const { return m_readyWaiters.size(); }
 
@@ -218,11 +219,9 @@ public:
     // The page object for a framework page handle: the registered one, or a
     // new one with the framework's native view, registered under the handle.
     std::expected<std::shared_ptr<ChromiumPage>, ChromiumError> wrap(QVKPage* handle,
-                                                                   std::shared_ptr<ChromiumContext> context,
-                                                                   ChromiumUUID hostWindowID);
+        std::shared_ptr<ChromiumContext> context, ChromiumUUID hostWindowID);
     std::expected<std::shared_ptr<ChromiumPage>, ChromiumError> makePage(const std::optional<std::string>& url,
-                                                                       ChromiumContext& context,
-                                                                       ChromiumUUID hostWindowID);
+        ChromiumContext& context, ChromiumUUID hostWindowID);
     platform::Executor& mainExecutor() const { return m_mainExecutor; }
 
     // Registries of framework objects, keyed by the framework's handle. Each
@@ -247,7 +246,7 @@ private:
 
     using ProfileDeletionInvoke = void (*)(const char*, void*, QVKStatusReply);
     void profileDeletion(std::string_view key, bool preflight, ProfileDeletionInvoke invoke,
-                         ChromiumCompletion<void> completion);
+        ChromiumCompletion<void> completion);
     void cancelReadyWaiter(std::uint64_t id);
 
     struct ReadyWaiter {
@@ -258,7 +257,7 @@ private:
 
     bool m_isUIReady = false;
     bool m_isReady = false;
-    QVKAPI m_api{};
+    QVKAPI m_api {};
     platform::Executor& m_mainExecutor;
     std::vector<std::string> m_pendingURLs;
     bool m_pendingReopen = false;

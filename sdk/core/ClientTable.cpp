@@ -17,138 +17,181 @@
 namespace plenix::sdk {
 namespace {
 
-#define QVK_CLIENT_ENTRY(userData, nothing)                                                                           \
+#define QVK_CLIENT_ENTRY(userData, nothing)                                                                            \
     QVK_REQUIRE_MAIN_THREAD();                                                                                         \
-    if ((userData) == nullptr) return nothing;                                                                         \
+    if ((userData) == nullptr)                                                                                         \
+        return nothing;                                                                                                \
     ChromiumRuntime& runtime = *static_cast<ChromiumRuntime*>(userData)
 
-std::shared_ptr<ChromiumPage> registeredPage(ChromiumRuntime& runtime, QVKPage* handle) {
-    if (handle == nullptr) return nullptr;
+std::shared_ptr<ChromiumPage> registeredPage(ChromiumRuntime& runtime, QVKPage* handle)
+{
+    if (handle == nullptr)
+        return nullptr;
     const auto found = runtime.pages.find(handle);
     return found != runtime.pages.end() ? found->second : nullptr;
 }
 
 // A page that still takes the framework's page callbacks.
-std::shared_ptr<ChromiumPage> openPage(ChromiumRuntime& runtime, QVKPage* handle) {
+std::shared_ptr<ChromiumPage> openPage(ChromiumRuntime& runtime, QVKPage* handle)
+{
     auto page = registeredPage(runtime, handle);
-    if (!page || page->isClosed() || page->isClosing()) return nullptr;
+    if (!page || page->isClosed() || page->isClosing())
+        return nullptr;
     return page;
 }
 
 // --- Readiness and application events ---
 
-void runtimeUIReady(void* userData) {
+void runtimeUIReady(void* userData)
+{
     QVK_CLIENT_ENTRY(userData, );
     runtime.runtimeUIReady();
 }
 
-void runtimeReady(void* userData) {
+void runtimeReady(void* userData)
+{
     QVK_CLIENT_ENTRY(userData, );
     runtime.runtimeReady();
 }
 
-void runtimeWillStop(void* userData) {
+void runtimeWillStop(void* userData)
+{
     QVK_CLIENT_ENTRY(userData, );
     runtime.runtimeWillStop();
 }
 
-void appQuitRequested(void* userData, std::uint8_t flag) {
+void appQuitRequested(void* userData, std::uint8_t flag)
+{
     QVK_CLIENT_ENTRY(userData, );
     const bool quitFlag = flag != 0;
-    if (!runtime.isUIReady()) return runtime.rememberQuitRequest(quitFlag);
+    if (!runtime.isUIReady())
+        return runtime.rememberQuitRequest(quitFlag);
     if (runtime.onQuitRequested)
         runtime.onQuitRequested(quitFlag);
     else if (runtime.api().request_quit != nullptr)
         runtime.api().request_quit(0);
 }
 
-void appReopen(void* userData) {
+void appReopen(void* userData)
+{
     QVK_CLIENT_ENTRY(userData, );
     // A reopen waits for full readiness, a quit only for the interface.
-    if (!runtime.isReady()) return runtime.rememberReopen();
-    if (runtime.onReopen) runtime.onReopen();
+    if (!runtime.isReady())
+        return runtime.rememberReopen();
+    if (runtime.onReopen)
+        runtime.onReopen();
 }
 
-void appOpenURLs(void* userData, const char* const* urls, std::size_t count) {
+void appOpenURLs(void* userData, const char* const* urls, std::size_t count)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (urls == nullptr) return;
+    if (urls == nullptr)
+        return;
     std::vector<std::string> list;
     for (std::size_t i = 0; i < count; ++i)
-        if (auto url = parseURL(urls[i])) list.push_back(std::move(*url));
-    if (!runtime.isReady()) return runtime.rememberURLs(std::move(list));
-    if (runtime.onOpenURLs) runtime.onOpenURLs(std::move(list));
+        if (auto url = parseURL(urls[i]))
+            list.push_back(std::move(*url));
+    if (!runtime.isReady())
+        return runtime.rememberURLs(std::move(list));
+    if (runtime.onOpenURLs)
+        runtime.onOpenURLs(std::move(list));
 }
 
-void* hostWindow(void* userData, const char* hostWindowIDText, QVKPage* handle) {
+void* hostWindow(void* userData, const char* hostWindowIDText, QVKPage* handle)
+{
     QVK_CLIENT_ENTRY(userData, nullptr);
     const auto hostWindowID = ChromiumUUID::parse(hostWindowIDText);
-    if (!hostWindowID || !runtime.hostWindow) return nullptr;
+    if (!hostWindowID || !runtime.hostWindow)
+        return nullptr;
     return runtime.hostWindow(*hostWindowID, registeredPage(runtime, handle));
 }
 
 // --- Pages ---
 
-void pageStateChanged(void* userData, QVKPage* handle, const QVKPageStateV5* state) {
+void pageStateChanged(void* userData, QVKPage* handle, const QVKPageStateV5* state)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (state == nullptr) return;
+    if (state == nullptr)
+        return;
     auto page = registeredPage(runtime, handle);
-    if (!page) return;
+    if (!page)
+        return;
     // Shorter forms are read as far as they go, the rest counting as zero;
     // the copy keeps the framework's struct_size.
     const std::uint32_t size = state->struct_size;
-    if (size < QVK_PAGE_STATE_V5_MINIMUM_SIZE) return;
-    if (size >= sizeof(QVKPageStateV5)) return page->update(*state);
-    QVKPageStateV5 record{};
+    if (size < QVK_PAGE_STATE_V5_MINIMUM_SIZE)
+        return;
+    if (size >= sizeof(QVKPageStateV5))
+        return page->update(*state);
+    QVKPageStateV5 record {};
     const std::size_t prefix = size < QVK_PAGE_STATE_V5_BOOKMARK_ICON_SIZE ? QVK_PAGE_STATE_V5_MINIMUM_SIZE
                                                                            : QVK_PAGE_STATE_V5_BOOKMARK_ICON_SIZE;
     std::memcpy(static_cast<void*>(&record), state, prefix);
     page->update(record);
 }
 
-void pageFindResult(void* userData, QVKPage* handle, const QVKFindResultV1* result) {
+void pageFindResult(void* userData, QVKPage* handle, const QVKFindResultV1* result)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (result == nullptr || result->struct_size < QVK_FIND_RESULT_V1_MINIMUM_SIZE) return;
-    if (auto page = registeredPage(runtime, handle)) page->updateFind(*result);
+    if (result == nullptr || result->struct_size < QVK_FIND_RESULT_V1_MINIMUM_SIZE)
+        return;
+    if (auto page = registeredPage(runtime, handle))
+        page->updateFind(*result);
 }
 
-void pageClosed(void* userData, QVKPage* handle) {
+void pageClosed(void* userData, QVKPage* handle)
+{
     QVK_CLIENT_ENTRY(userData, );
     auto page = registeredPage(runtime, handle);
-    if (!page) return;
+    if (!page)
+        return;
     runtime.pages.erase(handle);
     page->didClose();
 }
 
-void pageCloseCancelled(void* userData, QVKPage* handle) {
+void pageCloseCancelled(void* userData, QVKPage* handle)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (auto page = registeredPage(runtime, handle)) page->closeCancelled();
+    if (auto page = registeredPage(runtime, handle))
+        page->closeCancelled();
 }
 
-void pageActivated(void* userData, QVKPage* handle) {
+void pageActivated(void* userData, QVKPage* handle)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (auto page = openPage(runtime, handle)) page->onActivate();
+    if (auto page = openPage(runtime, handle))
+        page->onActivate();
 }
 
-void pageNavigationCommitted(void* userData, QVKPage* handle, const char* urlText, const char* text) {
+void pageNavigationCommitted(void* userData, QVKPage* handle, const char* urlText, const char* text)
+{
     QVK_CLIENT_ENTRY(userData, );
     const auto url = parseURL(urlText);
-    if (!url) return;
-    if (auto page = openPage(runtime, handle)) page->onNavigationCommitted(*url, std::string(text != nullptr ? text : ""));
+    if (!url)
+        return;
+    if (auto page = openPage(runtime, handle))
+        page->onNavigationCommitted(*url, std::string(text != nullptr ? text : ""));
 }
 
-void pagePrimaryMainFrameCommitted(void* userData, QVKPage* handle, const char* urlText) {
+void pagePrimaryMainFrameCommitted(void* userData, QVKPage* handle, const char* urlText)
+{
     QVK_CLIENT_ENTRY(userData, );
     const auto url = parseURL(urlText);
-    if (!url) return;
-    if (auto page = openPage(runtime, handle)) page->onPrimaryMainFrameCommitted(*url);
+    if (!url)
+        return;
+    if (auto page = openPage(runtime, handle))
+        page->onPrimaryMainFrameCommitted(*url);
 }
 
-void pageSameDocumentCommitted(void* userData, QVKPage* handle, const char* urlText, std::int32_t value) {
+void pageSameDocumentCommitted(void* userData, QVKPage* handle, const char* urlText, std::int32_t value)
+{
     QVK_CLIENT_ENTRY(userData, );
     const auto url = parseURL(urlText);
-    if (!url) return;
+    if (!url)
+        return;
     auto page = openPage(runtime, handle);
-    if (!page) return;
+    if (!page)
+        return;
     if (page->onSameDocumentCommitted)
         page->onSameDocumentCommitted(*url, value);
     else
@@ -157,11 +200,14 @@ void pageSameDocumentCommitted(void* userData, QVKPage* handle, const char* urlT
 
 // --- Popups ---
 
-std::uint8_t popupRequested(void* userData, const QVKPopupRequestV1* record) {
+std::uint8_t popupRequested(void* userData, const QVKPopupRequestV1* record)
+{
     QVK_CLIENT_ENTRY(userData, 0);
-    if (record == nullptr || record->struct_size < QVK_POPUP_REQUEST_V1_MINIMUM_SIZE) return 0;
+    if (record == nullptr || record->struct_size < QVK_POPUP_REQUEST_V1_MINIMUM_SIZE)
+        return 0;
     auto opener = registeredPage(runtime, record->opener);
-    if (!opener || !runtime.popupPolicy) return 0;
+    if (!opener || !runtime.popupPolicy)
+        return 0;
     ChromiumPopupRequest request;
     request.opener = std::move(opener);
     request.openerURL = parseURL(record->opener_url_utf8);
@@ -176,21 +222,27 @@ std::uint8_t popupRequested(void* userData, const QVKPopupRequestV1* record) {
     return policy(request) ? 1 : 0;
 }
 
-void popupOpenAccepted(void* userData, QVKPage* handle, std::int32_t disposition, std::uint64_t requestID) {
+void popupOpenAccepted(void* userData, QVKPage* handle, std::int32_t disposition, std::uint64_t requestID)
+{
     QVK_CLIENT_ENTRY(userData, );
     auto opener = registeredPage(runtime, handle);
-    if (!opener || !runtime.onPopupOpenAccepted) return;
+    if (!opener || !runtime.onPopupOpenAccepted)
+        return;
     runtime.onPopupOpenAccepted(opener, ChromiumPopupRequest::convertDisposition(disposition), requestID);
 }
 
 void popupCreated(ChromiumRuntime& runtime, QVKPage* openerHandle, QVKPage* popupHandle, const char* hostWindowIDText,
-                  std::int32_t disposition, std::uint64_t requestID) {
-    if (popupHandle == nullptr) return;
+    std::int32_t disposition, std::uint64_t requestID)
+{
+    if (popupHandle == nullptr)
+        return;
     const auto hostWindowID = ChromiumUUID::parse(hostWindowIDText);
     auto opener = registeredPage(runtime, openerHandle);
-    if (!hostWindowID || !opener) return runtime.retireUnhostedPage(popupHandle);
+    if (!hostWindowID || !opener)
+        return runtime.retireUnhostedPage(popupHandle);
     auto wrapped = runtime.wrap(popupHandle, opener->context(), *hostWindowID);
-    if (!wrapped) return runtime.retireUnhostedPage(popupHandle); // the error goes nowhere
+    if (!wrapped)
+        return runtime.retireUnhostedPage(popupHandle); // the error goes nowhere
     const auto popup = *wrapped;
     popup->setPopupRequestID(requestID);
     if (auto handler = runtime.onPopupWithDisposition)
@@ -202,36 +254,42 @@ void popupCreated(ChromiumRuntime& runtime, QVKPage* openerHandle, QVKPage* popu
 }
 
 void popupCreatedWithDisposition(void* userData, QVKPage* opener, QVKPage* popup, const char* hostWindowIDText,
-                                 std::int32_t disposition) {
+    std::int32_t disposition)
+{
     QVK_CLIENT_ENTRY(userData, );
     popupCreated(runtime, opener, popup, hostWindowIDText, disposition, 0);
 }
 
 void popupCreatedWithIdentity(void* userData, QVKPage* opener, QVKPage* popup, const char* hostWindowIDText,
-                              std::int32_t disposition, std::uint64_t requestID) {
+    std::int32_t disposition, std::uint64_t requestID)
+{
     QVK_CLIENT_ENTRY(userData, );
     popupCreated(runtime, opener, popup, hostWindowIDText, disposition, requestID);
 }
 
-void popupOpenFinished(void* userData, std::uint64_t requestID) {
+void popupOpenFinished(void* userData, std::uint64_t requestID)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (auto finished = runtime.onPopupOpenFinished) finished(requestID);
+    if (auto finished = runtime.onPopupOpenFinished)
+        finished(requestID);
 }
 
 // --- Downloads ---
 
 void downloadCreatedWithRecovery(void* userData, QVKPage* pageHandle, QVKDownload* handle, const char* suggestedName,
-                                 double inputEventTime, std::uint64_t restartTicket, QVKDownloadRecovery recovery) {
+    double inputEventTime, std::uint64_t restartTicket, QVKDownloadRecovery recovery)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (handle == nullptr) return;
+    if (handle == nullptr)
+        return;
     // From here the recovery record is the client's to release.
     auto recoveryObject = ChromiumDownloadRecovery::make(recovery, runtime.mainExecutor());
     auto page = registeredPage(runtime, pageHandle);
     auto download = std::make_shared<ChromiumDownload>(runtime, handle, std::move(recoveryObject), restartTicket,
-                                                       inputEventTime,
-                                                       suggestedName != nullptr ? suggestedName : "Download", page);
+        inputEventTime, suggestedName != nullptr ? suggestedName : "Download", page);
     runtime.downloads[handle] = download;
-    if (page && runtime.onDownload) return runtime.onDownload(page, download);
+    if (page && runtime.onDownload)
+        return runtime.onDownload(page, download);
     // Nobody takes it: cancelled through the framework, released after its reply.
     if (runtime.api().download_cancel != nullptr)
         download->cancel([download] { download->release(); });
@@ -239,21 +297,27 @@ void downloadCreatedWithRecovery(void* userData, QVKPage* pageHandle, QVKDownloa
         download->release();
 }
 
-void downloadStateChanged(void* userData, QVKDownload* handle, const QVKDownloadStateV2* state) {
+void downloadStateChanged(void* userData, QVKDownload* handle, const QVKDownloadStateV2* state)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (handle == nullptr || state == nullptr || state->struct_size < sizeof(QVKDownloadStateV2)) return;
+    if (handle == nullptr || state == nullptr || state->struct_size < sizeof(QVKDownloadStateV2))
+        return;
     const auto found = runtime.downloads.find(handle);
-    if (found == runtime.downloads.end()) return;
+    if (found == runtime.downloads.end())
+        return;
     const QVKDownloadStateV2 copy = *state;
     const auto download = found->second;
     download->update(copy);
 }
 
-void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char* path) {
+void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char* path)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (handle == nullptr) return;
+    if (handle == nullptr)
+        return;
     const auto found = runtime.downloads.find(handle);
-    if (found == runtime.downloads.end()) return;
+    if (found == runtime.downloads.end())
+        return;
     if (auto accepted = found->second->onDestinationAccepted)
         accepted(path != nullptr ? std::optional<std::string>(path) : std::nullopt);
 }
@@ -263,16 +327,19 @@ void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char
 // A request that no object can be made for is refused at once, as the
 // framework expects.
 template <class Record, class Refuse>
-void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*, Refuse refuse) {
+void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*, Refuse refuse)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (request == nullptr) return;
+    if (request == nullptr)
+        return;
     refuse(runtime.api(), request);
 }
 
 // A prompt kind goes to the services' intake when one is installed; the
 // refusal stands otherwise.
 #define QVK_PROMPT_REQUESTED(name, Record, intake, refusal)                                                            \
-    void name(void* userData, QVKPage* page, QVKRequest* request, const Record* record) {                              \
+    void name(void* userData, QVKPage* page, QVKRequest* request, const Record* record)                                \
+    {                                                                                                                  \
         if (const auto arrival = ChromiumRuntime::requestIntake().intake; arrival != nullptr && userData != nullptr) { \
             QVK_REQUIRE_MAIN_THREAD();                                                                                 \
             return arrival(*static_cast<ChromiumRuntime*>(userData), page, request, record);                           \
@@ -280,37 +347,44 @@ void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*,
         refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) { refusal; });        \
     }
 QVK_PROMPT_REQUESTED(javaScriptDialogRequested, QVKJavaScriptDialogRequestV1, javaScriptDialog,
-                     if (api.javascript_dialog_resolve != nullptr) api.javascript_dialog_resolve(handle, 0, nullptr))
+    if (api.javascript_dialog_resolve != nullptr) api.javascript_dialog_resolve(handle, 0, nullptr))
 QVK_PROMPT_REQUESTED(httpAuthRequested, QVKHTTPAuthRequestV1, httpAuth,
-                     if (api.http_auth_cancel != nullptr) api.http_auth_cancel(handle))
+    if (api.http_auth_cancel != nullptr) api.http_auth_cancel(handle))
 QVK_PROMPT_REQUESTED(fileChooserRequested, QVKFileChooserRequestV1, fileChooser,
-                     if (api.file_chooser_resolve != nullptr) api.file_chooser_resolve(handle, nullptr, 0))
+    if (api.file_chooser_resolve != nullptr) api.file_chooser_resolve(handle, nullptr, 0))
 QVK_PROMPT_REQUESTED(externalProtocolRequested, QVKExternalProtocolRequestV1, externalProtocol,
-                     if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0))
+    if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0))
 QVK_PROMPT_REQUESTED(clientCertificateRequested, QVKClientCertificateRequestV1, clientCertificate,
-                     if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle))
+    if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle))
 QVK_PROMPT_REQUESTED(mediaPermissionRequested, QVKMediaPermissionRequestV1, mediaPermission,
-                     if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0))
+    if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0))
 #undef QVK_PROMPT_REQUESTED
 
 constexpr std::size_t maximumPermissionWarnings = 256;
 
-std::string installText(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+std::string installText(const char* text)
+{
+    return text != nullptr ? std::string(text) : std::string();
+}
 
 // Install confirmations are values keyed by their id; only the handle is kept.
 void extensionInstallRequested(void* userData, QVKPage* pageHandle, QVKRequest* request,
-                               const QVKExtensionInstallRequestV1* record) {
+    const QVKExtensionInstallRequestV1* record)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (request == nullptr) return;
+    if (request == nullptr)
+        return;
     const auto refuse = [&] {
-        if (runtime.api().extension_install_resolve != nullptr) runtime.api().extension_install_resolve(request, 0);
+        if (runtime.api().extension_install_resolve != nullptr)
+            runtime.api().extension_install_resolve(request, 0);
     };
     if (pageHandle == nullptr || record == nullptr || record->struct_size < sizeof(QVKExtensionInstallRequestV1))
         return refuse();
     const auto page = registeredPage(runtime, pageHandle);
-    if (!page || page->isClosed() || page->isClosing()) return refuse();
-    if (record->permission_warning_count > maximumPermissionWarnings ||
-        (record->permission_warning_count > 0 && record->permission_warnings_utf8 == nullptr))
+    if (!page || page->isClosed() || page->isClosing())
+        return refuse();
+    if (record->permission_warning_count > maximumPermissionWarnings
+        || (record->permission_warning_count > 0 && record->permission_warnings_utf8 == nullptr))
         return refuse();
 
     ChromiumExtensionInstallRequest value;
@@ -334,16 +408,19 @@ void extensionInstallRequested(void* userData, QVKPage* pageHandle, QVKRequest* 
 }
 
 // The handle alone names the request; the framework's id is not used.
-void requestCancelled(ChromiumRuntime::Registry<QVKRequest, ChromiumPendingRequest>& registry, QVKRequest* handle) {
+void requestCancelled(ChromiumRuntime::Registry<QVKRequest, ChromiumPendingRequest>& registry, QVKRequest* handle)
+{
     const auto found = registry.find(handle);
-    if (found == registry.end()) return;
+    if (found == registry.end())
+        return;
     auto request = std::move(found->second);
     registry.erase(found);
     request->withdraw();
 }
 
 #define QVK_REQUEST_CANCELLED(name, registry)                                                                          \
-    void name(void* userData, QVKRequest* request, std::uint64_t) {                                                    \
+    void name(void* userData, QVKRequest* request, std::uint64_t)                                                      \
+    {                                                                                                                  \
         QVK_CLIENT_ENTRY(userData, );                                                                                  \
         requestCancelled(runtime.registry, request);                                                                   \
     }
@@ -356,28 +433,35 @@ QVK_REQUEST_CANCELLED(clientCertificateCancelled, clientCertificateRequests)
 #undef QVK_REQUEST_CANCELLED
 
 // Here the id is what counts and the handle is not used.
-void extensionInstallCancelled(void* userData, QVKRequest*, std::uint64_t requestID) {
+void extensionInstallCancelled(void* userData, QVKRequest*, std::uint64_t requestID)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (runtime.extensionInstallRequests.erase(requestID) == 0) return;
-    if (auto cancelled = runtime.extensionInstallCancelled) cancelled(requestID);
+    if (runtime.extensionInstallRequests.erase(requestID) == 0)
+        return;
+    if (auto cancelled = runtime.extensionInstallCancelled)
+        cancelled(requestID);
 }
 
 void captureDeviceFailed(void* userData, QVKPage* pageHandle, const char* origin, std::uint32_t kinds,
-                         std::uint32_t secondKinds, QVKCaptureFailure failure, std::uint64_t document,
-                         QVKCaptureDocumentCurrent current) {
+    std::uint32_t secondKinds, QVKCaptureFailure failure, std::uint64_t document, QVKCaptureDocumentCurrent current)
+{
     QVK_CLIENT_ENTRY(userData, );
-    if (pageHandle == nullptr || !parseURL(origin)) return;
+    if (pageHandle == nullptr || !parseURL(origin))
+        return;
     const auto page = registeredPage(runtime, pageHandle);
     const auto reason = makeCaptureFailure(failure);
-    if (!page || !reason) return;
+    if (!page || !reason)
+        return;
     if (const auto failed = runtime.onCaptureDeviceFailure)
-        failed(page, origin, {kinds}, {secondKinds}, *reason, ChromiumCaptureDocument{page, document, current});
+        failed(page, origin, {kinds}, {secondKinds}, *reason, ChromiumCaptureDocument {page, document, current});
 }
 
-void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {
+void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle)
+{
     QVK_CLIENT_ENTRY(userData, );
     const auto found = runtime.devToolsSessions.find(handle);
-    if (handle == nullptr || found == runtime.devToolsSessions.end()) return;
+    if (handle == nullptr || found == runtime.devToolsSessions.end())
+        return;
     auto session = std::move(found->second);
     runtime.devToolsSessions.erase(found);
     session->didClose();
@@ -385,8 +469,9 @@ void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {
 
 #undef QVK_CLIENT_ENTRY
 
-QVKClientV13 makeClientTable(ChromiumRuntime& runtime) {
-    QVKClientV13 client{};
+QVKClientV13 makeClientTable(ChromiumRuntime& runtime)
+{
+    QVKClientV13 client {};
     client.abi_version = QVK_ABI_VERSION;
     client.struct_size = QVK_CLIENT_V13_SIZE;
     client.user_data = &runtime; // not retained: the registered runtime lives as long as the process
@@ -437,48 +522,63 @@ QVKClientV13 makeClientTable(ChromiumRuntime& runtime) {
 
 } // namespace
 
-std::expected<void, ChromiumError> ChromiumRuntime::registerClient() {
+std::expected<void, ChromiumError> ChromiumRuntime::registerClient()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (hasActiveRuntime()) return std::unexpected(ChromiumError::unavailable("A Chromium client is already registered."));
+    if (hasActiveRuntime())
+        return std::unexpected(ChromiumError::unavailable("A Chromium client is already registered."));
     // A temporary: the framework copies what it keeps.
     const QVKClientV13 client = makeClientTable(*this);
-    if (m_api.set_client != nullptr && m_api.set_client(&client) == 0 && makeActive()) return {};
+    if (m_api.set_client != nullptr && m_api.set_client(&client) == 0 && makeActive())
+        return {};
     return std::unexpected(ChromiumError::unavailable("The framework rejected this client ABI or startup order."));
 }
 
-ChromiumRequestIntake& ChromiumRuntime::requestIntake() {
+ChromiumRequestIntake& ChromiumRuntime::requestIntake()
+{
     static ChromiumRequestIntake intake;
     return intake;
 }
 
-bool ChromiumRuntime::resolveExtensionInstall(std::uint64_t id, bool accept) {
+bool ChromiumRuntime::resolveExtensionInstall(std::uint64_t id, bool accept)
+{
     PLENIX_ASSERT_MAIN_THREAD();
     const auto found = extensionInstallRequests.find(id);
-    if (found == extensionInstallRequests.end()) return false;
+    if (found == extensionInstallRequests.end())
+        return false;
     QVKRequest* request = found->second;
     extensionInstallRequests.erase(found);
     return m_api.extension_install_resolve != nullptr && m_api.extension_install_resolve(request, accept ? 1 : 0) == 1;
 }
 
-void ChromiumRuntime::runtimeUIReady() {
+void ChromiumRuntime::runtimeUIReady()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isStopping || m_isUIReady) return;
+    if (m_isStopping || m_isUIReady)
+        return;
     markUIReady();
-    if (auto ready = onUIReady) ready();
+    if (auto ready = onUIReady)
+        ready();
     deliverPendingQuit();
 }
 
-void ChromiumRuntime::runtimeReady() {
+void ChromiumRuntime::runtimeReady()
+{
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_isStopping || m_isReady) return;
+    if (m_isStopping || m_isReady)
+        return;
     markReady();
-    if (auto ready = onReady) ready();
+    if (auto ready = onReady)
+        ready();
     // A delivered quit has dropped a remembered reopen and URLs.
-    if (deliverPendingQuit()) return;
+    if (deliverPendingQuit())
+        return;
     const bool reopen = std::exchange(m_pendingReopen, false);
-    if (reopen && onReopen) onReopen();
+    if (reopen && onReopen)
+        onReopen();
     auto urls = std::exchange(m_pendingURLs, {});
-    if (!urls.empty() && onOpenURLs) onOpenURLs(std::move(urls));
+    if (!urls.empty() && onOpenURLs)
+        onOpenURLs(std::move(urls));
 }
 
 namespace {
@@ -486,47 +586,58 @@ namespace {
 // Each pass walks its registry as it was when the pass began; what a handler
 // adds meanwhile is dropped with the registry.
 template <class Map>
-std::vector<typename Map::mapped_type> snapshot(const Map& registry) {
+std::vector<typename Map::mapped_type> snapshot(const Map& registry)
+{
     std::vector<typename Map::mapped_type> entries;
     entries.reserve(registry.size());
-    for (const auto& [key, value] : registry) entries.push_back(value);
+    for (const auto& [key, value] : registry)
+        entries.push_back(value);
     return entries;
 }
 
 } // namespace
 
-void ChromiumRuntime::runtimeWillStop() {
+void ChromiumRuntime::runtimeWillStop()
+{
     PLENIX_ASSERT_MAIN_THREAD();
     const auto keepAlive = shared_from_this();
     markStopping(); // fails every readiness waiter with closed
 
     // Downloads are dropped, not released: the framework ends them itself.
-    for (const auto& download : snapshot(downloads)) download->dropAtStop();
+    for (const auto& download : snapshot(downloads))
+        download->dropAtStop();
     downloads.clear();
 
     for (auto* registry : {&mediaRequests, &javaScriptDialogs, &httpAuthRequests, &fileChoosers,
-                           &externalProtocolRequests, &clientCertificateRequests}) {
-        for (const auto& request : snapshot(*registry)) request->withdraw();
+             &externalProtocolRequests, &clientCertificateRequests}) {
+        for (const auto& request : snapshot(*registry))
+            request->withdraw();
         registry->clear();
     }
 
     std::vector<std::uint64_t> installs;
-    for (const auto& [id, request] : extensionInstallRequests) installs.push_back(id);
+    for (const auto& [id, request] : extensionInstallRequests)
+        installs.push_back(id);
     for (const std::uint64_t id : installs)
-        if (auto cancelled = extensionInstallCancelled) cancelled(id);
+        if (auto cancelled = extensionInstallCancelled)
+            cancelled(id);
     extensionInstallRequests.clear();
 
     for (const auto& session : snapshot(devToolsSessions))
-        if (!session->isClosed()) session->didClose();
+        if (!session->isClosed())
+            session->didClose();
     devToolsSessions.clear();
 
-    if (auto willStop = onWillStop) willStop();
+    if (auto willStop = onWillStop)
+        willStop();
 
-    for (const auto& page : snapshot(pages)) page->didClose();
+    for (const auto& page : snapshot(pages))
+        page->didClose();
     pages.clear();
 
     for (const auto& context : snapshot(contexts))
-        if (!context->isClosed()) context->release();
+        if (!context->isClosed())
+            context->release();
     contexts.clear();
 }
 

@@ -11,7 +11,7 @@
 
 namespace plenix::sdk {
 
-struct JsonInvalid {};
+struct JsonInvalid { };
 
 // A required key: present and not null.
 const nlohmann::json& requiredKey(const nlohmann::json& object, const char* key);

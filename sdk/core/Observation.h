@@ -15,23 +15,28 @@ public:
     using ObserverID = std::uint64_t;
     using Observer = std::function<void(std::string_view property)>;
 
-    ObserverID addObserver(Observer observer) {
+    ObserverID addObserver(Observer observer)
+    {
         const ObserverID id = m_nextID++;
         m_observers.emplace(id, std::move(observer));
         return id;
     }
     void removeObserver(ObserverID id) { m_observers.erase(id); }
 
-    void didChange(std::string_view property) const {
+    void didChange(std::string_view property) const
+    {
         // A copy, so an observer may add or remove observers.
         const auto observers = m_observers;
-        for (const auto& [id, observer] : observers) observer(property);
+        for (const auto& [id, observer] : observers)
+            observer(property);
     }
 
     // The compare-then-notify write of an observable property.
     template <class T, class U>
-    void write(T& stored, U&& value, std::string_view property) const {
-        if (stored == value) return;
+    void write(T& stored, U&& value, std::string_view property) const
+    {
+        if (stored == value)
+            return;
         stored = std::forward<U>(value);
         didChange(property);
     }
@@ -47,10 +52,14 @@ template <class Signature>
 class CallbackProperty {
 public:
     CallbackProperty(const ObservationRegistrar& registrar, std::string_view name)
-        : m_registrar(registrar), m_name(name) {}
+        : m_registrar(registrar)
+        , m_name(name)
+    {
+    }
     CallbackProperty(const CallbackProperty&) = delete;
 
-    CallbackProperty& operator=(std::function<Signature> callback) {
+    CallbackProperty& operator=(std::function<Signature> callback)
+    {
         m_callback = std::move(callback);
         m_registrar.didChange(m_name);
         return *this;
@@ -60,9 +69,11 @@ public:
     const std::function<Signature>& get() const { return m_callback; }
 
     template <class... Arguments>
-    void operator()(Arguments&&... arguments) const {
+    void operator()(Arguments&&... arguments) const
+    {
         // A copy: the callback may replace or unset itself while it runs.
-        if (auto callback = m_callback) callback(std::forward<Arguments>(arguments)...);
+        if (auto callback = m_callback)
+            callback(std::forward<Arguments>(arguments)...);
     }
 
 private:

@@ -18,8 +18,10 @@ struct ProfileDeleteRequest {
 };
 
 // May run on any thread: it only hands the outcome to the main thread.
-void profileDeleteCallback(void* userData, QVKProfileDeleteStatus status, const char* message) {
-    if (userData == nullptr) return;
+void profileDeleteCallback(void* userData, QVKProfileDeleteStatus status, const char* message)
+{
+    if (userData == nullptr)
+        return;
     std::unique_ptr<ProfileDeleteRequest> request(static_cast<ProfileDeleteRequest*>(userData));
     const QVKProfileDeleteStatus success =
         request->preflight ? QVKProfileDeleteStatusPreflightPassed : QVKProfileDeleteStatusScheduled;
@@ -32,14 +34,16 @@ void profileDeleteCallback(void* userData, QVKProfileDeleteStatus status, const 
 
 } // namespace
 
-void ChromiumRuntime::preflightProfileDeletion(std::string_view key, ChromiumCompletion<void> completion) {
+void ChromiumRuntime::preflightProfileDeletion(std::string_view key, ChromiumCompletion<void> completion)
+{
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_isReady || m_api.profile_deletion_preflight == nullptr)
         return completion(std::unexpected(ChromiumError::notReady()));
     profileDeletion(key, true, m_api.profile_deletion_preflight, std::move(completion));
 }
 
-void ChromiumRuntime::scheduleProfileDeletion(std::string_view key, ChromiumCompletion<void> completion) {
+void ChromiumRuntime::scheduleProfileDeletion(std::string_view key, ChromiumCompletion<void> completion)
+{
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_isReady || m_api.schedule_profile_deletion == nullptr)
         return completion(std::unexpected(ChromiumError::notReady()));
@@ -47,12 +51,14 @@ void ChromiumRuntime::scheduleProfileDeletion(std::string_view key, ChromiumComp
 }
 
 void ChromiumRuntime::profileDeletion(std::string_view key, bool preflight, ProfileDeletionInvoke invoke,
-                                      ChromiumCompletion<void> completion) {
+    ChromiumCompletion<void> completion)
+{
     if (key.find('\0') != std::string_view::npos)
         return completion(
             std::unexpected(ChromiumError::operationFailed("Chromium profile keys cannot contain NUL bytes.")));
     const std::string text(key);
-    auto request = std::make_unique<ProfileDeleteRequest>(ProfileDeleteRequest{preflight, std::move(completion), &m_mainExecutor});
+    auto request = std::make_unique<ProfileDeleteRequest>(
+        ProfileDeleteRequest {preflight, std::move(completion), &m_mainExecutor});
     invoke(text.c_str(), request.release(), &profileDeleteCallback);
 }
 

@@ -8,11 +8,15 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-bool inRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high) { return byte >= low && byte <= high; }
+bool inRange(std::uint8_t byte, std::uint8_t low, std::uint8_t high)
+{
+    return byte >= low && byte <= high;
+}
 
 } // namespace
 
-std::string decodeUTF8Lossy(std::string_view bytes) {
+std::string decodeUTF8Lossy(std::string_view bytes)
+{
     std::string text;
     text.reserve(bytes.size());
     std::size_t i = 0;
@@ -55,7 +59,8 @@ std::string decodeUTF8Lossy(std::string_view bytes) {
         while (valid < length && i + valid < bytes.size()) {
             const auto next = static_cast<std::uint8_t>(bytes[i + valid]);
             const bool fits = valid == 1 ? inRange(next, low, high) : inRange(next, 0x80, 0xBF);
-            if (!fits) break;
+            if (!fits)
+                break;
             ++valid;
         }
         if (valid == length)

@@ -304,20 +304,22 @@ typedef struct QVKMediaPermissionRequestV1 {
 static_assert(sizeof(QVKMediaPermissionRequestV1) == 120, "QVKMediaPermissionRequestV1 is 120 bytes");
 static_assert(offsetof(QVKMediaPermissionRequestV1, request_id) == 8, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, kinds) == 16, "QVKMediaPermissionRequestV1 layout");
-static_assert(offsetof(QVKMediaPermissionRequestV1, requesting_origin_utf8) == 24, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, requesting_origin_utf8) == 24,
+    "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, embedding_origin_utf8) == 32, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, frame_process_id) == 40, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, frame_routing_id) == 44, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, frame_token_utf8) == 48, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, user_gesture) == 56, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_primary_microphone) == 64,
-              "QVKMediaPermissionRequestV1 layout");
-static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_primary_device) == 72, "QVKMediaPermissionRequestV1 layout");
+    "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_primary_device) == 72,
+    "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, visit_granted_kinds) == 80, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_site_device) == 88, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, capture_document) == 96, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, capture_document_current) == 104,
-              "QVKMediaPermissionRequestV1 layout");
+    "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_site_choice) == 112, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_retry_kinds) == 116, "QVKMediaPermissionRequestV1 layout");
 
@@ -345,15 +347,15 @@ static_assert(offsetof(QVKExtensionInstallRequestV1, name_utf8) == 24, "QVKExten
 static_assert(offsetof(QVKExtensionInstallRequestV1, source_url_utf8) == 32, "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, title_utf8) == 40, "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, permissions_heading_utf8) == 48,
-              "QVKExtensionInstallRequestV1 layout");
+    "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, permission_warnings_utf8) == 56,
-              "QVKExtensionInstallRequestV1 layout");
+    "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, permission_warning_count) == 64,
-              "QVKExtensionInstallRequestV1 layout");
+    "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, can_withhold_host_permissions) == 72,
-              "QVKExtensionInstallRequestV1 layout");
+    "QVKExtensionInstallRequestV1 layout");
 static_assert(offsetof(QVKExtensionInstallRequestV1, requests_host_permissions) == 73,
-              "QVKExtensionInstallRequestV1 layout");
+    "QVKExtensionInstallRequestV1 layout");
 
 // Which website data to remove. Filled by the client on its own stack and
 // valid only during the call; all_time tells "no start time" apart from a
@@ -403,8 +405,10 @@ typedef struct QVKJavaScriptDialogRequestV1 {
 static_assert(sizeof(QVKJavaScriptDialogRequestV1) == 80, "QVKJavaScriptDialogRequestV1 is 80 bytes");
 static_assert(offsetof(QVKJavaScriptDialogRequestV1, request_id) == 8, "QVKJavaScriptDialogRequestV1 layout");
 static_assert(offsetof(QVKJavaScriptDialogRequestV1, kind) == 16, "QVKJavaScriptDialogRequestV1 layout");
-static_assert(offsetof(QVKJavaScriptDialogRequestV1, requesting_origin_utf8) == 24, "QVKJavaScriptDialogRequestV1 layout");
-static_assert(offsetof(QVKJavaScriptDialogRequestV1, top_level_origin_utf8) == 32, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, requesting_origin_utf8) == 24,
+    "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, top_level_origin_utf8) == 32,
+    "QVKJavaScriptDialogRequestV1 layout");
 static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_process_id) == 40, "QVKJavaScriptDialogRequestV1 layout");
 static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_routing_id) == 44, "QVKJavaScriptDialogRequestV1 layout");
 static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_token_utf8) == 48, "QVKJavaScriptDialogRequestV1 layout");
@@ -497,8 +501,10 @@ typedef struct QVKExternalProtocolRequestV1 {
 static_assert(sizeof(QVKExternalProtocolRequestV1) == 64, "QVKExternalProtocolRequestV1 is 64 bytes");
 static_assert(offsetof(QVKExternalProtocolRequestV1, request_id) == 8, "QVKExternalProtocolRequestV1 layout");
 static_assert(offsetof(QVKExternalProtocolRequestV1, target_url_utf8) == 16, "QVKExternalProtocolRequestV1 layout");
-static_assert(offsetof(QVKExternalProtocolRequestV1, requesting_origin_utf8) == 24, "QVKExternalProtocolRequestV1 layout");
-static_assert(offsetof(QVKExternalProtocolRequestV1, top_level_origin_utf8) == 32, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, requesting_origin_utf8) == 24,
+    "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, top_level_origin_utf8) == 32,
+    "QVKExternalProtocolRequestV1 layout");
 static_assert(offsetof(QVKExternalProtocolRequestV1, frame_process_id) == 40, "QVKExternalProtocolRequestV1 layout");
 static_assert(offsetof(QVKExternalProtocolRequestV1, frame_routing_id) == 44, "QVKExternalProtocolRequestV1 layout");
 static_assert(offsetof(QVKExternalProtocolRequestV1, frame_token_utf8) == 48, "QVKExternalProtocolRequestV1 layout");
@@ -522,8 +528,10 @@ static_assert(offsetof(QVKClientCertificateChoiceV1, choice_id) == 8, "QVKClient
 static_assert(offsetof(QVKClientCertificateChoiceV1, subject_utf8) == 16, "QVKClientCertificateChoiceV1 layout");
 static_assert(offsetof(QVKClientCertificateChoiceV1, issuer_utf8) == 24, "QVKClientCertificateChoiceV1 layout");
 static_assert(offsetof(QVKClientCertificateChoiceV1, serial_utf8) == 32, "QVKClientCertificateChoiceV1 layout");
-static_assert(offsetof(QVKClientCertificateChoiceV1, valid_from_unix_seconds) == 40, "QVKClientCertificateChoiceV1 layout");
-static_assert(offsetof(QVKClientCertificateChoiceV1, valid_until_unix_seconds) == 48, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, valid_from_unix_seconds) == 40,
+    "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, valid_until_unix_seconds) == 48,
+    "QVKClientCertificateChoiceV1 layout");
 
 typedef struct QVKClientCertificateRequestV1 {
     uint32_t struct_size;
@@ -544,15 +552,19 @@ typedef struct QVKClientCertificateRequestV1 {
 
 static_assert(sizeof(QVKClientCertificateRequestV1) == 104, "QVKClientCertificateRequestV1 is 104 bytes");
 static_assert(offsetof(QVKClientCertificateRequestV1, request_id) == 8, "QVKClientCertificateRequestV1 layout");
-static_assert(offsetof(QVKClientCertificateRequestV1, challenger_origin_utf8) == 16, "QVKClientCertificateRequestV1 layout");
-static_assert(offsetof(QVKClientCertificateRequestV1, top_level_origin_utf8) == 24, "QVKClientCertificateRequestV1 layout");
-static_assert(offsetof(QVKClientCertificateRequestV1, visible_page_origin_utf8) == 32, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, challenger_origin_utf8) == 16,
+    "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, top_level_origin_utf8) == 24,
+    "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, visible_page_origin_utf8) == 32,
+    "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, is_navigation) == 40, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, navigation_id) == 48, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, frame_process_id) == 56, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, frame_routing_id) == 60, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, frame_token_utf8) == 64, "QVKClientCertificateRequestV1 layout");
-static_assert(offsetof(QVKClientCertificateRequestV1, primary_main_frame) == 72, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, primary_main_frame) == 72,
+    "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, choices) == 80, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, choice_count) == 88, "QVKClientCertificateRequestV1 layout");
 static_assert(offsetof(QVKClientCertificateRequestV1, choices_truncated) == 96, "QVKClientCertificateRequestV1 layout");
@@ -567,12 +579,12 @@ typedef void (*QVKContextReply)(void* user_data, QVKContext* context, const char
 typedef void (*QVKStatusReply)(void* user_data, QVKProfileDeleteStatus status, const char* message_utf8);
 typedef void (*QVKDoneReply)(void* user_data);
 
-typedef int32_t (*QVKPermissionResolver)(void* user_data, uint32_t kinds, const char* first_utf8,
-                                         const char* second_utf8);
+typedef int32_t (
+    *QVKPermissionResolver)(void* user_data, uint32_t kinds, const char* first_utf8, const char* second_utf8);
 typedef int32_t (*QVKIdentityResolver)(void* user_data, const char* url_utf8);
 typedef uint8_t (*QVKCaptureDocumentCurrent)(QVKPage* page, uint64_t document);
 typedef void (*QVKCaptureSiteReply)(void* user_data, const char* origin_utf8, uint32_t kinds, uint64_t document,
-                                    QVKCaptureDocumentCurrent document_current);
+    QVKCaptureDocumentCurrent document_current);
 typedef void (*QVKCaptureProfilePathReply)(void* user_data, const char* path_utf8);
 typedef void (*QVKExtensionObserver)(void* user_data);
 typedef void (*QVKPinchReply)(void* user_data, double factor);
@@ -610,44 +622,43 @@ typedef struct QVKClientV13 {
     void (*download_state_changed)(void* user_data, QVKDownload* download, const QVKDownloadStateV2* state);
     uint8_t (*popup_requested)(void* user_data, const QVKPopupRequestV1* request);
     void (*media_permission_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                       const QVKMediaPermissionRequestV1* record);
+        const QVKMediaPermissionRequestV1* record);
     void (*media_permission_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*javascript_dialog_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                        const QVKJavaScriptDialogRequestV1* record);
+        const QVKJavaScriptDialogRequestV1* record);
     void (*javascript_dialog_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
-    void (*http_auth_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                const QVKHTTPAuthRequestV1* record);
+    void (
+        *http_auth_requested)(void* user_data, QVKPage* page, QVKRequest* request, const QVKHTTPAuthRequestV1* record);
     void (*http_auth_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*file_chooser_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                   const QVKFileChooserRequestV1* record);
+        const QVKFileChooserRequestV1* record);
     void (*file_chooser_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*external_protocol_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                        const QVKExternalProtocolRequestV1* record);
+        const QVKExternalProtocolRequestV1* record);
     void (*external_protocol_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*devtools_session_closed)(void* user_data, QVKDevToolsSession* session);
     void (*client_certificate_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                         const QVKClientCertificateRequestV1* record);
+        const QVKClientCertificateRequestV1* record);
     void (*client_certificate_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*extension_install_requested)(void* user_data, QVKPage* page, QVKRequest* request,
-                                        const QVKExtensionInstallRequestV1* record);
+        const QVKExtensionInstallRequestV1* record);
     void (*extension_install_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
     void (*popup_created_with_disposition)(void* user_data, QVKPage* opener, QVKPage* popup,
-                                           const char* host_window_id_utf8, int32_t disposition);
+        const char* host_window_id_utf8, int32_t disposition);
     void (*capture_device_failed)(void* user_data, QVKPage* page, const char* origin_utf8, uint32_t kinds,
-                                  uint32_t second_kinds, QVKCaptureFailure failure, uint64_t document,
-                                  QVKCaptureDocumentCurrent document_current);
+        uint32_t second_kinds, QVKCaptureFailure failure, uint64_t document,
+        QVKCaptureDocumentCurrent document_current);
     // Superseded by download_created_with_recovery.
-    void (*download_created_with_input)(void* user_data, QVKPage* page, QVKDownload* download,
-                                        const char* name_utf8, double input_event_time);
+    void (*download_created_with_input)(void* user_data, QVKPage* page, QVKDownload* download, const char* name_utf8,
+        double input_event_time);
     void (*download_destination_accepted)(void* user_data, QVKDownload* download, const char* path_utf8);
     void (*download_created_with_recovery)(void* user_data, QVKPage* page, QVKDownload* download,
-                                           const char* suggested_name_utf8, double input_event_time,
-                                           uint64_t restart_ticket, QVKDownloadRecovery recovery);
+        const char* suggested_name_utf8, double input_event_time, uint64_t restart_ticket,
+        QVKDownloadRecovery recovery);
     void (*page_same_document_committed)(void* user_data, QVKPage* page, const char* url_utf8, int32_t value);
     void (*popup_open_accepted)(void* user_data, QVKPage* page, int32_t disposition, uint64_t popup_request_id);
     void (*popup_created_with_identity)(void* user_data, QVKPage* opener, QVKPage* popup,
-                                        const char* host_window_id_utf8, int32_t disposition,
-                                        uint64_t popup_request_id);
+        const char* host_window_id_utf8, int32_t disposition, uint64_t popup_request_id);
     void (*popup_open_finished)(void* user_data, uint64_t popup_request_id);
 } QVKClientV13;
 
@@ -704,201 +715,199 @@ static_assert(offsetof(QVKClientV13, popup_open_finished) == 344, "QVKClientV13 
 //
 // index is the member's position in QVKAPI; member is its field name; export
 // is the name looked up in the framework.
-#define QVK_EXPORTS(X) \
-    /* Runtime */ \
-    X(0, get_runtime_info, QVKGetRuntimeInfo, uint8_t, (QVKRuntimeInfoV1* info), (info)) \
-    X(1, set_client, QVKSetClient, int32_t, (const QVKClientV13* client), (client)) \
-    X(2, request_quit, QVKRequestQuit, void, (uint8_t flag), (flag)) \
-    X(3, cancel_quit, QVKCancelQuit, void, (void), ()) \
-    /* Profile contexts */ \
-    X(4, default_context, QVKDefaultContext, QVKContext*, (void), ()) \
-    X(5, private_context, QVKPrivateContext, QVKContext*, (void), ()) \
-    X(6, context_open, QVKContextOpen, void, \
-      (const char* profile_key_utf8, const char* isolation_key_utf8, void* user_data, QVKContextReply reply), \
-      (profile_key_utf8, isolation_key_utf8, user_data, reply)) \
-    X(7, context_release, QVKContextRelease, void, (QVKContext* context), (context)) \
-    X(8, context_reset_permission, QVKContextResetPermission, uint8_t, \
-      (QVKContext* context, const char* origin_utf8, uint32_t kinds), (context, origin_utf8, kinds)) \
-    X(9, context_set_permission_resolver, QVKContextSetPermissionResolver, void, \
-      (QVKContext* context, void* user_data, QVKPermissionResolver resolver), (context, user_data, resolver)) \
-    X(10, context_set_identity_resolver, QVKContextSetIdentityResolver, void, \
-      (QVKContext* context, void* user_data, QVKIdentityResolver resolver), (context, user_data, resolver)) \
-    /* Pages */ \
-    X(11, page_create, QVKPageCreate, QVKPage*, \
-      (QVKContext* context, const char* host_window_id_utf8, const char* url_utf8), \
-      (context, host_window_id_utf8, url_utf8)) \
-    X(12, page_view, QVKPageView, void*, (QVKPage* page), (page)) \
-    X(13, page_load_url, QVKPageLoadURL, void, (QVKPage* page, const char* url_utf8), (page, url_utf8)) \
-    X(14, page_go_back, QVKPageGoBack, void, (QVKPage* page), (page)) \
-    X(15, page_go_forward, QVKPageGoForward, void, (QVKPage* page), (page)) \
-    X(16, page_copy_navigation_history_json, QVKPageCopyNavigationHistoryJSON, void, \
-      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
-    X(17, page_go_to_history_entry, QVKPageGoToHistoryEntry, uint8_t, (QVKPage* page, int32_t entry_id), \
-      (page, entry_id)) \
-    X(18, page_reload, QVKPageReload, uint8_t, (QVKPage* page), (page)) \
-    X(19, page_reload_from_origin, QVKPageReloadFromOrigin, uint8_t, (QVKPage* page), (page)) \
-    X(20, page_stop, QVKPageStop, void, (QVKPage* page), (page)) \
-    X(21, page_focus, QVKPageFocus, void, (QVKPage* page), (page)) \
-    X(22, page_set_visible, QVKPageSetVisible, void, (QVKPage* page, uint8_t visible), (page, visible)) \
-    X(23, page_move_to_host, QVKPageMoveToHost, uint8_t, (QVKPage* page, const char* host_window_id_utf8), \
-      (page, host_window_id_utf8)) \
-    X(24, page_find, QVKPageFind, int32_t, (QVKPage* page, const char* text_utf8, uint8_t flag), \
-      (page, text_utf8, flag)) \
-    X(25, page_find_with_options, QVKPageFindWithOptions, int32_t, \
-      (QVKPage* page, const char* text_utf8, uint32_t options), (page, text_utf8, options)) \
-    X(26, page_copy_initial_find_text, QVKPageCopyInitialFindText, void, \
-      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
-    X(27, page_get_zoom_factor, QVKPageGetZoomFactor, double, (QVKPage* page), (page)) \
-    X(28, page_set_zoom_factor, QVKPageSetZoomFactor, uint8_t, (QVKPage* page, double factor), (page, factor)) \
-    X(29, page_print, QVKPagePrint, uint8_t, (QVKPage* page), (page)) \
-    X(30, page_capture_viewport_png, QVKPageCaptureViewportPNG, void, \
-      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
-    X(31, page_current_dom, QVKPageCurrentDOM, void, (QVKPage* page, void* user_data, QVKBytesReply reply), \
-      (page, user_data, reply)) \
-    X(32, page_create_mhtml_archive, QVKPageCreateMHTMLArchive, void, \
-      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
-    X(33, page_copy_connection_details_json, QVKPageCopyConnectionDetailsJSON, void, \
-      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
-    X(34, page_open_local_file, QVKPageOpenLocalFile, void, \
-      (QVKPage* page, const char* file_url_utf8, void* user_data, QVKBytesReply reply), \
-      (page, file_url_utf8, user_data, reply)) \
-    X(35, page_set_audio_muted, QVKPageSetAudioMuted, uint8_t, (QVKPage* page, uint8_t muted), (page, muted)) \
-    X(36, page_is_audio_muted, QVKPageIsAudioMuted, uint8_t, (QVKPage* page), (page)) \
-    /* Capture (camera, microphone, display) */ \
-    X(37, capture_site, QVKPlenixCaptureSite, void, (QVKPage* page, void* user_data, QVKCaptureSiteReply reply), \
-      (page, user_data, reply)) \
-    X(38, capture_profile_path, QVKPlenixCaptureProfilePath, void, \
-      (QVKContext* context, void* user_data, QVKCaptureProfilePathReply reply), (context, user_data, reply)) \
-    X(39, capture_rules_changed, QVKPlenixCaptureRulesChanged, void, \
-      (QVKContext* context, const char* origin_utf8, uint32_t changed_kinds, uint32_t revoked_kinds), \
-      (context, origin_utf8, changed_kinds, revoked_kinds)) \
-    X(40, page_stop_media_capture, QVKPageStopMediaCapture, uint8_t, (QVKPage* page), (page)) \
-    X(41, page_stop_display_capture, QVKPageStopDisplayCapture, uint8_t, (QVKPage* page), (page)) \
-    /* Page close */ \
-    X(42, page_close, QVKPageClose, void, (QVKPage* page), (page)) \
-    X(43, page_force_close, QVKPageForceClose, void, (QVKPage* page), (page)) \
-    X(44, page_is_closed, QVKPageIsClosed, uint8_t, (QVKPage* page), (page)) \
-    X(45, page_release, QVKPageRelease, void, (QVKPage* page), (page)) \
-    /* DevTools */ \
-    X(46, page_open_devtools, QVKPageOpenDevTools, QVKDevToolsSession*, \
-      (QVKPage* page, const char* host_window_id_utf8), (page, host_window_id_utf8)) \
-    X(47, devtools_session_view, QVKDevToolsSessionView, void*, (QVKDevToolsSession* session), (session)) \
-    X(48, devtools_session_focus, QVKDevToolsSessionFocus, void, (QVKDevToolsSession* session), (session)) \
-    X(49, devtools_session_set_visible, QVKDevToolsSessionSetVisible, void, \
-      (QVKDevToolsSession* session, uint8_t visible), (session, visible)) \
-    X(50, devtools_session_close, QVKDevToolsSessionClose, uint8_t, (QVKDevToolsSession* session), (session)) \
-    X(51, devtools_session_is_closed, QVKDevToolsSessionIsClosed, uint8_t, (QVKDevToolsSession* session), \
-      (session)) \
-    X(52, devtools_session_release, QVKDevToolsSessionRelease, void, (QVKDevToolsSession* session), (session)) \
-    /* Answering requests */ \
-    X(53, media_permission_resolve, QVKMediaPermissionResolve, uint8_t, (QVKRequest* request, uint8_t decision), \
-      (request, decision)) \
-    X(54, javascript_dialog_resolve, QVKJavaScriptDialogResolve, uint8_t, \
-      (QVKRequest* request, uint8_t accept, const char* prompt_text_utf8), (request, accept, prompt_text_utf8)) \
-    X(55, http_auth_resolve, QVKHTTPAuthResolve, uint8_t, \
-      (QVKRequest* request, const char* user_name_utf8, const char* password_utf8), \
-      (request, user_name_utf8, password_utf8)) \
-    X(56, http_auth_cancel, QVKHTTPAuthCancel, uint8_t, (QVKRequest* request), (request)) \
-    X(57, file_chooser_resolve, QVKFileChooserResolve, uint8_t, \
-      (QVKRequest* request, const char* const* paths_utf8, size_t count), (request, paths_utf8, count)) \
-    X(58, external_protocol_resolve, QVKExternalProtocolResolve, uint8_t, (QVKRequest* request, uint8_t allow), \
-      (request, allow)) \
-    X(59, client_certificate_select, QVKClientCertificateSelect, uint8_t, \
-      (QVKRequest* request, uint64_t choice_id), (request, choice_id)) \
-    X(60, client_certificate_cancel, QVKClientCertificateCancel, uint8_t, (QVKRequest* request), (request)) \
-    X(61, extension_install_resolve, QVKExtensionInstallResolve, uint8_t, (QVKRequest* request, uint8_t accept), \
-      (request, accept)) \
-    /* Downloads */ \
-    X(62, download_set_destination, QVKDownloadSetDestination, void, \
-      (QVKDownload* download, const char* path_utf8), (download, path_utf8)) \
-    X(63, download_cancel, QVKDownloadCancel, void, (QVKDownload* download, void* user_data, QVKDoneReply reply), \
-      (download, user_data, reply)) \
-    X(64, download_get_control_state, QVKDownloadGetControlState, uint32_t, (QVKDownload* download), (download)) \
-    X(65, download_set_paused, QVKDownloadSetPaused, uint8_t, (QVKDownload* download, uint8_t paused), \
-      (download, paused)) \
-    X(66, download_release, QVKDownloadRelease, void, (QVKDownload* download), (download)) \
-    /* Profile deletion */ \
-    X(67, profile_deletion_preflight, QVKProfileDeletionPreflight, void, \
-      (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply)) \
-    X(68, schedule_profile_deletion, QVKScheduleProfileDeletion, void, \
-      (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply)) \
-    /* Extensions */ \
-    X(69, extension_list, QVKExtensionList, void, (QVKContext* context, void* user_data, QVKTextReply reply), \
-      (context, user_data, reply)) \
-    X(70, extension_observe, QVKExtensionObserve, void, \
-      (QVKContext* context, void* user_data, QVKExtensionObserver observer), (context, user_data, observer)) \
-    X(71, extension_install_unpacked, QVKExtensionInstallUnpacked, void, \
-      (QVKContext* context, const char* path_utf8, void* user_data, QVKTextReply reply), \
-      (context, path_utf8, user_data, reply)) \
-    X(72, extension_set_enabled, QVKExtensionSetEnabled, void, \
-      (QVKContext* context, const char* extension_id_utf8, uint8_t enabled, void* user_data, QVKTextReply reply), \
-      (context, extension_id_utf8, enabled, user_data, reply)) \
-    X(73, extension_remove, QVKExtensionRemove, void, \
-      (QVKContext* context, const char* extension_id_utf8, void* user_data, QVKTextReply reply), \
-      (context, extension_id_utf8, user_data, reply)) \
-    X(74, extension_set_site_access, QVKExtensionSetSiteAccess, void, \
-      (QVKContext* context, const char* extension_id_utf8, const char* site_url_utf8, uint8_t allowed, \
-       void* user_data, QVKTextReply reply), \
-      (context, extension_id_utf8, site_url_utf8, allowed, user_data, reply)) \
-    X(75, extension_perform_action, QVKExtensionPerformAction, void, \
-      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* user_data, QVKTextReply reply), \
-      (context, page, extension_id_utf8, user_data, reply)) \
-    /* Website data, cookies and passwords */ \
-    X(76, website_data_clear_cache, QVKWebsiteDataClearCache, void, \
-      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
-    X(77, website_data_list_sites, QVKWebsiteDataListSites, void, \
-      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
-    X(78, website_data_remove_site, QVKWebsiteDataRemoveSite, void, \
-      (QVKContext* context, const char* site_utf8, void* user_data, QVKTextReply reply), \
-      (context, site_utf8, user_data, reply)) \
-    X(79, website_data_remove, QVKWebsiteDataRemove, void, \
-      (QVKContext* context, const QVKWebsiteDataRemovalV1* removal, void* user_data, QVKTextReply reply), \
-      (context, removal, user_data, reply)) \
-    X(80, cookies_export, QVKCookiesExport, void, \
-      (QVKContext* context, const char* host_utf8, void* user_data, QVKTextReply reply), \
-      (context, host_utf8, user_data, reply)) \
-    X(81, cookies_replace, QVKCookiesReplace, void, \
-      (QVKContext* context, const char* host_utf8, const char* cookies_utf8, void* user_data, QVKTextReply reply), \
-      (context, host_utf8, cookies_utf8, user_data, reply)) \
-    X(82, plenix_list_cookie_sites, QVKPlenixListCookieSites, void, \
-      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
-    X(83, plenix_remove_site_cookies, QVKPlenixRemoveSiteCookies, void, \
-      (QVKContext* context, const char* site_utf8, void* user_data, QVKTextReply reply), \
-      (context, site_utf8, user_data, reply)) \
-    X(84, plenix_import_passwords, QVKPlenixImportPasswords, void, \
-      (QVKContext* context, const char* file_path_utf8, void* user_data, QVKTextReply reply), \
-      (context, file_path_utf8, user_data, reply)) \
-    /* Plenix extensions */ \
-    X(85, plenix_extension_action, QVKPlenixExtensionAction, void, \
-      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view, void* user_data, \
-       QVKTextReply reply), \
-      (context, page, extension_id_utf8, anchor_view, user_data, reply)) \
-    X(86, plenix_dismiss_extension_popup, QVKPlenixDismissExtensionPopup, void, (QVKPage* page), (page)) \
-    X(87, plenix_page_pinch, QVKPlenixPagePinch, double, \
-      (QVKPage* page, QVKPlenixPinchPhase phase, double factor, double x, double y, void* user_data, \
-       QVKPinchReply reply), \
-      (page, phase, factor, x, y, user_data, reply)) \
-    X(88, plenix_watch_links, QVKPlenixWatchLinks, void, (QVKPage* page, uint8_t watch), (page, watch)) \
-    X(89, plenix_load_link, QVKPlenixLoadLink, uint8_t, (QVKPage* source, QVKPage* target), (source, target)) \
-    X(90, plenix_load_dragged_link, QVKPlenixLoadDraggedLink, uint8_t, \
-      (QVKPage* source, QVKPage* target, uint64_t token), (source, target, token)) \
-    X(91, plenix_page_inspect, QVKPlenixPageInspect, QVKPlenixPageStatus, (QVKPage* page), (page)) \
-    X(92, plenix_page_preview, QVKPlenixPagePreview, void, (QVKPage* page, void* user_data, QVKBytesReply reply), \
-      (page, user_data, reply)) \
-    X(93, plenix_cancel_pending_link, QVKPlenixCancelPendingLink, void, (QVKPage* page, uint64_t link_number), \
-      (page, link_number)) \
-    X(94, plenix_page_set_protected, QVKPlenixPageSetProtected, void, (QVKPage* page, uint8_t is_protected), \
-      (page, is_protected)) \
-    X(95, plenix_page_set_frozen, QVKPlenixPageSetFrozen, uint8_t, (QVKPage* page, uint8_t frozen), \
-      (page, frozen)) \
-    X(96, plenix_page_read_scroll, QVKPlenixPageReadScroll, void, \
-      (QVKPage* page, void* user_data, QVKScrollReply reply), (page, user_data, reply)) \
-    X(97, plenix_page_restore_scroll, QVKPlenixPageRestoreScroll, void, (QVKPage* page, double x, double y), \
-      (page, x, y)) \
-    X(98, plenix_extension_options, QVKPlenixExtensionOptions, void, \
-      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view, void* user_data, \
-       QVKTextReply reply), \
-      (context, page, extension_id_utf8, anchor_view, user_data, reply))
+#define QVK_EXPORTS(X)                                                                                                 \
+    /* Runtime */                                                                                                      \
+    X(0, get_runtime_info, QVKGetRuntimeInfo, uint8_t, (QVKRuntimeInfoV1 * info), (info))                              \
+    X(1, set_client, QVKSetClient, int32_t, (const QVKClientV13* client), (client))                                    \
+    X(2, request_quit, QVKRequestQuit, void, (uint8_t flag), (flag))                                                   \
+    X(3, cancel_quit, QVKCancelQuit, void, (void), ())                                                                 \
+    /* Profile contexts */                                                                                             \
+    X(4, default_context, QVKDefaultContext, QVKContext*, (void), ())                                                  \
+    X(5, private_context, QVKPrivateContext, QVKContext*, (void), ())                                                  \
+    X(6, context_open, QVKContextOpen, void,                                                                           \
+        (const char* profile_key_utf8, const char* isolation_key_utf8, void* user_data, QVKContextReply reply),        \
+        (profile_key_utf8, isolation_key_utf8, user_data, reply))                                                      \
+    X(7, context_release, QVKContextRelease, void, (QVKContext * context), (context))                                  \
+    X(8, context_reset_permission, QVKContextResetPermission, uint8_t,                                                 \
+        (QVKContext * context, const char* origin_utf8, uint32_t kinds), (context, origin_utf8, kinds))                \
+    X(9, context_set_permission_resolver, QVKContextSetPermissionResolver, void,                                       \
+        (QVKContext * context, void* user_data, QVKPermissionResolver resolver), (context, user_data, resolver))       \
+    X(10, context_set_identity_resolver, QVKContextSetIdentityResolver, void,                                          \
+        (QVKContext * context, void* user_data, QVKIdentityResolver resolver), (context, user_data, resolver))         \
+    /* Pages */                                                                                                        \
+    X(11, page_create, QVKPageCreate, QVKPage*,                                                                        \
+        (QVKContext * context, const char* host_window_id_utf8, const char* url_utf8),                                 \
+        (context, host_window_id_utf8, url_utf8))                                                                      \
+    X(12, page_view, QVKPageView, void*, (QVKPage * page), (page))                                                     \
+    X(13, page_load_url, QVKPageLoadURL, void, (QVKPage * page, const char* url_utf8), (page, url_utf8))               \
+    X(14, page_go_back, QVKPageGoBack, void, (QVKPage * page), (page))                                                 \
+    X(15, page_go_forward, QVKPageGoForward, void, (QVKPage * page), (page))                                           \
+    X(16, page_copy_navigation_history_json, QVKPageCopyNavigationHistoryJSON, void,                                   \
+        (QVKPage * page, void* user_data, QVKBytesReply reply), (page, user_data, reply))                              \
+    X(17, page_go_to_history_entry, QVKPageGoToHistoryEntry, uint8_t, (QVKPage * page, int32_t entry_id),              \
+        (page, entry_id))                                                                                              \
+    X(18, page_reload, QVKPageReload, uint8_t, (QVKPage * page), (page))                                               \
+    X(19, page_reload_from_origin, QVKPageReloadFromOrigin, uint8_t, (QVKPage * page), (page))                         \
+    X(20, page_stop, QVKPageStop, void, (QVKPage * page), (page))                                                      \
+    X(21, page_focus, QVKPageFocus, void, (QVKPage * page), (page))                                                    \
+    X(22, page_set_visible, QVKPageSetVisible, void, (QVKPage * page, uint8_t visible), (page, visible))               \
+    X(23, page_move_to_host, QVKPageMoveToHost, uint8_t, (QVKPage * page, const char* host_window_id_utf8),            \
+        (page, host_window_id_utf8))                                                                                   \
+    X(24, page_find, QVKPageFind, int32_t, (QVKPage * page, const char* text_utf8, uint8_t flag),                      \
+        (page, text_utf8, flag))                                                                                       \
+    X(25, page_find_with_options, QVKPageFindWithOptions, int32_t,                                                     \
+        (QVKPage * page, const char* text_utf8, uint32_t options), (page, text_utf8, options))                         \
+    X(26, page_copy_initial_find_text, QVKPageCopyInitialFindText, void,                                               \
+        (QVKPage * page, void* user_data, QVKBytesReply reply), (page, user_data, reply))                              \
+    X(27, page_get_zoom_factor, QVKPageGetZoomFactor, double, (QVKPage * page), (page))                                \
+    X(28, page_set_zoom_factor, QVKPageSetZoomFactor, uint8_t, (QVKPage * page, double factor), (page, factor))        \
+    X(29, page_print, QVKPagePrint, uint8_t, (QVKPage * page), (page))                                                 \
+    X(30, page_capture_viewport_png, QVKPageCaptureViewportPNG, void,                                                  \
+        (QVKPage * page, void* user_data, QVKBytesReply reply), (page, user_data, reply))                              \
+    X(31, page_current_dom, QVKPageCurrentDOM, void, (QVKPage * page, void* user_data, QVKBytesReply reply),           \
+        (page, user_data, reply))                                                                                      \
+    X(32, page_create_mhtml_archive, QVKPageCreateMHTMLArchive, void,                                                  \
+        (QVKPage * page, void* user_data, QVKBytesReply reply), (page, user_data, reply))                              \
+    X(33, page_copy_connection_details_json, QVKPageCopyConnectionDetailsJSON, void,                                   \
+        (QVKPage * page, void* user_data, QVKBytesReply reply), (page, user_data, reply))                              \
+    X(34, page_open_local_file, QVKPageOpenLocalFile, void,                                                            \
+        (QVKPage * page, const char* file_url_utf8, void* user_data, QVKBytesReply reply),                             \
+        (page, file_url_utf8, user_data, reply))                                                                       \
+    X(35, page_set_audio_muted, QVKPageSetAudioMuted, uint8_t, (QVKPage * page, uint8_t muted), (page, muted))         \
+    X(36, page_is_audio_muted, QVKPageIsAudioMuted, uint8_t, (QVKPage * page), (page))                                 \
+    /* Capture (camera, microphone, display) */                                                                        \
+    X(37, capture_site, QVKPlenixCaptureSite, void, (QVKPage * page, void* user_data, QVKCaptureSiteReply reply),      \
+        (page, user_data, reply))                                                                                      \
+    X(38, capture_profile_path, QVKPlenixCaptureProfilePath, void,                                                     \
+        (QVKContext * context, void* user_data, QVKCaptureProfilePathReply reply), (context, user_data, reply))        \
+    X(39, capture_rules_changed, QVKPlenixCaptureRulesChanged, void,                                                   \
+        (QVKContext * context, const char* origin_utf8, uint32_t changed_kinds, uint32_t revoked_kinds),               \
+        (context, origin_utf8, changed_kinds, revoked_kinds))                                                          \
+    X(40, page_stop_media_capture, QVKPageStopMediaCapture, uint8_t, (QVKPage * page), (page))                         \
+    X(41, page_stop_display_capture, QVKPageStopDisplayCapture, uint8_t, (QVKPage * page), (page))                     \
+    /* Page close */                                                                                                   \
+    X(42, page_close, QVKPageClose, void, (QVKPage * page), (page))                                                    \
+    X(43, page_force_close, QVKPageForceClose, void, (QVKPage * page), (page))                                         \
+    X(44, page_is_closed, QVKPageIsClosed, uint8_t, (QVKPage * page), (page))                                          \
+    X(45, page_release, QVKPageRelease, void, (QVKPage * page), (page))                                                \
+    /* DevTools */                                                                                                     \
+    X(46, page_open_devtools, QVKPageOpenDevTools, QVKDevToolsSession*,                                                \
+        (QVKPage * page, const char* host_window_id_utf8), (page, host_window_id_utf8))                                \
+    X(47, devtools_session_view, QVKDevToolsSessionView, void*, (QVKDevToolsSession * session), (session))             \
+    X(48, devtools_session_focus, QVKDevToolsSessionFocus, void, (QVKDevToolsSession * session), (session))            \
+    X(49, devtools_session_set_visible, QVKDevToolsSessionSetVisible, void,                                            \
+        (QVKDevToolsSession * session, uint8_t visible), (session, visible))                                           \
+    X(50, devtools_session_close, QVKDevToolsSessionClose, uint8_t, (QVKDevToolsSession * session), (session))         \
+    X(51, devtools_session_is_closed, QVKDevToolsSessionIsClosed, uint8_t, (QVKDevToolsSession * session), (session))  \
+    X(52, devtools_session_release, QVKDevToolsSessionRelease, void, (QVKDevToolsSession * session), (session))        \
+    /* Answering requests */                                                                                           \
+    X(53, media_permission_resolve, QVKMediaPermissionResolve, uint8_t, (QVKRequest * request, uint8_t decision),      \
+        (request, decision))                                                                                           \
+    X(54, javascript_dialog_resolve, QVKJavaScriptDialogResolve, uint8_t,                                              \
+        (QVKRequest * request, uint8_t accept, const char* prompt_text_utf8), (request, accept, prompt_text_utf8))     \
+    X(55, http_auth_resolve, QVKHTTPAuthResolve, uint8_t,                                                              \
+        (QVKRequest * request, const char* user_name_utf8, const char* password_utf8),                                 \
+        (request, user_name_utf8, password_utf8))                                                                      \
+    X(56, http_auth_cancel, QVKHTTPAuthCancel, uint8_t, (QVKRequest * request), (request))                             \
+    X(57, file_chooser_resolve, QVKFileChooserResolve, uint8_t,                                                        \
+        (QVKRequest * request, const char* const* paths_utf8, size_t count), (request, paths_utf8, count))             \
+    X(58, external_protocol_resolve, QVKExternalProtocolResolve, uint8_t, (QVKRequest * request, uint8_t allow),       \
+        (request, allow))                                                                                              \
+    X(59, client_certificate_select, QVKClientCertificateSelect, uint8_t, (QVKRequest * request, uint64_t choice_id),  \
+        (request, choice_id))                                                                                          \
+    X(60, client_certificate_cancel, QVKClientCertificateCancel, uint8_t, (QVKRequest * request), (request))           \
+    X(61, extension_install_resolve, QVKExtensionInstallResolve, uint8_t, (QVKRequest * request, uint8_t accept),      \
+        (request, accept))                                                                                             \
+    /* Downloads */                                                                                                    \
+    X(62, download_set_destination, QVKDownloadSetDestination, void, (QVKDownload * download, const char* path_utf8),  \
+        (download, path_utf8))                                                                                         \
+    X(63, download_cancel, QVKDownloadCancel, void, (QVKDownload * download, void* user_data, QVKDoneReply reply),     \
+        (download, user_data, reply))                                                                                  \
+    X(64, download_get_control_state, QVKDownloadGetControlState, uint32_t, (QVKDownload * download), (download))      \
+    X(65, download_set_paused, QVKDownloadSetPaused, uint8_t, (QVKDownload * download, uint8_t paused),                \
+        (download, paused))                                                                                            \
+    X(66, download_release, QVKDownloadRelease, void, (QVKDownload * download), (download))                            \
+    /* Profile deletion */                                                                                             \
+    X(67, profile_deletion_preflight, QVKProfileDeletionPreflight, void,                                               \
+        (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply))   \
+    X(68, schedule_profile_deletion, QVKScheduleProfileDeletion, void,                                                 \
+        (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply))   \
+    /* Extensions */                                                                                                   \
+    X(69, extension_list, QVKExtensionList, void, (QVKContext * context, void* user_data, QVKTextReply reply),         \
+        (context, user_data, reply))                                                                                   \
+    X(70, extension_observe, QVKExtensionObserve, void,                                                                \
+        (QVKContext * context, void* user_data, QVKExtensionObserver observer), (context, user_data, observer))        \
+    X(71, extension_install_unpacked, QVKExtensionInstallUnpacked, void,                                               \
+        (QVKContext * context, const char* path_utf8, void* user_data, QVKTextReply reply),                            \
+        (context, path_utf8, user_data, reply))                                                                        \
+    X(72, extension_set_enabled, QVKExtensionSetEnabled, void,                                                         \
+        (QVKContext * context, const char* extension_id_utf8, uint8_t enabled, void* user_data, QVKTextReply reply),   \
+        (context, extension_id_utf8, enabled, user_data, reply))                                                       \
+    X(73, extension_remove, QVKExtensionRemove, void,                                                                  \
+        (QVKContext * context, const char* extension_id_utf8, void* user_data, QVKTextReply reply),                    \
+        (context, extension_id_utf8, user_data, reply))                                                                \
+    X(74, extension_set_site_access, QVKExtensionSetSiteAccess, void,                                                  \
+        (QVKContext * context, const char* extension_id_utf8, const char* site_url_utf8, uint8_t allowed,              \
+            void* user_data, QVKTextReply reply),                                                                      \
+        (context, extension_id_utf8, site_url_utf8, allowed, user_data, reply))                                        \
+    X(75, extension_perform_action, QVKExtensionPerformAction, void,                                                   \
+        (QVKContext * context, QVKPage * page, const char* extension_id_utf8, void* user_data, QVKTextReply reply),    \
+        (context, page, extension_id_utf8, user_data, reply))                                                          \
+    /* Website data, cookies and passwords */                                                                          \
+    X(76, website_data_clear_cache, QVKWebsiteDataClearCache, void,                                                    \
+        (QVKContext * context, void* user_data, QVKTextReply reply), (context, user_data, reply))                      \
+    X(77, website_data_list_sites, QVKWebsiteDataListSites, void,                                                      \
+        (QVKContext * context, void* user_data, QVKTextReply reply), (context, user_data, reply))                      \
+    X(78, website_data_remove_site, QVKWebsiteDataRemoveSite, void,                                                    \
+        (QVKContext * context, const char* site_utf8, void* user_data, QVKTextReply reply),                            \
+        (context, site_utf8, user_data, reply))                                                                        \
+    X(79, website_data_remove, QVKWebsiteDataRemove, void,                                                             \
+        (QVKContext * context, const QVKWebsiteDataRemovalV1* removal, void* user_data, QVKTextReply reply),           \
+        (context, removal, user_data, reply))                                                                          \
+    X(80, cookies_export, QVKCookiesExport, void,                                                                      \
+        (QVKContext * context, const char* host_utf8, void* user_data, QVKTextReply reply),                            \
+        (context, host_utf8, user_data, reply))                                                                        \
+    X(81, cookies_replace, QVKCookiesReplace, void,                                                                    \
+        (QVKContext * context, const char* host_utf8, const char* cookies_utf8, void* user_data, QVKTextReply reply),  \
+        (context, host_utf8, cookies_utf8, user_data, reply))                                                          \
+    X(82, plenix_list_cookie_sites, QVKPlenixListCookieSites, void,                                                    \
+        (QVKContext * context, void* user_data, QVKTextReply reply), (context, user_data, reply))                      \
+    X(83, plenix_remove_site_cookies, QVKPlenixRemoveSiteCookies, void,                                                \
+        (QVKContext * context, const char* site_utf8, void* user_data, QVKTextReply reply),                            \
+        (context, site_utf8, user_data, reply))                                                                        \
+    X(84, plenix_import_passwords, QVKPlenixImportPasswords, void,                                                     \
+        (QVKContext * context, const char* file_path_utf8, void* user_data, QVKTextReply reply),                       \
+        (context, file_path_utf8, user_data, reply))                                                                   \
+    /* Plenix extensions */                                                                                            \
+    X(85, plenix_extension_action, QVKPlenixExtensionAction, void,                                                     \
+        (QVKContext * context, QVKPage * page, const char* extension_id_utf8, void* anchor_view, void* user_data,      \
+            QVKTextReply reply),                                                                                       \
+        (context, page, extension_id_utf8, anchor_view, user_data, reply))                                             \
+    X(86, plenix_dismiss_extension_popup, QVKPlenixDismissExtensionPopup, void, (QVKPage * page), (page))              \
+    X(87, plenix_page_pinch, QVKPlenixPagePinch, double,                                                               \
+        (QVKPage * page, QVKPlenixPinchPhase phase, double factor, double x, double y, void* user_data,                \
+            QVKPinchReply reply),                                                                                      \
+        (page, phase, factor, x, y, user_data, reply))                                                                 \
+    X(88, plenix_watch_links, QVKPlenixWatchLinks, void, (QVKPage * page, uint8_t watch), (page, watch))               \
+    X(89, plenix_load_link, QVKPlenixLoadLink, uint8_t, (QVKPage * source, QVKPage * target), (source, target))        \
+    X(90, plenix_load_dragged_link, QVKPlenixLoadDraggedLink, uint8_t,                                                 \
+        (QVKPage * source, QVKPage * target, uint64_t token), (source, target, token))                                 \
+    X(91, plenix_page_inspect, QVKPlenixPageInspect, QVKPlenixPageStatus, (QVKPage * page), (page))                    \
+    X(92, plenix_page_preview, QVKPlenixPagePreview, void, (QVKPage * page, void* user_data, QVKBytesReply reply),     \
+        (page, user_data, reply))                                                                                      \
+    X(93, plenix_cancel_pending_link, QVKPlenixCancelPendingLink, void, (QVKPage * page, uint64_t link_number),        \
+        (page, link_number))                                                                                           \
+    X(94, plenix_page_set_protected, QVKPlenixPageSetProtected, void, (QVKPage * page, uint8_t is_protected),          \
+        (page, is_protected))                                                                                          \
+    X(95, plenix_page_set_frozen, QVKPlenixPageSetFrozen, uint8_t, (QVKPage * page, uint8_t frozen), (page, frozen))   \
+    X(96, plenix_page_read_scroll, QVKPlenixPageReadScroll, void,                                                      \
+        (QVKPage * page, void* user_data, QVKScrollReply reply), (page, user_data, reply))                             \
+    X(97, plenix_page_restore_scroll, QVKPlenixPageRestoreScroll, void, (QVKPage * page, double x, double y),          \
+        (page, x, y))                                                                                                  \
+    X(98, plenix_extension_options, QVKPlenixExtensionOptions, void,                                                   \
+        (QVKContext * context, QVKPage * page, const char* extension_id_utf8, void* anchor_view, void* user_data,      \
+            QVKTextReply reply),                                                                                       \
+        (context, page, extension_id_utf8, anchor_view, user_data, reply))
 
 // The function table. A loaded table has every member set; one that failed
 // to load is all null. Members are nullable and every caller checks.
@@ -909,7 +918,7 @@ typedef struct QVKAPI {
 } QVKAPI;
 
 static_assert(sizeof(QVKAPI) == QVK_EXPORT_COUNT * sizeof(void (*)(void)), "QVKAPI holds the 99 members");
-#define QVK_API_MEMBER_OFFSET(index, member, export_name, result, parameters, arguments) \
+#define QVK_API_MEMBER_OFFSET(index, member, export_name, result, parameters, arguments)                               \
     static_assert(offsetof(QVKAPI, member) == (index) * sizeof(void (*)(void)), #member " sits at its index");
 QVK_EXPORTS(QVK_API_MEMBER_OFFSET)
 #undef QVK_API_MEMBER_OFFSET

@@ -65,15 +65,18 @@ public:
     };
     using Case = std::variant<UnsupportedSurface, OperationFailed, PrivateContext, HostPermissionWithholdingRequired>;
 
-    static ChromiumExtensionError unsupportedSurface(std::string message) {
-        return ChromiumExtensionError(UnsupportedSurface{std::move(message)});
+    static ChromiumExtensionError unsupportedSurface(std::string message)
+    {
+        return ChromiumExtensionError(UnsupportedSurface {std::move(message)});
     }
-    static ChromiumExtensionError operationFailed(std::string message) {
-        return ChromiumExtensionError(OperationFailed{std::move(message)});
+    static ChromiumExtensionError operationFailed(std::string message)
+    {
+        return ChromiumExtensionError(OperationFailed {std::move(message)});
     }
-    static ChromiumExtensionError privateContext() { return ChromiumExtensionError(PrivateContext{}); }
-    static ChromiumExtensionError hostPermissionWithholdingRequired() {
-        return ChromiumExtensionError(HostPermissionWithholdingRequired{});
+    static ChromiumExtensionError privateContext() { return ChromiumExtensionError(PrivateContext {}); }
+    static ChromiumExtensionError hostPermissionWithholdingRequired()
+    {
+        return ChromiumExtensionError(HostPermissionWithholdingRequired {});
     }
     // The framework's error text as the app sees it.
     static ChromiumExtensionError fromFramework(std::string_view text);
@@ -83,7 +86,10 @@ public:
     bool operator==(const ChromiumExtensionError&) const = default;
 
 private:
-    explicit ChromiumExtensionError(Case value) : m_value(std::move(value)) {}
+    explicit ChromiumExtensionError(Case value)
+        : m_value(std::move(value))
+    {
+    }
     Case m_value;
 };
 
@@ -97,22 +103,22 @@ std::string description(const ChromiumExtensionFailure& failure);
 enum class ChromiumExtensionSurface { action, options };
 
 void installedExtensions(ChromiumRuntime& runtime, ChromiumContext& context,
-                         ChromiumExtensionCompletion<std::vector<ChromiumExtension>> completion);
+    ChromiumExtensionCompletion<std::vector<ChromiumExtension>> completion);
 // `directoryURL` is an absolute file URL; completes with the new extension's id.
 void installUnpackedExtension(ChromiumRuntime& runtime, const std::string& directoryURL, ChromiumContext& context,
-                              ChromiumExtensionCompletion<std::string> completion);
+    ChromiumExtensionCompletion<std::string> completion);
 void setExtension(ChromiumRuntime& runtime, const std::string& id, bool enabled, ChromiumContext& context,
-                  ChromiumExtensionCompletion<void> completion);
+    ChromiumExtensionCompletion<void> completion);
 void removeExtension(ChromiumRuntime& runtime, const std::string& id, ChromiumContext& context,
-                     ChromiumExtensionCompletion<void> completion);
+    ChromiumExtensionCompletion<void> completion);
 // Grants or withholds the extension's access to an HTTP(S) site.
 void setExtension(ChromiumRuntime& runtime, const std::string& id, const std::string& siteURL, bool allowed,
-                  ChromiumContext& context, ChromiumExtensionCompletion<void> completion);
+    ChromiumContext& context, ChromiumExtensionCompletion<void> completion);
 // Opens the surface over `page`, anchored to a native view the call does not keep.
 void performExtensionAction(ChromiumRuntime& runtime, const std::string& id, ChromiumPage& page, void* anchorView,
-                            ChromiumExtensionSurface surface, ChromiumExtensionCompletion<void> completion);
+    ChromiumExtensionSurface surface, ChromiumExtensionCompletion<void> completion);
 void performExtensionAction(ChromiumRuntime& runtime, const std::string& id, ChromiumPage& page,
-                            ChromiumContext& context, ChromiumExtensionCompletion<void> completion);
+    ChromiumContext& context, ChromiumExtensionCompletion<void> completion);
 void dismissExtensionPopup(ChromiumRuntime& runtime, ChromiumPage& page);
 
 // --- Internal ---

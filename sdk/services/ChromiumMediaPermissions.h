@@ -24,9 +24,7 @@ public:
     // Null for a record this request cannot be built from (short, or an
     // origin that is missing or does not parse).
     static std::shared_ptr<ChromiumMediaPermissionRequest> make(ChromiumRuntime& runtime,
-                                                                std::shared_ptr<ChromiumPage> page,
-                                                                QVKRequest* handle,
-                                                                const QVKMediaPermissionRequestV1& record);
+        std::shared_ptr<ChromiumPage> page, QVKRequest* handle, const QVKMediaPermissionRequestV1& record);
 
     const std::uint64_t id;
     const ChromiumMediaPermissionKinds kinds;
@@ -62,7 +60,7 @@ public:
     void prepareSystemAccess(ChromiumMediaPermissionKinds kind, std::function<void(bool granted)> completion);
 
     ChromiumMediaPermissionRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                                   const QVKMediaPermissionRequestV1& record);
+        const QVKMediaPermissionRequestV1& record);
 
 private:
     bool decide(std::uint8_t code);

@@ -25,9 +25,7 @@ public:
     static std::optional<Kind> makeKind(std::uint32_t code);
     // Null for a record this request cannot be built from.
     static std::shared_ptr<ChromiumJavaScriptDialogRequest> make(ChromiumRuntime& runtime,
-                                                                 std::shared_ptr<ChromiumPage> page,
-                                                                 QVKRequest* handle,
-                                                                 const QVKJavaScriptDialogRequestV1& record);
+        std::shared_ptr<ChromiumPage> page, QVKRequest* handle, const QVKJavaScriptDialogRequestV1& record);
 
     const std::uint64_t id;
     const Kind kind;
@@ -45,7 +43,7 @@ public:
     bool cancel();
 
     ChromiumJavaScriptDialogRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                                    const QVKJavaScriptDialogRequestV1& record, Kind kind);
+        const QVKJavaScriptDialogRequestV1& record, Kind kind);
 
 private:
     bool resolve(bool accept, const std::optional<std::string>& promptText);
@@ -54,7 +52,7 @@ private:
 class ChromiumHTTPAuthRequest final : public ChromiumPendingRequest {
 public:
     static std::shared_ptr<ChromiumHTTPAuthRequest> make(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page,
-                                                         QVKRequest* handle, const QVKHTTPAuthRequestV1& record);
+        QVKRequest* handle, const QVKHTTPAuthRequestV1& record);
 
     const std::uint64_t id;
     // Absent when the framework gave none or it does not parse.
@@ -76,7 +74,7 @@ public:
     bool cancel();
 
     ChromiumHTTPAuthRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                            const QVKHTTPAuthRequestV1& record);
+        const QVKHTTPAuthRequestV1& record);
 };
 
 class ChromiumFileChooserRequest final : public ChromiumPendingRequest {
@@ -84,8 +82,7 @@ public:
     enum class Mode { open, openMultiple, uploadFolder, openDirectory, save };
     static std::optional<Mode> makeMode(std::uint32_t code);
     static std::shared_ptr<ChromiumFileChooserRequest> make(ChromiumRuntime& runtime,
-                                                            std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                                                            const QVKFileChooserRequestV1& record);
+        std::shared_ptr<ChromiumPage> page, QVKRequest* handle, const QVKFileChooserRequestV1& record);
 
     const std::uint64_t id;
     const Mode mode;
@@ -105,15 +102,13 @@ public:
     bool cancel();
 
     ChromiumFileChooserRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                               const QVKFileChooserRequestV1& record, Mode mode);
+        const QVKFileChooserRequestV1& record, Mode mode);
 };
 
 class ChromiumExternalProtocolRequest final : public ChromiumPendingRequest {
 public:
     static std::shared_ptr<ChromiumExternalProtocolRequest> make(ChromiumRuntime& runtime,
-                                                                 std::shared_ptr<ChromiumPage> page,
-                                                                 QVKRequest* handle,
-                                                                 const QVKExternalProtocolRequestV1& record);
+        std::shared_ptr<ChromiumPage> page, QVKRequest* handle, const QVKExternalProtocolRequestV1& record);
 
     const std::uint64_t id;
     const std::string targetURL;
@@ -130,7 +125,7 @@ public:
     bool deny();
 
     ChromiumExternalProtocolRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                                    const QVKExternalProtocolRequestV1& record, std::string targetURL);
+        const QVKExternalProtocolRequestV1& record, std::string targetURL);
 
 private:
     bool resolve(bool open);
@@ -164,9 +159,7 @@ public:
     static constexpr std::size_t maximumChoices = 64;
 
     static std::shared_ptr<ChromiumClientCertificateRequest> make(ChromiumRuntime& runtime,
-                                                                  std::shared_ptr<ChromiumPage> page,
-                                                                  QVKRequest* handle,
-                                                                  const QVKClientCertificateRequestV1& record);
+        std::shared_ptr<ChromiumPage> page, QVKRequest* handle, const QVKClientCertificateRequestV1& record);
 
     const std::uint64_t id;
     const std::string challengerOrigin;
@@ -182,8 +175,8 @@ public:
     bool cancel();
 
     ChromiumClientCertificateRequest(ChromiumRuntime& runtime, std::shared_ptr<ChromiumPage> page, QVKRequest* handle,
-                                     const QVKClientCertificateRequestV1& record, Context context,
-                                     std::vector<ChromiumClientCertificateChoice> choices);
+        const QVKClientCertificateRequestV1& record, Context context,
+        std::vector<ChromiumClientCertificateChoice> choices);
 };
 
 } // namespace plenix::sdk

@@ -34,44 +34,57 @@ struct ChromiumWebsiteDataCategories {
     static constexpr ChromiumWebsiteDataCategories cache() { return {2}; }
 
     constexpr ChromiumWebsiteDataCategories() = default;
-    constexpr ChromiumWebsiteDataCategories(std::uint32_t raw) : rawValue(raw) {}
-    constexpr ChromiumWebsiteDataCategories(std::initializer_list<ChromiumWebsiteDataCategories> members) {
-        for (const auto member : members) rawValue |= member.rawValue;
+    constexpr ChromiumWebsiteDataCategories(std::uint32_t raw)
+        : rawValue(raw)
+    {
+    }
+    constexpr ChromiumWebsiteDataCategories(std::initializer_list<ChromiumWebsiteDataCategories> members)
+    {
+        for (const auto member : members)
+            rawValue |= member.rawValue;
     }
 
     constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr bool contains(ChromiumWebsiteDataCategories member) const {
+    constexpr bool contains(ChromiumWebsiteDataCategories member) const
+    {
         return (rawValue & member.rawValue) == member.rawValue;
     }
     constexpr bool isSubset(ChromiumWebsiteDataCategories other) const { return (rawValue & ~other.rawValue) == 0; }
     constexpr bool isDisjoint(ChromiumWebsiteDataCategories other) const { return (rawValue & other.rawValue) == 0; }
-    constexpr ChromiumWebsiteDataCategories subtracting(ChromiumWebsiteDataCategories other) const {
+    constexpr ChromiumWebsiteDataCategories subtracting(ChromiumWebsiteDataCategories other) const
+    {
         return {rawValue & ~other.rawValue};
     }
     // Whether any of the member's bits was missing.
-    constexpr bool insert(ChromiumWebsiteDataCategories member) {
+    constexpr bool insert(ChromiumWebsiteDataCategories member)
+    {
         const bool missing = !contains(member);
         rawValue |= member.rawValue;
         return missing;
     }
     // The member's bits that were present; nothing when none was.
-    constexpr std::optional<ChromiumWebsiteDataCategories> remove(ChromiumWebsiteDataCategories member) {
+    constexpr std::optional<ChromiumWebsiteDataCategories> remove(ChromiumWebsiteDataCategories member)
+    {
         const std::uint32_t present = rawValue & member.rawValue;
         rawValue &= ~member.rawValue;
-        if (present == 0) return std::nullopt;
-        return ChromiumWebsiteDataCategories{present};
+        if (present == 0)
+            return std::nullopt;
+        return ChromiumWebsiteDataCategories {present};
     }
 
     friend constexpr ChromiumWebsiteDataCategories operator|(ChromiumWebsiteDataCategories a,
-                                                             ChromiumWebsiteDataCategories b) {
+        ChromiumWebsiteDataCategories b)
+    {
         return {a.rawValue | b.rawValue};
     }
     friend constexpr ChromiumWebsiteDataCategories operator&(ChromiumWebsiteDataCategories a,
-                                                             ChromiumWebsiteDataCategories b) {
+        ChromiumWebsiteDataCategories b)
+    {
         return {a.rawValue & b.rawValue};
     }
     friend constexpr ChromiumWebsiteDataCategories operator^(ChromiumWebsiteDataCategories a,
-                                                             ChromiumWebsiteDataCategories b) {
+        ChromiumWebsiteDataCategories b)
+    {
         return {a.rawValue ^ b.rawValue};
     }
     bool operator==(const ChromiumWebsiteDataCategories&) const = default;
@@ -141,19 +154,19 @@ using ChromiumDataCompletion = std::function<void(std::expected<T, ChromiumDataF
 void websiteDataSites(ChromiumContext& context, ChromiumCompletion<std::vector<std::string>> completion);
 // No domain means every domain; no start time means all time.
 void removeWebsiteData(ChromiumContext& context, ChromiumWebsiteDataCategories categories,
-                       const std::optional<std::string>& domain, const std::optional<ChromiumTime>& modifiedSince,
-                       ChromiumCompletion<void> completion);
+    const std::optional<std::string>& domain, const std::optional<ChromiumTime>& modifiedSince,
+    ChromiumCompletion<void> completion);
 // Site data and cache of one site, of all time.
 void removeWebsiteData(ChromiumContext& context, const std::string& site, ChromiumCompletion<void> completion);
 void clearCache(ChromiumContext& context, ChromiumCompletion<void> completion);
 // `fileURL` names a local CSV file; the framework reads and judges it.
 void importPasswords(ChromiumContext& context, const std::string& fileURL,
-                     ChromiumDataCompletion<ChromiumPasswordImportCounts> completion);
+    ChromiumDataCompletion<ChromiumPasswordImportCounts> completion);
 
 void cookies(ChromiumContext& context, const std::string& httpsHost,
-             ChromiumCompletion<ChromiumCookieSnapshot> completion);
+    ChromiumCompletion<ChromiumCookieSnapshot> completion);
 void replaceCookies(ChromiumContext& context, const std::vector<ChromiumCookie>& cookies, const std::string& httpsHost,
-                    ChromiumCompletion<ChromiumCookieReplacement> completion);
+    ChromiumCompletion<ChromiumCookieReplacement> completion);
 // Sorted by site; decoded off the main thread.
 void listCookieSites(ChromiumContext& context, ChromiumDataCompletion<std::vector<ChromiumCookieSite>> completion);
 void removeCookies(ChromiumContext& context, const ChromiumCookieSite& site, ChromiumCompletion<void> completion);

@@ -40,11 +40,11 @@ namespace {
 
 namespace fixture = library::testing;
 
-constexpr QRgb red = qRgb(0xe0, 0x20, 0x20);   // "Crimson Harbour", in view at the start
-constexpr QRgb green = qRgb(0x20, 0xb0, 0x40); // "Teal Meadow", far off screen at the start
-constexpr QRgb purple = qRgb(0x90, 0x30, 0xc0); // the page of the typed address
-constexpr QRgb amber = qRgb(0xe0, 0xa0, 0x20);  // where the green frame goes before its Back
-constexpr QRgb cover = qRgb(0xff, 0x00, 0xff);  // a window of another program over the browser
+constexpr QRgb red = qRgb(0xe0, 0x20, 0x20);           // "Crimson Harbour", in view at the start
+constexpr QRgb green = qRgb(0x20, 0xb0, 0x40);         // "Teal Meadow", far off screen at the start
+constexpr QRgb purple = qRgb(0x90, 0x30, 0xc0);        // the page of the typed address
+constexpr QRgb amber = qRgb(0xe0, 0xa0, 0x20);         // where the green frame goes before its Back
+constexpr QRgb cover = qRgb(0xff, 0x00, 0xff);         // a window of another program over the browser
 constexpr QRgb pictureColour = qRgb(0x10, 0x60, 0xa0); // the dropped image file
 
 // Presses the keys of X key symbol names together, then lets them go in the reverse order.
@@ -115,13 +115,13 @@ struct Session {
     std::unique_ptr<TypingPages> pages;
     std::unique_ptr<QProcess> process;
     QString output;
-    QRect window; // the browser window's content, below its menu bar
-    QStringList rail; // the rail's list before quitting
-    QStringList outside; // sockets toward other hosts seen so far
-    std::string privateToken; // what the private window's page stored, if it ran
+    QRect window;                        // the browser window's content, below its menu bar
+    QStringList rail;                    // the rail's list before quitting
+    QStringList outside;                 // sockets toward other hosts seen so far
+    std::string privateToken;            // what the private window's page stored, if it ran
     std::unique_ptr<ThreadedSite> tools; // the pages of the start with the test switches
-    qsizetype toolsFrom = 0; // where that start's output begins
-    QRect cameraPage; // where the camera page shows on the board
+    qsizetype toolsFrom = 0;             // where that start's output begins
+    QRect cameraPage;                    // where the camera page shows on the board
 };
 
 Session& session()
@@ -149,7 +149,8 @@ protected:
             fs::create_directories(shared.root / "telemetry");
             shared.launcher = makeTestBundle(shared.root, CLIENT_LIBRARY);
             shared.pages = std::make_unique<TypingPages>();
-            writeTabs(shared.root / "library", {{shared.pages->address(red), {80, 40}}, {shared.pages->address(green), {4200, 2600}}},
+            writeTabs(shared.root / "library",
+                {{shared.pages->address(red), {80, 40}}, {shared.pages->address(green), {4200, 2600}}},
                 {"Crimson Harbour", "Teal Meadow"});
         }
         m_root = shared.root;
@@ -196,20 +197,27 @@ protected:
         session().process = std::make_unique<QProcess>();
         start(process(), switches);
         std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process(), [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process(), [&] { return (window = browserWindow()).has_value(); }))
+            << m_output.toStdString();
         session().window = m_window = *window;
         m_area = m_window.intersected(application().primaryScreen()->geometry());
     }
-    void shot(const char* row) { save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), (std::string("e2e-") + row).c_str()); }
+    void shot(const char* row)
+    {
+        save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), (std::string("e2e-") + row).c_str());
+    }
     // The board above the bookmarks dock, whose tiles show pictures of the bookmarked pages.
     QRect board() const { return m_area.adjusted(0, 0, 0, -64); }
     ColourArea where(QRgb colour) { return colourArea(grabScreen(), board(), colour); }
     bool shows(QRgb colour, std::chrono::seconds within = std::chrono::seconds(30))
     {
-        return waitFor(process(), [&] {
+        return waitFor(
+            process(),
+            [&] {
             const ColourArea found = where(colour);
             return found.fillsBox() && found.box.width() > 60 && found.box.height() > 40;
-        }, within);
+            },
+            within);
     }
     // The host's output so far, kept in the artifacts: a row the watchdog ends tells no more.
     void keepLog() const
@@ -222,7 +230,8 @@ protected:
     // The frame of the last visited tab the window logged as shown; 0 for none.
     int shownVisit() const
     {
-        static const QRegularExpression line(QStringLiteral("The window shows the visited tab of frame (\\d+) on plenix"));
+        static const QRegularExpression line(
+            QStringLiteral("The window shows the visited tab of frame (\\d+) on plenix"));
         int frame = 0;
         for (auto found = line.globalMatch(m_output); found.hasNext();)
             frame = found.next().captured(1).toInt();
@@ -242,7 +251,9 @@ protected:
     {
         std::optional<int> resting;
         auto since = std::chrono::steady_clock::now();
-        waitFor(process(), [&] {
+        waitFor(
+            process(),
+            [&] {
             const auto now = percentAfter(from);
             if (now != resting) {
                 resting = now;
@@ -250,21 +261,25 @@ protected:
                 return false;
             }
             return resting && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(600);
-        }, std::chrono::seconds(20));
+            },
+            std::chrono::seconds(20));
         return resting;
     }
     // The header the window last placed right above a page shown at `page`, on the screen.
     std::optional<std::pair<int, QRect>> headerAbove(const QRect& page, qsizetype from = 0) const
     {
-        static const QRegularExpression line(R"re(Frame header (\d+)(?: revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
+        static const QRegularExpression line(
+            R"re(Frame header (\d+)(?: revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
         std::map<int, QRect> last;
         for (auto found = line.globalMatch(m_output.mid(from)); found.hasNext();) {
             const auto match = found.next();
             last[match.captured(1).toInt()] = QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                match.captured(4).toInt(), match.captured(5).toInt()).translated(origin());
+                match.captured(4).toInt(), match.captured(5).toInt())
+                                                  .translated(origin());
         }
         for (const auto& [id, header] : last)
-            if (std::abs(header.bottom() - page.top()) < 24 && header.left() < page.center().x() && header.right() > page.center().x())
+            if (std::abs(header.bottom() - page.top()) < 24 && header.left() < page.center().x()
+                && header.right() > page.center().x())
                 return std::pair {id, header};
         return std::nullopt;
     }
@@ -284,10 +299,13 @@ protected:
         QThread::msleep(300);
         if (!xtestMove(header->second.left() + 60, header->second.center().y()))
             return false;
-        if (!waitFor(process(), [&] {
-                const qsizetype at = m_output.lastIndexOf(marker + " ");
-                return at >= from && m_output.mid(at + marker.size(), 10).startsWith(" revealed");
-            }, std::chrono::seconds(20)))
+        if (!waitFor(
+                process(),
+                [&] {
+            const qsizetype at = m_output.lastIndexOf(marker + " ");
+            return at >= from && m_output.mid(at + marker.size(), 10).startsWith(" revealed");
+                },
+                std::chrono::seconds(20)))
             return false;
         const QRect revealed = loggedRect(m_output.mid(from), marker)->translated(origin());
         // The focus control is the toolbar's third, 175 points from the header's trailing end.
@@ -313,14 +331,16 @@ protected:
         const qsizetype from = mark();
         if (!xtestClick(m_window.left() + 20, m_window.top() - windowMenuBarHeight / 2))
             return false;
-        if (!waitFor(process(), [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; }))
+        if (!waitFor(process(),
+                [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; }))
             return false;
         for (const QString& next : before + QStringList {title}) {
             const qsizetype at = mark();
             if (!strokes({{"Right"}}))
                 return false;
             const QString opened = QStringLiteral("The menu \"%1\" lists ").arg(next);
-            if (!waitFor(process(), [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
+            if (!waitFor(
+                    process(), [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
                 return false;
         }
         return true;
@@ -340,19 +360,23 @@ protected:
         for (int attempt = 0; attempt < 3 && barPhase() != QLatin1String("hidden"); ++attempt) {
             if (!strokes({{"Escape"}}))
                 return false;
-            waitFor(process(), [&] { return barPhase() == QLatin1String("hidden"); }, std::chrono::seconds(10));
+            waitFor(
+                process(), [&] { return barPhase() == QLatin1String("hidden"); }, std::chrono::seconds(10));
         }
         return barPhase() == QLatin1String("hidden");
     }
     // How many bookmarks the dock last said it shows, and where, on the screen; -1 before it said.
     std::pair<int, QRect> dockTiles() const
     {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        static const QRegularExpression line(
+            R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
         std::pair<int, QRect> last {-1, {}};
         for (auto found = line.globalMatch(m_output); found.hasNext();) {
             const auto match = found.next();
-            last = {match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                match.captured(4).toInt(), match.captured(5).toInt()).translated(m_window.topLeft())};
+            last = {match.captured(1).toInt(),
+                QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                    match.captured(5).toInt())
+                    .translated(m_window.topLeft())};
         }
         return last;
     }
@@ -365,12 +389,14 @@ protected:
         const qsizetype from = mark();
         return clickUntil(tile, [&] {
             const ColourArea shown = where(green);
-            return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
+            return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox()
+                && shown.box.contains(m_area.center());
         });
     }
     // Hovers `at` and clicks it until `done` holds, three times at most: a click lost under load
     // is repeated, as a user would.
-    bool clickUntil(QPoint at, const std::function<bool()>& done, std::chrono::milliseconds hover = std::chrono::milliseconds(300))
+    bool clickUntil(QPoint at, const std::function<bool()>& done,
+        std::chrono::milliseconds hover = std::chrono::milliseconds(300))
     {
         for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
             if (!xtestMove(at.x(), at.y()))
@@ -388,9 +414,12 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestClick(field.x(), field.y()) || !xtestType(text))
                 return false;
-            if (waitFor(process(), [&] { return pages().typed(text); }, std::chrono::seconds(12)))
+            if (waitFor(
+                    process(), [&] { return pages().typed(text); }, std::chrono::seconds(12)))
                 return true;
-            if (!pages().typedNothing() && waitFor(process(), [&] { return pages().typed(text); }, std::chrono::seconds(12)))
+            if (!pages().typedNothing()
+                && waitFor(
+                    process(), [&] { return pages().typed(text); }, std::chrono::seconds(12)))
                 return true;
         }
         return false;
@@ -422,7 +451,8 @@ protected:
         std::optional<QRect> found;
         for (auto match = line.globalMatch(m_output.mid(from)); match.hasNext();) {
             const auto next = match.next();
-            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
+            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(),
+                next.captured(4).toInt());
         }
         return found;
     }
@@ -430,7 +460,8 @@ protected:
     std::optional<ColourArea> pageOf(QRgb colour, int width = 200)
     {
         ColourArea page;
-        if (!waitFor(process(), [&] { return (page = where(colour)).fillsBox() && page.box.width() > width; },
+        if (!waitFor(
+                process(), [&] { return (page = where(colour)).fillsBox() && page.box.width() > width; },
                 std::chrono::seconds(40)))
             return std::nullopt;
         return page;
@@ -438,9 +469,11 @@ protected:
     // The last line of the downloads panel about the row of report.bin, past `from`.
     QRegularExpressionMatch reportRow(qsizetype from) const
     {
-        static const QRegularExpression row(QStringLiteral(
-            "The downloads panel is at (\\d+),(\\d+) (\\d+)x(\\d+); row \"report.bin\" at (\\d+),(\\d+) (\\d+)x(\\d+) reads \"([^\"]*)\" "
-            "filled (\\d+)(?:, downloads.row.open at (\\d+),(\\d+) (\\d+)x(\\d+))?(?:, downloads.row.reveal at (\\d+),(\\d+) (\\d+)x(\\d+))?"));
+        static const QRegularExpression row(
+            QStringLiteral("The downloads panel is at (\\d+),(\\d+) (\\d+)x(\\d+); row \"report.bin\" at (\\d+),(\\d+) "
+                           "(\\d+)x(\\d+) reads \"([^\"]*)\" "
+                           "filled (\\d+)(?:, downloads.row.open at (\\d+),(\\d+) (\\d+)x(\\d+))?(?:, "
+                           "downloads.row.reveal at (\\d+),(\\d+) (\\d+)x(\\d+))?"));
         QRegularExpressionMatch last;
         for (auto found = row.globalMatch(m_output.mid(from)); found.hasNext();)
             last = found.next();
@@ -449,13 +482,16 @@ protected:
     // The centre on the screen of the window-content rectangle captured from `first` on.
     QPoint onScreen(const QRegularExpressionMatch& match, int first) const
     {
-        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt(),
-            match.captured(first + 3).toInt()).center() + m_window.topLeft();
+        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+                   match.captured(first + 2).toInt(), match.captured(first + 3).toInt())
+                   .center()
+            + m_window.topLeft();
     }
     // Clicks the downloads button until the panel opens.
     bool openDownloadsPanel()
     {
-        static const QRegularExpression placedButton(QStringLiteral("The downloads button is at (-?\\d+),(-?\\d+) 36x36"));
+        static const QRegularExpression placedButton(
+            QStringLiteral("The downloads button is at (-?\\d+),(-?\\d+) 36x36"));
         QRegularExpressionMatch at;
         for (auto found = placedButton.globalMatch(m_output.mid(session().toolsFrom)); found.hasNext();)
             at = found.next();
@@ -463,8 +499,10 @@ protected:
             return false;
         const QPoint button = QPoint(at.captured(1).toInt() + 18, at.captured(2).toInt() + 18) + m_window.topLeft();
         const qsizetype from = mark();
-        return clickUntil(button, [&] { return m_output.indexOf(QStringLiteral("The downloads panel opens\n"), from) >= 0; });
-    }};
+        return clickUntil(button,
+            [&] { return m_output.indexOf(QStringLiteral("The downloads panel opens\n"), from) >= 0; });
+    }
+};
 
 TEST_F(Subsystems, Row01aABundleWithoutItsClientLibraryShowsTheLaunchFailure)
 {
@@ -475,12 +513,16 @@ TEST_F(Subsystems, Row01aABundleWithoutItsClientLibraryShowsTheLaunchFailure)
     QProcess failing;
     ASSERT_TRUE(startTestBundle(failing, launcher, root, testBundleEnvironment(root)));
     std::optional<QRect> shown;
-    ASSERT_TRUE(waitFor(failing, [&] {
+    ASSERT_TRUE(waitFor(
+        failing,
+        [&] {
         for (const QRect& window : viewableWindows())
             if (window.width() < 1000 && window.width() > 200)
                 shown = window;
         return shown.has_value();
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     // The launcher itself shows the failure: it started no engine.
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(failing.processId()) + "/exe").filename(), "PlenixChromium");
     EXPECT_TRUE(namedWindows().contains("\"Plenix\"")) << namedWindows().toStdString();
@@ -503,10 +545,13 @@ TEST_F(Subsystems, Row01bASecondLaunchBringsTheRunningWindowForward)
     CoverWindow other;
     other.setGeometry(application().primaryScreen()->geometry());
     other.show();
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         QCoreApplication::processEvents();
         return where(red).box.isEmpty() && where(cover).fillsBox();
-    }, std::chrono::seconds(20)));
+        },
+        std::chrono::seconds(20)));
 
     // The second launch on the same profile ends at once, and the running window comes forward.
     QProcess second;
@@ -517,10 +562,13 @@ TEST_F(Subsystems, Row01bASecondLaunchBringsTheRunningWindowForward)
     ASSERT_TRUE(second.waitForFinished(30000)) << QString::fromUtf8(second.readAll()).toStdString();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << QString::fromUtf8(second.readAll()).toStdString();
-    const bool forward = waitFor(process(), [&] {
+    const bool forward = waitFor(
+        process(),
+        [&] {
         QCoreApplication::processEvents();
         return where(red).fillsBox();
-    }, std::chrono::seconds(20));
+        },
+        std::chrono::seconds(20));
     shot("01-second-launch");
     EXPECT_TRUE(forward) << m_output.toStdString();
     EXPECT_TRUE(process().state() == QProcess::Running) << "one browser for the profile";
@@ -550,14 +598,21 @@ TEST_F(Subsystems, Row17CtrlLFindsAnOpenTabByAFuzzyMatchOfItsTitleAndReturnSwitc
     // The bar opens on the chosen frame's address; scattered letters of "Teal Meadow", in order,
     // replace it.
     ASSERT_TRUE(strokes({{"a", "Control_L"}, {"t"}, {"m"}, {"d"}, {"w"}}));
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const auto sections = listedRows(m_output);
         return !sections.empty() && sections.front().first == QStringLiteral("Open tabs")
-            && sections.front().second.value(0) == QStringLiteral("commandBar.frame.%1*").arg(QLatin1String(fixture::frame2));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+            && sections.front().second.value(0)
+            == QStringLiteral("commandBar.frame.%1*").arg(QLatin1String(fixture::frame2));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     shot("17-fuzzy-match");
     ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(40))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(40)))
+        << m_output.toStdString();
     EXPECT_TRUE(shows(green)) << m_output.toStdString();
 }
 
@@ -579,10 +634,14 @@ TEST_F(Subsystems, Row22ZoomInChangesTheBoardsScale)
     ASSERT_TRUE(zoomed) << m_output.toStdString();
     EXPECT_NEAR(*zoomed, *start * 1.25, 1) << m_output.toStdString();
     // The board is drawn at the new scale.
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const ColourArea shown = where(green);
         return shown.fillsBox() && std::abs(shown.box.width() - widthBefore * 1.25) < 12;
-    }, std::chrono::seconds(15))) << widthBefore << " " << where(green).box.width();
+        },
+        std::chrono::seconds(15)))
+        << widthBefore << " " << where(green).box.width();
     shot("22-zoomed-in");
 }
 
@@ -599,8 +658,10 @@ TEST_F(Subsystems, Row19HeaderBackButtonReturnsTheFrameToItsEarlierPage)
         ASSERT_TRUE(restingPercent(from)) << m_output.toStdString();
     }
     ColourArea page;
-    ASSERT_TRUE(waitFor(process(), [&] { return (page = where(green)).fillsBox() && page.box.width() > 500; },
-        std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return (page = where(green)).fillsBox() && page.box.width() > 500; },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     // The green frame shows another address, typed into its location.
     const int opening = editLocationAfterClick(process(), headerBand(page), page.box.center(), pages().address(green));
     keepLog();
@@ -616,14 +677,19 @@ TEST_F(Subsystems, Row19HeaderBackButtonReturnsTheFrameToItsEarlierPage)
     // The header, revealed under the pointer, offers Back: the frame shows the green page again.
     page = where(amber);
     std::optional<std::pair<int, QRect>> header;
-    ASSERT_TRUE(waitFor(process(), [&] { return (header = headerAbove(page.box)).has_value(); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return (header = headerAbove(page.box)).has_value(); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     const QString marker = QStringLiteral("Frame header %1").arg(header->first);
     ASSERT_TRUE(xtestMove(header->second.left() + 60, header->second.center().y()));
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const qsizetype at = m_output.lastIndexOf(marker + " ");
         return at >= 0 && m_output.mid(at + marker.size(), 10).startsWith(" revealed");
-    }, std::chrono::seconds(10))) << m_output.toStdString();
+        },
+        std::chrono::seconds(10)))
+        << m_output.toStdString();
     const QRect revealed = loggedRect(m_output, marker)->translated(origin());
     keepLog();
     // Back is the toolbar's first control, 175 points from the header's trailing end.
@@ -637,10 +703,13 @@ TEST_F(Subsystems, Row19HeaderBackButtonReturnsTheFrameToItsEarlierPage)
     }
     EXPECT_TRUE(shows(green, std::chrono::seconds(5))) << m_output.toStdString();
     // The amber page no longer fills a frame (its field's focus ring may share its hue).
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const ColourArea shown = where(amber);
         return !shown.fillsBox() || shown.box.width() < 60;
-    }, std::chrono::seconds(5)));
+        },
+        std::chrono::seconds(5)));
 }
 
 // The revealed header's focus control enters focus mode, where the pointer at the leading edge
@@ -654,10 +723,14 @@ TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
     const bool focused = enterFocusMode(page.box, 0);
     keepLog();
     ASSERT_TRUE(focused) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const ColourArea shown = where(green);
         return shown.fillsBox() && shown.box.width() > m_area.width() - 80;
-    }, std::chrono::seconds(15))) << m_output.toStdString();
+        },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
 
     // The pointer at the leading edge reveals the rail, listing the three tabs.
     const qsizetype from = mark();
@@ -666,7 +739,8 @@ TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
         ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.center().y()));
         QThread::msleep(200);
         ASSERT_TRUE(xtestMove(m_window.left() + 4 + attempt, m_window.center().y()));
-        railShown = waitFor(process(), [&] { return m_output.indexOf("The tab rail is revealed in focus mode", from) >= 0; },
+        railShown = waitFor(
+            process(), [&] { return m_output.indexOf("The tab rail is revealed in focus mode", from) >= 0; },
             std::chrono::seconds(8));
     }
     ASSERT_TRUE(railShown) << m_output.toStdString();
@@ -677,7 +751,8 @@ TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
     // Shift+Escape returns to the plenix.
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.center().y()));
     ASSERT_TRUE(strokes({{"Escape", "Shift_L"}}));
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(20)))
         << m_output.toStdString();
 }
 
@@ -693,8 +768,10 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
         ASSERT_TRUE(restingPercent(from)) << m_output.toStdString();
     }
     ColourArea page;
-    ASSERT_TRUE(waitFor(process(), [&] { return (page = where(green)).fillsBox() && page.box.width() < m_area.width() / 2; },
-        std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return (page = where(green)).fillsBox() && page.box.width() < m_area.width() / 2; },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     const int before = std::max(dockTiles().first, 0);
     // The green frame is the target, chosen by its header band; Ctrl+D bookmarks its page.
     const qsizetype from = mark();
@@ -703,7 +780,8 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
         ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
         QThread::msleep(300);
         ASSERT_TRUE(xtestChord("Control_L", "d"));
-        flying = waitFor(process(), [&] { return m_output.indexOf("The bookmark addition is flying", from) >= 0; },
+        flying = waitFor(
+            process(), [&] { return m_output.indexOf("The bookmark addition is flying", from) >= 0; },
             std::chrono::seconds(10));
     }
     ASSERT_TRUE(flying) << m_output.toStdString();
@@ -711,7 +789,9 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     shot("26-bookmark-flying");
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The bookmark addition is landed", from) >= 0; }))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return dockTiles().first == before + 1; }, std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return dockTiles().first == before + 1; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     shot("26-bookmark-landed");
 }
 
@@ -720,12 +800,15 @@ TEST_F(Subsystems, Row26bTheNewTileOpensTheBookmarkedPage)
     requireBundle();
     // The bookmarked tab left the rail for the dock; its tile, the dock's last, shows the green
     // page: the camera travels to it and it fills the middle of the window.
-    ASSERT_TRUE(waitFor(process(), [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(10))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(10)))
+        << m_output.toStdString();
     // Away from the page first, so that the camera has somewhere to go.
     ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "1"));
-    ASSERT_TRUE(waitFor(process(), [&] { return !where(green).box.contains(m_area.center()); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return !where(green).box.contains(m_area.center()); }, std::chrono::seconds(15)));
     // The tile plays its arrival for a second and a half.
     QThread::msleep(1600);
     EXPECT_TRUE(openGreenFromTheDock()) << m_output.toStdString();
@@ -742,7 +825,9 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         ASSERT_TRUE(xtestChord("Control_L", "comma"));
-        opened = waitFor(process(), [&] { return m_output.indexOf("The settings window shows ", from) >= 0; }, std::chrono::seconds(8));
+        opened = waitFor(
+            process(), [&] { return m_output.indexOf("The settings window shows ", from) >= 0; },
+            std::chrono::seconds(8));
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     QThread::msleep(500);
@@ -750,9 +835,10 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
     // Escape presses its Done.
     const qsizetype shown = mark();
     ASSERT_TRUE(strokes({{"Escape"}}));
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The settings window is closed", shown) >= 0; },
-        std::chrono::seconds(10))) << m_output.toStdString();
-
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The settings window is closed", shown) >= 0; },
+        std::chrono::seconds(10)))
+        << m_output.toStdString();
 }
 
 // Ctrl+Shift+E opens the content blocker's popup over the chosen page.
@@ -760,8 +846,8 @@ TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
     // From a known state: no bar open, the window holding the keys, the pointer on the page,
-    // the green frame chosen by a click on it. Each attempt starts there again, so input an earlier attempt lost or sent
-    // elsewhere (a bar opened instead) is undone first.
+    // the green frame chosen by a click on it. Each attempt starts there again, so input an earlier attempt lost or
+    // sent elsewhere (a bar opened instead) is undone first.
     const qsizetype from = mark();
     const auto popupShown = [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; };
     bool opened = false;
@@ -793,14 +879,17 @@ TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
         if (barPhase() != QLatin1String("hidden"))
             continue;
         ASSERT_TRUE(chord({"Control_L", "Shift_L", "e"}));
-        opened = waitFor(process(), [&] { return popupShown() || barPhase() != QLatin1String("hidden"); },
-            std::chrono::seconds(8)) && popupShown();
+        opened = waitFor(
+                     process(), [&] { return popupShown() || barPhase() != QLatin1String("hidden"); },
+                     std::chrono::seconds(8))
+            && popupShown();
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     // It names the filter package and what it blocked on this page.
     const qsizetype popup = m_output.indexOf("The content blocker's popup at ", from);
     const QString reads = m_output.mid(popup).section('\n', 0, 0).section(" reads ", 1);
-    EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page")) << reads.toStdString();
+    EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page"))
+        << reads.toStdString();
     EXPECT_EQ(barPhase(), QLatin1String("hidden")) << m_output.mid(from).toStdString();
     QThread::msleep(500);
     shot("37-content-blocker");
@@ -841,14 +930,20 @@ TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
     const QPoint create = createButton(panel, 1);
     ASSERT_TRUE(xtestMove(create.x(), create.y()));
     const qsizetype from = mark();
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         // Under load the panel may still be growing when the click lands.
         xtestClick(create.x(), create.y());
-        return waitFor(process(), [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", from) >= 0; },
+        return waitFor(
+            process(), [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", from) >= 0; },
             std::chrono::seconds(5));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
     const auto sheet = loggedSheet(m_output, "plenix.create.sheet");
-    ASSERT_TRUE(sheet.count("plenix.create.emoji") && sheet.count("plenix.create.theme") && sheet.count("plenix.create.confirm"))
+    ASSERT_TRUE(sheet.count("plenix.create.emoji") && sheet.count("plenix.create.theme")
+        && sheet.count("plenix.create.confirm"))
         << m_output.toStdString();
 
     // The name field has the keys as the sheet opens: a name of the user's replaces the drawn one.
@@ -864,14 +959,16 @@ TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
     bool picker = false;
     for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
         ASSERT_TRUE(click(emoji));
-        picker = waitFor(process(), [&] { return grabScreen().pixel(underEmoji) != beforePicker; }, std::chrono::seconds(8));
+        picker = waitFor(
+            process(), [&] { return grabScreen().pixel(underEmoji) != beforePicker; }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(picker) << "no emoji picker";
     QThread::msleep(300);
     ASSERT_TRUE(xtestKeys({"w", "a", "l", "e", "s"}));
     QThread::msleep(300);
     ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(waitFor(process(), [&] { return grabScreen().pixel(underEmoji) == beforePicker; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return grabScreen().pixel(underEmoji) == beforePicker; }, std::chrono::seconds(10)))
         << "the emoji picker stayed open";
 
     // The theme button opens the selector under it; Rich Rose is chosen, and a click on the
@@ -881,7 +978,8 @@ TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
     bool selector = false;
     for (int attempt = 0; attempt < 3 && !selector; ++attempt) {
         ASSERT_TRUE(click(theme));
-        selector = waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(8));
+        selector = waitFor(
+            process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(selector) << "no theme selector";
     ASSERT_TRUE(xtestClick(rose.x(), rose.y()));
@@ -889,22 +987,31 @@ TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
     shot("23-creation-sheet");
     const QRect card = sheet.at("plenix.create.sheet");
     ASSERT_TRUE(xtestClick(card.center().x(), card.top() + 16));
-    ASSERT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10))) << "the selector stayed";
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)))
+        << "the selector stayed";
 
     // Create makes the plenix and closes the sheet; the window shows its empty board.
     const auto closed = [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet closed", from) >= 0; };
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         if (closed())
             return true;
         click(sheet.at("plenix.create.confirm"));
         return waitFor(process(), closed, std::chrono::seconds(5));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 0 frames", from) >= 0; }, std::chrono::seconds(20)))
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf(" with 0 frames", from) >= 0; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     const fs::path library = m_root / "library";
     ASSERT_TRUE(waitFor(process(), [&] { return storedPlenix(library, "Harbour notes", "name") == "Harbour notes"; }))
         << m_output.toStdString();
-    EXPECT_EQ(storedPlenix(library, "Harbour notes", "emoji"), "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F") << storedPlenix(library, "Harbour notes", "emoji");
+    EXPECT_EQ(storedPlenix(library, "Harbour notes", "emoji"),
+        "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F")
+        << storedPlenix(library, "Harbour notes", "emoji");
     EXPECT_NE(storedPlenix(library, "Harbour notes", "theme").find("\"rich-rose\""), std::string::npos)
         << storedPlenix(library, "Harbour notes", "theme");
     // The sheet has gone from the screen: the place of its Create button shows the board again.
@@ -916,10 +1023,15 @@ TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
     })) << m_output.toStdString();
     // Its board is drawn in the rose theme, with no page on it.
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const QImage screen = grabScreen();
-        return where(green).box.isEmpty() && qRed(screen.pixel(m_area.center())) > qGreen(screen.pixel(m_area.center())) + 8;
-    }, std::chrono::seconds(20))) << QColor(grabScreen().pixel(m_area.center())).name().toStdString();
+        return where(green).box.isEmpty()
+            && qRed(screen.pixel(m_area.center())) > qGreen(screen.pixel(m_area.center())) + 8;
+        },
+        std::chrono::seconds(20)))
+        << QColor(grabScreen().pixel(m_area.center())).name().toStdString();
     shot("23-new-plenix");
 }
 
@@ -930,34 +1042,46 @@ TEST_F(Subsystems, Row24TheCommandBarsThemeCommandOpensTheThemePicker)
     ASSERT_TRUE(barClosed()) << m_output.toStdString();
     ASSERT_NE(openAfterClick(process(), backdrop(), {"t", "Control_L"}), 0) << m_output.toStdString();
     ASSERT_TRUE(xtestType("theme settings"));
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         for (const auto& [section, rows] : listedRows(m_output))
             if (rows.value(0) == QStringLiteral("commandBar.changeTheme*"))
                 return true;
         return false;
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     const qsizetype from = mark();
-    ASSERT_TRUE(chooseWithReturn(process(), m_output.count(QStringLiteral("The command bar chose ")) + 1)) << m_output.toStdString();
+    ASSERT_TRUE(chooseWithReturn(process(), m_output.count(QStringLiteral("The command bar chose ")) + 1))
+        << m_output.toStdString();
     // The picker opens once the bar has closed, under the island's theme button.
     static const QRegularExpression open(R"re(The theme picker is open at (-?\d+),(-?\d+) (\d+)x(\d+))re");
     QRect selector;
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const auto found = open.match(m_output, from);
         if (found.hasMatch())
             selector = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
-                found.captured(4).toInt()).translated(origin());
+                found.captured(4).toInt())
+                           .translated(origin());
         return found.hasMatch();
-    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     EXPECT_EQ(barPhase(), QLatin1String("hidden"));
     // Its swatches are drawn where it says: the first, Rich Rose, in its pink.
     const QPoint rose = selector.topLeft() + QPoint(27, 62);
-    EXPECT_TRUE(waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)))
         << QColor(grabScreen().pixel(rose)).name().toStdString();
     QThread::msleep(300);
     shot("24-theme-picker");
     // A click on the board outside closes it.
     ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
-    EXPECT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)));
 }
 
 // The island's button of the first plenix switches back to it: its board and its pages return.
@@ -975,10 +1099,14 @@ TEST_F(Subsystems, Row25SwitchingBackRestoresTheFirstPlenix)
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
     EXPECT_TRUE(shows(green)) << m_output.toStdString();
     // The first board's own theme, not the rose of the new one.
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const QRgb backdrop = grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100);
         return qRed(backdrop) <= qGreen(backdrop) + 8;
-    }, std::chrono::seconds(15))) << QColor(grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100)).name().toStdString();
+        },
+        std::chrono::seconds(15)))
+        << QColor(grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100)).name().toStdString();
     // The rail lists the first plenix's tabs again: the bookmarked one left it for the dock.
     EXPECT_EQ(railTabs(m_output).size(), 2) << m_output.toStdString();
     shot("25-first-plenix-again");
@@ -998,12 +1126,15 @@ TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
     QString highlighted;
     ASSERT_TRUE(xtestKey("Control_L", true));
     ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
-    const bool panel = waitFor(process(), [&] {
+    const bool panel = waitFor(
+        process(),
+        [&] {
         const auto found = highlight.match(m_output, from);
         if (found.hasMatch())
             highlighted = found.captured(1);
         return found.hasMatch() && m_output.indexOf("The tab switcher panel shows ", from) >= 0;
-    }, std::chrono::seconds(20));
+        },
+        std::chrono::seconds(20));
     if (panel) {
         QThread::msleep(500);
         shot("31-tab-switcher");
@@ -1012,11 +1143,15 @@ TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
     ASSERT_TRUE(panel) << m_output.mid(from).toStdString();
     EXPECT_FALSE(highlighted.isEmpty());
     // The choice is the highlighted tab, another frame than the green one, shown in the window.
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The tab switcher chose \"" + highlighted + "\"", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() != 2 && shownVisit() != 0; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The tab switcher chose \"" + highlighted + "\"", from) >= 0; },
+        std::chrono::seconds(20)))
         << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return where(red).fillsBox() || where(purple).fillsBox(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return shownVisit() != 2 && shownVisit() != 0; }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return where(red).fillsBox() || where(purple).fillsBox(); }, std::chrono::seconds(30)))
         << m_output.mid(from).toStdString();
     shot("31-tab-chosen");
 
@@ -1025,7 +1160,9 @@ TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
     ASSERT_TRUE(xtestKey("Control_L", true));
     ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
     ASSERT_TRUE(xtestKey("Control_L", false));
-    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
     EXPECT_TRUE(shows(green)) << m_output.mid(from).toStdString();
 }
 
@@ -1042,14 +1179,16 @@ TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
     ASSERT_TRUE(focusWindowAt(backdrop()));
     const QRect rail = railFor(m_window, std::size_t(tabs.size()));
     const QPoint centre(rail.left() + 4 + 16, rail.top() + 8 + 33 * row + 16);
-    static const QRegularExpression card(R"re(The frame preview card stands at (-?\d+) (-?\d+) (\d+) (\d+), titled "Crimson Harbour")re");
+    static const QRegularExpression card(
+        R"re(The frame preview card stands at (-?\d+) (-?\d+) (\d+) (\d+), titled "Crimson Harbour")re");
     const qsizetype from = mark();
     QRect shown;
     const auto carded = [&] {
         const auto found = card.match(m_output, from);
         if (found.hasMatch())
             shown = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
-                found.captured(4).toInt()).translated(m_window.topLeft());
+                found.captured(4).toInt())
+                        .translated(m_window.topLeft());
         return found.hasMatch();
     };
     for (int attempt = 0; attempt < 3 && !carded(); ++attempt) {
@@ -1061,15 +1200,19 @@ TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
     ASSERT_TRUE(carded()) << m_output.mid(from).toStdString();
     // Its picture, the red page, fills the card's lower part.
     // (Colour areas count every other pixel each way.)
-    EXPECT_TRUE(waitFor(process(), [&] {
-        return colourArea(grabScreen(), shown, red).samples * 4 * 10 > shown.width() * shown.height() * 4;
-    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] { return colourArea(grabScreen(), shown, red).samples * 4 * 10 > shown.width() * shown.height() * 4; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     QThread::msleep(300);
     shot("30-tab-preview");
     // Away over the empty board, clear of the rail and the dock, the card goes.
     ASSERT_TRUE(xtestMove(m_area.right() - 200, m_area.top() + 200));
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The frame preview card is gone", from) >= 0; },
-        std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The frame preview card is gone", from) >= 0; },
+        std::chrono::seconds(15)))
+        << m_output.mid(from).toStdString();
 }
 
 constexpr QRgb seenColour = qRgb(0, 0xff, 0); // the storing page that sees its own cookie
@@ -1092,30 +1235,43 @@ TEST_F(Subsystems, Row36APrivateWindowLeavesNothingBehind)
         waitFor(process(), opens, std::chrono::seconds(10));
     }
     ASSERT_TRUE(opens()) << m_output.mid(from).toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 1", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("Private contexts open: 1", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     // Its address editor has the keyboard once the window is key.
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window shows its editor", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The private window shows its editor", from) >= 0; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     ASSERT_TRUE(xtestType(site.url(("/" + token + "/").c_str())));
     ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window loads its page", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The private window loads its page", from) >= 0; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     const QRect screen = application().primaryScreen()->geometry();
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const ColourArea page = colourArea(grabScreen(), screen, seenColour);
         return page.fillsBox() && page.box.width() > m_area.width() / 2;
-    }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.mid(from).toStdString();
+        },
+        std::chrono::seconds(30)))
+        << "magenta: the page saw no cookie\n"
+        << m_output.mid(from).toStdString();
     session().privateToken = token;
     QThread::msleep(300);
     save(grabScreen(), screen, "e2e-36-private-window");
 
     ASSERT_TRUE(chord({"Control_L", "Shift_L", "w"}));
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("A private window closed", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 0", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), screen, seenColour).box.isEmpty(); },
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("A private window closed", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("Private contexts open: 0", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return colourArea(grabScreen(), screen, seenColour).box.isEmpty(); },
         std::chrono::seconds(20)));
 }
 
@@ -1139,14 +1295,17 @@ TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
         {QUrl::fromLocalFile(QString::fromStdString((folder / "harbour.png").string()))}, target);
     ASSERT_TRUE(dropped.has_value()) << "the drag never began";
     EXPECT_EQ(*dropped, Qt::CopyAction);
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.contains("The file harbour.png became frame"); }, std::chrono::seconds(25)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.contains("The file harbour.png became frame"); }, std::chrono::seconds(25)))
         << m_output.toStdString();
     dragging.kill();
     dragging.waitForFinished();
-    EXPECT_TRUE(waitFor(process(), [&] { return where(pictureColour).samples > 1000; }, std::chrono::seconds(25)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return where(pictureColour).samples > 1000; }, std::chrono::seconds(25)))
         << m_output.toStdString();
     shot("09-image-dropped");
-    EXPECT_TRUE(waitFor(process(), [&] { return storedFrames(m_root / "library") == 4; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return storedFrames(m_root / "library") == 4; }, std::chrono::seconds(10)));
 }
 
 // A page's renderer that ends shows the recovery notice of its frame.
@@ -1173,12 +1332,16 @@ TEST_F(Subsystems, Row13KillingAPagesRendererProcessShowsItsRecoveryNotice)
         ::kill(renderer, SIGKILL);
     static const QRegularExpression notice(R"re(The window's notices:.* frame "([^"]+)")re");
     QString told;
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const auto found = notice.match(m_output, from);
         if (found.hasMatch())
             told = found.captured(1);
         return !told.isEmpty();
-    }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
     // The notice names the frame's page, the green one the window showed.
     EXPECT_TRUE(told.startsWith(QStringLiteral("Teal Meadow: "))) << told.toStdString();
     QThread::msleep(500);
@@ -1193,7 +1356,8 @@ TEST_F(Subsystems, Row08TheHelpMenuOpensTheAboutWindow)
     ASSERT_TRUE(strokes({{"Down"}}));
     QThread::msleep(300);
     ASSERT_TRUE(strokes({{"Return"}}));
-    ASSERT_TRUE(waitFor(process(), [&] { return namedWindows().contains("\"About Plenix\""); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return namedWindows().contains("\"About Plenix\""); }, std::chrono::seconds(20)))
         << namedWindows().toStdString();
     QThread::msleep(500);
     save(grabScreen(), application().primaryScreen()->geometry(), "e2e-08-about");
@@ -1216,8 +1380,12 @@ TEST_F(Subsystems, Row08bCtrlQQuitsAndTheNextStartShowsTheSameBoard)
             std::vector<std::string> {});
     }
     // Three pages and the dropped picture.
-    EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"), "4");
-    EXPECT_NE(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE CAST(payload AS TEXT) LIKE '%\"originalName\":\"harbour.png\"%'"), "0");
+    EXPECT_EQ(storedText(m_root / "library",
+                  "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"),
+        "4");
+    EXPECT_NE(storedText(m_root / "library",
+                  "SELECT count(*) FROM frames WHERE CAST(payload AS TEXT) LIKE '%\"originalName\":\"harbour.png\"%'"),
+        "0");
 
     m_output.clear();
     startBundle();
@@ -1228,12 +1396,16 @@ TEST_F(Subsystems, Row08bCtrlQQuitsAndTheNextStartShowsTheSameBoard)
     ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "1"));
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const QImage screen = grabScreen();
         // The dock's tile shows the green page too: each colour is counted, not boxed.
         return std::ranges::all_of(std::array {green, red, purple, pictureColour},
             [&](QRgb colour) { return colourArea(screen, m_area, colour).samples > 150; });
-    }, std::chrono::seconds(45))) << m_output.toStdString();
+        },
+        std::chrono::seconds(45)))
+        << m_output.toStdString();
     shot("08-restarted");
 }
 
@@ -1267,19 +1439,23 @@ TEST_F(Subsystems, Row22bFramelessTheWindowControlsRevealOnHover)
         int count = 0;
         for (int index = 0; index < 3; ++index) {
             const QRgb pixel = image.pixel(m_area.topLeft() + QPoint(16 + index * 22 + 7, 16 + 8));
-            count += std::abs(qRed(pixel) - qRed(discs[index])) < 24 && std::abs(qGreen(pixel) - qGreen(discs[index])) < 24
+            count += std::abs(qRed(pixel) - qRed(discs[index])) < 24
+                && std::abs(qGreen(pixel) - qGreen(discs[index])) < 24
                 && std::abs(qBlue(pixel) - qBlue(discs[index])) < 24;
         }
         return count;
     };
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
-    ASSERT_TRUE(waitFor(process(), [&] { return shown(grabScreen()) == 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return shown(grabScreen()) == 0; }, std::chrono::seconds(20)));
     ASSERT_TRUE(xtestMove(m_area.left() + 220, m_area.top() + 20));
     EXPECT_TRUE(logged(process(), "The window controls take 66 at the leading edge")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return shown(grabScreen()) == 3; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return shown(grabScreen()) == 3; }, std::chrono::seconds(20)));
     shot("22-frameless-controls");
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
-    EXPECT_TRUE(waitFor(process(), [&] { return shown(grabScreen()) == 0; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return shown(grabScreen()) == 0; }, std::chrono::seconds(20)));
     stop(process());
 }
 
@@ -1288,7 +1464,7 @@ TEST_F(Subsystems, Row22bFramelessTheWindowControlsRevealOnHover)
 // library of three wide frames: a page with a link, a page linking to a download, and a page
 // that asks for the camera when clicked.
 
-constexpr QRgb previewColour = qRgb(0xff, 0x00, 0x00); // the held link's page
+constexpr QRgb previewColour = qRgb(0xff, 0x00, 0x00);  // the held link's page
 constexpr QRgb downloadColour = qRgb(0x00, 0x80, 0x80); // the page that is one link to a file
 
 const QByteArray& reportBody()
@@ -1306,7 +1482,8 @@ void toolPages(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
             "background:#00c000'></a></body></html>");
     } else if (path == "/next") {
         LoopbackHttp::respond(socket, "text/html",
-            "<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>");
+            "<html><head><title>Next</title></head><body "
+            "style='margin:0;height:100vh;background:#ff0000'></body></html>");
     } else if (path == "/files") {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>Files</title></head><body style='margin:0'>"
@@ -1337,43 +1514,54 @@ TEST_F(Subsystems, Row29AHeldLinkShowsItsPreviewAndEscapeClosesIt)
     session().tools = std::make_unique<ThreadedSite>(toolPages);
     const ThreadedSite& site = *session().tools;
     // Wide enough for the headers' toolbars, all three above the dock.
-    writeTabs(m_root / "library", {{site.url("/links"), {120, 30}}, {site.url("/files"), {660, 30}}, {site.url("/camera"), {390, 300}}},
+    writeTabs(m_root / "library",
+        {{site.url("/links"), {120, 30}}, {site.url("/files"), {660, 30}}, {site.url("/camera"), {390, 300}}},
         {"Links", "Files", "Camera"}, QSize(480, 220));
     session().toolsFrom = mark();
-    startBundle({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(downloads().string())},
-        {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())},
-        {"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"},
-        {"PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH")}});
+    startBundle(
+        {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(downloads().string())},
+            {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())},
+            {"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"},
+            {"PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH")}});
     ASSERT_FALSE(HasFatalFailure());
     const qsizetype from = session().toolsFrom;
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 3 frames", from) >= 0; })) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 3 frames", from) >= 0; }))
+        << m_output.mid(from).toStdString();
 
     // The link page in focus mode: its link shows whole, its page the rest.
     ASSERT_TRUE(pageOf(linkColour, 100)) << m_output.mid(from).toStdString();
     ASSERT_TRUE(waitFor(process(), [&] { return headerAbove(where(linkPageColour).box, from).has_value(); }))
         << m_output.mid(from).toStdString();
     ASSERT_TRUE(enterFocusMode(where(linkPageColour).box, from)) << m_output.mid(from).toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return where(linkPageColour).box.width() > m_window.width() * 3 / 4; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return where(linkPageColour).box.width() > m_window.width() * 3 / 4; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
 
     // A press held on the link opens its preview, which shows the linked page.
     const qsizetype held = mark();
     ASSERT_TRUE(holdLinkUntil(m_area, [&] {
-        return waitFor(process(), [&] { return m_output.indexOf("A held link opens its preview", held) >= 0; }, std::chrono::seconds(5));
+        return waitFor(
+            process(), [&] { return m_output.indexOf("A held link opens its preview", held) >= 0; },
+            std::chrono::seconds(5));
     })) << m_output.mid(held).toStdString();
     const QString ready = "The link preview shows " + QString::fromStdString(site.url("/next"));
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf(ready, held) >= 0; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf(ready, held) >= 0; }, std::chrono::seconds(30)))
         << m_output.mid(held).toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), m_area, previewColour).box.width() > m_window.width() / 3; }))
-        << m_output.mid(held).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        return colourArea(grabScreen(), m_area, previewColour).box.width() > m_window.width() / 3;
+    })) << m_output.mid(held).toStdString();
     QThread::msleep(300);
     shot("29-link-preview");
 
     // Escape closes it: the linked page goes, the link's page stays in focus mode.
     ASSERT_TRUE(strokes({{"Escape"}}));
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The link preview closed", held) >= 0; }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The link preview closed", held) >= 0; }, std::chrono::seconds(15)))
         << m_output.mid(held).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), m_area, previewColour).box.isEmpty(); },
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return colourArea(grabScreen(), m_area, previewColour).box.isEmpty(); },
         std::chrono::seconds(15)));
     EXPECT_EQ(storedFrames(m_root / "library"), 3) << "a preview closed keeps nothing";
     shot("29-link-preview-closed");
@@ -1407,8 +1595,10 @@ TEST_F(Subsystems, Row32ALoopbackDownloadLandsInTheDownloadFolder)
         waitFor(process(), admitted, std::chrono::seconds(8));
     }
     ASSERT_TRUE(admitted()) << m_output.mid(from).toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The download \"report.bin\" is saved at ", from) >= 0; },
-        std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The download \"report.bin\" is saved at ", from) >= 0; },
+        std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
     // Every byte, in the download folder.
     QFile saved(QString::fromStdString((downloads() / "report.bin").string()));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << m_output.mid(from).toStdString();
@@ -1426,12 +1616,15 @@ TEST_F(Subsystems, Row33TheDownloadsRowRevealsAndOpensTheFile)
     qsizetype from = mark();
     ASSERT_TRUE(openDownloadsPanel()) << m_output.mid(session().toolsFrom).toStdString();
     QRegularExpressionMatch row;
-    ASSERT_TRUE(waitFor(process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(15).isEmpty(); },
-        std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(15).isEmpty(); },
+        std::chrono::seconds(15)))
+        << m_output.mid(from).toStdString();
     EXPECT_FALSE(row.captured(11).isEmpty()) << "the saved row opens its file";
     QThread::msleep(400);
     shot("33-downloads-panel");
-    const QString fileUrl = QUrl::fromLocalFile(QString::fromStdString((downloads() / "report.bin").string())).toString();
+    const QString fileUrl =
+        QUrl::fromLocalFile(QString::fromStdString((downloads() / "report.bin").string())).toString();
     const QString folderUrl = QUrl::fromLocalFile(QString::fromStdString(downloads().string())).toString();
 
     // Its button reveals the file: with no file manager on the session bus, its folder opens.
@@ -1443,14 +1636,17 @@ TEST_F(Subsystems, Row33TheDownloadsRowRevealsAndOpensTheFile)
     if (m_output.indexOf(QStringLiteral("The downloads panel closes"), from) >= 0) {
         from = mark();
         ASSERT_TRUE(openDownloadsPanel()) << m_output.mid(from).toStdString();
-        ASSERT_TRUE(waitFor(process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(11).isEmpty(); },
-            std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+        ASSERT_TRUE(waitFor(
+            process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(11).isEmpty(); },
+            std::chrono::seconds(15)))
+            << m_output.mid(from).toStdString();
     }
     const QPoint name = onScreen(row, 11);
     ASSERT_TRUE(clickUntil(name, [&] { return opened().size() >= 2; })) << m_output.mid(from).toStdString();
     EXPECT_EQ(opened().value(1), fileUrl) << opened().join(' ').toStdString();
     // Escape closes the panel, should it still be open.
-    if (m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n")) > m_output.lastIndexOf(QStringLiteral("The downloads panel closes"))) {
+    if (m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n"))
+        > m_output.lastIndexOf(QStringLiteral("The downloads panel closes"))) {
         ASSERT_TRUE(strokes({{"Escape"}}));
     }
 }
@@ -1461,9 +1657,14 @@ TEST_F(Subsystems, Row34ACameraRequestShowsTheQuestionAndAllowGivesAStream)
 {
     requireBundle();
     ASSERT_TRUE(barClosed()) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] {
-        return m_output.lastIndexOf(QStringLiteral("The downloads panel closes")) > m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n"));
-    }, std::chrono::seconds(10))) << "the downloads panel stayed open";
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
+        return m_output.lastIndexOf(QStringLiteral("The downloads panel closes"))
+            > m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n"));
+        },
+        std::chrono::seconds(10)))
+        << "the downloads panel stayed open";
     const auto page = pageOf(unasked);
     ASSERT_TRUE(page) << m_output.mid(session().toolsFrom).toStdString();
     const QRect box = session().cameraPage = page->box;
@@ -1485,8 +1686,10 @@ TEST_F(Subsystems, Row34ACameraRequestShowsTheQuestionAndAllowGivesAStream)
 
     const auto live = [&] { return colourArea(grabScreen(), box, granted).fillsBox(); };
     ASSERT_TRUE(clickUntil(allow->center(), live)) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Tabs sharing devices: 1 (cameras 1, microphones 0)", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("Tabs sharing devices: 1 (cameras 1, microphones 0)", from) >= 0; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     shot("34-camera-allowed");
 }
 
@@ -1500,11 +1703,14 @@ TEST_F(Subsystems, Row35TheWindowsSharingControlStopsTheTabsCamera)
     ASSERT_TRUE(colourArea(grabScreen(), box, granted).fillsBox()) << m_output.mid(session().toolsFrom).toStdString();
     const QString control = QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d");
     std::optional<QRect> button;
-    ASSERT_TRUE(waitFor(process(), [&] { return (button = placed(control, session().toolsFrom)).has_value(); },
-        std::chrono::seconds(20))) << m_output.mid(session().toolsFrom).toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return (button = placed(control, session().toolsFrom)).has_value(); },
+        std::chrono::seconds(20)))
+        << m_output.mid(session().toolsFrom).toStdString();
     const qsizetype from = mark();
-    ASSERT_TRUE(clickUntil(button->center(), [&] { return m_output.indexOf("The sharing list's focus is on", from) >= 0; }))
-        << m_output.mid(from).toStdString();
+    ASSERT_TRUE(clickUntil(button->center(), [&] {
+        return m_output.indexOf("The sharing list's focus is on", from) >= 0;
+    })) << m_output.mid(from).toStdString();
     static const QRegularExpression go(QStringLiteral(R"(The sharing list's focus is on window\.sharing\.go\.(\d+))"));
     const QString id = go.match(m_output, from).captured(1);
     ASSERT_FALSE(id.isEmpty()) << "the keyboard starts on the first Go to tab: " << m_output.mid(from).toStdString();
@@ -1515,10 +1721,13 @@ TEST_F(Subsystems, Row35TheWindowsSharingControlStopsTheTabsCamera)
 
     ASSERT_TRUE(clickUntil(stopButton->center(), [&] { return colourArea(grabScreen(), box, ended).fillsBox(); }))
         << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Tabs sharing devices: 0", from) >= 0; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("Tabs sharing devices: 0", from) >= 0; }, std::chrono::seconds(20)))
         << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The window announces \u201cSharing ended\u201d", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return m_output.indexOf("The window announces \u201cSharing ended\u201d", from) >= 0; },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     shot("35-sharing-ended");
     stop(process());
 }
@@ -1552,14 +1761,19 @@ TEST_F(Subsystems, RowDevelopmentHostDrawsAWindowlessPageAndTakesItsClick)
     ASSERT_TRUE(host.waitForStarted(10000));
     const qsizetype from = mark();
     const auto told = [&](const char* line) { return m_output.indexOf(QLatin1String(line), from) >= 0; };
-    ASSERT_TRUE(waitFor(host, [&] { return told("plenix-devhost: title waiting\n"); }, std::chrono::seconds(40)))
+    ASSERT_TRUE(waitFor(
+        host, [&] { return told("plenix-devhost: title waiting\n"); }, std::chrono::seconds(40)))
         << m_output.mid(from).toStdString();
     const QRect screen = application().primaryScreen()->geometry();
     ColourArea page;
-    ASSERT_TRUE(waitFor(host, [&] {
+    ASSERT_TRUE(waitFor(
+        host,
+        [&] {
         page = colourArea(grabScreen(), screen, hostWaiting);
         return page.fillsBox() && page.box.width() > 400 && page.box.height() > 300;
-    }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
 
     // A click 150 across and 90 down the drawn page reaches it there; one lost under load is repeated.
     static const QRegularExpression clickedAt(R"(plenix-devhost: title clicked (\d+) (\d+)\n)");
@@ -1567,13 +1781,15 @@ TEST_F(Subsystems, RowDevelopmentHostDrawsAWindowlessPageAndTakesItsClick)
     const QPoint at = page.box.topLeft() + QPoint(150, 90);
     for (int attempt = 0; attempt < 3 && !clicked.hasMatch(); ++attempt) {
         ASSERT_TRUE(xtestClick(at.x(), at.y()));
-        waitFor(host, [&] { return (clicked = clickedAt.match(m_output, from)).hasMatch(); }, std::chrono::seconds(8));
+        waitFor(
+            host, [&] { return (clicked = clickedAt.match(m_output, from)).hasMatch(); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(clicked.hasMatch()) << m_output.mid(from).toStdString();
     // The drawn page's box is found to the sampled pixel: within 2 of the point.
     EXPECT_NEAR(clicked.captured(1).toInt(), 150, 2) << clicked.captured(0).toStdString();
     EXPECT_NEAR(clicked.captured(2).toInt(), 90, 2) << clicked.captured(0).toStdString();
-    EXPECT_TRUE(waitFor(host, [&] { return colourArea(grabScreen(), page.box, hostClicked).fillsBox(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        host, [&] { return colourArea(grabScreen(), page.box, hostClicked).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.mid(from).toStdString();
     save(grabScreen(), screen, "e2e-devhost-click");
 

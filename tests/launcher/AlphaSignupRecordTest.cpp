@@ -28,7 +28,8 @@ TEST(AlphaSignupRecord, TheBundleValueElseTheLoopbackTestForm)
         std::vector<std::string> arguments;
         std::optional<std::string> endpoint;
     };
-    const std::map<std::string, std::string> testForm {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", test}};
+    const std::map<std::string, std::string> testForm {{"PLENIX_TEST_MODE", "1"},
+        {"PLENIX_TEST_ALPHA_SIGNUP_URL", test}};
     const std::vector<std::string> absolute {"Plenix", "--user-data-dir=" + profile};
     const std::vector<Case> cases {
         {"the bundle's value", "https://signup.example/x", {}, absolute, "https://signup.example/x"},
@@ -36,11 +37,12 @@ TEST(AlphaSignupRecord, TheBundleValueElseTheLoopbackTestForm)
         {"an unparsable bundle value leaves the test form", "http://[bad", testForm, absolute, test},
         {"shipped: nothing", "", {}, absolute, std::nullopt},
         {"the test form", "", testForm, absolute, test},
-        {"not test mode", "", {{"PLENIX_TEST_MODE", "0"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", test}}, absolute, std::nullopt},
+        {"not test mode", "", {{"PLENIX_TEST_MODE", "0"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", test}}, absolute,
+            std::nullopt},
         {"a relative profile", "", testForm, {"Plenix", "--user-data-dir=profile"}, std::nullopt},
         {"no profile argument", "", testForm, {"Plenix"}, std::nullopt},
-        {"localhost", "", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", "http://localhost:8123/"}}, absolute,
-            std::nullopt},
+        {"localhost", "", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", "http://localhost:8123/"}},
+            absolute, std::nullopt},
         {"https", "", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", "https://127.0.0.1/"}}, absolute,
             std::nullopt},
         {"any port and path", "", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_ALPHA_SIGNUP_URL", "http://127.0.0.1/a/b"}},
@@ -53,10 +55,11 @@ TEST(AlphaSignupRecord, TheBundleValueElseTheLoopbackTestForm)
             keys["PlenixAlphaSignupURL"] = c.bundleURL;
         const auto bundle = platform::Bundle::atURL(makeBundle(folder.path() / "Plenix.app", keys));
         ASSERT_TRUE(bundle.has_value());
-        const auto record = alphaSignupFor(*bundle, c.arguments, [&](std::string_view name) -> std::optional<std::string> {
-            const auto found = c.environment.find(std::string(name));
-            return found == c.environment.end() ? std::nullopt : std::optional(found->second);
-        });
+        const auto record =
+            alphaSignupFor(*bundle, c.arguments, [&](std::string_view name) -> std::optional<std::string> {
+                const auto found = c.environment.find(std::string(name));
+                return found == c.environment.end() ? std::nullopt : std::optional(found->second);
+            });
         ASSERT_EQ(record.has_value(), c.endpoint.has_value());
         if (record) {
             EXPECT_EQ(record->endpoint.toString().toStdString(), *c.endpoint);
@@ -80,7 +83,8 @@ TEST(AlphaSignupRecord, OnlyAnEmptyRegularMarkerCompletesTheSignup)
     std::filesystem::remove(profile / alphaSignupMarkerName);
     std::filesystem::create_directory(profile / alphaSignupMarkerName);
     EXPECT_FALSE(record.completed()) << "a folder in its place";
-    EXPECT_FALSE((AlphaSignupRecord {QUrl("https://signup.example/"), std::nullopt}).completed()) << "no profile at all";
+    EXPECT_FALSE((AlphaSignupRecord {QUrl("https://signup.example/"), std::nullopt}).completed())
+        << "no profile at all";
 }
 
 } // namespace

@@ -22,7 +22,7 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
-class EngineArgumentsTest : public ::testing::TestWithParam<Case> {};
+class EngineArgumentsTest : public ::testing::TestWithParam<Case> { };
 
 TEST_P(EngineArgumentsTest, BuildsTheEngineVector)
 {
@@ -30,34 +30,34 @@ TEST_P(EngineArgumentsTest, BuildsTheEngineVector)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineArgumentsTest,
-    ::testing::Values(
-        Case{"argument0Alone", {"/a/PlenixChromium"},
-            {"/a/PlenixChromium", "--no-startup-window", "--disable-features=FedCm", allEnabled}},
-        Case{"existingEnableListIsExtended", {"p", "--enable-features=A,WebContentsDiscard"},
-            {"p", "--enable-features=A,WebContentsDiscard,ExtensionInstallSiteAccessOptions,fill-on-account-select,"
-                  "OstrelHostedResizeGutter,PlenixPointerLinkStatus",
+    ::testing::Values(Case {"argument0Alone", {"/a/PlenixChromium"},
+                          {"/a/PlenixChromium", "--no-startup-window", "--disable-features=FedCm", allEnabled}},
+        Case {"existingEnableListIsExtended", {"p", "--enable-features=A,WebContentsDiscard"},
+            {"p",
+                "--enable-features=A,WebContentsDiscard,ExtensionInstallSiteAccessOptions,fill-on-account-select,"
+                "OstrelHostedResizeGutter,PlenixPointerLinkStatus",
                 "--no-startup-window", "--disable-features=FedCm"}},
-        Case{"bareEnableSwitchGetsNoLeadingComma", {"p", "--enable-features="},
+        Case {"bareEnableSwitchGetsNoLeadingComma", {"p", "--enable-features="},
             {"p", allEnabled, "--no-startup-window", "--disable-features=FedCm"}},
-        Case{"onlyTheLastEnableSwitchIsExtended", {"p", "--enable-features=X", "--enable-features=Y"},
+        Case {"onlyTheLastEnableSwitchIsExtended", {"p", "--enable-features=X", "--enable-features=Y"},
             {"p", "--enable-features=X",
                 "--enable-features=Y,ExtensionInstallSiteAccessOptions,fill-on-account-select,"
                 "OstrelHostedResizeGutter,PlenixPointerLinkStatus,WebContentsDiscard",
                 "--no-startup-window", "--disable-features=FedCm"}},
-        Case{"userNoStartupWindowIsNotRepeated", {"p", "--no-startup-window"},
+        Case {"userNoStartupWindowIsNotRepeated", {"p", "--no-startup-window"},
             {"p", "--no-startup-window", "--disable-features=FedCm", allEnabled}},
-        Case{"noStartupWindowAfterSeparatorDoesNotCount", {"p", "--", "--no-startup-window"},
+        Case {"noStartupWindowAfterSeparatorDoesNotCount", {"p", "--", "--no-startup-window"},
             {"p", "--no-startup-window", "--disable-features=FedCm", allEnabled, "--", "--no-startup-window"}},
-        Case{"tailPassesUnchanged", {"p", "--x", "--", "--enable-features=Z", "http://a"},
+        Case {"tailPassesUnchanged", {"p", "--x", "--", "--enable-features=Z", "http://a"},
             {"p", "--x", "--no-startup-window", "--disable-features=FedCm", allEnabled, "--", "--enable-features=Z",
                 "http://a"}},
-        Case{"separatorFirstAfterArgument0", {"p", "--"},
+        Case {"separatorFirstAfterArgument0", {"p", "--"},
             {"p", "--no-startup-window", "--disable-features=FedCm", allEnabled, "--"}},
-        Case{"conflictBetweenListsIsNotResolved", {"p", "--disable-features=WebContentsDiscard"},
+        Case {"conflictBetweenListsIsNotResolved", {"p", "--disable-features=WebContentsDiscard"},
             {"p", "--disable-features=WebContentsDiscard,FedCm", "--no-startup-window", allEnabled}},
-        Case{"emptyPiecesAreIgnoredWhenComparing", {"p", "--disable-features=,,FedCm,"},
+        Case {"emptyPiecesAreIgnoredWhenComparing", {"p", "--disable-features=,,FedCm,"},
             {"p", "--disable-features=,,FedCm,", "--no-startup-window", allEnabled}},
-        Case{"featureNamesCompareExactly", {"p", "--disable-features=fedcm"},
+        Case {"featureNamesCompareExactly", {"p", "--disable-features=fedcm"},
             {"p", "--disable-features=fedcm,FedCm", "--no-startup-window", allEnabled}}),
     [](const auto& info) { return std::string(info.param.name); });
 

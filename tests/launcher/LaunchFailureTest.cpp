@@ -62,7 +62,7 @@ TEST(LaunchFailure, ShowsHeadlineSelectableMessageAndButtons)
     ASSERT_NE(button(window, "Try again"), nullptr);
     button(window, "Try again")->click();
     ASSERT_EQ(relaunches.size(), 1u);
-    EXPECT_EQ(relaunches[0], (std::vector<std::string>{"PlenixChromium", "--flag"}));
+    EXPECT_EQ(relaunches[0], (std::vector<std::string> {"PlenixChromium", "--flag"}));
     window->close();
 }
 
@@ -78,7 +78,7 @@ TEST(LaunchFailure, MissingClientLibraryShowsTheWindowAndNoHandOff)
         std::optional<ProcessInfo> process(pid_t) const override { return std::nullopt; }
     } processes;
 
-    LaunchEnvironment environment{*platform::Bundle::atURL(bundle)};
+    LaunchEnvironment environment {*platform::Bundle::atURL(bundle)};
     environment.arguments = {"PlenixChromium"};
     environment.processes = &processes;
     int execs = 0;
@@ -107,7 +107,8 @@ TEST(LaunchFailure, MissingClientLibraryShowsTheWindowAndNoHandOff)
     };
 
     Launcher::main(environment);
-    EXPECT_EQ(shownMessage, "Missing Frameworks/OstrelChromiumClient.dylib. Rebuild or reinstall the app, then open it again.");
+    EXPECT_EQ(shownMessage,
+        "Missing Frameworks/OstrelChromiumClient.dylib. Rebuild or reinstall the app, then open it again.");
     EXPECT_EQ(execs, 0);
     EXPECT_TRUE(screenshot);
 }

@@ -30,8 +30,11 @@ public:
 
 class AnyProcessIn final : public ProcessTable {
 public:
-    explicit AnyProcessIn(std::filesystem::path bundle) : m_bundle(std::move(bundle)) {}
-    std::optional<ProcessInfo> process(pid_t) const override { return ProcessInfo{false, m_bundle}; }
+    explicit AnyProcessIn(std::filesystem::path bundle)
+        : m_bundle(std::move(bundle))
+    {
+    }
+    std::optional<ProcessInfo> process(pid_t) const override { return ProcessInfo {false, m_bundle}; }
 
 private:
     std::filesystem::path m_bundle;
@@ -48,8 +51,9 @@ class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        makeBundle(bundleURL, {{"CFBundleIdentifier", "local.plenix.browser"}, {"CFBundleExecutable", "PlenixChromium"},
-                                  {"CrProductDirName", "Plenix"}});
+        makeBundle(bundleURL,
+            {{"CFBundleIdentifier", "local.plenix.browser"}, {"CFBundleExecutable", "PlenixChromium"},
+                {"CrProductDirName", "Plenix"}});
     }
 
     void addSiblings(std::initializer_list<int> which)
@@ -58,9 +62,10 @@ protected:
             writeFile(bundleURL / "Contents" / siblingFiles[i], "x");
     }
 
-    LaunchEnvironment environment(const ProcessTable& processes, std::vector<std::string> arguments = {"/x/PlenixChromium"})
+    LaunchEnvironment environment(const ProcessTable& processes,
+        std::vector<std::string> arguments = {"/x/PlenixChromium"})
     {
-        LaunchEnvironment env{*platform::Bundle::atURL(bundleURL)};
+        LaunchEnvironment env {*platform::Bundle::atURL(bundleURL)};
         env.arguments = std::move(arguments);
         env.processes = &processes;
         env.hostName = "host";
@@ -102,7 +107,8 @@ TEST_F(LauncherTest, MissingSiblingsNameTheFirstInTableOrder)
         outcome = {};
         Launcher::main(environment(processes));
         ASSERT_EQ(outcome.failures.size(), 1u);
-        EXPECT_EQ(outcome.failures[0], std::string("Missing ") + c.named + ". Rebuild or reinstall the app, then open it again.");
+        EXPECT_EQ(outcome.failures[0],
+            std::string("Missing ") + c.named + ". Rebuild or reinstall the app, then open it again.");
         EXPECT_TRUE(outcome.execs.empty());
     }
 }
@@ -114,7 +120,8 @@ TEST_F(LauncherTest, UnreadableOrDirectorySiblingCountsAsMissing)
     const NoProcesses processes;
     Launcher::main(environment(processes));
     ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0], "Missing Frameworks/OstrelChromiumClient.dylib. Rebuild or reinstall the app, then open it again.");
+    EXPECT_EQ(outcome.failures[0],
+        "Missing Frameworks/OstrelChromiumClient.dylib. Rebuild or reinstall the app, then open it again.");
 
     if (::geteuid() != 0) {
         std::filesystem::remove(bundleURL / "Contents" / siblingFiles[2]);
@@ -229,7 +236,8 @@ TEST_F(LauncherProcessTest, HandsTheExactVectorToChromium)
 {
     const std::vector<std::string> arguments = {"launcher-argv0", "--enable-features=A", "--", "--no-startup-window"};
     EXPECT_EQ(runLauncher(arguments), 0);
-    const std::vector<std::string> expected = {"launcher-argv0", "--enable-features=A,ExtensionInstallSiteAccessOptions,"
+    const std::vector<std::string> expected = {"launcher-argv0",
+        "--enable-features=A,ExtensionInstallSiteAccessOptions,"
         "fill-on-account-select,OstrelHostedResizeGutter,PlenixPointerLinkStatus,WebContentsDiscard",
         "--no-startup-window", "--disable-features=FedCm", "--", "--no-startup-window"};
     EXPECT_EQ(recorded(), expected);
@@ -239,7 +247,8 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
 {
     // A live process whose executable lies in another copy of the bundle owns the profile.
     const auto owner = makeBundle(folder.path() / "Other" / "Plenix.app",
-        {{"CFBundleIdentifier", "local.plenix.browser"}, {"CFBundleExecutable", "PlenixChromium"}, {"CrProductDirName", "Plenix"}});
+        {{"CFBundleIdentifier", "local.plenix.browser"}, {"CFBundleExecutable", "PlenixChromium"},
+            {"CrProductDirName", "Plenix"}});
     std::filesystem::create_directories(owner / "Contents" / "MacOS");
     std::filesystem::copy_file(ARGV_RECORDER, owner / "Contents" / "MacOS" / "Chromium");
     const pid_t running = ::fork();
@@ -277,7 +286,7 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
     const auto socketPath = activationSocketPath(profile);
     std::filesystem::remove(socketPath);
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -285,7 +294,7 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
 
     std::string received;
     std::thread acceptor([&] {
-        pollfd waiting{server, POLLIN, 0};
+        pollfd waiting {server, POLLIN, 0};
         if (::poll(&waiting, 1, 10000) != 1)
             return;
         const int connection = ::accept(server, nullptr, nullptr);

@@ -35,7 +35,8 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
 }
 
 // Writes Name.app/Contents/Info.plist with the given string keys.
-inline std::filesystem::path makeBundle(const std::filesystem::path& url, const std::map<std::string, std::string>& keys)
+inline std::filesystem::path makeBundle(const std::filesystem::path& url,
+    const std::map<std::string, std::string>& keys)
 {
     std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (const auto& [key, value] : keys)

@@ -71,7 +71,8 @@ protected:
     {
         const auto bundle = platform::Bundle::atURL(ours);
         EXPECT_TRUE(bundle.has_value());
-        return runningProfileOwner(*bundle, {"launcher", "--user-data-dir=" + profile.string()}, processes, "Build-Host");
+        return runningProfileOwner(*bundle, {"launcher", "--user-data-dir=" + profile.string()}, processes,
+            "Build-Host");
     }
 
     TemporaryFolder folder;
@@ -152,12 +153,12 @@ TEST_F(RunningProfileOwnerTest, StaleOrForeignLocksGiveNoOwner)
         std::optional<ProcessInfo> process;
     };
     const Case cases[] = {
-        {"noLock", std::nullopt, ProcessInfo{false, ours}},
+        {"noLock", std::nullopt, ProcessInfo {false, ours}},
         {"processGone", "build-host-600", std::nullopt},
-        {"processTerminated", "build-host-600", ProcessInfo{true, ours}},
-        {"processIsNoApplication", "build-host-600", ProcessInfo{false, std::nullopt}},
-        {"otherHost", "elsewhere-600", ProcessInfo{false, ours}},
-        {"malformedTarget", "garbage", ProcessInfo{false, ours}},
+        {"processTerminated", "build-host-600", ProcessInfo {true, ours}},
+        {"processIsNoApplication", "build-host-600", ProcessInfo {false, std::nullopt}},
+        {"otherHost", "elsewhere-600", ProcessInfo {false, ours}},
+        {"malformedTarget", "garbage", ProcessInfo {false, ours}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(profile);

@@ -35,20 +35,20 @@ TEST(Actor, WorkRunsOnItsQueueAndRepliesArriveOnTheGivenExecutorInOrder)
         for (int i = 0; i < 3; ++i) {
             actor.async(
                 [&, i](Store& store) {
-                    EXPECT_TRUE(actor.queue().isCurrent());
-                    store.rows.push_back("row " + std::to_string(i));
-                    return store.rows.size();
+                EXPECT_TRUE(actor.queue().isCurrent());
+                store.rows.push_back("row " + std::to_string(i));
+                return store.rows.size();
                 },
                 main,
                 [&](std::size_t count) {
-                    repliedOnMain = repliedOnMain && main.isCurrent();
-                    replies.push_back(count);
-                });
+                repliedOnMain = repliedOnMain && main.isCurrent();
+                replies.push_back(count);
+            });
         }
         actor.queue().sync([] {});
         EXPECT_TRUE(replies.empty()) << "replies wait for the main executor";
         main.runUntilIdle();
-        EXPECT_EQ(replies, (std::vector<std::size_t>{1, 2, 3}));
+        EXPECT_EQ(replies, (std::vector<std::size_t> {1, 2, 3}));
         EXPECT_TRUE(repliedOnMain);
 
         bool voidReplied = false;
@@ -124,7 +124,9 @@ TEST(Submit, MovesResultsThatCannotBeCopied)
     SerialQueue queue("local.plenix.test");
     ManualExecutor main;
     std::unique_ptr<int> received;
-    submit(queue, [] { return std::make_unique<int>(42); }, main, [&](std::unique_ptr<int> value) { received = std::move(value); });
+    submit(
+        queue, [] { return std::make_unique<int>(42); }, main,
+        [&](std::unique_ptr<int> value) { received = std::move(value); });
     queue.sync([] {});
     main.runUntilIdle();
     ASSERT_NE(received, nullptr);

@@ -36,7 +36,10 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())); }
+    std::size_t entries() const
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
 
     fs::path folder;
 };
@@ -50,7 +53,7 @@ TEST_F(AtomicFileTest, AFileIsWrittenAndReplacedWholeWithTheUsualMode)
     EXPECT_EQ(read(file), std::string(100000, 'x'));
     ASSERT_TRUE(writeFileAtomically(file, ""));
     EXPECT_EQ(read(file), "");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u) << "not the temporary's private mode";
     EXPECT_EQ(entries(), 1u) << "no temporary is left beside it";
@@ -77,7 +80,11 @@ TEST_F(AtomicFileTest, AFailureNamesTheFileAndLeavesNothing)
 // The real calls, each one written down by name; the chosen step fails with EIO instead.
 class RecordingCalls : public FileCalls {
 public:
-    explicit RecordingCalls(std::string failing = {}, int code = EIO) : m_failing(std::move(failing)), m_code(code) { }
+    explicit RecordingCalls(std::string failing = {}, int code = EIO)
+        : m_failing(std::move(failing))
+        , m_code(code)
+    {
+    }
     std::vector<std::string> steps;
 
     int makeTemporary(std::string& pattern) override
@@ -92,10 +99,7 @@ public:
         return refused("write") ? -1 : FileCalls::write(fd, data, size);
     }
     int setMode(int fd, mode_t mode) override { return refused("mode") ? -1 : FileCalls::setMode(fd, mode); }
-    int sync(int fd) override
-    {
-        return refused(fd == m_file ? "sync file" : "sync folder") ? -1 : FileCalls::sync(fd);
-    }
+    int sync(int fd) override { return refused(fd == m_file ? "sync file" : "sync folder") ? -1 : FileCalls::sync(fd); }
     int close(int fd) override
     {
         // The folder's descriptor may take the closed file's number.
@@ -140,8 +144,9 @@ TEST_F(AtomicFileTest, TheDataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
     ASSERT_TRUE(writeFileAtomically(file, "old"));
     RecordingCalls calls;
     ASSERT_TRUE(writeFileAtomically(file, "new", 0644, calls));
-    EXPECT_EQ(calls.steps, (std::vector<std::string> {"create", "write", "mode", "sync file", "close file", "rename",
-                               "open folder", "sync folder", "close folder"}));
+    EXPECT_EQ(calls.steps,
+        (std::vector<std::string> {"create", "write", "mode", "sync file", "close file", "rename", "open folder",
+            "sync folder", "close folder"}));
 
     // A power cut after any step: unsynced data may be lost (a renamed file can come back empty),
     // and a rename may be undone until its folder is synced. Every outcome is the old file or the
@@ -173,8 +178,8 @@ TEST_F(AtomicFileTest, AFolderThatCannotBeSyncedAtAllIsNoFailure)
         const char* step;
         int code;
     };
-    const std::vector<Case> cases {
-        {"open folder", EACCES}, {"sync folder", EINVAL}, {"sync folder", ENOTSUP}, {"sync folder", EPERM}};
+    const std::vector<Case> cases {{"open folder", EACCES}, {"sync folder", EINVAL}, {"sync folder", ENOTSUP},
+        {"sync folder", EPERM}};
     const fs::path file = folder / "summary.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.code));

@@ -86,7 +86,7 @@ TEST_F(BundleTest, OpeningFailuresAreTyped)
             EXPECT_EQ(bundle.error(), *row.error);
         } else {
             ASSERT_TRUE(bundle.has_value());
-            EXPECT_EQ(bundle->infoDictionary(), PlistValue{PlistDict{}});
+            EXPECT_EQ(bundle->infoDictionary(), PlistValue {PlistDict {}});
             EXPECT_EQ(bundle->identifier(), std::nullopt);
         }
     }
@@ -141,7 +141,7 @@ TEST(Bundle, MainOutsideABundleIsTheExecutablesFolder)
         GTEST_SKIP() << "running as the bundled copy";
     const auto bundle = Bundle::main();
     EXPECT_EQ(bundle.url(), executablePath()->parent_path());
-    EXPECT_EQ(bundle.infoDictionary(), PlistValue{PlistDict{}});
+    EXPECT_EQ(bundle.infoDictionary(), PlistValue {PlistDict {}});
 }
 
 // Run by a copy of this program placed inside a bundle: writes what Bundle::main() found.

@@ -41,14 +41,21 @@ TEST(Environment, TestModeIsOnlyTheExactValueOne)
         bool enabled;
     };
     const Case cases[] = {
-        {"1", true}, {std::nullopt, false}, {"", false}, {"true", false}, {"11", false}, {"0", false}, {" 1", false},
+        {"1", true},
+        {std::nullopt, false},
+        {"", false},
+        {"true", false},
+        {"11", false},
+        {"0", false},
+        {" 1", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.mode.value_or("<unset>"));
         ScopedVariable mode("PLENIX_TEST_MODE", row.mode);
         ScopedVariable idle("PLENIX_BACKGROUND_IDLE_MS", "5000");
         EXPECT_EQ(testModeEnabled(), row.enabled);
-        EXPECT_EQ(testSwitch("PLENIX_BACKGROUND_IDLE_MS"), row.enabled ? std::optional<std::string>("5000") : std::nullopt);
+        EXPECT_EQ(testSwitch("PLENIX_BACKGROUND_IDLE_MS"),
+            row.enabled ? std::optional<std::string>("5000") : std::nullopt);
         // Switches that work in any mode are read raw.
         EXPECT_EQ(environmentValue("PLENIX_BACKGROUND_IDLE_MS"), "5000");
     }

@@ -109,16 +109,16 @@ TEST(MainQueue, ActorRepliesArriveOnTheMainQueue)
     for (int i = 0; i < 5; ++i)
         actor.async(
             [i](std::vector<int>& rows) {
-                rows.push_back(i);
-                return rows.size();
+            rows.push_back(i);
+            return rows.size();
             },
             MainQueue::executor(),
             [&](std::size_t size) {
-                onGui = onGui && MainQueue::isCurrent();
-                replies.push_back(size);
-            });
+            onGui = onGui && MainQueue::isCurrent();
+            replies.push_back(size);
+        });
     ASSERT_TRUE(runEventLoopUntil([&] { return replies.size() == 5; }));
-    EXPECT_EQ(replies, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(replies, (std::vector<std::size_t> {1, 2, 3, 4, 5}));
     EXPECT_TRUE(onGui);
 }
 

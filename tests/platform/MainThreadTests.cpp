@@ -23,7 +23,8 @@ TEST(MainThread, TheLoadingThreadIsMainUntilStartUpRecordsAnother)
 TEST(MainThreadDeathTest, ViolationNamesTheCallerAndAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(mainThreadViolation("Session.cpp", 12, "save"), "save must run on the main thread \\(Session.cpp:12\\)");
+    EXPECT_DEATH(mainThreadViolation("Session.cpp", 12, "save"),
+        "save must run on the main thread \\(Session.cpp:12\\)");
 }
 
 #ifndef NDEBUG

@@ -18,7 +18,10 @@ public:
     void setStatus(QString status) { setObserved(this, m_status, std::move(status), &SessionModel::statusChanged); }
 
     double progress() const { return m_progress; }
-    bool setProgress(double progress) { return setObserved(this, m_progress, progress, &SessionModel::progressChanged); }
+    bool setProgress(double progress)
+    {
+        return setObserved(this, m_progress, progress, &SessionModel::progressChanged);
+    }
 
 signals:
     void statusChanged();
@@ -49,7 +52,7 @@ TEST(Observation, SignalsThatCarryTheValueGetTheNewOne)
     EXPECT_TRUE(model.setProgress(0.5));
     EXPECT_FALSE(model.setProgress(0.5));
     EXPECT_TRUE(model.setProgress(1.0));
-    EXPECT_EQ(heard, (std::vector<double>{0.5, 1.0}));
+    EXPECT_EQ(heard, (std::vector<double> {0.5, 1.0}));
 }
 
 TEST(Observation, ObserveShowsTheCurrentValueFirstAndStopsWithItsContext)
@@ -62,7 +65,7 @@ TEST(Observation, ObserveShowsTheCurrentValueFirstAndStopsWithItsContext)
     model.setStatus("Saved");
     view.reset();
     model.setStatus("Unsaved changes");
-    EXPECT_EQ(shown, (std::vector<QString>{QString::fromUtf8("Opening library…"), "Saved"}));
+    EXPECT_EQ(shown, (std::vector<QString> {QString::fromUtf8("Opening library…"), "Saved"}));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST(PollingWait, PollsEveryTwentyMillisecondsUntilDoneOrCancelled)
         Duration finishedAt;
         int checks;
     };
-    const std::expected<void, WaitError> done{};
+    const std::expected<void, WaitError> done {};
     const std::expected<void, WaitError> cancelled = std::unexpected(WaitError::cancelled);
     const Case cases[] = {
         {"already done", 0ms, std::nullopt, done, 0ms, 1},
@@ -71,7 +71,8 @@ TEST(PollingWait, DestroyingTheWaitAbandonsItSilently)
     int checks = 0;
     bool completed = false;
     {
-        auto wait = PollingWait::start(timers, main, [&] { return ++checks > 100; }, {}, [&](auto) { completed = true; });
+        auto wait = PollingWait::start(
+            timers, main, [&] { return ++checks > 100; }, {}, [&](auto) { completed = true; });
         clock.advance(45ms);
         EXPECT_TRUE(wait.isWaiting());
     }
@@ -88,10 +89,12 @@ TEST(PollingWait, CompletionMayReleaseTheWait)
     std::optional<PollingWait> wait;
     bool flag = false;
     int completions = 0;
-    wait = PollingWait::start(timers, main, [&] { return flag; }, {}, [&](auto) {
+    wait = PollingWait::start(
+        timers, main, [&] { return flag; }, {},
+        [&](auto) {
         ++completions;
         wait.reset();
-    });
+        });
     flag = true;
     clock.advance(100ms);
     EXPECT_EQ(completions, 1);

@@ -112,7 +112,10 @@ TEST(SerialQueue, ReleasedByItsOwnTaskFinishesTheRestWithoutDeadlock)
     std::promise<void> gate;
     auto opened = gate.get_future();
     auto* raw = queue.get();
-    raw->post([&] { opened.wait(); queue.reset(); });
+    raw->post([&] {
+        opened.wait();
+        queue.reset();
+    });
     raw->post([&] { later.set_value(); });
     gate.set_value();
     EXPECT_EQ(laterRan.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -128,7 +131,7 @@ TEST(SerialQueue, SyncOnItsOwnQueueRunsAtOnce)
         queue.sync([&] { order.push_back(2); });
         order.push_back(3);
     });
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3}));
 }
 
 TEST(SerialQueue, SyncWaitsForWorkPostedBeforeIt)

@@ -15,10 +15,13 @@ using namespace std::chrono_literals;
 class TimerTest : public ::testing::Test {
 protected:
     // Milliseconds since the fixture started, on the fake clock.
-    long long elapsed() const { return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count(); }
+    long long elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start).count();
+    }
 
     FakeClock clock;
-    TimerService timers{clock};
+    TimerService timers {clock};
     ManualExecutor main;
     Instant start = clock.now();
 };
@@ -60,7 +63,7 @@ TEST_F(TimerTest, TimersWithOneDeadlineFireInSchedulingOrderAndEarlierOnesFirst)
     auto first = timers.after(10ms, main, [&] { order.push_back(1); });
     auto second = timers.after(10ms, main, [&] { order.push_back(2); });
     clock.advance(1s);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3}));
 }
 
 TEST_F(TimerTest, CancelledTimersNeverFire)
@@ -140,14 +143,14 @@ TEST_F(TimerTest, TimerScheduledByATaskFiresInTheSameAdvance)
         inner = timers.after(5ms, main, [&] { firedAt.push_back(elapsed()); });
     });
     clock.advance(100ms);
-    EXPECT_EQ(firedAt, (std::vector<long long>{10, 15}));
+    EXPECT_EQ(firedAt, (std::vector<long long> {10, 15}));
 }
 
 // A clock that does not drive its timers, as the real clock does not.
 class SettableClock final : public Clock {
 public:
     Instant now() const override { return value; }
-    Instant value{std::chrono::hours(1)};
+    Instant value {std::chrono::hours(1)};
 };
 
 TEST(TimerService, MissedRepeatingTicksAreCoalescedIntoOne)
@@ -200,9 +203,9 @@ TEST(ManualExecutor, RunsOnlyWhenPumpedAndOnlyItsOwnThreadIsCurrent)
     });
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(main.runPending(), 1u);
-    EXPECT_EQ(ran, (std::vector<int>{1}));
+    EXPECT_EQ(ran, (std::vector<int> {1}));
     EXPECT_EQ(main.runUntilIdle(), 1u);
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(ran, (std::vector<int> {1, 2}));
     EXPECT_TRUE(main.isCurrent());
     bool currentElsewhere = true;
     std::thread([&] { currentElsewhere = main.isCurrent(); }).join();

@@ -211,17 +211,24 @@ TEST_F(UndoManagerTest, ObserversHearEventsAroundTheHandler)
     std::vector<std::string> heard;
     const auto name = [](UndoEvent event) {
         switch (event) {
-        case UndoEvent::didOpenGroup: return "open";
-        case UndoEvent::didCloseGroup: return "close";
-        case UndoEvent::willUndo: return "willUndo";
-        case UndoEvent::didUndo: return "didUndo";
-        case UndoEvent::willRedo: return "willRedo";
-        case UndoEvent::didRedo: return "didRedo";
+        case UndoEvent::didOpenGroup:
+            return "open";
+        case UndoEvent::didCloseGroup:
+            return "close";
+        case UndoEvent::willUndo:
+            return "willUndo";
+        case UndoEvent::didUndo:
+            return "didUndo";
+        case UndoEvent::willRedo:
+            return "willRedo";
+        case UndoEvent::didRedo:
+            return "didRedo";
         }
         return "?";
     };
     const auto id = manager.addObserver([&](UndoEvent event) {
-        heard.push_back(std::string(name(event)) + (manager.isUndoing() ? "+u" : "") + (manager.isRedoing() ? "+r" : ""));
+        heard.push_back(
+            std::string(name(event)) + (manager.isUndoing() ? "+u" : "") + (manager.isRedoing() ? "+r" : ""));
     });
     int handled = 0;
     manager.registerUndo(&doc, [&] {
@@ -235,7 +242,8 @@ TEST_F(UndoManagerTest, ObserversHearEventsAroundTheHandler)
     manager.removeObserver(id);
     manager.undo(); // the redo handler registered nothing
     EXPECT_EQ(heard,
-        (std::vector<std::string> {"open", "close", "willUndo", "handler+u", "didUndo", "willRedo", "handler+r", "didRedo"}));
+        (std::vector<std::string> {"open", "close", "willUndo", "handler+u", "didUndo", "willRedo", "handler+r",
+            "didRedo"}));
     EXPECT_EQ(handled, 1);
 }
 
@@ -251,7 +259,7 @@ TEST_F(UndoManagerTest, DisabledRegistrationAndAGoneManagerRecordNothing)
     ManualExecutor turns;
     {
         UndoManager gone {turns};
-        gone.registerUndo(&doc, [] { });
+        gone.registerUndo(&doc, [] {});
     }
     EXPECT_EQ(turns.runUntilIdle(), 1u) << "the queued end of the group finds the manager gone";
 }

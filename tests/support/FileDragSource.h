@@ -30,7 +30,9 @@ namespace plenix::testing {
 
 class FileDragSource final : public QRasterWindow {
 public:
-    FileDragSource(QList<QUrl> files, QPoint target) : m_files(std::move(files)), m_target(target)
+    FileDragSource(QList<QUrl> files, QPoint target)
+        : m_files(std::move(files))
+        , m_target(target)
     {
         setFlag(Qt::FramelessWindowHint);
     }
@@ -85,7 +87,8 @@ private:
 // waits until the drag ended; its answer (what the target took, Qt::IgnoreAction when it
 // refused), or none when the drag never began. The helper goes on serving the addresses, which
 // the target reads after the drop, until `helper` is killed.
-inline std::optional<Qt::DropAction> startFileDrag(QProcess& helper, const QString& program, const QList<QUrl>& files, QPoint target)
+inline std::optional<Qt::DropAction> startFileDrag(QProcess& helper, const QString& program, const QList<QUrl>& files,
+    QPoint target)
 {
     QStringList arguments {QString::number(target.x()), QString::number(target.y())};
     for (const QUrl& file : files)

@@ -14,11 +14,17 @@ inline void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteA
 {
     const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
     const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
-                            "localStorage.setItem('token', '" + key + "');"
-                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
-                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
-                            "document.title = seen ? 'stored " + key + "' : 'no cookie';</script></body></html>";
-    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
+                            "localStorage.setItem('token', '"
+        + key
+        + "');"
+          "const seen = document.cookie.includes('"
+        + key + "') && localStorage.getItem('token') === '" + key
+        + "';"
+          "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
+          "document.title = seen ? 'stored "
+        + key + "' : 'no cookie';</script></body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK",
+        "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
 }
 
 } // namespace plenix::testing

@@ -22,10 +22,12 @@ inline std::filesystem::path makeTestBundle(const std::filesystem::path& root, c
     // The executables find their bundle from their own resolved path, so they are copies.
     fs::copy_file(LAUNCHER_EXECUTABLE, contents / "MacOS" / "PlenixChromium");
     fs::copy_file(ENGINE_HOST_EXECUTABLE, contents / "MacOS" / "Chromium");
-    fs::create_symlink(ENGINE_FRAMEWORK, contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
+    fs::create_symlink(ENGINE_FRAMEWORK,
+        contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
     fs::create_symlink(client, contents / "Frameworks" / "OstrelChromiumClient.dylib");
     fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
-    fs::copy(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources", contents / "Resources", fs::copy_options::recursive);
+    fs::copy(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources", contents / "Resources",
+        fs::copy_options::recursive);
     return contents / "MacOS" / "PlenixChromium";
 }
 
@@ -37,7 +39,8 @@ inline QProcessEnvironment testBundleEnvironment(const std::filesystem::path& ro
     environment.insert("XDG_DATA_HOME", QString::fromStdString((root / "data").string()));
     environment.insert("QT_LOGGING_RULES", "local.plenix.browser.Host.debug=true");
     // An address that refuses at once: without one, the bus library would launch a bus of its own.
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + (root / "no-session-bus").string()));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS",
+        QString::fromStdString("unix:path=" + (root / "no-session-bus").string()));
     return environment;
 }
 

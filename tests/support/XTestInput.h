@@ -65,7 +65,10 @@ inline bool keyboardFocusCovers(int x, int y)
 }
 
 // A left click at a point of the root window; false without a display or the extension.
-inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
+inline bool xtestClick(int x, int y)
+{
+    return xtestButton(x, y, 1);
+}
 
 // Moves the pointer to a point of the root window, as a hover would.
 inline bool xtestMove(int x, int y)

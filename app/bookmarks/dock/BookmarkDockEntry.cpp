@@ -54,7 +54,11 @@ private:
 class BookmarkTile : public uikit::ChromeButton {
     Q_OBJECT
 public:
-    BookmarkTile(BookmarkDockEntry* entry, QWidget* label) : uikit::ChromeButton(Configuration {}, label, entry), m_entry(entry) { }
+    BookmarkTile(BookmarkDockEntry* entry, QWidget* label)
+        : uikit::ChromeButton(Configuration {}, label, entry)
+        , m_entry(entry)
+    {
+    }
     BookmarkDockEntry* entry() const { return m_entry; }
 
 private:
@@ -68,16 +72,19 @@ QAccessibleInterface* tileAccessibility(const QString& className, QObject* objec
     if (className != QLatin1String(BookmarkTile::staticMetaObject.className()))
         return nullptr;
     auto* tile = static_cast<BookmarkTile*>(object);
-    return uikit::chromeButtonAccessible(tile, {
-        .actionNames = [tile] {
-            return QStringList {QAccessibleActionInterface::pressAction()} << tile->entry()->accessibilityActionNames();
-        },
-        .performAction = [tile](const QString& name) {
-            if (name == QAccessibleActionInterface::pressAction())
-                tile->click();
-            else
-                tile->entry()->performAccessibilityAction(name);
-        },
+    return uikit::chromeButtonAccessible(tile,
+        {
+            .actionNames =
+                [tile] {
+        return QStringList {QAccessibleActionInterface::pressAction()} << tile->entry()->accessibilityActionNames();
+            },
+            .performAction =
+                [tile](const QString& name) {
+        if (name == QAccessibleActionInterface::pressAction())
+            tile->click();
+        else
+            tile->entry()->performAccessibilityAction(name);
+            },
     });
 }
 
@@ -121,7 +128,10 @@ QSize BookmarkDockEntry::sizeHint() const
     return {tileSide, tileSide + static_cast<int>(openDotCentreBelow) + openDotSide};
 }
 
-uikit::ChromeButton* BookmarkDockEntry::tile() const { return m_tile; }
+uikit::ChromeButton* BookmarkDockEntry::tile() const
+{
+    return m_tile;
+}
 
 QString BookmarkDockEntry::identifier(const BookmarkFixture::ID& id)
 {
@@ -136,11 +146,20 @@ void BookmarkDockEntry::setInputs(BookmarkDockEntryInputs inputs)
     refresh();
 }
 
-bool BookmarkDockEntry::interactionAllowed() const { return !m_inputs.isArriving && !m_models.dragActive(); }
+bool BookmarkDockEntry::interactionAllowed() const
+{
+    return !m_inputs.isArriving && !m_models.dragActive();
+}
 
-bool BookmarkDockEntry::artworkHidden() const { return m_inputs.isArriving || m_inputs.isDragging; }
+bool BookmarkDockEntry::artworkHidden() const
+{
+    return m_inputs.isArriving || m_inputs.isDragging;
+}
 
-bool BookmarkDockEntry::showsOpenDot() const { return m_inputs.isOpen && !m_inputs.isArriving && !m_inputs.isDragging; }
+bool BookmarkDockEntry::showsOpenDot() const
+{
+    return m_inputs.isOpen && !m_inputs.isArriving && !m_inputs.isDragging;
+}
 
 QString BookmarkDockEntry::openStatus() const
 {
@@ -152,7 +171,10 @@ bool BookmarkDockEntry::focusWanted() const
     return uikit::isEnabled(this) && m_inputs.requestedFocus == m_inputs.bookmark.id;
 }
 
-bool BookmarkDockEntry::hoverEntryAllowed() const { return !m_models.additionHoldsHover(m_inputs.bookmark.id); }
+bool BookmarkDockEntry::hoverEntryAllowed() const
+{
+    return !m_models.additionHoldsHover(m_inputs.bookmark.id);
+}
 
 QRectF BookmarkDockEntry::openDotRect() const
 {
@@ -167,7 +189,10 @@ QColor BookmarkDockEntry::openDotColour() const
     return palette().color(QPalette::PlaceholderText);
 }
 
-double BookmarkDockEntry::placeholderOpacity() const { return m_placeholderFade ? m_placeholderFade->opacity() : 0; }
+double BookmarkDockEntry::placeholderOpacity() const
+{
+    return m_placeholderFade ? m_placeholderFade->opacity() : 0;
+}
 
 std::vector<BookmarkDockEntry::MenuItem> BookmarkDockEntry::contextMenuItems() const
 {
@@ -242,7 +267,8 @@ void BookmarkDockEntry::refresh()
     for (const auto* property : scope.accessed())
         m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
             if (const auto live = alive.lock(); live && *live)
-                QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
     emit evaluated();
 

@@ -33,7 +33,7 @@ class QVariantAnimation;
 namespace plenix::uikit {
 class ChromeContentArtwork;
 class ChromeArtworkArrival;
-}
+} // namespace plenix::uikit
 
 namespace plenix::bookmarks {
 

@@ -40,7 +40,11 @@ auto whileAlive(const std::shared_ptr<bool>& alive, Run run)
 // The padded row of tiles inside the scroll view.
 class BookmarksDock::Row : public QWidget {
 public:
-    explicit Row(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+    explicit Row(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
 };
 
 BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
@@ -71,17 +75,23 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     refresh();
 }
 
-BookmarksDock::~BookmarksDock() { *m_alive = false; }
+BookmarksDock::~BookmarksDock()
+{
+    *m_alive = false;
+}
 
 QString BookmarksDock::accessibleLabel() const
 {
     const auto count = m_models.session().entries().size();
-    return QStringLiteral("Bookmarks, %1 %2").arg(count).arg(count == 1 ? QStringLiteral("bookmark") : QStringLiteral("bookmarks"));
+    return QStringLiteral("Bookmarks, %1 %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("bookmark") : QStringLiteral("bookmarks"));
 }
 
 BookmarkDockEntry* BookmarksDock::tile(const BookmarkFixture::ID& id) const
 {
-    const auto found = std::ranges::find_if(m_tiles, [&](BookmarkDockEntry* tile) { return tile->inputs().bookmark.id == id; });
+    const auto found =
+        std::ranges::find_if(m_tiles, [&](BookmarkDockEntry* tile) { return tile->inputs().bookmark.id == id; });
     return found == m_tiles.end() ? nullptr : *found;
 }
 
@@ -90,13 +100,19 @@ void BookmarksDock::scheduleRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
         m_refreshQueued = false;
         refresh();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
-bool BookmarksDock::gate() const { return m_models.canActivate() && m_models.canEdit() && !m_models.dragActive(); }
+bool BookmarksDock::gate() const
+{
+    return m_models.canActivate() && m_models.canEdit() && !m_models.dragActive();
+}
 
 const BookmarkDragRequest* BookmarksDock::dragRequest() const
 {
@@ -138,7 +154,8 @@ bool BookmarksDock::acceptsDrop() const
         if (allowsInsertion())
             return true;
         // Already in the dock: accepted, and its drop says so.
-        return tab->webpageURL && std::ranges::find(entries, *tab->webpageURL, &BookmarkFixture::savedURL) != entries.end();
+        return tab->webpageURL
+            && std::ranges::find(entries, *tab->webpageURL, &BookmarkFixture::savedURL) != entries.end();
     }
     return drag.matches(*request, *plenix, entries, m_models.canActivate());
 }
@@ -355,7 +372,8 @@ void BookmarksDock::refresh()
     const double extent = focusMode || m_models.isPrivate() ? compactUtilityExtent : utilityExtent;
     // Observed, so that a drag's gap and carried tile move the row.
     const auto gap = gapIndex();
-    const double width = dock::dockWidth(static_cast<std::int64_t>(entries.size() + (gap ? 1 : 0)), m_windowWidth, extent);
+    const double width =
+        dock::dockWidth(static_cast<std::int64_t>(entries.size() + (gap ? 1 : 0)), m_windowWidth, extent);
     std::set<std::string> open;
     if (plenix)
         for (const auto& tab : m_models.tabs(*plenix))
@@ -443,7 +461,9 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
             m_models.tileMade(*existing);
             if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session) {
                 new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }),
-                    [entry = existing]() -> std::optional<uikit::ChromeContentArtworkSource> { return entry->artwork()->source(); });
+                    [entry = existing]() -> std::optional<uikit::ChromeContentArtworkSource> {
+                        return entry->artwork()->source();
+                    });
                 // The tile reports its rectangle while it is the destination of a flight or a drag.
                 if (space.host)
                     new BookmarkAdditionAnchor(existing->tile(), space.host, {}, id);
@@ -470,7 +490,8 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
             m_gap->setAccessibleName(QStringLiteral("Drop to bookmark"));
             m_gap->resize(int(geometry::tileSide), int(geometry::tileSide));
         }
-        m_gap->move(slotX(std::size_t(std::clamp<std::ptrdiff_t>(*m_gapSlot, 0, std::ssize(m_tiles)))), int(geometry::paddingTop));
+        m_gap->move(slotX(std::size_t(std::clamp<std::ptrdiff_t>(*m_gapSlot, 0, std::ssize(m_tiles)))),
+            int(geometry::paddingTop));
         m_gap->show();
     } else if (m_gap) {
         m_gap->hide();
@@ -501,9 +522,11 @@ void BookmarksDock::configureDropTarget()
     const bool inserts = allowsInsertion();
     m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts, m_edges,
         whileAlive(m_alive, [this](BookmarkScrollEdge edge) { return scrollEdge(edge); }),
-        whileAlive(m_alive, [this, accepts, inserts](std::optional<QPointF> point) { updateDrop(point, accepts, inserts); }),
+        whileAlive(m_alive,
+            [this, accepts, inserts](std::optional<QPointF> point) { updateDrop(point, accepts, inserts); }),
         whileAlive(m_alive, [this](const BookmarkDragRequest& request) { commitRemoval(request); }),
-        whileAlive(m_alive, [this](const BookmarkDragRequest& request, QPointF point) { commitDrop(request, point); })});
+        whileAlive(m_alive,
+            [this](const BookmarkDragRequest& request, QPointF point) { commitDrop(request, point); })});
 }
 
 bool BookmarksDock::scrollEdge(BookmarkScrollEdge edge)
@@ -537,7 +560,10 @@ bool BookmarksDock::scrollEdge(BookmarkScrollEdge edge)
     return true;
 }
 
-std::size_t BookmarksDock::slotCount() const { return m_tiles.size() + (m_gapSlot ? 1 : 0); }
+std::size_t BookmarksDock::slotCount() const
+{
+    return m_tiles.size() + (m_gapSlot ? 1 : 0);
+}
 
 void BookmarksDock::updateGeometry()
 {

@@ -33,7 +33,6 @@ namespace plenix::commandbar {
 class Announcer;
 }
 
-
 namespace plenix::bookmarks::dock {
 
 // The window as the dock reads and drives it.
@@ -52,7 +51,8 @@ public:
     virtual std::weak_ptr<platform::UndoManager> undoManager() const = 0;
     // Opens the bookmark as a frame of the plenix on the board overview, the camera fitting
     // around the dock.
-    virtual void openOnOverview(const BookmarkFixture& bookmark, const library::PlenixIdentity& plenix, bool reducedMotion) = 0;
+    virtual void openOnOverview(const BookmarkFixture& bookmark, const library::PlenixIdentity& plenix,
+        bool reducedMotion) = 0;
     // Makes the plenix view the window's first responder.
     virtual void focusPlenixView() { }
     // The window's one bookmark drag and its feedback model; none in a window without them.
@@ -61,7 +61,10 @@ public:
     virtual BookmarkDragSpace dragSpace() const { return {}; }
     virtual BookmarkAdditionPresentation* feedback() const { return nullptr; }
     // The artwork a bookmark made from the tab carries, when its drag brought none.
-    virtual std::shared_ptr<SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture&) const { return nullptr; }
+    virtual std::shared_ptr<SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture&) const
+    {
+        return nullptr;
+    }
     // A bookmark dropped in place while focus mode's edge bar held it: the keyboard goes back to
     // the focused page.
     virtual void handFocusBack(const BookmarkFixture::ID&) { }

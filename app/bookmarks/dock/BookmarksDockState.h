@@ -62,16 +62,16 @@ struct DropGeometry {
 
 // The row's geometry, in points.
 namespace geometry {
-    inline constexpr double tileSide = 40;
-    inline constexpr double pitch = 48;
-    inline constexpr double paddingLeading = 8;
-    inline constexpr double paddingTrailing = 8;
-    inline constexpr double paddingTop = 8;
-    inline constexpr double paddingBottom = 10;
-    inline constexpr double viewportHeight = tileSide + paddingTop + paddingBottom;
-    inline constexpr double topCornerRadius = 18;
-    inline constexpr double trackingHeight = 66;
-    inline constexpr double edgeTolerance = 0.5;
+inline constexpr double tileSide = 40;
+inline constexpr double pitch = 48;
+inline constexpr double paddingLeading = 8;
+inline constexpr double paddingTrailing = 8;
+inline constexpr double paddingTop = 8;
+inline constexpr double paddingBottom = 10;
+inline constexpr double viewportHeight = tileSide + paddingTop + paddingBottom;
+inline constexpr double topCornerRadius = 18;
+inline constexpr double trackingHeight = 66;
+inline constexpr double edgeTolerance = 0.5;
 } // namespace geometry
 
 } // namespace plenix::bookmarks::dock

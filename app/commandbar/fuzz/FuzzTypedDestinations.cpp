@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* address = std::get_if<CommandBarDestination::Address>(&destination.value()))
         check(WebAddress::normalized(text) == address->address);
 
-    static const CommandBarCatalog catalog = CommandBarRecentFixtures(CommandBarRecentFixtures::Set::overflow).catalog();
+    static const CommandBarCatalog catalog =
+        CommandBarRecentFixtures(CommandBarRecentFixtures::Set::overflow).catalog();
     static const CommandBarResultList recents(CommandBarResultList::Layout::recents(), {}, std::nullopt);
     const auto list = catalog.results(text, recents);
     check(list.rows.size() <= 32 && list.positions.size() == list.rows.size());

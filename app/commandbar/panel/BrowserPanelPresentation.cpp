@@ -15,97 +15,101 @@ namespace plenix::commandbar {
 
 namespace {
 
-    constexpr std::string_view themeUnavailableText = "The plenix theme is unavailable right now.";
+constexpr std::string_view themeUnavailableText = "The plenix theme is unavailable right now.";
 
-    class NativePanelBridge final : public PanelBridge {
-    public:
-        explicit NativePanelBridge(native::BrowserBridge& bridge) : m_bridge(bridge), m_focus(focusBridge(bridge)) { }
+class NativePanelBridge final : public PanelBridge {
+public:
+    explicit NativePanelBridge(native::BrowserBridge& bridge)
+        : m_bridge(bridge)
+        , m_focus(focusBridge(bridge))
+    {
+    }
 
-        QWidget* hostView() const override { return m_focus->hostView(); }
-        std::uint64_t selectedFrame() const override { return m_focus->selectedFrame(); }
-        std::uint64_t keyboardPage() const override { return m_focus->keyboardPage(); }
-        std::uint64_t documentGenerationForPage(std::uint64_t page) const override
-        {
-            return m_focus->documentGenerationForPage(page);
-        }
-        void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
-        {
-            m_focus->restoreKeyboardPage(page, generation);
-        }
-        bool pageInputFocused() const override { return m_focus->pageInputFocused(); }
-        void focusPlenix() override { m_focus->focusPlenix(); }
+    QWidget* hostView() const override { return m_focus->hostView(); }
+    std::uint64_t selectedFrame() const override { return m_focus->selectedFrame(); }
+    std::uint64_t keyboardPage() const override { return m_focus->keyboardPage(); }
+    std::uint64_t documentGenerationForPage(std::uint64_t page) const override
+    {
+        return m_focus->documentGenerationForPage(page);
+    }
+    void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
+    {
+        m_focus->restoreKeyboardPage(page, generation);
+    }
+    bool pageInputFocused() const override { return m_focus->pageInputFocused(); }
+    void focusPlenix() override { m_focus->focusPlenix(); }
 
-        QWidget* window() const override
-        {
-            QWidget* view = hostView();
-            return view && view->parentWidget() ? view->window() : nullptr;
-        }
-        bool windowIsKey() const override
-        {
-            QWidget* shown = window();
-            return shown && shown->isActiveWindow();
-        }
-        bool windowHasSheet() const override
-        {
-            QWidget* shown = window();
-            if (!shown)
-                return false;
-            if (uikit::ChromeSheet::isAttached(shown))
-                return true;
-            for (QDialog* dialog : shown->findChildren<QDialog*>()) {
-                if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
-                    return true;
-            }
+    QWidget* window() const override
+    {
+        QWidget* view = hostView();
+        return view && view->parentWidget() ? view->window() : nullptr;
+    }
+    bool windowIsKey() const override
+    {
+        QWidget* shown = window();
+        return shown && shown->isActiveWindow();
+    }
+    bool windowHasSheet() const override
+    {
+        QWidget* shown = window();
+        if (!shown)
             return false;
+        if (uikit::ChromeSheet::isAttached(shown))
+            return true;
+        for (QDialog* dialog : shown->findChildren<QDialog*>()) {
+            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+                return true;
         }
-        bool applicationModal() const override
-        {
-            const QWidget* modal = QApplication::activeModalWidget();
-            return modal && modal->windowModality() == Qt::ApplicationModal;
-        }
-        void setOverlayInput(std::uint32_t state) override { m_bridge.setOverlayInput(state); }
-        void clearFirstResponder() override
-        {
-            if (QWidget* shown = window(); shown && shown->focusWidget())
-                shown->focusWidget()->clearFocus();
-        }
-        void focusHostView() override
-        {
-            // The plenix view refuses focus while an overlay holds the keyboard; the bridge's
-            // own focus road knows that rule.
-            if (QWidget* view = hostView(); view && view->focusPolicy() != Qt::NoFocus)
-                view->setFocus(Qt::OtherFocusReason);
-        }
-
-    private:
-        native::BrowserBridge& m_bridge;
-        std::unique_ptr<CommandBarFocusBridge> m_focus;
-    };
-
-    class ChromePanelAnimator final : public PanelAnimator {
-    public:
-        void animate(Motion motion, std::function<void()> change, std::function<void()> completion) override
-        {
-            change();
-            if (!completion)
-                return;
-            const int duration = motion == Motion::emphasis ? uikit::ChromeMotion::emphasis().durationMilliseconds()
-                                                            : uikit::ChromeMotion::quickLook().durationMilliseconds();
-            QTimer::singleShot(duration, qApp, std::move(completion));
-        }
-    };
-
-    bool isQuickLookOrSwitcher(const BrowserPanelPresentation::Invocation& invocation)
+        return false;
+    }
+    bool applicationModal() const override
     {
-        return std::holds_alternative<BrowserPanelPresentation::QuickLook>(invocation)
-            || std::holds_alternative<BrowserPanelPresentation::TabSwitcherPreview>(invocation);
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->windowModality() == Qt::ApplicationModal;
+    }
+    void setOverlayInput(std::uint32_t state) override { m_bridge.setOverlayInput(state); }
+    void clearFirstResponder() override
+    {
+        if (QWidget* shown = window(); shown && shown->focusWidget())
+            shown->focusWidget()->clearFocus();
+    }
+    void focusHostView() override
+    {
+        // The plenix view refuses focus while an overlay holds the keyboard; the bridge's
+        // own focus road knows that rule.
+        if (QWidget* view = hostView(); view && view->focusPolicy() != Qt::NoFocus)
+            view->setFocus(Qt::OtherFocusReason);
     }
 
-    bool isCommandBarInvocation(const BrowserPanelPresentation::Invocation& invocation)
+private:
+    native::BrowserBridge& m_bridge;
+    std::unique_ptr<CommandBarFocusBridge> m_focus;
+};
+
+class ChromePanelAnimator final : public PanelAnimator {
+public:
+    void animate(Motion motion, std::function<void()> change, std::function<void()> completion) override
     {
-        return std::holds_alternative<BrowserPanelPresentation::Destination>(invocation)
-            || std::holds_alternative<BrowserPanelPresentation::Preview>(invocation);
+        change();
+        if (!completion)
+            return;
+        const int duration = motion == Motion::emphasis ? uikit::ChromeMotion::emphasis().durationMilliseconds()
+                                                        : uikit::ChromeMotion::quickLook().durationMilliseconds();
+        QTimer::singleShot(duration, qApp, std::move(completion));
     }
+};
+
+bool isQuickLookOrSwitcher(const BrowserPanelPresentation::Invocation& invocation)
+{
+    return std::holds_alternative<BrowserPanelPresentation::QuickLook>(invocation)
+        || std::holds_alternative<BrowserPanelPresentation::TabSwitcherPreview>(invocation);
+}
+
+bool isCommandBarInvocation(const BrowserPanelPresentation::Invocation& invocation)
+{
+    return std::holds_alternative<BrowserPanelPresentation::Destination>(invocation)
+        || std::holds_alternative<BrowserPanelPresentation::Preview>(invocation);
+}
 
 } // namespace
 
@@ -129,7 +133,8 @@ BrowserPanelPresentation::BrowserPanelPresentation(Services services, QObject* p
         m_services.post = [](std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); };
     if (!m_services.animator)
         m_services.animator = chromePanelAnimator();
-    m_destinations = CommandBarSession::create(CommandBarSession::Source::live, m_services.environment, m_services.sessions);
+    m_destinations =
+        CommandBarSession::create(CommandBarSession::Source::live, m_services.environment, m_services.sessions);
 }
 
 BrowserPanelPresentation::~BrowserPanelPresentation()
@@ -143,8 +148,8 @@ BrowserPanelPresentation::~BrowserPanelPresentation()
 CommandBarSession& BrowserPanelPresentation::fixtureSession()
 {
     if (!m_fixtureSession)
-        m_fixtureSession
-            = CommandBarSession::create(CommandBarSession::Source::fixtures, m_services.environment, m_services.sessions);
+        m_fixtureSession =
+            CommandBarSession::create(CommandBarSession::Source::fixtures, m_services.environment, m_services.sessions);
     return *m_fixtureSession;
 }
 
@@ -298,7 +303,8 @@ void BrowserPanelPresentation::submit(const CommandBarIntent& intent, std::int64
 
     if (const auto* switchPlenix = std::get_if<CommandBarIntent::SwitchPlenix>(&intent.value)) {
         settle(library->switchTo(switchPlenix->plenix, std::nullopt, target, reduced));
-    } else if (const auto* revealed = std::get_if<CommandBarIntent::Reveal>(&intent.value); revealed && revealed->webpage) {
+    } else if (const auto* revealed = std::get_if<CommandBarIntent::Reveal>(&intent.value);
+               revealed && revealed->webpage) {
         // A web tab is shown once its page has painted; until then the focus from before the
         // panel is kept, and given back when the switch does not happen.
         const std::shared_ptr<CommandBarFocusOrigin> opener = m_origin;
@@ -309,7 +315,8 @@ void BrowserPanelPresentation::submit(const CommandBarIntent& intent, std::int64
             if (self && opener && through->window() == window)
                 opener->restore(library->selected(), *through);
         };
-        settle(library->activateTab(revealed->plenix, revealed->frame, target, reduced, std::move(valid), std::move(restore)));
+        settle(library->activateTab(revealed->plenix, revealed->frame, target, reduced, std::move(valid),
+            std::move(restore)));
     } else if (const auto* revealed = std::get_if<CommandBarIntent::Reveal>(&intent.value)) {
         settle(library->switchTo(revealed->plenix, revealed->frame, target, reduced));
     } else if (const auto* reopened = std::get_if<CommandBarIntent::Reopen>(&intent.value)) {
@@ -320,7 +327,8 @@ void BrowserPanelPresentation::submit(const CommandBarIntent& intent, std::int64
             return;
         }
         PanelBridge* through = &bridge;
-        dismiss(bridge, plenix, false, false, false, [through, window, library, plenix, showTheme = std::move(showTheme)] {
+        dismiss(bridge, plenix, false, false, false,
+            [through, window, library, plenix, showTheme = std::move(showTheme)] {
             if (through->window() != window || !windowFree(*through) || !library->canChangeTheme(plenix))
                 return;
             if (showTheme)
@@ -330,7 +338,8 @@ void BrowserPanelPresentation::submit(const CommandBarIntent& intent, std::int64
         // The step keeps the opening's origin, which the close clears from `origin`.
         const std::shared_ptr<CommandBarFocusOrigin> opener = m_origin;
         PanelBridge* through = &bridge;
-        dismiss(bridge, plenix, false, false, reduced, [through, window, library, plenix, opener, showFeedback = std::move(showFeedback)] {
+        dismiss(bridge, plenix, false, false, reduced,
+            [through, window, library, plenix, opener, showFeedback = std::move(showFeedback)] {
             if (through->window() != window || !windowFree(*through) || library->selected() != plenix)
                 return;
             if (!showFeedback)
@@ -365,21 +374,21 @@ void BrowserPanelPresentation::reopen(const CommandBarIntent::Reopen& reopen, co
             return;
         through->reopenArchived(reopen.frame, reopen.plenix, target, reduced,
             [this, alive, cancelled, reopen, bridged, generation](std::optional<library::LibraryFailure> failure) {
-                if (alive.expired())
-                    return;
-                const bool current = generation == m_generation && isOpen();
-                if (!failure) {
-                    // The tab is reopened either way; only a panel still showing this opening closes.
-                    if (current)
-                        dismiss(*bridged, reopen.plenix, false, false, false, {});
-                    return;
-                }
-                if (*cancelled || !current)
-                    return;
-                // The task ends here, so it clears its own request.
-                setArchiveRequest(std::nullopt);
-                fail(failure->description());
-            });
+            if (alive.expired())
+                return;
+            const bool current = generation == m_generation && isOpen();
+            if (!failure) {
+                // The tab is reopened either way; only a panel still showing this opening closes.
+                if (current)
+                    dismiss(*bridged, reopen.plenix, false, false, false, {});
+                return;
+            }
+            if (*cancelled || !current)
+                return;
+            // The task ends here, so it clears its own request.
+            setArchiveRequest(std::nullopt);
+            fail(failure->description());
+        });
     });
 }
 
@@ -402,27 +411,27 @@ void BrowserPanelPresentation::dismiss(PanelBridge& bridge, const std::optional<
     // Quick look and the switcher's preview keep theirs while closing, for an immediate reopening.
     if (isCommandBar())
         m_origin.reset();
-    const auto motion = quickLook && restoreFocus && !reduced ? PanelAnimator::Motion::quickLook
-                                                              : PanelAnimator::Motion::emphasis;
+    const auto motion =
+        quickLook && restoreFocus && !reduced ? PanelAnimator::Motion::quickLook : PanelAnimator::Motion::emphasis;
     std::weak_ptr<const int> alive = m_lifetime;
     PanelBridge* through = &bridge;
     animatePhase(motion, Phase::closing,
         [this, alive, noted, quickLook, restoreFocus, kept, plenix, through, afterDismiss = std::move(afterDismiss)] {
-            // A newer opening owns the panel now.
-            if (alive.expired() || m_phase != Phase::closing || m_generation != noted)
-                return;
-            detach(*through, true);
-            if (quickLook && restoreFocus) {
-                if (through->windowIsKey()) {
-                    if (kept)
-                        kept->restore(plenix, *through);
-                } else {
-                    m_inactivePanelOrigin = kept;
-                }
+        // A newer opening owns the panel now.
+        if (alive.expired() || m_phase != Phase::closing || m_generation != noted)
+            return;
+        detach(*through, true);
+        if (quickLook && restoreFocus) {
+            if (through->windowIsKey()) {
+                if (kept)
+                    kept->restore(plenix, *through);
+            } else {
+                m_inactivePanelOrigin = kept;
             }
-            if (afterDismiss)
-                afterDismiss();
-        });
+        }
+        if (afterDismiss)
+            afterDismiss();
+    });
 
     if (quickLook || deferred)
         return;
@@ -469,7 +478,7 @@ std::function<void()> BrowserPanelPresentation::dismissForTabSwitch(PanelBridge&
 {
     const QPointer<QWidget> window = bridge.window();
     if (!window)
-        return [] { };
+        return [] {};
     const std::int64_t noted = m_generation;
     std::shared_ptr<CommandBarFocusOrigin> kept;
     if (std::holds_alternative<TabSwitcherPreview>(m_invocation) && isOpen()) {
@@ -497,7 +506,8 @@ std::function<void()> BrowserPanelPresentation::dismissForTabSwitch(PanelBridge&
     };
 }
 
-void BrowserPanelPresentation::restorePanelOpener(PanelBridge& bridge, const std::optional<library::PlenixIdentity>& plenix)
+void BrowserPanelPresentation::restorePanelOpener(PanelBridge& bridge,
+    const std::optional<library::PlenixIdentity>& plenix)
 {
     const std::shared_ptr<CommandBarFocusOrigin> parked = m_inactivePanelOrigin;
     if (!parked)
@@ -560,11 +570,14 @@ void BrowserPanelPresentation::setPhase(Phase phase)
 
 void BrowserPanelPresentation::animatePhase(PanelAnimator::Motion motion, Phase phase, std::function<void()> completion)
 {
-    m_services.animator->animate(motion, [this, motion, phase] {
+    m_services.animator->animate(
+        motion,
+        [this, motion, phase] {
         m_phaseMotion = motion;
         setPhase(phase);
         m_phaseMotion.reset();
-    }, std::move(completion));
+        },
+        std::move(completion));
 }
 
 void BrowserPanelPresentation::setInvocation(Invocation invocation)

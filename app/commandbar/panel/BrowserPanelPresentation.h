@@ -57,8 +57,8 @@ public:
     virtual std::optional<library::PlenixIdentity> selected() const = 0;
     virtual std::optional<library::LibraryFailure> switchTo(const library::PlenixIdentity& plenix,
         const std::optional<library::FrameIdentity>& frame, const CommandBarTarget& from, bool reduced) = 0;
-    virtual std::optional<library::LibraryFailure> submit(const CommandBarIntent& intent, const CommandBarTarget& target,
-        bool reduced) = 0;
+    virtual std::optional<library::LibraryFailure> submit(const CommandBarIntent& intent,
+        const CommandBarTarget& target, bool reduced) = 0;
     // Shows an open tab through a tab activation, which asks `valid` as it goes and runs
     // `restore` when it does not show the tab; the failure that keeps the panel open, or none.
     virtual std::optional<library::LibraryFailure> activateTab(const library::PlenixIdentity& plenix,
@@ -66,7 +66,8 @@ public:
         std::function<void()> restore) = 0;
     // `done` runs once, later, with the failure or none.
     virtual void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const CommandBarTarget& from, bool reduced, std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
+        const CommandBarTarget& from, bool reduced,
+        std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
     virtual bool canChangeTheme(const library::PlenixIdentity& plenix) const = 0;
 };
 
@@ -143,8 +144,9 @@ public:
     // The destination's target while the panel hosts one.
     std::optional<CommandBarTarget> target() const;
 
-    void open(const Invocation& invocation, const std::string& initialQuery, const std::shared_ptr<CommandBarLiveSource>& source,
-        bool privateInput, const std::optional<library::PlenixIdentity>& plenix, PanelBridge& bridge, bool reduced);
+    void open(const Invocation& invocation, const std::string& initialQuery,
+        const std::shared_ptr<CommandBarLiveSource>& source, bool privateInput,
+        const std::optional<library::PlenixIdentity>& plenix, PanelBridge& bridge, bool reduced);
     void reveal(bool reduced);
     void submit(const CommandBarIntent& intent, std::int64_t generation, PanelLibrary* library, PanelBridge& bridge,
         bool reduced, std::function<void(const library::PlenixIdentity&)> showTheme,

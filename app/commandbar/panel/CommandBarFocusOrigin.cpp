@@ -15,75 +15,78 @@ namespace plenix::commandbar {
 
 namespace {
 
-    class BridgeFocus final : public CommandBarFocusBridge {
-    public:
-        explicit BridgeFocus(native::BrowserBridge& bridge) : m_bridge(bridge) { }
-        QWidget* hostView() const override { return m_bridge.hostView(); }
-        std::uint64_t selectedFrame() const override { return m_bridge.selectedFrame().frameID; }
-        std::uint64_t keyboardPage() const override { return m_bridge.keyboardPage(); }
-        std::uint64_t documentGenerationForPage(std::uint64_t page) const override
-        {
-            return m_bridge.documentGenerationForPage(page);
-        }
-        void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
-        {
-            m_bridge.restoreKeyboardPage(page, generation);
-        }
-        bool pageInputFocused() const override { return m_bridge.pageInputFocused(); }
-        void focusPlenix() override { m_bridge.focusPlenix(); }
+class BridgeFocus final : public CommandBarFocusBridge {
+public:
+    explicit BridgeFocus(native::BrowserBridge& bridge)
+        : m_bridge(bridge)
+    {
+    }
+    QWidget* hostView() const override { return m_bridge.hostView(); }
+    std::uint64_t selectedFrame() const override { return m_bridge.selectedFrame().frameID; }
+    std::uint64_t keyboardPage() const override { return m_bridge.keyboardPage(); }
+    std::uint64_t documentGenerationForPage(std::uint64_t page) const override
+    {
+        return m_bridge.documentGenerationForPage(page);
+    }
+    void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
+    {
+        m_bridge.restoreKeyboardPage(page, generation);
+    }
+    bool pageInputFocused() const override { return m_bridge.pageInputFocused(); }
+    void focusPlenix() override { m_bridge.focusPlenix(); }
 
-    private:
-        native::BrowserBridge& m_bridge;
+private:
+    native::BrowserBridge& m_bridge;
+};
+
+// The selection of a text widget, in QString units; none for any other widget.
+std::optional<CommandBarFocusOrigin::Selection> selectionOf(const QWidget* widget)
+{
+    if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        if (field->hasSelectedText())
+            return CommandBarFocusOrigin::Selection {field->selectionStart(), field->selectionLength()};
+        return CommandBarFocusOrigin::Selection {field->cursorPosition(), 0};
+    }
+    QTextCursor cursor;
+    if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+        cursor = edit->textCursor();
+    else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        cursor = plain->textCursor();
+    else
+        return std::nullopt;
+    return CommandBarFocusOrigin::Selection {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+// Puts the selection back, clamped to the text as it is now: location first, then length.
+bool applySelection(QWidget* widget, CommandBarFocusOrigin::Selection selection)
+{
+    const auto clamp = [&](int size) {
+        const int location = std::clamp(selection.location, 0, size);
+        return std::pair {location, std::clamp(selection.length, 0, size - location)};
     };
-
-    // The selection of a text widget, in QString units; none for any other widget.
-    std::optional<CommandBarFocusOrigin::Selection> selectionOf(const QWidget* widget)
-    {
-        if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
-            if (field->hasSelectedText())
-                return CommandBarFocusOrigin::Selection {field->selectionStart(), field->selectionLength()};
-            return CommandBarFocusOrigin::Selection {field->cursorPosition(), 0};
-        }
-        QTextCursor cursor;
-        if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
-            cursor = edit->textCursor();
-        else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-            cursor = plain->textCursor();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        const auto [location, length] = clamp(static_cast<int>(field->text().size()));
+        if (length == 0)
+            field->setCursorPosition(location);
         else
-            return std::nullopt;
-        return CommandBarFocusOrigin::Selection {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+            field->setSelection(location, length);
+        return true;
     }
-
-    // Puts the selection back, clamped to the text as it is now: location first, then length.
-    bool applySelection(QWidget* widget, CommandBarFocusOrigin::Selection selection)
-    {
-        const auto clamp = [&](int size) {
-            const int location = std::clamp(selection.location, 0, size);
-            return std::pair {location, std::clamp(selection.length, 0, size - location)};
-        };
-        if (auto* field = qobject_cast<QLineEdit*>(widget)) {
-            const auto [location, length] = clamp(static_cast<int>(field->text().size()));
-            if (length == 0)
-                field->setCursorPosition(location);
-            else
-                field->setSelection(location, length);
-            return true;
-        }
-        const auto select = [&](auto* edit, int size) {
-            const auto [location, length] = clamp(size);
-            QTextCursor cursor = edit->textCursor();
-            cursor.setPosition(location);
-            cursor.setPosition(location + length, QTextCursor::KeepAnchor);
-            edit->setTextCursor(cursor);
-            return true;
-        };
-        // A document counts one more position than its characters: the final paragraph end.
-        if (auto* edit = qobject_cast<QTextEdit*>(widget))
-            return select(edit, edit->document()->characterCount() - 1);
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-            return select(plain, plain->document()->characterCount() - 1);
-        return false;
-    }
+    const auto select = [&](auto* edit, int size) {
+        const auto [location, length] = clamp(size);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(location);
+        cursor.setPosition(location + length, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        return true;
+    };
+    // A document counts one more position than its characters: the final paragraph end.
+    if (auto* edit = qobject_cast<QTextEdit*>(widget))
+        return select(edit, edit->document()->characterCount() - 1);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return select(plain, plain->document()->characterCount() - 1);
+    return false;
+}
 
 } // namespace
 
@@ -95,7 +98,8 @@ std::unique_ptr<CommandBarFocusBridge> focusBridge(native::BrowserBridge& bridge
 // Sees every key press of the application while the command bar edits; holds the origin weakly.
 class CommandBarFocusOrigin::CompositionWatch final : public QObject {
 public:
-    explicit CompositionWatch(std::weak_ptr<const CommandBarFocusOrigin> origin) : m_origin(std::move(origin))
+    explicit CompositionWatch(std::weak_ptr<const CommandBarFocusOrigin> origin)
+        : m_origin(std::move(origin))
     {
         qApp->installEventFilter(this);
     }
@@ -160,7 +164,8 @@ bool CommandBarFocusOrigin::swallows(QObject* receiver, const QEvent* event) con
 {
     if (m_window.isNull() || !m_window->isActiveWindow())
         return false;
-    if (const auto* widget = qobject_cast<const QWidget*>(receiver); widget != nullptr && widget->window() != m_window->window())
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver);
+        widget != nullptr && widget->window() != m_window->window())
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     constexpr auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -172,8 +177,8 @@ bool CommandBarFocusOrigin::swallows(QObject* receiver, const QEvent* event) con
 void CommandBarFocusOrigin::restore(const std::optional<library::PlenixIdentity>& plenix, CommandBarFocusBridge& bridge)
 {
     QWidget* host = bridge.hostView();
-    if (m_window.isNull() || !m_window->isActiveWindow() || QApplication::activeModalWidget() != nullptr || host == nullptr
-        || host->window() != m_window->window())
+    if (m_window.isNull() || !m_window->isActiveWindow() || QApplication::activeModalWidget() != nullptr
+        || host == nullptr || host->window() != m_window->window())
         return;
     QWidget* target = m_target;
     // A page laid over the plenix held the keyboard: only that page may take it back.
@@ -187,7 +192,8 @@ void CommandBarFocusOrigin::restore(const std::optional<library::PlenixIdentity>
         return;
     }
     const bool usable = target != nullptr && target->window() == m_window->window() && target->isVisible()
-        && (target != host || bridge.selectedFrame() == m_frame) && target->isEnabled() && target->focusPolicy() != Qt::NoFocus;
+        && (target != host || bridge.selectedFrame() == m_frame) && target->isEnabled()
+        && target->focusPolicy() != Qt::NoFocus;
     if (!usable) {
         bridge.focusPlenix();
         return;

@@ -76,7 +76,8 @@ public:
 private:
     class CompositionWatch;
 
-    CommandBarFocusOrigin(QWidget* window, std::optional<library::PlenixIdentity> plenix, const CommandBarFocusBridge& bridge);
+    CommandBarFocusOrigin(QWidget* window, std::optional<library::PlenixIdentity> plenix,
+        const CommandBarFocusBridge& bridge);
     bool swallows(QObject* receiver, const QEvent* event) const;
 
     QPointer<QWidget> m_window;

@@ -29,47 +29,48 @@ namespace plenix::commandbar {
 
 namespace {
 
-    constexpr int rulePadding = 20;
-    constexpr int footerPadding = 12;
+constexpr int rulePadding = 20;
+constexpr int footerPadding = 12;
 
-    QWidget* makeRule(QWidget* parent)
-    {
-        auto* rule = new QWidget(parent);
-        rule->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rule->setAutoFillBackground(true);
-        uikit::hideFromAccessibility(rule);
-        return rule;
-    }
+QWidget* makeRule(QWidget* parent)
+{
+    auto* rule = new QWidget(parent);
+    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rule->setAutoFillBackground(true);
+    uikit::hideFromAccessibility(rule);
+    return rule;
+}
 
-    void fill(QWidget* widget, const QColor& color)
-    {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, color);
-        widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
-    }
+void fill(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
 
-    void tintText(QLabel* label, const QColor& color)
-    {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
+void tintText(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
 
-    bool isSplit(const CommandBarResultList& list)
-    {
-        return std::holds_alternative<CommandBarResultList::Layout::Split>(list.layout.value);
-    }
+bool isSplit(const CommandBarResultList& list)
+{
+    return std::holds_alternative<CommandBarResultList::Layout::Split>(list.layout.value);
+}
 
-    int motionDuration(PanelAnimator::Motion motion)
-    {
-        return motion == PanelAnimator::Motion::emphasis ? uikit::ChromeMotion::emphasis().durationMilliseconds()
-                                                         : uikit::ChromeMotion::quickLook().durationMilliseconds();
-    }
+int motionDuration(PanelAnimator::Motion motion)
+{
+    return motion == PanelAnimator::Motion::emphasis ? uikit::ChromeMotion::emphasis().durationMilliseconds()
+                                                     : uikit::ChromeMotion::quickLook().durationMilliseconds();
+}
 
 } // namespace
 
-Announcer::Announcer(QWidget* parent) : QLabel(parent)
+Announcer::Announcer(QWidget* parent)
+    : QLabel(parent)
 {
     setObjectName(QStringLiteral("commandBar.announcement"));
     hide();
@@ -86,7 +87,8 @@ void Announcer::announce(const QString& text)
     QAccessible::updateAccessibility(&alert);
 }
 
-ReturnKeyCap::ReturnKeyCap(QWidget* parent) : QWidget(parent)
+ReturnKeyCap::ReturnKeyCap(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("CommandReturn"));
     setFixedSize(26, 20);
@@ -144,14 +146,16 @@ CommandBarHost::CommandBarHost(BrowserPanelPresentation& presentation, themes::R
     setObjectName(QStringLiteral("commandBar.host"));
     uikit::hideFromAccessibility(this);
     build();
-    m_connections.push_back(connect(&m_presentation, &BrowserPanelPresentation::phaseChanged, this, &CommandBarHost::phaseChanged));
     m_connections.push_back(
-        connect(&m_presentation, &BrowserPanelPresentation::generationChanged, this, &CommandBarHost::generationChanged));
+        connect(&m_presentation, &BrowserPanelPresentation::phaseChanged, this, &CommandBarHost::phaseChanged));
+    m_connections.push_back(connect(&m_presentation, &BrowserPanelPresentation::generationChanged, this,
+        &CommandBarHost::generationChanged));
     m_connections.push_back(connect(&m_presentation, &BrowserPanelPresentation::focusRequestChanged, this,
         [this] { m_input->setFocusBinding(true); }));
+    m_connections.push_back(connect(&m_presentation, &BrowserPanelPresentation::submissionErrorChanged, this,
+        &CommandBarHost::errorChanged));
     m_connections.push_back(
-        connect(&m_presentation, &BrowserPanelPresentation::submissionErrorChanged, this, &CommandBarHost::errorChanged));
-    m_connections.push_back(connect(&m_presentation, &BrowserPanelPresentation::invocationChanged, this, &CommandBarHost::refresh));
+        connect(&m_presentation, &BrowserPanelPresentation::invocationChanged, this, &CommandBarHost::refresh));
     m_progress = m_presentation.phase() == BrowserPanelPresentation::Phase::visible ? 1 : 0;
     m_shownGeneration = m_presentation.generation();
     restyle();
@@ -204,10 +208,10 @@ void CommandBarHost::build()
     m_rowsView = new CommandBarRows(
         m_presentation.session(), m_theme,
         [this](const CommandBarResult::ID& id) {
-            // Only an opening or shown panel follows the pointer.
-            const auto phase = m_presentation.phase();
-            if (phase == BrowserPanelPresentation::Phase::opening || phase == BrowserPanelPresentation::Phase::visible)
-                m_presentation.hover(id);
+        // Only an opening or shown panel follows the pointer.
+        const auto phase = m_presentation.phase();
+        if (phase == BrowserPanelPresentation::Phase::opening || phase == BrowserPanelPresentation::Phase::visible)
+            m_presentation.hover(id);
         },
         [this](const CommandBarResult::ID& id) { activate(id, m_presentation.generation()); }, m_rows);
     m_scrollTo = [this](const CommandBarResult::ID& id) { m_rowsView->scrollToRow(id); };
@@ -340,22 +344,22 @@ void CommandBarHost::watchSession()
     const QPointer<CommandBarHost> self = this;
     m_sessionWatch = library::trackObservation(
         [this] {
-            CommandBarSession& session = m_presentation.session();
-            (void)session.list();
-            (void)session.highlighted();
-            (void)session.query();
+        CommandBarSession& session = m_presentation.session();
+        (void)session.list();
+        (void)session.highlighted();
+        (void)session.query();
         },
         [self] {
-            if (!self || self->m_refreshPosted)
+        if (!self || self->m_refreshPosted)
+            return;
+        self->m_refreshPosted = true;
+        QTimer::singleShot(0, self.data(), [self] {
+            if (!self)
                 return;
-            self->m_refreshPosted = true;
-            QTimer::singleShot(0, self.data(), [self] {
-                if (!self)
-                    return;
-                self->m_refreshPosted = false;
-                self->refresh();
-            });
+            self->m_refreshPosted = false;
+            self->refresh();
         });
+    });
 }
 
 void CommandBarHost::refresh()
@@ -370,7 +374,8 @@ void CommandBarHost::refresh()
         m_split = split;
         layoutRows();
     }
-    const bool emptyRecents = std::holds_alternative<CommandBarResultList::Layout::Recents>(list.layout.value) && list.rows.empty();
+    const bool emptyRecents =
+        std::holds_alternative<CommandBarResultList::Layout::Recents>(list.layout.value) && list.rows.empty();
     m_empty->setVisible(emptyRecents);
     const auto* unavailable = std::get_if<CommandBarResultList::Layout::Unavailable>(&list.layout.value);
     m_unavailable->setVisible(unavailable != nullptr);
@@ -392,8 +397,8 @@ void CommandBarHost::refresh()
     m_preview->update();
     logPreview();
     m_enter->setEnabled(selected.has_value());
-    m_enter->setText(selected ? QString::fromStdString(selected->intent().label(m_presentation.target()))
-                              : QStringLiteral("Enter"));
+    m_enter->setText(
+        selected ? QString::fromStdString(selected->intent().label(m_presentation.target())) : QStringLiteral("Enter"));
     m_keyCap->setColors(uikit::toQColor(selected ? m_theme.iconButton.icon : m_theme.iconButton.disabledIcon),
         uikit::toQColor(m_theme.iconButton.hover));
     if (m_panel->width() > 0)
@@ -570,7 +575,8 @@ void CommandBarHost::revealIfOpening()
 
 bool CommandBarHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_input->lineEdit() && event->type() == QEvent::KeyPress && arrowKey(static_cast<QKeyEvent*>(event))) {
+    if (watched == m_input->lineEdit() && event->type() == QEvent::KeyPress
+        && arrowKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -596,8 +602,8 @@ bool CommandBarHost::arrowKey(QKeyEvent* key)
     if (!after || after->id() == before)
         return true;
     scrollTo(after->id());
-    m_announcer->announce(QString::fromStdString(after->accessibleName() + ", "
-        + after->intent().label(m_presentation.target())));
+    m_announcer->announce(
+        QString::fromStdString(after->accessibleName() + ", " + after->intent().label(m_presentation.target())));
     return true;
 }
 

@@ -19,43 +19,45 @@ namespace plenix::commandbar {
 
 namespace {
 
-    QFont titleFont()
-    {
-        QFont font = uikit::ChromeTypography::resultTitle();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.14);
-        return font;
-    }
+QFont titleFont()
+{
+    QFont font = uikit::ChromeTypography::resultTitle();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.14);
+    return font;
+}
 
-    QFont addressFont()
-    {
-        QFont font = QApplication::font();
-        font.setPixelSize(13);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.13);
-        return font;
-    }
+QFont addressFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.13);
+    return font;
+}
 
-    std::string upperUuid(const std::string& text)
-    {
-        std::string upper = text;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-        return upper;
-    }
+std::string upperUuid(const std::string& text)
+{
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper;
+}
 
-    // Draws `image` over `area`, scaled to fill it and cropped at its middle.
-    void drawFilled(QPainter& painter, const QImage& image, const QRectF& area)
-    {
-        const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-        QRectF at(QPointF(), scaled);
-        at.moveCenter(area.center());
-        painter.drawImage(at, image);
-    }
+// Draws `image` over `area`, scaled to fill it and cropped at its middle.
+void drawFilled(QPainter& painter, const QImage& image, const QRectF& area)
+{
+    const QSizeF scaled = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+    QRectF at(QPointF(), scaled);
+    at.moveCenter(area.center());
+    painter.drawImage(at, image);
+}
 
 } // namespace
 
 // The card itself: the content card with its backing and border, or the action card.
 class PreviewCard final : public QWidget {
 public:
-    explicit PreviewCard(CommandBarPreview& preview) : QWidget(&preview), m_preview(preview)
+    explicit PreviewCard(CommandBarPreview& preview)
+        : QWidget(&preview)
+        , m_preview(preview)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -201,7 +203,9 @@ QColor CommandBarPreview::shadowColor(const themes::ResolvedTheme& theme)
 }
 
 CommandBarPreview::CommandBarPreview(themes::ResolvedTheme theme, QWidget* parent, bool coversDelayed)
-    : QWidget(parent), m_theme(std::move(theme)), m_coversDelayed(coversDelayed)
+    : QWidget(parent)
+    , m_theme(std::move(theme))
+    , m_coversDelayed(coversDelayed)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_card = new PreviewCard(*this);
@@ -279,7 +283,8 @@ QImage CommandBarPreview::shownCover() const
         return m_loaded->second;
     const auto page = m_row ? m_row->page() : std::nullopt;
     if (page && page->cover)
-        if (const auto found = m_fixtureCovers.find(QString::fromStdString(*page->cover)); found != m_fixtureCovers.end())
+        if (const auto found = m_fixtureCovers.find(QString::fromStdString(*page->cover));
+            found != m_fixtureCovers.end())
             return found->second;
     return {};
 }

@@ -66,6 +66,7 @@ struct CommandBarResultArtwork {
 
 // Draws the artwork centred in `rect`: an emoji at 16, a content source in an 18 square, a
 // glyph in a 16 square in `ink`.
-void drawResultArtwork(QPainter& painter, const CommandBarResultArtwork& artwork, const QRectF& rect, const QColor& ink);
+void drawResultArtwork(QPainter& painter, const CommandBarResultArtwork& artwork, const QRectF& rect,
+    const QColor& ink);
 
 } // namespace plenix::commandbar

@@ -25,60 +25,63 @@ namespace plenix::commandbar {
 
 namespace {
 
-    QFont trackedFont(QFont font, double tracking)
-    {
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-        return font;
-    }
+QFont trackedFont(QFont font, double tracking)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return font;
+}
 
-    const QFont& titleFont()
-    {
-        static const QFont font = trackedFont(uikit::ChromeTypography::resultTitle(), -0.14);
-        return font;
-    }
+const QFont& titleFont()
+{
+    static const QFont font = trackedFont(uikit::ChromeTypography::resultTitle(), -0.14);
+    return font;
+}
 
-    const QFont& detailFont()
-    {
-        static const QFont font = [] {
-            QFont base = QApplication::font();
-            base.setPixelSize(13);
-            return trackedFont(base, -0.13);
-        }();
-        return font;
-    }
+const QFont& detailFont()
+{
+    static const QFont font = [] {
+        QFont base = QApplication::font();
+        base.setPixelSize(13);
+        return trackedFont(base, -0.13);
+    }();
+    return font;
+}
 
-    const QFont& headingFont()
-    {
-        static const QFont font = trackedFont(uikit::ChromeTypography::sectionHeading(), -0.12);
-        return font;
-    }
+const QFont& headingFont()
+{
+    static const QFont font = trackedFont(uikit::ChromeTypography::sectionHeading(), -0.12);
+    return font;
+}
 
-    bool isSplit(const CommandBarResultList::Layout& layout)
-    {
-        return std::holds_alternative<CommandBarResultList::Layout::Split>(layout.value);
-    }
+bool isSplit(const CommandBarResultList::Layout& layout)
+{
+    return std::holds_alternative<CommandBarResultList::Layout::Split>(layout.value);
+}
 
-    // A row reads as one element whose selected state is the highlight.
-    class ResultRowAccessible final : public QAccessibleWidget {
-    public:
-        explicit ResultRowAccessible(ResultRow* row) : QAccessibleWidget(row, QAccessible::Button) { }
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            state.selectable = true;
-            state.selected = static_cast<ResultRow*>(widget())->isHighlighted();
-            state.focusable = false;
-            return state;
-        }
-        int childCount() const override { return 0; }
-    };
-
-    QAccessibleInterface* resultRowAccessible(const QString& className, QObject* object)
+// A row reads as one element whose selected state is the highlight.
+class ResultRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ResultRowAccessible(ResultRow* row)
+        : QAccessibleWidget(row, QAccessible::Button)
     {
-        if (className == QLatin1String("plenix::commandbar::ResultRow") && object && object->isWidgetType())
-            return new ResultRowAccessible(static_cast<ResultRow*>(object));
-        return nullptr;
     }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<ResultRow*>(widget())->isHighlighted();
+        state.focusable = false;
+        return state;
+    }
+    int childCount() const override { return 0; }
+};
+
+QAccessibleInterface* resultRowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("plenix::commandbar::ResultRow") && object && object->isWidgetType())
+        return new ResultRowAccessible(static_cast<ResultRow*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -94,7 +97,8 @@ ResultRow::TitleLine ResultRow::titleLine(int titleWidth, int detailWidth, int a
     return line;
 }
 
-std::optional<std::string> ResultRow::detailText(const CommandBarResult& row, const CommandBarResultList::Layout& layout)
+std::optional<std::string> ResultRow::detailText(const CommandBarResult& row,
+    const CommandBarResultList::Layout& layout)
 {
     const std::optional<CommandBarPage> page = row.page();
     if (!page || page->address.empty())
@@ -112,7 +116,9 @@ std::optional<std::string> ResultRow::ownerText(const CommandBarResult& row, con
 
 ResultRow::ResultRow(CommandBarResult row, const CommandBarResultList::Layout& layout,
     const std::optional<CommandBarTarget>& target, const themes::ResolvedTheme& theme, QWidget* parent)
-    : QAbstractButton(parent), m_row(std::move(row)), m_theme(theme)
+    : QAbstractButton(parent)
+    , m_row(std::move(row))
+    , m_theme(theme)
 {
     uikit::installAccessibleFactory(resultRowAccessible);
     setFocusPolicy(Qt::NoFocus);
@@ -207,7 +213,8 @@ QString ResultRow::ownerShown() const
 {
     if (m_owner.isEmpty())
         return {};
-    return QFontMetrics(uikit::ChromeTypography::sectionHeading()).elidedText(m_owner, Qt::ElideRight, lines().owner.width());
+    return QFontMetrics(uikit::ChromeTypography::sectionHeading())
+        .elidedText(m_owner, Qt::ElideRight, lines().owner.width());
 }
 
 QSize ResultRow::sizeHint() const
@@ -226,14 +233,14 @@ void ResultRow::paintEvent(QPaintEvent*)
         painter.fillPath(backing, uikit::toQColor(m_theme.raisedLoud.selection));
         if (drawsBorder()) {
             QPainterPath border;
-            border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), backingRadius - 0.5, backingRadius - 0.5);
+            border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), backingRadius - 0.5,
+                backingRadius - 0.5);
             painter.strokePath(border, QPen(uikit::toQColor(m_theme.dialog.border), 1));
         }
         painter.setOpacity(1);
     }
     const Lines at = lines();
-    drawResultArtwork(painter, artwork(), QRectF(at.artwork),
-        uikit::toQColor(m_theme.actionButton.secondaryText));
+    drawResultArtwork(painter, artwork(), QRectF(at.artwork), uikit::toQColor(m_theme.actionButton.secondaryText));
     painter.setFont(titleFont());
     painter.setPen(uikit::toQColor(m_theme.textInput.text));
     painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter, titleShown());
@@ -298,7 +305,8 @@ void ResultRow::mouseMoveEvent(QMouseEvent* event)
     emit hovered(m_row.id());
 }
 
-ResultHeading::ResultHeading(const QString& title, const themes::ResolvedTheme& theme, QWidget* parent) : QLabel(parent)
+ResultHeading::ResultHeading(const QString& title, const themes::ResolvedTheme& theme, QWidget* parent)
+    : QLabel(parent)
 {
     setText(title);
     setTextFormat(Qt::PlainText);

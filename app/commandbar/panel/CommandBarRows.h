@@ -49,12 +49,14 @@ public:
 
     // "— " and the host in the split layout, the full address in every other; none without a page
     // address.
-    static std::optional<std::string> detailText(const CommandBarResult& row, const CommandBarResultList::Layout& layout);
+    static std::optional<std::string> detailText(const CommandBarResult& row,
+        const CommandBarResultList::Layout& layout);
     // The owner of a placement in the split layout; none otherwise.
-    static std::optional<std::string> ownerText(const CommandBarResult& row, const CommandBarResultList::Layout& layout);
+    static std::optional<std::string> ownerText(const CommandBarResult& row,
+        const CommandBarResultList::Layout& layout);
 
-    ResultRow(CommandBarResult row, const CommandBarResultList::Layout& layout, const std::optional<CommandBarTarget>& target,
-        const themes::ResolvedTheme& theme, QWidget* parent);
+    ResultRow(CommandBarResult row, const CommandBarResultList::Layout& layout,
+        const std::optional<CommandBarTarget>& target, const themes::ResolvedTheme& theme, QWidget* parent);
 
     const CommandBarResult& result() const { return m_row; }
     void setHighlighted(bool highlighted, bool animated);
@@ -119,7 +121,8 @@ class CommandBarRows final : public QScrollArea {
 public:
     static constexpr int inset = 8;
 
-    CommandBarRows(CommandBarSession& session, themes::ResolvedTheme theme, std::function<void(const CommandBarResult::ID&)> hover,
+    CommandBarRows(CommandBarSession& session, themes::ResolvedTheme theme,
+        std::function<void(const CommandBarResult::ID&)> hover,
         std::function<void(const CommandBarResult::ID&)> activate, QWidget* parent = nullptr);
 
     void setTarget(std::optional<CommandBarTarget> target);

@@ -11,7 +11,8 @@ DevelopmentPreviewMenuItems::DevelopmentPreviewMenuItems(QObject* parent)
     update({});
 }
 
-QAction* DevelopmentPreviewMenuItems::item(const QString& label, std::function<void()> DevelopmentPreviewActions::* action)
+QAction* DevelopmentPreviewMenuItems::item(const QString& label,
+    std::function<void()> DevelopmentPreviewActions::*action)
 {
     auto* made = new QAction(label, this);
     made->setShortcuts({});

@@ -33,7 +33,7 @@ public:
     QAction* switcher() const { return m_switcher; }
 
 private:
-    QAction* item(const QString& label, std::function<void()> DevelopmentPreviewActions::* action);
+    QAction* item(const QString& label, std::function<void()> DevelopmentPreviewActions::*action);
 
     DevelopmentPreviewActions m_actions;
     QAction* m_commandBar;

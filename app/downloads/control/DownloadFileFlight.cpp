@@ -12,14 +12,14 @@ namespace plenix::downloads {
 
 namespace {
 
-    QAccessibleInterface* flightAccessible(const QString& className, QObject* object)
-    {
-        if (className == QLatin1String("plenix::downloads::DownloadFileFlight") && object && object->isWidgetType())
-            return uikit::hiddenAccessible(static_cast<QWidget*>(object));
-        return nullptr;
-    }
+QAccessibleInterface* flightAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("plenix::downloads::DownloadFileFlight") && object && object->isWidgetType())
+        return uikit::hiddenAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
-    constexpr double tileSize = 28;
+constexpr double tileSize = 28;
 
 } // namespace
 
@@ -38,7 +38,9 @@ DownloadTileTravel::Sample DownloadTileTravel::sample(const bookmarks::BookmarkF
     return shown;
 }
 
-DownloadFileFlight::DownloadFileFlight(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+DownloadFileFlight::DownloadFileFlight(QWidget* parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
 {
     uikit::installAccessibleFactory(flightAccessible);
     setObjectName(QStringLiteral("downloads.flight"));
@@ -79,7 +81,10 @@ void DownloadFileFlight::setTheme(const themes::ResolvedTheme& theme)
     update();
 }
 
-void DownloadFileFlight::setReduced(bool reduced) { m_reduced = reduced; }
+void DownloadFileFlight::setReduced(bool reduced)
+{
+    m_reduced = reduced;
+}
 
 void DownloadFileFlight::setTarget(std::optional<QPointF> target)
 {
@@ -95,7 +100,10 @@ void DownloadFileFlight::setTarget(std::optional<QPointF> target)
     follow();
 }
 
-bool DownloadFileFlight::flying() const { return m_item && m_flight; }
+bool DownloadFileFlight::flying() const
+{
+    return m_item && m_flight;
+}
 
 std::optional<DownloadTileTravel::Sample> DownloadFileFlight::shownTile() const
 {

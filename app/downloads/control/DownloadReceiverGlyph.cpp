@@ -18,16 +18,19 @@ namespace plenix::downloads {
 
 namespace {
 
-    QAccessibleInterface* glyphAccessible(const QString& className, QObject* object)
-    {
-        if (className == QLatin1String("plenix::downloads::DownloadReceiverGlyph") && object && object->isWidgetType())
-            return uikit::hiddenAccessible(static_cast<QWidget*>(object));
-        return nullptr;
-    }
+QAccessibleInterface* glyphAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("plenix::downloads::DownloadReceiverGlyph") && object && object->isWidgetType())
+        return uikit::hiddenAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
-    double between(double a, double b, double p) { return a + (b - a) * p; }
+double between(double a, double b, double p)
+{
+    return a + (b - a) * p;
+}
 
-    constexpr QPointF checkPoints[] = {{7.75, 12.92}, {10.5625, 15.75}, {15.25, 8.75}};
+constexpr QPointF checkPoints[] = {{7.75, 12.92}, {10.5625, 15.75}, {15.25, 8.75}};
 
 } // namespace
 
@@ -71,7 +74,9 @@ QPainterPath DownloadCompletionShape::path(const QRectF& rect, double progress)
     const double H = 20 + 2 * p;
     const double r = 2.75 + 7.25 * p;
     const double c = 0.552285 * r;
-    const auto at = [p](double ax, double bx, double ay, double by) { return QPointF(between(ax, bx, p), between(ay, by, p)); };
+    const auto at = [p](double ax, double bx, double ay, double by) {
+        return QPointF(between(ax, bx, p), between(ay, by, p));
+    };
     QPainterPath outline;
     outline.setFillRule(Qt::OddEvenFill);
     outline.moveTo(2, T + r);
@@ -79,7 +84,8 @@ QPainterPath DownloadCompletionShape::path(const QRectF& rect, double progress)
     outline.lineTo(between(8.92963, 12, p), T);
     outline.cubicTo(QPointF(between(9.8491, 12, p), T), at(10.7077, 12, 3.45953, 2), at(11.2178, 12, 4.22457, 2));
     outline.lineTo(at(12.3272, 12, 5.88867, 2));
-    outline.cubicTo(at(12.3735, 12, 5.95822, 2), QPointF(between(12.4516, 12, p), B), QPointF(between(12.5352, 12, p), B));
+    outline.cubicTo(at(12.3735, 12, 5.95822, 2), QPointF(between(12.4516, 12, p), B),
+        QPointF(between(12.5352, 12, p), B));
     outline.lineTo(22 - r, B);
     outline.cubicTo(QPointF(22 - r + c, B), QPointF(22, B + r - c), QPointF(22, B + r));
     outline.lineTo(22, H - r);
@@ -114,8 +120,11 @@ DownloadContact::Sample DownloadContact::sample(double elapsed, double height, b
 }
 
 DownloadReceiverGlyph::DownloadReceiverGlyph(DownloadShelf* shelf, bool reduced, QWidget* parent)
-    : QWidget(parent), m_reduced(reduced), m_morph(new QVariantAnimation(this)), m_bobbing(new QVariantAnimation(this)),
-      m_catchFrames(new QTimer(this))
+    : QWidget(parent)
+    , m_reduced(reduced)
+    , m_morph(new QVariantAnimation(this))
+    , m_bobbing(new QVariantAnimation(this))
+    , m_catchFrames(new QTimer(this))
 {
     uikit::installAccessibleFactory(glyphAccessible);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -240,12 +249,14 @@ void DownloadReceiverGlyph::paintEvent(QPaintEvent*)
             if (m_shelf)
                 if (const auto* caught = std::get_if<DownloadReceipt::CatchArrow>(&m_shelf->receipt.peek().value))
                     dim = DownloadContact::sample(
-                        std::chrono::duration<double>(std::chrono::system_clock::now() - caught->landed).count(), box.height(), true)
+                        std::chrono::duration<double>(std::chrono::system_clock::now() - caught->landed).count(),
+                        box.height(), true)
                               .opacity;
             p.setOpacity((1 - m_progress) * dim);
             p.fillPath(DownloadCompletionShape::path(box, 0), ink);
             p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-            uikit::drawTemplateImage(p, QStringLiteral(":/assets/downloads/control/DownloadsArrow.svg"), box, Qt::black);
+            uikit::drawTemplateImage(p, QStringLiteral(":/assets/downloads/control/DownloadsArrow.svg"), box,
+                Qt::black);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             p.setOpacity(m_progress);
             p.fillPath(DownloadCompletionShape::path(box, 1), ink);

@@ -31,7 +31,11 @@ std::string downloadsButtonValue(DownloadsPresentation::Phase phase, const std::
 
 DownloadsButton::DownloadsButton(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme,
     bool reduced, QWidget* parent)
-    : QWidget(parent), m_presentation(presentation), m_shelf(shelf), m_theme(std::move(theme)), m_reduced(reduced)
+    : QWidget(parent)
+    , m_presentation(presentation)
+    , m_shelf(shelf)
+    , m_theme(std::move(theme))
+    , m_reduced(reduced)
 {
     setObjectName(QStringLiteral("downloads.control"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -49,7 +53,8 @@ DownloadsButton::DownloadsButton(DownloadsPresentation& presentation, DownloadSh
         m_observations.push_back(m_shelf->activeCount.subscribe(changed));
         m_observations.push_back(m_shelf->receipt.subscribe(changed));
     }
-    connect(m_button, &uikit::ChromeButton::focusChanged, this, [this](bool focused) { m_presentation.buttonFocused.set(focused); });
+    connect(m_button, &uikit::ChromeButton::focusChanged, this,
+        [this](bool focused) { m_presentation.buttonFocused.set(focused); });
     m_button->installEventFilter(this);
     refresh();
     placeSquare(QRect(0, 0, side, side));
@@ -122,6 +127,9 @@ void DownloadsButton::placeSquare(const QRect& square)
         m_surface->stackUnder(this);
 }
 
-QRect DownloadsButton::square() const { return geometry(); }
+QRect DownloadsButton::square() const
+{
+    return geometry();
+}
 
 } // namespace plenix::downloads

@@ -33,7 +33,8 @@ namespace plenix::downloads {
 // with nothing expected.
 [[nodiscard]] std::optional<double> downloadsButtonFraction(const DownloadShelf* shelf);
 // "Expanded" while the panel is open, else "Collapsed"; then ", " and the shelf's status.
-[[nodiscard]] std::string downloadsButtonValue(DownloadsPresentation::Phase phase, const std::optional<std::string>& status);
+[[nodiscard]] std::string downloadsButtonValue(DownloadsPresentation::Phase phase,
+    const std::optional<std::string>& status);
 
 class DownloadsButton : public QWidget {
     Q_OBJECT
@@ -41,8 +42,8 @@ public:
     static constexpr int side = 36;
     static constexpr double cornerRadius = 12;
 
-    DownloadsButton(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme, bool reduced,
-        QWidget* parent = nullptr);
+    DownloadsButton(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme,
+        bool reduced, QWidget* parent = nullptr);
     ~DownloadsButton() override;
 
     void setTheme(const themes::ResolvedTheme& theme);

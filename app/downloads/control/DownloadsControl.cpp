@@ -23,8 +23,8 @@ namespace plenix::downloads {
 
 using Phase = DownloadsPresentation::Phase;
 
-DownloadsControl::DownloadsControl(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme,
-    bool reduced, Callbacks callbacks, QWidget* content)
+DownloadsControl::DownloadsControl(DownloadsPresentation& presentation, DownloadShelf* shelf,
+    themes::ResolvedTheme theme, bool reduced, Callbacks callbacks, QWidget* content)
     : QObject(content)
     , m_presentation(presentation)
     , m_shelf(shelf)
@@ -41,9 +41,11 @@ DownloadsControl::DownloadsControl(DownloadsPresentation& presentation, Download
             panel.chooseFolder = [this] { chooseFolder(); };
             panel.announce = m_callbacks.announce;
             panel.voiceOver = m_callbacks.voiceOver;
-            auto* contents = new DownloadsPanelContents(m_presentation, m_shelf, m_theme, m_reduced, std::move(panel), parent);
+            auto* contents =
+                new DownloadsPanelContents(m_presentation, m_shelf, m_theme, m_reduced, std::move(panel), parent);
             contents->setWindowHeight(m_layout.windowHeight);
-            connect(contents, &DownloadsPanelContents::contentChanged, this, &DownloadsControl::arrange, Qt::QueuedConnection);
+            connect(contents, &DownloadsPanelContents::contentChanged, this, &DownloadsControl::arrange,
+                Qt::QueuedConnection);
             return contents;
         },
         content);
@@ -110,12 +112,30 @@ DownloadsControl::~DownloadsControl()
     m_presentation.phase.set(Phase::closed);
 }
 
-DownloadsButton* DownloadsControl::button() const { return m_button; }
-uikit::UtilityPopover* DownloadsControl::popover() const { return m_popover; }
-DownloadFileFlight* DownloadsControl::flight() const { return m_flight; }
-QFileDialog* DownloadsControl::folderChooser() const { return m_chooser; }
-QMenu* DownloadsControl::contextMenu() const { return m_menu; }
-QVariantAnimation* DownloadsControl::motion() const { return m_motion; }
+DownloadsButton* DownloadsControl::button() const
+{
+    return m_button;
+}
+uikit::UtilityPopover* DownloadsControl::popover() const
+{
+    return m_popover;
+}
+DownloadFileFlight* DownloadsControl::flight() const
+{
+    return m_flight;
+}
+QFileDialog* DownloadsControl::folderChooser() const
+{
+    return m_chooser;
+}
+QMenu* DownloadsControl::contextMenu() const
+{
+    return m_menu;
+}
+QVariantAnimation* DownloadsControl::motion() const
+{
+    return m_motion;
+}
 
 DownloadsPanelContents* DownloadsControl::contents() const
 {
@@ -150,8 +170,9 @@ void DownloadsControl::setReduced(bool reduced)
 void DownloadsControl::place(QSize window, bool onPlenix, bool tabsVisible)
 {
     const bool first = !m_placed;
-    const bool changed = m_placed && (window.width() != m_layout.windowWidth || window.height() != m_layout.windowHeight
-        || onPlenix != m_layout.onPlenix);
+    const bool changed = m_placed
+        && (window.width() != m_layout.windowWidth || window.height() != m_layout.windowHeight
+            || onPlenix != m_layout.onPlenix);
     m_placed = true;
     m_layout.windowWidth = window.width();
     m_layout.windowHeight = window.height();
@@ -181,7 +202,10 @@ void DownloadsControl::setEnabled(bool enabled)
         m_presentation.phase.set(Phase::closed);
 }
 
-void DownloadsControl::windowChanged() { retireReceipt(); }
+void DownloadsControl::windowChanged()
+{
+    retireReceipt();
+}
 
 void DownloadsControl::becameKey()
 {
@@ -189,13 +213,17 @@ void DownloadsControl::becameKey()
         m_shelf->folder().refresh();
 }
 
-double DownloadsControl::offset() const { return m_reduced ? 0 : (1 - m_shown) * m_layout.hiddenOffset(); }
+double DownloadsControl::offset() const
+{
+    return m_reduced ? 0 : (1 - m_shown) * m_layout.hiddenOffset();
+}
 
 void DownloadsControl::showOrHide()
 {
     if (!m_placed)
         return;
-    const bool visible = m_presentation.isVisible(m_layout.onPlenix, m_tabsVisible, m_shelf && m_shelf->holdsReceiver());
+    const bool visible =
+        m_presentation.isVisible(m_layout.onPlenix, m_tabsVisible, m_shelf && m_shelf->holdsReceiver());
     if (m_shelf)
         m_shelf->mounted = visible;
     m_flight->setTarget(visible ? std::optional(m_layout.button().center()) : std::nullopt);

@@ -56,8 +56,8 @@ public:
     };
 
     // The views go into `content`, the window content over the plenix area.
-    DownloadsControl(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme, bool reduced,
-        Callbacks callbacks, QWidget* content);
+    DownloadsControl(DownloadsPresentation& presentation, DownloadShelf* shelf, themes::ResolvedTheme theme,
+        bool reduced, Callbacks callbacks, QWidget* content);
     ~DownloadsControl() override;
 
     void setTheme(const themes::ResolvedTheme& theme);

@@ -24,43 +24,47 @@ namespace plenix::downloads {
 
 namespace {
 
-    // The search field's editor as the presentation's Escape may clear it.
-    class SearchEditor final : public DownloadsSearchText {
-    public:
-        explicit SearchEditor(QLineEdit* edit) : m_edit(edit) { }
-        bool isSearchField() const override { return true; }
-        bool cancelComposition() override { return false; }
-        bool isEmpty() const override { return m_edit->text().isEmpty(); }
-        void clear() override
-        {
-            m_edit->selectAll();
-            m_edit->backspace();
-        }
-
-    private:
-        QLineEdit* m_edit;
-    };
-
-    class Divider final : public QWidget {
-    public:
-        explicit Divider(QWidget* parent) : QWidget(parent)
-        {
-            themes::surface::hideFromAccessibility(this);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        QColor colour;
-
-    protected:
-        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
-    };
-
-    void paint(QLabel* label, const QFont& font, const QColor& colour)
+// The search field's editor as the presentation's Escape may clear it.
+class SearchEditor final : public DownloadsSearchText {
+public:
+    explicit SearchEditor(QLineEdit* edit)
+        : m_edit(edit)
     {
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
     }
+    bool isSearchField() const override { return true; }
+    bool cancelComposition() override { return false; }
+    bool isEmpty() const override { return m_edit->text().isEmpty(); }
+    void clear() override
+    {
+        m_edit->selectAll();
+        m_edit->backspace();
+    }
+
+private:
+    QLineEdit* m_edit;
+};
+
+class Divider final : public QWidget {
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent)
+    {
+        themes::surface::hideFromAccessibility(this);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QColor colour;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+void paint(QLabel* label, const QFont& font, const QColor& colour)
+{
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
 
 } // namespace
 
@@ -145,13 +149,21 @@ DownloadsPanelContents::DownloadsPanelContents(DownloadsPresentation& presentati
 
 DownloadsPanelContents::~DownloadsPanelContents() = default;
 
-QWidget* DownloadsPanelContents::statusBlock() const { return m_status; }
-
-uikit::ChromeActionButton* DownloadsPanelContents::chooseButton() const { return m_choose; }
-
-uikit::ChromeActionButton* DownloadsPanelContents::folderButton(const QString& title, const QString& identifier, QWidget* parent)
+QWidget* DownloadsPanelContents::statusBlock() const
 {
-    auto* button = new uikit::ChromeActionButton(title, {uikit::ChromeActionButtonStyle::Variant::downloadRow, {}}, parent);
+    return m_status;
+}
+
+uikit::ChromeActionButton* DownloadsPanelContents::chooseButton() const
+{
+    return m_choose;
+}
+
+uikit::ChromeActionButton* DownloadsPanelContents::folderButton(const QString& title, const QString& identifier,
+    QWidget* parent)
+{
+    auto* button =
+        new uikit::ChromeActionButton(title, {uikit::ChromeActionButtonStyle::Variant::downloadRow, {}}, parent);
     button->setObjectName(identifier);
     button->setAccessibleName(title);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -243,7 +255,10 @@ void DownloadsPanelContents::reset()
     folderChanged();
 }
 
-void DownloadsPanelContents::focusSearch() { m_search->setFocusBinding(true); }
+void DownloadsPanelContents::focusSearch()
+{
+    m_search->setFocusBinding(true);
+}
 
 void DownloadsPanelContents::clearSearch()
 {
@@ -285,7 +300,8 @@ bool DownloadsPanelContents::moveResult(int step)
     const std::optional<platform::Uuid> selected = m_rows->bindings().selected();
     std::optional<std::size_t> index;
     if (selected) {
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const DownloadTransferRef& row) { return row->id() == *selected; });
+        const auto found = std::find_if(rows.begin(), rows.end(),
+            [&](const DownloadTransferRef& row) { return row->id() == *selected; });
         if (found != rows.end())
             index = std::size_t(found - rows.begin());
     }
@@ -323,7 +339,8 @@ void DownloadsPanelContents::folderChanged()
         const auto& page = folder.page.peek();
         const std::string query = page ? page->query : std::string();
         DownloadRows::Transaction transaction;
-        transaction.searchEdit = query != m_shownQuery && m_presentation.phase.peek() == DownloadsPresentation::Phase::open;
+        transaction.searchEdit =
+            query != m_shownQuery && m_presentation.phase.peek() == DownloadsPresentation::Phase::open;
         transaction.animationsDisabled = transaction.searchEdit || m_reduced;
         m_shownQuery = query;
         const DownloadRowSnapshot& shown = displayed();
@@ -360,7 +377,8 @@ void DownloadsPanelContents::refreshStatus()
     if (!m_shelf)
         return;
     const DownloadFolderBrowser& folder = m_shelf->folder();
-    const DownloadsStatusBlock kind = downloadsStatusBlock(folder.state.peek(), displayed().rows.size(), folder.showingMatches());
+    const DownloadsStatusBlock kind =
+        downloadsStatusBlock(folder.state.peek(), displayed().rows.size(), folder.showingMatches());
     // A switch between a search and the plain listing builds the block anew.
     if (m_status && kind == m_statusKind && folder.showingMatches() == m_statusMatches)
         return;
@@ -379,7 +397,8 @@ void DownloadsPanelContents::refreshStatus()
     const auto line = [&](const QString& text, bool heading) {
         auto* label = new QLabel(text, block);
         label->setAlignment(Qt::AlignHCenter);
-        paint(label, heading ? uikit::ChromeTypography::resultTitle() : uikit::ChromeTypography::tooltip(), heading ? title : description);
+        paint(label, heading ? uikit::ChromeTypography::resultTitle() : uikit::ChromeTypography::tooltip(),
+            heading ? title : description);
         column->addWidget(label, 0, Qt::AlignHCenter);
         return label;
     };
@@ -422,8 +441,8 @@ void DownloadsPanelContents::refreshAnnouncement()
     if (m_shelf) {
         const DownloadFolderBrowser& folder = m_shelf->folder();
         const auto& page = folder.page.peek();
-        text = downloadsAnnouncement(m_presentation.phase.peek() == DownloadsPresentation::Phase::open, true, folder.query(),
-            folder.currentResults(), page ? std::optional<std::int64_t>(page->total) : std::nullopt);
+        text = downloadsAnnouncement(m_presentation.phase.peek() == DownloadsPresentation::Phase::open, true,
+            folder.query(), folder.currentResults(), page ? std::optional<std::int64_t>(page->total) : std::nullopt);
     }
     if (text == m_announcement)
         return;
@@ -434,7 +453,10 @@ void DownloadsPanelContents::refreshAnnouncement()
         m_announcementWait.start();
 }
 
-double DownloadsPanelContents::folderHeight() const { return m_shelf ? std::max(m_shownViewport, 0.0) : 0; }
+double DownloadsPanelContents::folderHeight() const
+{
+    return m_shelf ? std::max(m_shownViewport, 0.0) : 0;
+}
 
 QSize DownloadsPanelContents::sizeHint() const
 {
@@ -512,7 +534,8 @@ void DownloadsPanelContents::resizeEvent(QResizeEvent* event)
         m_location->setText(m_location->fontMetrics().elidedText(path, Qt::ElideLeft, room));
         m_location->setGeometry(6, 0, room, high);
         if (button)
-            m_change->setGeometry(inner - 6 - button, (high - m_change->sizeHint().height()) / 2, button, m_change->sizeHint().height());
+            m_change->setGeometry(inner - 6 - button, (high - m_change->sizeHint().height()) / 2, button,
+                m_change->sizeHint().height());
         y += high + 4;
     }
     if (!m_shelf)

@@ -32,7 +32,7 @@ namespace plenix::uikit {
 class ChromeActionButton;
 class ChromeSpringAnimation;
 class ChromeTextField;
-}
+} // namespace plenix::uikit
 
 namespace plenix::downloads {
 

@@ -44,8 +44,8 @@ DownloadsStatusBlock downloadsStatusBlock(DownloadFolderBrowser::State state, st
     return showingMatches ? DownloadsStatusBlock::noMatches : DownloadsStatusBlock::empty;
 }
 
-std::optional<std::string> downloadsAnnouncement(bool open, bool hasShelf, const std::string& query, bool currentResults,
-    std::optional<std::int64_t> total)
+std::optional<std::string> downloadsAnnouncement(bool open, bool hasShelf, const std::string& query,
+    bool currentResults, std::optional<std::int64_t> total)
 {
     if (!open || !hasShelf || query.empty() || !currentResults || !total)
         return std::nullopt;

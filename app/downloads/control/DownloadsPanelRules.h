@@ -55,7 +55,8 @@ struct DownloadsFolderHeights {
 
 enum class DownloadsStatusBlock { none, loading, noMatches, empty, unavailable };
 
-[[nodiscard]] DownloadsStatusBlock downloadsStatusBlock(DownloadFolderBrowser::State state, std::size_t rows, bool showingMatches);
+[[nodiscard]] DownloadsStatusBlock downloadsStatusBlock(DownloadFolderBrowser::State state, std::size_t rows,
+    bool showingMatches);
 
 // What a search's results say to a screen reader; none while there is nothing to tell.
 [[nodiscard]] std::optional<std::string> downloadsAnnouncement(bool open, bool hasShelf, const std::string& query,
@@ -73,8 +74,8 @@ struct DownloadsResultMove {
 
     // `selected` is the index of the selected row, or none when nothing is selected or it left
     // the list; `hasSelection` says whether something was selected at all.
-    [[nodiscard]] static DownloadsResultMove of(bool searchShown, std::size_t count, std::optional<std::size_t> selected,
-        bool hasSelection, bool searchFocused, int step);
+    [[nodiscard]] static DownloadsResultMove of(bool searchShown, std::size_t count,
+        std::optional<std::size_t> selected, bool hasSelection, bool searchFocused, int step);
 };
 
 } // namespace plenix::downloads

@@ -12,7 +12,10 @@ void DownloadsPresentation::toggle()
     phase.set(Phase::open);
 }
 
-void DownloadsPresentation::focusButton() { phase.set(Phase::returningFocus); }
+void DownloadsPresentation::focusButton()
+{
+    phase.set(Phase::returningFocus);
+}
 
 void DownloadsPresentation::escape(DownloadsSearchText* clearing)
 {
@@ -26,7 +29,8 @@ void DownloadsPresentation::escape(DownloadsSearchText* clearing)
     query.set("");
 }
 
-bool DownloadsPresentation::handleEscape(const DownloadsEscapeKey& key, DownloadsSearchText* focused, bool searchFocused)
+bool DownloadsPresentation::handleEscape(const DownloadsEscapeKey& key, DownloadsSearchText* focused,
+    bool searchFocused)
 {
     if (key.shift || key.control || key.alt || key.meta)
         return false;

@@ -9,16 +9,16 @@
 namespace plenix::downloads {
 
 enum class DownloadFileCode {
-    noSuchFile,        // a file or folder is no longer the one that was prepared or saved
-    readNoSuchFile,    // nothing to read: no folder at all, or the folder was replaced mid-read
-    readNoPermission,  // the folder is missing, not a directory, or not readable and searchable
-    readUnknown,       // the folder could not be enumerated
-    writeNoPermission, // the folder is missing, not a directory, or not writable and searchable
-    writeUnknown,      // the choice cannot be recorded (no library folder, the write failed)
-    writeFileExists,   // every candidate name is taken
+    noSuchFile,           // a file or folder is no longer the one that was prepared or saved
+    readNoSuchFile,       // nothing to read: no folder at all, or the folder was replaced mid-read
+    readNoPermission,     // the folder is missing, not a directory, or not readable and searchable
+    readUnknown,          // the folder could not be enumerated
+    writeNoPermission,    // the folder is missing, not a directory, or not writable and searchable
+    writeUnknown,         // the choice cannot be recorded (no library folder, the write failed)
+    writeFileExists,      // every candidate name is taken
     bookmarkUnresolvable, // the recorded folder choice does not parse or names no absolute path
-    cancelled,         // the reading task was cancelled
-    posix,             // `number` holds the errno
+    cancelled,            // the reading task was cancelled
+    posix,                // `number` holds the errno
 };
 
 struct DownloadFileError {

@@ -18,58 +18,59 @@
 namespace plenix::downloads {
 namespace {
 
-    constexpr int maximumCandidates = 10000;
-    constexpr unsigned folderStatusMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
+constexpr int maximumCandidates = 10000;
+constexpr unsigned folderStatusMask = STATX_TYPE | STATX_INO | STATX_MNT_ID;
 
-    const platform::Log& log()
+const platform::Log& log()
+{
+    static const platform::Log instance("local.plenix.browser", "Downloads");
+    return instance;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
     {
-        static const platform::Log instance("local.plenix.browser", "Downloads");
-        return instance;
     }
-
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd)
-            : m_fd(fd)
-        {
-        }
-        ~Descriptor()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        int get() const { return m_fd; }
-
-    private:
-        int m_fd;
-    };
-
-    std::optional<std::filesystem::path> defaultCacheHome()
+    ~Descriptor()
     {
-        if (const auto cache = platform::environmentValue("XDG_CACHE_HOME"); cache && !cache->empty() && cache->front() == '/')
-            return std::filesystem::path(*cache);
-        if (const auto home = platform::environmentValue("HOME"); home && !home->empty() && home->front() == '/')
-            return std::filesystem::path(*home) / ".cache";
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::optional<std::filesystem::path> defaultCacheHome()
+{
+    if (const auto cache = platform::environmentValue("XDG_CACHE_HOME");
+        cache && !cache->empty() && cache->front() == '/')
+        return std::filesystem::path(*cache);
+    if (const auto home = platform::environmentValue("HOME"); home && !home->empty() && home->front() == '/')
+        return std::filesystem::path(*home) / ".cache";
+    return std::nullopt;
+}
+
+std::optional<std::string> resolved(const std::filesystem::path& path)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr)
         return std::nullopt;
-    }
+    return std::string(buffer);
+}
 
-    std::optional<std::string> resolved(const std::filesystem::path& path)
-    {
-        char buffer[PATH_MAX];
-        if (::realpath(path.c_str(), buffer) == nullptr)
-            return std::nullopt;
-        return std::string(buffer);
-    }
-
-    std::string candidateName(std::string_view name, int attempt)
-    {
-        if (attempt == 0)
-            return std::string(name);
-        const auto [stem, suffix] = DownloadFiles::splitExtension(name);
-        return std::string(stem) + " (" + std::to_string(attempt + 1) + ")" + std::string(suffix);
-    }
+std::string candidateName(std::string_view name, int attempt)
+{
+    if (attempt == 0)
+        return std::string(name);
+    const auto [stem, suffix] = DownloadFiles::splitExtension(name);
+    return std::string(stem) + " (" + std::to_string(attempt + 1) + ")" + std::string(suffix);
+}
 
 } // namespace
 
@@ -121,12 +122,12 @@ DownloadResult<void> DownloadFileOperations::choose(const std::filesystem::path&
     return folders().choose(folder);
 }
 
-std::filesystem::path DownloadFileOperations::stagingParent(
-    const std::filesystem::path& folder, const struct statx& status) const
+std::filesystem::path DownloadFileOperations::stagingParent(const std::filesystem::path& folder,
+    const struct statx& status) const
 {
     // A rename works only within one mount: the same device is not enough across bind mounts.
     if (m_cacheHome && (status.stx_mask & STATX_MNT_ID)) {
-        struct statx cache {};
+        struct statx cache { };
         if (::statx(AT_FDCWD, m_cacheHome->c_str(), 0, folderStatusMask, &cache) == 0 && S_ISDIR(cache.stx_mode)
             && (cache.stx_mask & STATX_MNT_ID) && cache.stx_dev_major == status.stx_dev_major
             && cache.stx_dev_minor == status.stx_dev_minor && cache.stx_mnt_id == status.stx_mnt_id
@@ -136,10 +137,11 @@ std::filesystem::path DownloadFileOperations::stagingParent(
     return folder;
 }
 
-DownloadResult<DownloadDestination> DownloadFileOperations::prepare(const std::filesystem::path& folder, std::string_view name)
+DownloadResult<DownloadDestination> DownloadFileOperations::prepare(const std::filesystem::path& folder,
+    std::string_view name)
 {
     const std::string leaf = DownloadFiles::leafName(name);
-    struct statx status {};
+    struct statx status { };
     if (::statx(AT_FDCWD, folder.c_str(), 0, folderStatusMask, &status) != 0 || !S_ISDIR(status.stx_mode)
         || ::access(folder.c_str(), W_OK | X_OK) != 0)
         return std::unexpected(DownloadFileError::of(DownloadFileCode::writeNoPermission));
@@ -182,8 +184,8 @@ void DownloadFileOperations::recordOrigin(const DownloadDestination& destination
     if (failure == 0 || failure == EEXIST)
         return;
     if (m_originFailuresLogged.insert(destination.folder).second)
-        log().notice("Downloads in " + destination.folder.string() + " are saved without their origin address: "
-            + describe(DownloadFileError::posixError(failure)));
+        log().notice("Downloads in " + destination.folder.string()
+            + " are saved without their origin address: " + describe(DownloadFileError::posixError(failure)));
 }
 
 DownloadResult<std::string> DownloadFileOperations::moveIntoFolder(const DownloadDestination& destination, int folder)
@@ -191,7 +193,8 @@ DownloadResult<std::string> DownloadFileOperations::moveIntoFolder(const Downloa
     bool exclusiveRename = true;
     for (int attempt = 0; attempt < maximumCandidates; ++attempt) {
         const std::string candidate = candidateName(destination.name, attempt);
-        int failure = exclusiveRename ? m_writer.renameNoReplace(destination.stagedFile, folder, candidate.c_str()) : EINVAL;
+        int failure =
+            exclusiveRename ? m_writer.renameNoReplace(destination.stagedFile, folder, candidate.c_str()) : EINVAL;
         if (failure == EINVAL) {
             // The file system has no exclusive rename: a hard link never replaces a name either.
             exclusiveRename = false;
@@ -213,7 +216,7 @@ DownloadResult<SavedDownloadFile> DownloadFileOperations::place(const DownloadDe
     const Descriptor folder(::open(destination.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return std::unexpected(DownloadFileError::posixError(ENOENT));
-    struct statx status {};
+    struct statx status { };
     if (::statx(folder.get(), "", AT_EMPTY_PATH, folderStatusMask, &status) != 0
         || DownloadFileIdentity::of(status).device != destination.device || status.stx_ino != destination.inode)
         return std::unexpected(DownloadFileError::of(DownloadFileCode::noSuchFile));
@@ -245,8 +248,8 @@ std::optional<std::filesystem::path> DownloadFileOperations::finderURL(const Sav
     return file.url;
 }
 
-std::optional<DownloadFileReference> DownloadFileOperations::actionReference(
-    const SavedDownloadFile& file, bool requiresReadAccess)
+std::optional<DownloadFileReference> DownloadFileOperations::actionReference(const SavedDownloadFile& file,
+    bool requiresReadAccess)
 {
     auto location = std::make_shared<const DownloadFolderLocation>(file.folder, false);
     if (file.identity.inode == 0)

@@ -58,15 +58,16 @@ public:
     [[nodiscard]] DownloadResult<DownloadFolderLocationRef> location();
     [[nodiscard]] DownloadResult<void> choose(const std::filesystem::path& folder);
 
-    [[nodiscard]] DownloadResult<DownloadDestination> prepare(const std::filesystem::path& folder, std::string_view name);
+    [[nodiscard]] DownloadResult<DownloadDestination> prepare(const std::filesystem::path& folder,
+        std::string_view name);
     // The part of publication after the identity was read and the caller was told of it.
     [[nodiscard]] DownloadResult<SavedDownloadFile> place(const DownloadDestination& destination,
         const std::optional<std::string>& source, const DownloadFileIdentity& identity);
     [[nodiscard]] DownloadResult<void> cleanUp(const DownloadDestination& destination);
 
     [[nodiscard]] static std::optional<std::filesystem::path> finderURL(const SavedDownloadFile& file);
-    [[nodiscard]] static std::optional<DownloadFileReference> actionReference(
-        const SavedDownloadFile& file, bool requiresReadAccess);
+    [[nodiscard]] static std::optional<DownloadFileReference> actionReference(const SavedDownloadFile& file,
+        bool requiresReadAccess);
 
     // Whether a source address is one worth recording: http or https, in any case.
     static bool recordsOrigin(std::string_view source);

@@ -22,7 +22,7 @@ DownloadFileIdentity DownloadFileIdentity::of(const struct statx& status)
 
 DownloadResult<DownloadFileIdentity> DownloadFileIdentity::at(const std::filesystem::path& path)
 {
-    struct statx status {};
+    struct statx status { };
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO | STATX_BTIME, &status) != 0
         || !S_ISREG(status.stx_mode))
         return std::unexpected(DownloadFileError::of(DownloadFileCode::noSuchFile));

@@ -35,7 +35,7 @@ struct DownloadFileIdentity {
 
 // A published download.
 struct SavedDownloadFile {
-    std::filesystem::path url;   // folder plus the final name
+    std::filesystem::path url; // folder plus the final name
     DownloadFileIdentity identity;
     std::filesystem::path folder;
 
@@ -49,7 +49,7 @@ struct DownloadDestination {
     std::string name;                 // the leaf name, the first candidate at publication
     std::int64_t device = 0;          // of the folder at preparation
     std::uint64_t inode = 0;
-    bool scoped = false;              // no scoped access exists on Linux: always false
+    bool scoped = false; // no scoped access exists on Linux: always false
 
     friend bool operator==(const DownloadDestination&, const DownloadDestination&) = default;
 };

@@ -4,8 +4,8 @@ namespace plenix::downloads {
 
 DownloadFiles::DownloadFiles(platform::Executor& replyOn, DownloadFileOperations::Options options)
     : m_replyOn(replyOn)
-    , m_actor(std::make_shared<FilesActor>(
-          "local.plenix.downloads", std::make_unique<DownloadFileOperations>(std::move(options))))
+    , m_actor(std::make_shared<FilesActor>("local.plenix.downloads",
+          std::make_unique<DownloadFileOperations>(std::move(options))))
 {
 }
 
@@ -38,14 +38,14 @@ void DownloadFiles::lookUpForListing(Reply<DownloadFolderLookup> reply)
         },
         m_replyOn,
         [reply = std::move(reply)](DownloadResult<Opened> opened) mutable {
-            if (!opened) {
-                reply(std::unexpected(opened.error()));
-                return;
-            }
-            DownloadFolderLookup lookup {std::move(opened->location), nullptr};
-            if (opened->watch)
-                lookup.watch = DownloadFolderWatch::start(std::move(*opened->watch));
-            reply(std::move(lookup));
+        if (!opened) {
+            reply(std::unexpected(opened.error()));
+            return;
+        }
+        DownloadFolderLookup lookup {std::move(opened->location), nullptr};
+        if (opened->watch)
+            lookup.watch = DownloadFolderWatch::start(std::move(*opened->watch));
+        reply(std::move(lookup));
         });
 }
 
@@ -64,20 +64,20 @@ void DownloadFiles::publish(DownloadDestination destination, std::optional<std::
         [actor = std::weak_ptr<FilesActor>(m_actor), &replyOn = m_replyOn, destination = std::move(destination),
             source = std::move(source), willPlace = std::move(willPlace),
             reply = std::move(reply)](DownloadResult<DownloadFileIdentity> identity) mutable {
-            if (!identity) {
-                reply(std::unexpected(identity.error()));
-                return;
-            }
-            if (willPlace)
-                willPlace(*identity);
-            const auto files = actor.lock();
-            if (!files)
-                return; // the window is gone, and so is whoever would hear the result
-            files->async(
-                [destination = std::move(destination), source = std::move(source), identity = *identity](
-                    DownloadFileOperations& operations) { return operations.place(destination, source, identity); },
+        if (!identity) {
+            reply(std::unexpected(identity.error()));
+            return;
+        }
+        if (willPlace)
+            willPlace(*identity);
+        const auto files = actor.lock();
+        if (!files)
+            return; // the window is gone, and so is whoever would hear the result
+        files
+            ->async([destination = std::move(destination), source = std::move(source), identity = *identity](
+                        DownloadFileOperations& operations) { return operations.place(destination, source, identity); },
                 replyOn, std::move(reply));
-        });
+    });
 }
 
 void DownloadFiles::cleanUp(DownloadDestination destination, Reply<void> reply)
@@ -87,10 +87,11 @@ void DownloadFiles::cleanUp(DownloadDestination destination, Reply<void> reply)
         m_replyOn, std::move(reply));
 }
 
-void DownloadFiles::finderURL(
-    SavedDownloadFile file, std::move_only_function<void(std::optional<std::filesystem::path>)> reply)
+void DownloadFiles::finderURL(SavedDownloadFile file,
+    std::move_only_function<void(std::optional<std::filesystem::path>)> reply)
 {
-    m_actor->async([file = std::move(file)](DownloadFileOperations&) { return DownloadFileOperations::finderURL(file); },
+    m_actor->async([file = std::move(file)](
+                       DownloadFileOperations&) { return DownloadFileOperations::finderURL(file); },
         m_replyOn, std::move(reply));
 }
 
@@ -99,7 +100,7 @@ void DownloadFiles::actionReference(SavedDownloadFile file, bool requiresReadAcc
 {
     m_actor->async(
         [file = std::move(file), requiresReadAccess](DownloadFileOperations&) {
-            return DownloadFileOperations::actionReference(file, requiresReadAccess);
+        return DownloadFileOperations::actionReference(file, requiresReadAccess);
         },
         m_replyOn, std::move(reply));
 }

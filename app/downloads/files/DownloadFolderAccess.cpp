@@ -20,51 +20,51 @@
 namespace plenix::downloads {
 namespace {
 
-    const platform::Log& log()
-    {
-        static const platform::Log instance("local.plenix.browser", "Downloads");
-        return instance;
-    }
+const platform::Log& log()
+{
+    static const platform::Log instance("local.plenix.browser", "Downloads");
+    return instance;
+}
 
-    // The whole file, or the errno of the failed read.
-    std::expected<std::string, int> readWhole(const std::filesystem::path& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::unexpected(errno);
-        std::string contents;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int code = errno;
-                ::close(fd);
-                return std::unexpected(code);
-            }
-            if (got == 0)
-                break;
-            contents.append(buffer, static_cast<std::size_t>(got));
+// The whole file, or the errno of the failed read.
+std::expected<std::string, int> readWhole(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errno);
+    std::string contents;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            return std::unexpected(code);
         }
-        ::close(fd);
-        return contents;
+        if (got == 0)
+            break;
+        contents.append(buffer, static_cast<std::size_t>(got));
     }
+    ::close(fd);
+    return contents;
+}
 
-    // The folder a recorded choice names: an absolute path without NUL, nothing else.
-    std::optional<std::filesystem::path> resolveBookmark(const std::string& contents)
-    {
-        const auto record = nlohmann::json::parse(contents, nullptr, false);
-        if (!record.is_object())
-            return std::nullopt;
-        const auto path = record.find("path");
-        if (path == record.end() || !path->is_string())
-            return std::nullopt;
-        const auto& text = path->get_ref<const std::string&>();
-        if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos)
-            return std::nullopt;
-        return std::filesystem::path(text);
-    }
+// The folder a recorded choice names: an absolute path without NUL, nothing else.
+std::optional<std::filesystem::path> resolveBookmark(const std::string& contents)
+{
+    const auto record = nlohmann::json::parse(contents, nullptr, false);
+    if (!record.is_object())
+        return std::nullopt;
+    const auto path = record.find("path");
+    if (path == record.end() || !path->is_string())
+        return std::nullopt;
+    const auto& text = path->get_ref<const std::string&>();
+    if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos)
+        return std::nullopt;
+    return std::filesystem::path(text);
+}
 
 } // namespace
 
@@ -75,8 +75,8 @@ DownloadFolderLocation::DownloadFolderLocation(std::filesystem::path url, bool c
     (void)m_scoped;
 }
 
-DownloadFolderAccess::DownloadFolderAccess(
-    std::optional<std::filesystem::path> root, std::optional<std::filesystem::path> fallback)
+DownloadFolderAccess::DownloadFolderAccess(std::optional<std::filesystem::path> root,
+    std::optional<std::filesystem::path> fallback)
     : m_root(std::move(root))
     , m_fallback(std::move(fallback))
 {
@@ -140,7 +140,7 @@ DownloadResult<void> DownloadFolderAccess::choose(const std::filesystem::path& f
     if (failure)
         return std::unexpected(DownloadFileError::posixError(failure.value()));
     auto chosen = std::make_shared<const DownloadFolderLocation>(absolute, true);
-    struct stat status {};
+    struct stat status { };
     if (::stat(absolute.c_str(), &status) != 0)
         return std::unexpected(DownloadFileError::posixError(errno));
     if (!S_ISDIR(status.st_mode) || ::access(absolute.c_str(), R_OK | X_OK) != 0)

@@ -25,8 +25,8 @@ using DownloadDate = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 struct DownloadFolderEntry {
     SavedDownloadFile file;
-    DownloadDate date;                    // the modification time: Linux keeps no added date
-    std::optional<std::string> linkName;  // the name, for a file with several hard links
+    DownloadDate date;                                  // the modification time: Linux keeps no added date
+    std::optional<std::string> linkName;                // the name, for a file with several hard links
     std::optional<commandbar::FuzzyMatch::Score> score; // exactly when read with a query
 
     struct ID {

@@ -11,10 +11,10 @@
 namespace plenix::downloads {
 namespace {
 
-    // Changes of the folder's own list of names and of the folder itself; no IN_MODIFY, since
-    // a download growing in place is no change of the folder.
-    constexpr std::uint32_t watchedEvents = IN_ONLYDIR | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
-        | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Changes of the folder's own list of names and of the folder itself; no IN_MODIFY, since
+// a download growing in place is no change of the folder.
+constexpr std::uint32_t watchedEvents =
+    IN_ONLYDIR | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
@@ -67,7 +67,8 @@ DownloadFolderWatch::Descriptor::~Descriptor()
         ::close(m_fd);
 }
 
-std::optional<DownloadFolderWatch::Descriptor> DownloadFolderWatch::Descriptor::open(const std::filesystem::path& folder)
+std::optional<DownloadFolderWatch::Descriptor> DownloadFolderWatch::Descriptor::open(
+    const std::filesystem::path& folder)
 {
     Descriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (inotify.m_fd < 0 || ::inotify_add_watch(inotify.m_fd, folder.c_str(), watchedEvents) < 0)

@@ -9,49 +9,49 @@
 namespace plenix::downloads {
 namespace {
 
-    constexpr std::string_view fallbackName = "Download";
-    constexpr std::size_t maximumNameBytes = 240;
-    constexpr std::size_t maximumSuffixBytes = 220;
+constexpr std::string_view fallbackName = "Download";
+constexpr std::size_t maximumNameBytes = 240;
+constexpr std::size_t maximumSuffixBytes = 220;
 
-    // Code points of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
-    std::u32string codePoints(std::string_view text)
-    {
-        std::u32string result;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        const auto length = static_cast<std::int32_t>(text.size());
-        for (std::int32_t index = 0; index < length;) {
-            UChar32 codePoint = 0;
-            U8_NEXT(bytes, index, length, codePoint);
-            result.push_back(codePoint < 0 ? U'\uFFFD' : static_cast<char32_t>(codePoint));
-        }
-        return result;
+// Code points of UTF-8 text; bytes that are not UTF-8 become U+FFFD.
+std::u32string codePoints(std::string_view text)
+{
+    std::u32string result;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t index = 0; index < length;) {
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, index, length, codePoint);
+        result.push_back(codePoint < 0 ? U'\uFFFD' : static_cast<char32_t>(codePoint));
     }
+    return result;
+}
 
-    std::string utf8(std::u32string_view text)
-    {
-        std::string result;
-        for (const char32_t codePoint : text) {
-            std::uint8_t buffer[U8_MAX_LENGTH];
-            std::int32_t length = 0;
-            [[maybe_unused]] UBool failed = false;
-            U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(codePoint), failed);
-            result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-        }
-        return result;
+std::string utf8(std::u32string_view text)
+{
+    std::string result;
+    for (const char32_t codePoint : text) {
+        std::uint8_t buffer[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        [[maybe_unused]] UBool failed = false;
+        U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(codePoint), failed);
+        result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
     }
+    return result;
+}
 
-    // Control and format characters (a direction override can disguise an extension) and the
-    // colon each become one underscore.
-    bool replaced(char32_t codePoint)
-    {
-        const auto type = u_charType(static_cast<UChar32>(codePoint));
-        return codePoint == U':' || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
-    }
+// Control and format characters (a direction override can disguise an extension) and the
+// colon each become one underscore.
+bool replaced(char32_t codePoint)
+{
+    const auto type = u_charType(static_cast<UChar32>(codePoint));
+    return codePoint == U':' || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
 
-    bool trimmed(char32_t codePoint)
-    {
-        return codePoint == U'.' || platform::isWhiteSpace(codePoint);
-    }
+bool trimmed(char32_t codePoint)
+{
+    return codePoint == U'.' || platform::isWhiteSpace(codePoint);
+}
 
 } // namespace
 
@@ -62,8 +62,8 @@ std::string DownloadFiles::leafName(std::string_view suggested)
         if (byte == '\\')
             byte = '/';
     const auto slash = slashed.rfind('/');
-    std::u32string name = codePoints(slash == std::string::npos ? std::string_view(slashed)
-                                                                : std::string_view(slashed).substr(slash + 1));
+    std::u32string name = codePoints(
+        slash == std::string::npos ? std::string_view(slashed) : std::string_view(slashed).substr(slash + 1));
     for (char32_t& codePoint : name)
         if (replaced(codePoint))
             codePoint = U'_';

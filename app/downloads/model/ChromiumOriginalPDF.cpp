@@ -17,7 +17,8 @@ PDFStagingFile::File::~File()
 }
 
 PDFStagingFile::PDFStagingFile(platform::Executor& replyOn)
-    : m_replyOn(replyOn), m_actor("local.plenix.downloads.pdf-staging", std::make_unique<File>())
+    : m_replyOn(replyOn)
+    , m_actor("local.plenix.downloads.pdf-staging", std::make_unique<File>())
 {
 }
 
@@ -27,8 +28,7 @@ void PDFStagingFile::open(std::string path, Done done)
         [path = std::move(path)](File& file) -> Result {
             // The library names a path of its own: no file may be there yet, and a link placed
             // there is not followed.
-            const int descriptor
-                = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (descriptor < 0)
                 return std::unexpected(errno);
             file.descriptor = descriptor;
@@ -73,8 +73,8 @@ void PDFStagingFile::close(std::function<void()> done)
 {
     m_actor.async(
         [](File& file) {
-            if (const int descriptor = std::exchange(file.descriptor, -1); descriptor >= 0)
-                (void)::close(descriptor); // the copy has failed already; its close error adds nothing
+        if (const int descriptor = std::exchange(file.descriptor, -1); descriptor >= 0)
+            (void)::close(descriptor); // the copy has failed already; its close error adds nothing
         },
         m_replyOn, std::move(done));
 }
@@ -98,7 +98,7 @@ std::shared_ptr<ChromiumOriginalPDF> ChromiumOriginalPDF::make(std::string token
 }
 
 ChromiumOriginalPDF::ChromiumOriginalPDF(std::string token, std::string original,
-                                         std::shared_ptr<const ChromiumPDFSource> source, Emit emit, Context context)
+    std::shared_ptr<const ChromiumPDFSource> source, Emit emit, Context context)
     : m_token(std::move(token))
     , m_original(std::move(original))
     , m_source(std::move(source))
@@ -120,11 +120,9 @@ void ChromiumOriginalPDF::offer()
     if (m_offered || !m_source)
         return;
     m_offered = true;
-    send("candidate", {{"mediaKind", "pdf"},
-                       {"url", m_source->address()},
-                       {"original", m_original},
-                       {"bytes", static_cast<std::int64_t>(m_source->length())},
-                       {"committedPDF", true}});
+    send("candidate",
+        {{"mediaKind", "pdf"}, {"url", m_source->address()}, {"original", m_original},
+            {"bytes", static_cast<std::int64_t>(m_source->length())}, {"committedPDF", true}});
 }
 
 void ChromiumOriginalPDF::cancel()
@@ -173,12 +171,13 @@ void ChromiumOriginalPDF::readNext(const std::shared_ptr<Copy>& copy)
 {
     if (copy->cancelled)
         return fail(copy);
-    copy->pending = m_source->block(copy->copied, [self = shared_from_this(), copy](ChromiumPDFSource::BlockResult block) {
-        copy->pending.reset();
-        if (!block || copy->cancelled)
-            return self->fail(copy);
-        self->received(copy, std::move(*block));
-    });
+    copy->pending =
+        m_source->block(copy->copied, [self = shared_from_this(), copy](ChromiumPDFSource::BlockResult block) {
+            copy->pending.reset();
+            if (!block || copy->cancelled)
+                return self->fail(copy);
+            self->received(copy, std::move(*block));
+        });
 }
 
 void ChromiumOriginalPDF::received(const std::shared_ptr<Copy>& copy, PDFBytes bytes)

@@ -87,12 +87,15 @@ public:
 
 protected:
     // For stand-ins in tests of the page that relays the library's commands.
-    explicit ChromiumOriginalPDF(std::string token) : m_token(std::move(token)) { }
+    explicit ChromiumOriginalPDF(std::string token)
+        : m_token(std::move(token))
+    {
+    }
 
 private:
     struct Copy;
     ChromiumOriginalPDF(std::string token, std::string original, std::shared_ptr<const ChromiumPDFSource> source,
-                        Emit emit, Context context);
+        Emit emit, Context context);
 
     void readNext(const std::shared_ptr<Copy>& copy);
     void received(const std::shared_ptr<Copy>& copy, PDFBytes bytes);

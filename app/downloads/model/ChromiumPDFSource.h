@@ -39,7 +39,11 @@ public:
     // the result; everything later is ignored.
     class Reply {
     public:
-        Reply(std::uint32_t count, BlockDone done) : m_count(count), m_done(std::move(done)) { }
+        Reply(std::uint32_t count, BlockDone done)
+            : m_count(count)
+            , m_done(std::move(done))
+        {
+        }
         void finish(std::optional<PDFBytes> bytes);
         void cancel();
         bool finished() const { return !m_done; }
@@ -51,7 +55,9 @@ public:
     };
 
     ChromiumPDFSource(std::uint32_t length, std::string address, Read read)
-        : m_length(length), m_address(std::move(address)), m_read(std::move(read))
+        : m_length(length)
+        , m_address(std::move(address))
+        , m_read(std::move(read))
     {
     }
 

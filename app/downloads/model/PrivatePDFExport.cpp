@@ -41,7 +41,7 @@ bool PDFWriteControl::cancelled() const
 }
 
 ChromiumPDFSource::BlockResult PDFWriteControl::readBlock(const std::shared_ptr<const ChromiumPDFSource>& source,
-                                                          std::uint32_t offset)
+    std::uint32_t offset)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -82,90 +82,93 @@ bool PDFWriteControl::pause(platform::Duration duration)
 
 namespace {
 
-    using Failure = PDFWriteFailure;
-    using Kind = PDFWriteFailure::Kind;
+using Failure = PDFWriteFailure;
+using Kind = PDFWriteFailure::Kind;
 
-    std::unexpected<Failure> failure(Kind kind, int error = 0) { return std::unexpected(Failure {kind, error}); }
+std::unexpected<Failure> failure(Kind kind, int error = 0)
+{
+    return std::unexpected(Failure {kind, error});
+}
 
-    bool writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size)
+bool writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, bytes, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Everything the write made, undone however it ends.
+struct WriteScratch {
+    std::FILE* temporary = nullptr;
+    std::string folder;
+    std::string staged;
+    int stagedDescriptor = -1;
+    ~WriteScratch()
     {
-        while (size > 0) {
-            const ssize_t count = ::write(descriptor, bytes, size);
+        if (stagedDescriptor >= 0)
+            (void)::close(stagedDescriptor); // the write has failed already
+        if (!staged.empty())
+            (void)::unlink(staged.c_str()); // gone already after a rename
+        if (!folder.empty())
+            (void)::rmdir(folder.c_str());
+        if (temporary)
+            std::fclose(temporary);
+    }
+};
+
+// Fills the staged file from the temporary one: a clone where the volume shares extents,
+// else a copy in 64 KiB chunks; synced either way, so the rename never publishes a file whose
+// bytes a crash could still take back.
+std::expected<void, Failure> fillStaged(WriteScratch& scratch, PDFWriteControl& control)
+{
+    const int from = ::fileno(scratch.temporary);
+    if (::ioctl(scratch.stagedDescriptor, FICLONE, from) != 0) {
+        if (::lseek(from, 0, SEEK_SET) != 0)
+            return failure(Kind::staging, errno);
+        std::vector<std::uint8_t> chunk(ChromiumPDFSource::largestBlock);
+        for (;;) {
+            const ssize_t count = ::read(from, chunk.data(), chunk.size());
             if (count < 0 && errno == EINTR)
                 continue;
-            if (count <= 0)
-                return false;
-            bytes += count;
-            size -= static_cast<std::size_t>(count);
-        }
-        return true;
-    }
-
-    // Everything the write made, undone however it ends.
-    struct WriteScratch {
-        std::FILE* temporary = nullptr;
-        std::string folder;
-        std::string staged;
-        int stagedDescriptor = -1;
-        ~WriteScratch()
-        {
-            if (stagedDescriptor >= 0)
-                (void)::close(stagedDescriptor); // the write has failed already
-            if (!staged.empty())
-                (void)::unlink(staged.c_str()); // gone already after a rename
-            if (!folder.empty())
-                (void)::rmdir(folder.c_str());
-            if (temporary)
-                std::fclose(temporary);
-        }
-    };
-
-    // Fills the staged file from the temporary one: a clone where the volume shares extents,
-    // else a copy in 64 KiB chunks; synced either way, so the rename never publishes a file whose
-    // bytes a crash could still take back.
-    std::expected<void, Failure> fillStaged(WriteScratch& scratch, PDFWriteControl& control)
-    {
-        const int from = ::fileno(scratch.temporary);
-        if (::ioctl(scratch.stagedDescriptor, FICLONE, from) != 0) {
-            if (::lseek(from, 0, SEEK_SET) != 0)
+            if (count < 0)
                 return failure(Kind::staging, errno);
-            std::vector<std::uint8_t> chunk(ChromiumPDFSource::largestBlock);
-            for (;;) {
-                const ssize_t count = ::read(from, chunk.data(), chunk.size());
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count < 0)
-                    return failure(Kind::staging, errno);
-                if (count == 0)
-                    break;
-                if (control.cancelled())
-                    return failure(Kind::cancelled);
-                if (!writeAll(scratch.stagedDescriptor, chunk.data(), static_cast<std::size_t>(count)))
-                    return failure(Kind::staging, errno);
-            }
+            if (count == 0)
+                break;
+            if (control.cancelled())
+                return failure(Kind::cancelled);
+            if (!writeAll(scratch.stagedDescriptor, chunk.data(), static_cast<std::size_t>(count)))
+                return failure(Kind::staging, errno);
         }
-        if (::fsync(scratch.stagedDescriptor) != 0)
-            return failure(Kind::staging, errno);
-        const int descriptor = std::exchange(scratch.stagedDescriptor, -1);
-        if (::close(descriptor) != 0)
-            return failure(Kind::staging, errno);
-        return {};
     }
+    if (::fsync(scratch.stagedDescriptor) != 0)
+        return failure(Kind::staging, errno);
+    const int descriptor = std::exchange(scratch.stagedDescriptor, -1);
+    if (::close(descriptor) != 0)
+        return failure(Kind::staging, errno);
+    return {};
+}
 
-    // Moves the staged file to the destination in one step. A destination that existed when
-    // the write began is replaced; one that appeared since is not.
-    std::expected<void, Failure> publish(const std::string& staged, const std::string& destination, bool replace)
-    {
-        if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, destination.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
-            return {};
-        if (replace || errno != EINVAL)
-            return failure(Kind::rename, errno);
-        // A file system without the exclusive rename: a hard link fails on an existing name too.
-        if (::link(staged.c_str(), destination.c_str()) != 0)
-            return failure(Kind::rename, errno);
-        (void)::unlink(staged.c_str()); // the destination holds the file now; the folder goes next
+// Moves the staged file to the destination in one step. A destination that existed when
+// the write began is replaced; one that appeared since is not.
+std::expected<void, Failure> publish(const std::string& staged, const std::string& destination, bool replace)
+{
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, destination.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
         return {};
-    }
+    if (replace || errno != EINVAL)
+        return failure(Kind::rename, errno);
+    // A file system without the exclusive rename: a hard link fails on an existing name too.
+    if (::link(staged.c_str(), destination.c_str()) != 0)
+        return failure(Kind::rename, errno);
+    (void)::unlink(staged.c_str()); // the destination holds the file now; the folder goes next
+    return {};
+}
 
 } // namespace
 
@@ -173,7 +176,7 @@ std::expected<void, PDFWriteFailure> PrivatePDFExport::write(const std::shared_p
     const std::filesystem::path& destination, PDFWriteControl& control, std::optional<platform::Duration> hold)
 {
     const std::string target = destination.string();
-    struct stat status {};
+    struct stat status { };
     const bool existed = ::lstat(target.c_str(), &status) == 0;
 
     WriteScratch scratch;
@@ -202,7 +205,8 @@ std::expected<void, PDFWriteFailure> PrivatePDFExport::write(const std::shared_p
         return failure(Kind::staging, errno);
     scratch.folder = folder;
     scratch.staged = folder + "/export";
-    scratch.stagedDescriptor = ::open(scratch.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    scratch.stagedDescriptor =
+        ::open(scratch.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (scratch.stagedDescriptor < 0)
         return failure(Kind::staging, errno);
     if (auto filled = fillStaged(scratch, control); !filled)
@@ -235,11 +239,14 @@ std::string PrivatePDFExport::suggestedName(std::string_view address)
 // ------------------------------------------------------------------------------ the export
 
 namespace {
-    constexpr int writerNiceness = 10;
+constexpr int writerNiceness = 10;
 } // namespace
 
 struct PrivatePDFExport::Transfer {
-    explicit Transfer(platform::Executor& main) : control(std::make_shared<PDFWriteControl>(main)) { }
+    explicit Transfer(platform::Executor& main)
+        : control(std::make_shared<PDFWriteControl>(main))
+    {
+    }
     std::shared_ptr<PDFWriteControl> control;
     platform::Timer watchdog;
     std::function<void()> release;
@@ -250,7 +257,10 @@ struct PrivatePDFExport::Transfer {
 
 PrivatePDFExport::PrivatePDFExport() = default;
 
-PrivatePDFExport::PrivatePDFExport(Context context) : m_context(context) { }
+PrivatePDFExport::PrivatePDFExport(Context context)
+    : m_context(context)
+{
+}
 
 PrivatePDFExport::~PrivatePDFExport()
 {
@@ -261,7 +271,7 @@ PrivatePDFExport::~PrivatePDFExport()
 }
 
 void PrivatePDFExport::choose(std::shared_ptr<ChromiumPDFSource> document, std::shared_ptr<PDFSaveWindow> window,
-                              Lease lease, Notify notify)
+    Lease lease, Notify notify)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_context || !document || !window || source.peek() || !window->isKey() || window->hasAttachedSheet())
@@ -272,9 +282,9 @@ void PrivatePDFExport::choose(std::shared_ptr<ChromiumPDFSource> document, std::
     const std::weak_ptr<PrivatePDFExport> weak = weak_from_this();
     auto made = window->presentSavePanel(suggestedName(document->address()), panelMessage,
         [weak, shown, document, lease, notify](std::optional<std::filesystem::path> file) {
-            if (const auto self = weak.lock())
-                self->panelDone(*shown, document, std::move(file), lease, notify);
-        });
+        if (const auto self = weak.lock())
+            self->panelDone(*shown, document, std::move(file), lease, notify);
+    });
     *shown = made;
     if (!made) {
         // The window could not show it (or it ended at once): nothing is chosen.
@@ -286,8 +296,8 @@ void PrivatePDFExport::choose(std::shared_ptr<ChromiumPDFSource> document, std::
 }
 
 void PrivatePDFExport::panelDone(const std::shared_ptr<PDFSavePanel>& shown,
-                                 const std::shared_ptr<ChromiumPDFSource>& document,
-                                 std::optional<std::filesystem::path> file, const Lease& lease, const Notify& notify)
+    const std::shared_ptr<ChromiumPDFSource>& document, std::optional<std::filesystem::path> file, const Lease& lease,
+    const Notify& notify)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!shown || panel.peek() != shown)
@@ -301,7 +311,7 @@ void PrivatePDFExport::panelDone(const std::shared_ptr<PDFSavePanel>& shown,
 }
 
 void PrivatePDFExport::start(const std::shared_ptr<ChromiumPDFSource>& document, std::filesystem::path file,
-                             const Lease& lease, Notify notify)
+    const Lease& lease, Notify notify)
 {
     auto transfer = std::make_shared<Transfer>(m_context->main);
     transfer->release = lease ? lease() : nullptr;
@@ -331,7 +341,7 @@ void PrivatePDFExport::start(const std::shared_ptr<ChromiumPDFSource>& document,
 }
 
 void PrivatePDFExport::transferEnded(const std::shared_ptr<Transfer>& transfer,
-                                     std::expected<void, PDFWriteFailure> outcome)
+    std::expected<void, PDFWriteFailure> outcome)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (transfer->notify) {

@@ -52,7 +52,7 @@ public:
     virtual bool hasAttachedSheet() const = 0;
     // Shows the panel for a PDF named `suggestedName`; `done` runs once, with the file or none.
     virtual std::shared_ptr<PDFSavePanel> presentSavePanel(const std::string& suggestedName, const std::string& message,
-                                                           PanelDone done) = 0;
+        PanelDone done) = 0;
 };
 
 // Why a write did not reach its destination.
@@ -74,13 +74,17 @@ struct PDFWriteFailure {
 // late answer of the engine finds it gone harmlessly.
 class PDFWriteControl : public std::enable_shared_from_this<PDFWriteControl> {
 public:
-    explicit PDFWriteControl(platform::Executor& main) : m_main(main) { }
+    explicit PDFWriteControl(platform::Executor& main)
+        : m_main(main)
+    {
+    }
 
     // Any thread.
     void cancel();
     bool cancelled() const;
     // Writer thread: the block at `offset`, read on the main thread; a cancel ends the wait.
-    ChromiumPDFSource::BlockResult readBlock(const std::shared_ptr<const ChromiumPDFSource>& source, std::uint32_t offset);
+    ChromiumPDFSource::BlockResult readBlock(const std::shared_ptr<const ChromiumPDFSource>& source,
+        std::uint32_t offset);
     // Writer thread: waits `duration` unless cancelled first; false when cancelled.
     bool pause(platform::Duration duration);
 
@@ -96,7 +100,8 @@ private:
 
 class PrivatePDFExport : public std::enable_shared_from_this<PrivatePDFExport> {
 public:
-    static constexpr const char* panelMessage = "This file will stay on this computer after you close the private window.";
+    static constexpr const char* panelMessage =
+        "This file will stay on this computer after you close the private window.";
     static constexpr const char* savedNotice = "File saved";
     static constexpr const char* failedNotice = "The PDF could not be saved.";
     static constexpr std::chrono::seconds timeLimit {60};
@@ -130,7 +135,7 @@ public:
     [[nodiscard]] static std::string suggestedName(std::string_view address);
 
     void choose(std::shared_ptr<ChromiumPDFSource> document, std::shared_ptr<PDFSaveWindow> window, Lease lease,
-                Notify notify);
+        Notify notify);
     // The page's PDF went away.
     virtual void invalidated(const std::shared_ptr<ChromiumPDFSource>& document);
     // Whether this page's PDF is the one being exported.
@@ -140,9 +145,9 @@ public:
     void answerClose(bool close);
 
     // Writes the document to `destination`; on the calling thread, which must not be the main one.
-    [[nodiscard]] static std::expected<void, PDFWriteFailure> write(const std::shared_ptr<const ChromiumPDFSource>& document,
-        const std::filesystem::path& destination, PDFWriteControl& control,
-        std::optional<platform::Duration> holdAfterFirstBlock = std::nullopt);
+    [[nodiscard]] static std::expected<void, PDFWriteFailure>
+    write(const std::shared_ptr<const ChromiumPDFSource>& document, const std::filesystem::path& destination,
+        PDFWriteControl& control, std::optional<platform::Duration> holdAfterFirstBlock = std::nullopt);
 
 protected:
     // For stand-ins in tests of the export's callers.
@@ -151,9 +156,9 @@ protected:
 private:
     struct Transfer;
     void panelDone(const std::shared_ptr<PDFSavePanel>& shown, const std::shared_ptr<ChromiumPDFSource>& document,
-                   std::optional<std::filesystem::path> file, const Lease& lease, const Notify& notify);
+        std::optional<std::filesystem::path> file, const Lease& lease, const Notify& notify);
     void start(const std::shared_ptr<ChromiumPDFSource>& document, std::filesystem::path file, const Lease& lease,
-               Notify notify);
+        Notify notify);
     void transferEnded(const std::shared_ptr<Transfer>& transfer, std::expected<void, PDFWriteFailure> outcome);
     void dismissPanel();
 

@@ -258,7 +258,8 @@ bool RegularDownloads::admit(std::shared_ptr<EngineDownload> download, DownloadS
     const auto remembered = transfer->commands() ? transfer->commands()->folder : std::nullopt;
     auto commands = makeCommands(attempt, download->recovery(), std::move(returnToPage));
     commands->source = from.identity;
-    commands->availability = [usable = std::move(from.usable), held = download->recovery()]() -> DownloadRowCommands::Availability {
+    commands->availability = [usable = std::move(from.usable),
+                                 held = download->recovery()]() -> DownloadRowCommands::Availability {
         if (!usable || !usable() || !held || !held->isCurrent())
             return {false, false};
         return {held->canRestart(), true};
@@ -283,7 +284,8 @@ std::shared_ptr<DownloadRowCommands> RegularDownloads::makeCommands(const std::s
 {
     auto commands = std::make_shared<DownloadRowCommands>();
     commands->perform = [alive = std::weak_ptr(m_alive), row = std::weak_ptr(attempt->transfer),
-                            recovery = std::move(recovery), returnToPage = std::move(returnToPage)](DownloadRowAction action) {
+                            recovery = std::move(recovery),
+                            returnToPage = std::move(returnToPage)](DownloadRowAction action) {
         if (const auto controller = alive.lock())
             (*controller)->perform(row, recovery, returnToPage, action);
     };
@@ -291,7 +293,8 @@ std::shared_ptr<DownloadRowCommands> RegularDownloads::makeCommands(const std::s
 }
 
 void RegularDownloads::perform(const std::weak_ptr<DownloadTransfer>& row,
-    const std::shared_ptr<DownloadRecovery>& recovery, const std::function<void()>& returnToPage, DownloadRowAction action)
+    const std::shared_ptr<DownloadRecovery>& recovery, const std::function<void()>& returnToPage,
+    DownloadRowAction action)
 {
     const auto transfer = row.lock();
     if (!transfer || m_closing || confirmingClose.peek() || !canInteract || !canInteract()
@@ -313,7 +316,8 @@ void RegularDownloads::perform(const std::weak_ptr<DownloadTransfer>& row,
     }
 }
 
-void RegularDownloads::install(const std::shared_ptr<Attempt>& attempt, std::weak_ptr<DownloadWindow> window, Click click)
+void RegularDownloads::install(const std::shared_ptr<Attempt>& attempt, std::weak_ptr<DownloadWindow> window,
+    Click click)
 {
     auto& download = *attempt->download;
     const auto weak = attempt->weak();
@@ -328,8 +332,9 @@ void RegularDownloads::install(const std::shared_ptr<Attempt>& attempt, std::wea
         held->transfer->pendingAction.set(std::nullopt);
         const auto point = click ? click() : std::nullopt;
         const auto origin = shown->flightOrigin(point);
-        (*controller)->m_shelf->accept(held->transfer, origin, std::move(mime), held->download->receivedBytes(),
-            held->download->totalBytes());
+        (*controller)
+            ->m_shelf->accept(held->transfer, origin, std::move(mime), held->download->receivedBytes(),
+                held->download->totalBytes());
     };
     download.onProgress = [alive = std::weak_ptr(m_alive), weak] {
         const auto controller = alive.lock();
@@ -337,13 +342,14 @@ void RegularDownloads::install(const std::shared_ptr<Attempt>& attempt, std::wea
         if (!controller || !held || !held->accepted || held->stopped() || held->progress.isActive())
             return;
         // The counts are read when the sample fires, so a burst gives one update with the latest.
-        held->progress = (*controller)->m_context.timers.after(progressInterval, (*controller)->m_context.main,
-            [alive, weak] {
+        held->progress =
+            (*controller)->m_context.timers.after(progressInterval, (*controller)->m_context.main, [alive, weak] {
                 const auto controller = alive.lock();
                 const auto held = weak.lock();
                 if (!controller || !held || held->stopped())
                     return;
-                (*controller)->m_shelf->progress(held->transfer, held->download->receivedBytes(), held->download->totalBytes());
+                (*controller)
+                    ->m_shelf->progress(held->transfer, held->download->receivedBytes(), held->download->totalBytes());
             });
     };
     download.onFinish = [weak] {
@@ -374,7 +380,10 @@ std::string RegularDownloads::interruption(const EngineDownload& download, const
 
 // ------------------------------------------------------------------------------ the run
 
-void RegularDownloads::run(const std::shared_ptr<Attempt>& attempt) { lookForFolder(attempt); }
+void RegularDownloads::run(const std::shared_ptr<Attempt>& attempt)
+{
+    lookForFolder(attempt);
+}
 
 void RegularDownloads::lookForFolder(const std::shared_ptr<Attempt>& attempt)
 {
@@ -383,8 +392,8 @@ void RegularDownloads::lookForFolder(const std::shared_ptr<Attempt>& attempt)
         prepareIn(attempt, commands->folder);
         return;
     }
-    m_shelf->folder().files().location([alive = std::weak_ptr(m_alive), weak = attempt->weak()](
-                                           DownloadResult<DownloadFolderLocationRef> location) {
+    m_shelf->folder().files().location(
+        [alive = std::weak_ptr(m_alive), weak = attempt->weak()](DownloadResult<DownloadFolderLocationRef> location) {
         const auto controller = alive.lock();
         const auto held = weak.lock();
         if (!controller || !held)
@@ -406,17 +415,17 @@ void RegularDownloads::prepareIn(const std::shared_ptr<Attempt>& attempt, std::o
     }
     m_shelf->folder().files().prepare(*folder, attempt->transfer->name.peek(),
         [alive = std::weak_ptr(m_alive), weak = attempt->weak()](DownloadResult<DownloadDestination> destination) {
-            const auto controller = alive.lock();
-            const auto held = weak.lock();
-            if (!controller || !held)
-                return;
-            if (destination) {
-                held->destination = std::move(*destination);
-                (*controller)->handOver(held);
-            } else {
-                (*controller)->askForFolder(held);
-            }
-        });
+        const auto controller = alive.lock();
+        const auto held = weak.lock();
+        if (!controller || !held)
+            return;
+        if (destination) {
+            held->destination = std::move(*destination);
+            (*controller)->handOver(held);
+        } else {
+            (*controller)->askForFolder(held);
+        }
+    });
 }
 
 void RegularDownloads::askForFolder(const std::shared_ptr<Attempt>& attempt)
@@ -425,7 +434,8 @@ void RegularDownloads::askForFolder(const std::shared_ptr<Attempt>& attempt)
         awaitOutcome(attempt);
         return;
     }
-    chooseFolder(attempt, [alive = std::weak_ptr(m_alive), weak = attempt->weak()](std::optional<std::filesystem::path> chosen) {
+    chooseFolder(attempt,
+        [alive = std::weak_ptr(m_alive), weak = attempt->weak()](std::optional<std::filesystem::path> chosen) {
         const auto controller = alive.lock();
         const auto held = weak.lock();
         if (!controller || !held)
@@ -444,7 +454,8 @@ void RegularDownloads::askForFolder(const std::shared_ptr<Attempt>& attempt)
             held->cancel(Outcome::failed, describeForUser(error));
             (*controller)->awaitOutcome(held);
         };
-        self->m_shelf->folder().selected(*chosen, [alive, weak, folder = *chosen, failed](DownloadResult<void> selected) {
+        self->m_shelf->folder().selected(*chosen,
+            [alive, weak, folder = *chosen, failed](DownloadResult<void> selected) {
             const auto controller = alive.lock();
             const auto held = weak.lock();
             if (!controller || !held)
@@ -457,18 +468,21 @@ void RegularDownloads::askForFolder(const std::shared_ptr<Attempt>& attempt)
                 (*controller)->awaitOutcome(held);
                 return;
             }
-            (*controller)->m_shelf->folder().files().prepare(folder, held->transfer->name.peek(),
-                [alive, weak, failed](DownloadResult<DownloadDestination> destination) {
-                    const auto controller = alive.lock();
-                    const auto held = weak.lock();
-                    if (!controller || !held)
-                        return;
-                    if (!destination) {
-                        failed(destination.error());
-                        return;
-                    }
-                    held->destination = std::move(*destination);
-                    (*controller)->handOver(held);
+            (*controller)
+                ->m_shelf->folder()
+                .files()
+                .prepare(folder, held->transfer->name.peek(),
+                    [alive, weak, failed](DownloadResult<DownloadDestination> destination) {
+                const auto controller = alive.lock();
+                const auto held = weak.lock();
+                if (!controller || !held)
+                    return;
+                if (!destination) {
+                    failed(destination.error());
+                    return;
+                }
+                held->destination = std::move(*destination);
+                (*controller)->handOver(held);
                 });
         });
     });
@@ -527,20 +541,20 @@ void RegularDownloads::publish(const std::shared_ptr<Attempt>& attempt)
     };
     m_shelf->folder().files().publish(*attempt->destination, attempt->download->originalURL(), willPlace,
         [alive = std::weak_ptr(m_alive), weak = attempt->weak()](DownloadResult<SavedDownloadFile> saved) {
-            const auto controller = alive.lock();
-            const auto held = weak.lock();
-            if (!controller || !held)
-                return;
-            if (saved) {
-                held->transfer->name.set(saved->url.filename().string());
-                (*controller)->endRun(held, DownloadPhase::saved(*saved), false);
-                return;
-            }
-            // The bytes are whole: they stay where they are, and the row says where.
-            const std::string kept = describeForUser(saved.error()) + " The file was kept at "
-                + held->destination->stagedFile.string() + ".";
-            (*controller)->endRun(held, DownloadPhase::failed(kept), true);
-        });
+        const auto controller = alive.lock();
+        const auto held = weak.lock();
+        if (!controller || !held)
+            return;
+        if (saved) {
+            held->transfer->name.set(saved->url.filename().string());
+            (*controller)->endRun(held, DownloadPhase::saved(*saved), false);
+            return;
+        }
+        // The bytes are whole: they stay where they are, and the row says where.
+        const std::string kept =
+            describeForUser(saved.error()) + " The file was kept at " + held->destination->stagedFile.string() + ".";
+        (*controller)->endRun(held, DownloadPhase::failed(kept), true);
+    });
 }
 
 void RegularDownloads::endRun(const std::shared_ptr<Attempt>& attempt, DownloadPhase result, bool keepStaging)
@@ -619,17 +633,17 @@ void RegularDownloads::showPanel(const std::shared_ptr<Attempt>& attempt, Downlo
         return;
     }
     auto answered = std::make_shared<bool>(false);
-    auto panel = window->presentFolderPanel(
-        [alive = std::weak_ptr(m_alive), weak = attempt->weak(), done, answered](std::optional<std::filesystem::path> folder) {
-            if (std::exchange(*answered, true))
-                return;
-            const auto controller = alive.lock();
-            if (const auto held = weak.lock())
-                held->picker = nullptr;
-            if (controller)
-                (*controller)->passPickerTurn();
-            done(std::move(folder));
-        });
+    auto panel = window->presentFolderPanel([alive = std::weak_ptr(m_alive), weak = attempt->weak(), done, answered](
+                                                std::optional<std::filesystem::path> folder) {
+        if (std::exchange(*answered, true))
+            return;
+        const auto controller = alive.lock();
+        if (const auto held = weak.lock())
+            held->picker = nullptr;
+        if (controller)
+            (*controller)->passPickerTurn();
+        done(std::move(folder));
+    });
     if (!*answered)
         attempt->picker = std::move(panel);
 }
@@ -667,7 +681,8 @@ void RegularDownloads::request(DownloadRowAction action, const DownloadTransferR
         return;
     }
     const auto kind = transfer->phase.peek().kind;
-    if (action != DownloadRowAction::restart || (kind != DownloadPhase::Kind::failed && kind != DownloadPhase::Kind::cancelled))
+    if (action != DownloadRowAction::restart
+        || (kind != DownloadPhase::Kind::failed && kind != DownloadPhase::Kind::cancelled))
         return;
     if (m_attempts.size() + m_replacements.size() > capacity - 1) {
         if (capacityNotice)
@@ -677,7 +692,8 @@ void RegularDownloads::request(DownloadRowAction action, const DownloadTransferR
     beginReplacement(transfer, recovery);
 }
 
-void RegularDownloads::beginReplacement(const DownloadTransferRef& transfer, const std::shared_ptr<DownloadRecovery>& recovery)
+void RegularDownloads::beginReplacement(const DownloadTransferRef& transfer,
+    const std::shared_ptr<DownloadRecovery>& recovery)
 {
     const auto& commands = transfer->commands();
     if (!commands || !recovery || !recovery->canRestart()) {
@@ -834,7 +850,8 @@ void RegularDownloads::tearDown(std::function<void(bool)> done)
     });
 }
 
-void RegularDownloads::awaitRuns(std::vector<std::weak_ptr<Attempt>> attempts, std::size_t next, std::function<void()> done)
+void RegularDownloads::awaitRuns(std::vector<std::weak_ptr<Attempt>> attempts, std::size_t next,
+    std::function<void()> done)
 {
     std::shared_ptr<Attempt> attempt;
     for (; next < attempts.size(); ++next) {

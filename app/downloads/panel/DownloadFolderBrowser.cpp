@@ -11,18 +11,18 @@
 namespace plenix::downloads {
 namespace {
 
-    DownloadFolderPage::Window topWindow()
-    {
-        return {DownloadPageCursor {DownloadPageCursor::First {}}, DownloadFolderPage::growth};
-    }
+DownloadFolderPage::Window topWindow()
+{
+    return {DownloadPageCursor {DownloadPageCursor::First {}}, DownloadFolderPage::growth};
+}
 
-    std::string standardised(const std::filesystem::path& path)
-    {
-        auto normal = path.lexically_normal().string();
-        while (normal.size() > 1 && normal.back() == '/')
-            normal.pop_back();
-        return normal;
-    }
+std::string standardised(const std::filesystem::path& path)
+{
+    auto normal = path.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
 
 } // namespace
 
@@ -35,7 +35,8 @@ struct DownloadFolderBrowser::Scan {
     bool cancelled = false;
 };
 
-DownloadFolderBrowser::DownloadFolderBrowser(std::unique_ptr<DownloadFiles> files, DownloadPanelContext context, Reader reader)
+DownloadFolderBrowser::DownloadFolderBrowser(std::unique_ptr<DownloadFiles> files, DownloadPanelContext context,
+    Reader reader)
     : m_files(std::move(files))
     , m_context(std::move(context))
     , m_reader(reader ? std::move(reader)
@@ -105,31 +106,31 @@ void DownloadFolderBrowser::setVisible(bool visible)
     refresh();
 }
 
-void DownloadFolderBrowser::selected(
-    std::filesystem::path folder, std::move_only_function<void(DownloadResult<void>)> done)
+void DownloadFolderBrowser::selected(std::filesystem::path folder,
+    std::move_only_function<void(DownloadResult<void>)> done)
 {
     m_files->choose(std::move(folder),
         [this, alive = std::weak_ptr<char>(m_alive), done = std::move(done)](DownloadResult<void> chosen) mutable {
-            if (!alive.lock())
-                return;
-            if (!chosen) {
-                done(std::move(chosen));
-                return;
-            }
-            resetWindow();
-            page.set(std::nullopt);
-            m_recent.clear();
-            m_rows.clear();
-            setLocation(nullptr);
-            state.set(State::loading);
-            if (m_visible) {
-                rebuild(true);
-                ++m_generation;
-                cancelReader();
-                refresh();
-            }
-            done({});
-        });
+        if (!alive.lock())
+            return;
+        if (!chosen) {
+            done(std::move(chosen));
+            return;
+        }
+        resetWindow();
+        page.set(std::nullopt);
+        m_recent.clear();
+        m_rows.clear();
+        setLocation(nullptr);
+        state.set(State::loading);
+        if (m_visible) {
+            rebuild(true);
+            ++m_generation;
+            cancelReader();
+            refresh();
+        }
+        done({});
+    });
 }
 
 void DownloadFolderBrowser::search(std::string_view text)
@@ -225,8 +226,8 @@ void DownloadFolderBrowser::startScan()
     scan->window = m_window;
     scan->query = m_query.peek();
     m_scan = scan;
-    m_files->lookUpForListing([this, alive = std::weak_ptr<char>(m_alive), scan](
-                                  DownloadResult<DownloadFolderLookup> lookup) mutable {
+    m_files->lookUpForListing(
+        [this, alive = std::weak_ptr<char>(m_alive), scan](DownloadResult<DownloadFolderLookup> lookup) mutable {
         if (alive.lock())
             looked(scan, std::move(lookup));
     });
@@ -259,8 +260,8 @@ void DownloadFolderBrowser::read(const std::shared_ptr<Scan>& scan)
 {
     auto cancel = std::make_shared<platform::CancellationSource>();
     m_readerCancel = cancel;
-    m_readQueue->post([this, alive = std::weak_ptr<char>(m_alive), scan, token = cancel->token(),
-                          reader = m_reader, &main = m_context.main]() {
+    m_readQueue->post([this, alive = std::weak_ptr<char>(m_alive), scan, token = cancel->token(), reader = m_reader,
+                          &main = m_context.main]() {
         auto page = reader(*scan->location, scan->window, scan->query, token);
         main.post([this, alive, scan, page = std::move(page)]() mutable {
             if (alive.lock())

@@ -8,66 +8,66 @@
 namespace plenix::downloads {
 namespace {
 
-    // The day and week boundaries of one snapshot, worked out once.
-    class Headings {
-    public:
-        Headings(const DownloadCalendar& calendar, DownloadDate now, bool matches)
-            : m_calendar(calendar)
-            , m_matches(matches)
-        {
-            const QDate day = at(now).date();
-            m_today = start(day);
-            m_tomorrow = day.addDays(1).isValid() ? start(day.addDays(1)) : DownloadDate::max();
-            m_yesterday = day.addDays(-1).isValid() ? start(day.addDays(-1)) : m_today;
-            const int intoWeek = (day.dayOfWeek() - static_cast<int>(calendar.firstDayOfWeek) + 7) % 7;
-            const QDate weekStart = day.addDays(-intoWeek);
-            m_thisWeek = weekStart.isValid() ? start(weekStart) : m_today;
-            m_lastWeek = weekStart.addDays(-7).isValid() ? start(weekStart.addDays(-7)) : m_thisWeek;
-        }
+// The day and week boundaries of one snapshot, worked out once.
+class Headings {
+public:
+    Headings(const DownloadCalendar& calendar, DownloadDate now, bool matches)
+        : m_calendar(calendar)
+        , m_matches(matches)
+    {
+        const QDate day = at(now).date();
+        m_today = start(day);
+        m_tomorrow = day.addDays(1).isValid() ? start(day.addDays(1)) : DownloadDate::max();
+        m_yesterday = day.addDays(-1).isValid() ? start(day.addDays(-1)) : m_today;
+        const int intoWeek = (day.dayOfWeek() - static_cast<int>(calendar.firstDayOfWeek) + 7) % 7;
+        const QDate weekStart = day.addDays(-intoWeek);
+        m_thisWeek = weekStart.isValid() ? start(weekStart) : m_today;
+        m_lastWeek = weekStart.addDays(-7).isValid() ? start(weekStart.addDays(-7)) : m_thisWeek;
+    }
 
-        std::string of(DownloadDate date) const
-        {
-            if (m_matches)
-                return "Matches";
-            if (date >= m_tomorrow)
-                return month(date);
-            if (date >= m_today)
-                return "Today";
-            if (date >= m_yesterday)
-                return "Yesterday";
-            if (date >= m_thisWeek)
-                return "This week";
-            if (date >= m_lastWeek)
-                return "Last week";
+    std::string of(DownloadDate date) const
+    {
+        if (m_matches)
+            return "Matches";
+        if (date >= m_tomorrow)
             return month(date);
-        }
+        if (date >= m_today)
+            return "Today";
+        if (date >= m_yesterday)
+            return "Yesterday";
+        if (date >= m_thisWeek)
+            return "This week";
+        if (date >= m_lastWeek)
+            return "Last week";
+        return month(date);
+    }
 
-    private:
-        QDateTime at(DownloadDate date) const
-        {
-            const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
-            return QDateTime::fromMSecsSinceEpoch(milliseconds, m_calendar.timeZone);
-        }
+private:
+    QDateTime at(DownloadDate date) const
+    {
+        const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
+        return QDateTime::fromMSecsSinceEpoch(milliseconds, m_calendar.timeZone);
+    }
 
-        DownloadDate start(const QDate& day) const
-        {
-            const QDateTime begins = day.startOfDay(m_calendar.timeZone);
-            return DownloadDate(std::chrono::milliseconds(begins.toMSecsSinceEpoch()));
-        }
+    DownloadDate start(const QDate& day) const
+    {
+        const QDateTime begins = day.startOfDay(m_calendar.timeZone);
+        return DownloadDate(std::chrono::milliseconds(begins.toMSecsSinceEpoch()));
+    }
 
-        std::string month(DownloadDate date) const
-        {
-            return m_calendar.locale.toString(at(date).date(), QStringLiteral("MMMM yyyy")).toStdString();
-        }
+    std::string month(DownloadDate date) const
+    {
+        return m_calendar.locale.toString(at(date).date(), QStringLiteral("MMMM yyyy")).toStdString();
+    }
 
-        const DownloadCalendar& m_calendar;
-        bool m_matches;
-        DownloadDate m_today;
-        DownloadDate m_tomorrow;
-        DownloadDate m_yesterday;
-        DownloadDate m_thisWeek;
-        DownloadDate m_lastWeek;
-    };
+    const DownloadCalendar& m_calendar;
+    bool m_matches;
+    DownloadDate m_today;
+    DownloadDate m_tomorrow;
+    DownloadDate m_yesterday;
+    DownloadDate m_thisWeek;
+    DownloadDate m_lastWeek;
+};
 
 } // namespace
 

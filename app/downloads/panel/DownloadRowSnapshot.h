@@ -31,7 +31,7 @@ struct DownloadRowSnapshot {
     static constexpr double rowHeight = 40;
 
     struct Position {
-        double y = 0; // the top of the row's band, from the top of the rows
+        double y = 0;                       // the top of the row's band, from the top of the rows
         std::optional<std::string> heading; // the heading in the band just above this row
         friend bool operator==(const Position&, const Position&) = default;
     };

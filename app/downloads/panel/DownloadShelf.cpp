@@ -7,36 +7,39 @@
 namespace plenix::downloads {
 namespace {
 
-    std::int64_t normalisedReceived(std::int64_t received) { return std::max<std::int64_t>(received, 0); }
+std::int64_t normalisedReceived(std::int64_t received)
+{
+    return std::max<std::int64_t>(received, 0);
+}
 
-    std::optional<std::int64_t> normalisedTotal(std::optional<std::int64_t> total)
-    {
-        if (!total || *total < 1)
-            return std::nullopt;
-        return total;
-    }
+std::optional<std::int64_t> normalisedTotal(std::optional<std::int64_t> total)
+{
+    if (!total || *total < 1)
+        return std::nullopt;
+    return total;
+}
 
-    void addShare(DownloadByteTotals& totals, std::int64_t received, const std::optional<std::int64_t>& total, int sign)
-    {
-        totals.received += sign * static_cast<DownloadDecimal>(received);
-        if (total)
-            totals.expected += sign * static_cast<DownloadDecimal>(*total);
-        else
-            totals.unknown += sign;
-    }
+void addShare(DownloadByteTotals& totals, std::int64_t received, const std::optional<std::int64_t>& total, int sign)
+{
+    totals.received += sign * static_cast<DownloadDecimal>(received);
+    if (total)
+        totals.expected += sign * static_cast<DownloadDecimal>(*total);
+    else
+        totals.unknown += sign;
+}
 
-    platform::Duration catchDuration()
-    {
-        // The button's catch animation: the shelf ends the catch exactly when it ends.
-        return std::chrono::duration_cast<platform::Duration>(
-            std::chrono::duration<double>(uikit::ChromeMotion::downloadCatch().duration()));
-    }
+platform::Duration catchDuration()
+{
+    // The button's catch animation: the shelf ends the catch exactly when it ends.
+    return std::chrono::duration_cast<platform::Duration>(
+        std::chrono::duration<double>(uikit::ChromeMotion::downloadCatch().duration()));
+}
 
 } // namespace
 
 DownloadShelf::DownloadShelf(DownloadPanelContext context)
     : DownloadShelf(context,
-          std::make_unique<DownloadFolderBrowser>(std::make_unique<DownloadFiles>(context.main), context))
+        std::make_unique<DownloadFolderBrowser>(std::make_unique<DownloadFiles>(context.main), context))
 {
 }
 
@@ -59,8 +62,8 @@ void DownloadShelf::insert(const DownloadTransferRef& row)
     auto rows = m_list.peek().rows;
     if (rows.size() >= rowLimit) {
         // The oldest settled row makes room; active rows are never dropped.
-        const auto oldest = std::find_if(
-            rows.rbegin(), rows.rend(), [](const DownloadTransferRef& held) { return held->phase.peek().isSettled(); });
+        const auto oldest = std::find_if(rows.rbegin(), rows.rend(),
+            [](const DownloadTransferRef& held) { return held->phase.peek().isSettled(); });
         if (oldest != rows.rend())
             rows.erase(std::next(oldest).base());
     }
@@ -71,8 +74,8 @@ void DownloadShelf::insert(const DownloadTransferRef& row)
     m_folder->inserted(m_list.peek().rows);
 }
 
-bool DownloadShelf::moveShare(
-    DownloadTransfer& row, std::int64_t received, std::optional<std::int64_t> total, DownloadByteTotals& totals)
+bool DownloadShelf::moveShare(DownloadTransfer& row, std::int64_t received, std::optional<std::int64_t> total,
+    DownloadByteTotals& totals)
 {
     if (row.received.peek() == received && row.total.peek() == total)
         return false;
@@ -119,7 +122,8 @@ void DownloadShelf::progress(const DownloadTransferRef& row, std::int64_t receiv
         bytes.set(totals);
 }
 
-void DownloadShelf::beginSaving(const DownloadTransferRef& row, std::int64_t received, std::optional<std::int64_t> total)
+void DownloadShelf::beginSaving(const DownloadTransferRef& row, std::int64_t received,
+    std::optional<std::int64_t> total)
 {
     if (row->phase.peek().kind != DownloadPhase::Kind::receiving)
         return;
@@ -179,8 +183,8 @@ void DownloadShelf::catchFile(const DownloadTransferRef& row)
     if (!row || m_receiptItem.peek() != row || !std::holds_alternative<DownloadReceipt::Flight>(receipt.peek().value))
         return;
     receipt.set(DownloadReceipt {DownloadReceipt::CatchArrow {m_context.now()}});
-    m_catchTimer = m_context.timers.after(catchDuration(), m_context.main,
-        [this, weakRow = std::weak_ptr<DownloadTransfer>(row)] {
+    m_catchTimer =
+        m_context.timers.after(catchDuration(), m_context.main, [this, weakRow = std::weak_ptr<DownloadTransfer>(row)] {
             if (const auto caught = weakRow.lock())
                 retireReceipt(caught);
         });

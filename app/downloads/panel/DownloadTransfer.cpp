@@ -1,6 +1,5 @@
 #include "app/downloads/panel/DownloadTransfer.h"
 
-
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -11,39 +10,41 @@
 namespace plenix::downloads {
 namespace {
 
-    constexpr std::string_view pdfType = "application/pdf";
+constexpr std::string_view pdfType = "application/pdf";
 
-    bool isImage(const QMimeType& type)
-    {
-        if (type.name().startsWith(QLatin1String("image/")))
-            return true;
-        const QStringList ancestors = type.allAncestors();
-        return std::any_of(ancestors.begin(), ancestors.end(),
-            [](const QString& ancestor) { return ancestor.startsWith(QLatin1String("image/")); });
-    }
+bool isImage(const QMimeType& type)
+{
+    if (type.name().startsWith(QLatin1String("image/")))
+        return true;
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(),
+        [](const QString& ancestor) { return ancestor.startsWith(QLatin1String("image/")); });
+}
 
-    std::string decimalText(DownloadDecimal value)
-    {
-        if (value == 0)
-            return "0";
-        std::string digits;
-        for (; value > 0; value /= 10)
-            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-        return digits;
-    }
+std::string decimalText(DownloadDecimal value)
+{
+    if (value == 0)
+        return "0";
+    std::string digits;
+    for (; value > 0; value /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+    return digits;
+}
 
 } // namespace
 
 DownloadTileKind downloadTileKind(std::string_view filename, std::optional<std::string_view> mime)
 {
     const QMimeDatabase database;
-    const std::string_view leaf = filename.substr(filename.rfind('/') == std::string_view::npos ? 0 : filename.rfind('/') + 1);
+    const std::string_view leaf =
+        filename.substr(filename.rfind('/') == std::string_view::npos ? 0 : filename.rfind('/') + 1);
     const auto dot = leaf.rfind('.');
     std::optional<QMimeType> byExtension;
     if (dot != std::string_view::npos && dot + 1 < leaf.size()) {
         // Only the extension counts, not the rest of the name or the contents.
-        const QMimeType type = database.mimeTypeForFile(
-            QStringLiteral("file.") + QString::fromUtf8(leaf.substr(dot + 1)), QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            database.mimeTypeForFile(QStringLiteral("file.") + QString::fromUtf8(leaf.substr(dot + 1)),
+                QMimeDatabase::MatchExtension);
         if (type.isValid() && !type.isDefault())
             byExtension = type;
     }
@@ -76,14 +77,14 @@ std::string downloadReceivedText(std::int64_t received)
 
 std::shared_ptr<DownloadTransfer> DownloadTransfer::admitted(std::string name, DownloadDate now)
 {
-    return std::make_shared<DownloadTransfer>(
-        platform::Uuid::random(), now, std::move(name), DownloadPhase::of(DownloadPhase::Kind::choosing));
+    return std::make_shared<DownloadTransfer>(platform::Uuid::random(), now, std::move(name),
+        DownloadPhase::of(DownloadPhase::Kind::choosing));
 }
 
 std::shared_ptr<DownloadTransfer> DownloadTransfer::listed(platform::Uuid id, const DownloadFolderEntry& entry)
 {
-    return std::make_shared<DownloadTransfer>(
-        id, entry.date, entry.file.url.filename().string(), DownloadPhase::saved(entry.file));
+    return std::make_shared<DownloadTransfer>(id, entry.date, entry.file.url.filename().string(),
+        DownloadPhase::saved(entry.file));
 }
 
 DownloadTransfer::DownloadTransfer(platform::Uuid id, DownloadDate started, std::string name, DownloadPhase phase)

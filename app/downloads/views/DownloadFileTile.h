@@ -20,7 +20,8 @@ public:
     static constexpr double frameSide = 32;
     static constexpr double cornerRadius = 6;
 
-    DownloadFileTile(DownloadTileKind kind, themes::ThemeDownloadRow colors, double size = 28, QWidget* parent = nullptr);
+    DownloadFileTile(DownloadTileKind kind, themes::ThemeDownloadRow colors, double size = 28,
+        QWidget* parent = nullptr);
 
     DownloadTileKind kind() const { return m_kind; }
     void setKind(DownloadTileKind kind);

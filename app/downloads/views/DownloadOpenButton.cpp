@@ -20,7 +20,8 @@ void DownloadOpenButtonStyle::disappeared()
 }
 
 DownloadOpenButton::DownloadOpenButton(std::function<void(bool)> pressChanged, QWidget* parent)
-    : QAbstractButton(parent), m_style(std::move(pressChanged))
+    : QAbstractButton(parent)
+    , m_style(std::move(pressChanged))
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -32,7 +33,10 @@ DownloadOpenButton::DownloadOpenButton(std::function<void(bool)> pressChanged, Q
     });
 }
 
-DownloadOpenButton::~DownloadOpenButton() { m_style.disappeared(); }
+DownloadOpenButton::~DownloadOpenButton()
+{
+    m_style.disappeared();
+}
 
 void DownloadOpenButton::paintEvent(QPaintEvent*) { }
 

@@ -14,7 +14,10 @@ namespace plenix::downloads {
 // the label disappears while pressed.
 class DownloadOpenButtonStyle {
 public:
-    explicit DownloadOpenButtonStyle(std::function<void(bool)> pressChanged = {}) : m_pressChanged(std::move(pressChanged)) { }
+    explicit DownloadOpenButtonStyle(std::function<void(bool)> pressChanged = {})
+        : m_pressChanged(std::move(pressChanged))
+    {
+    }
 
     void pressedChanged(bool pressed);
     void disappeared();

@@ -47,33 +47,33 @@ struct DownloadRowButtons {
 
 namespace DownloadRowRules {
 
-    inline constexpr const char* recoveryHintText = "Start again on the original page.";
-    inline constexpr const char* separator = " \u00b7 ";
+inline constexpr const char* recoveryHintText = "Start again on the original page.";
+inline constexpr const char* separator = " \u00b7 ";
 
-    [[nodiscard]] bool showActions(const DownloadRowInput& row);
-    [[nodiscard]] std::optional<std::string> detail(const DownloadRowInput& row);
-    [[nodiscard]] std::optional<std::string> recoveryHint(const DownloadRowInput& row);
-    // None when the row shows no detail line.
-    [[nodiscard]] std::optional<DownloadRowDetail> detailLine(const DownloadRowInput& row);
-    // The status at the trailing end, shown only while the actions are hidden.
-    [[nodiscard]] std::optional<std::string> trailingStatus(const DownloadRowInput& row);
-    [[nodiscard]] DownloadRowButtons buttons(const DownloadRowInput& row);
-    // Whether the text column can take keyboard focus.
-    [[nodiscard]] bool textColumnFocusable(const DownloadRowInput& row);
-    // Where plain Tab from the text column goes; none leaves the key to the ordinary order.
-    [[nodiscard]] std::optional<DownloadRowFocus> tabTarget(const DownloadRowInput& row);
-    // Where focus lands when the pending action that a focused button started has ended.
-    [[nodiscard]] DownloadRowFocus focusAfterAction(const DownloadRowInput& row);
-    // The accessibility actions of the row: "Cancel" and "Restart", only while receiving.
-    [[nodiscard]] std::vector<std::string> accessibilityActions(const DownloadRowInput& row);
+[[nodiscard]] bool showActions(const DownloadRowInput& row);
+[[nodiscard]] std::optional<std::string> detail(const DownloadRowInput& row);
+[[nodiscard]] std::optional<std::string> recoveryHint(const DownloadRowInput& row);
+// None when the row shows no detail line.
+[[nodiscard]] std::optional<DownloadRowDetail> detailLine(const DownloadRowInput& row);
+// The status at the trailing end, shown only while the actions are hidden.
+[[nodiscard]] std::optional<std::string> trailingStatus(const DownloadRowInput& row);
+[[nodiscard]] DownloadRowButtons buttons(const DownloadRowInput& row);
+// Whether the text column can take keyboard focus.
+[[nodiscard]] bool textColumnFocusable(const DownloadRowInput& row);
+// Where plain Tab from the text column goes; none leaves the key to the ordinary order.
+[[nodiscard]] std::optional<DownloadRowFocus> tabTarget(const DownloadRowInput& row);
+// Where focus lands when the pending action that a focused button started has ended.
+[[nodiscard]] DownloadRowFocus focusAfterAction(const DownloadRowInput& row);
+// The accessibility actions of the row: "Cancel" and "Restart", only while receiving.
+[[nodiscard]] std::vector<std::string> accessibilityActions(const DownloadRowInput& row);
 
-    // How the action buttons come and go: a fade, and without reduced motion a scale from
-    // 0.94 anchored at the trailing edge as well.
-    [[nodiscard]] double actionAppearScale(bool reduced);
-    // The fill's width follows the bytes with the emphasis ease-out; with reduced motion it jumps.
-    [[nodiscard]] std::optional<uikit::TimingCurveAnimation> fillAnimation(bool reduced);
-    // The actions appear with the layout spring, or the short ease-out with reduced motion.
-    [[nodiscard]] int actionsAnimationMilliseconds(bool reduced);
+// How the action buttons come and go: a fade, and without reduced motion a scale from
+// 0.94 anchored at the trailing edge as well.
+[[nodiscard]] double actionAppearScale(bool reduced);
+// The fill's width follows the bytes with the emphasis ease-out; with reduced motion it jumps.
+[[nodiscard]] std::optional<uikit::TimingCurveAnimation> fillAnimation(bool reduced);
+// The actions appear with the layout spring, or the short ease-out with reduced motion.
+[[nodiscard]] int actionsAnimationMilliseconds(bool reduced);
 
 } // namespace DownloadRowRules
 

@@ -22,7 +22,10 @@ namespace plenix::downloads {
 // A date heading: the text as it comes, in the tooltip preset, 8 points in from either side.
 class DownloadRowHeading : public QWidget {
 public:
-    DownloadRowHeading(QString text, QColor colour, QWidget* parent) : QWidget(parent), m_text(std::move(text)), m_colour(colour)
+    DownloadRowHeading(QString text, QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_text(std::move(text))
+        , m_colour(colour)
     {
         QFont font = uikit::ChromeTypography::tooltip();
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.144);
@@ -54,30 +57,36 @@ private:
 
 namespace {
 
-    class HeadingAccessible final : public QAccessibleWidget {
-    public:
-        explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) { }
-        QString text(QAccessible::Text t) const override
-        {
-            if (t == QAccessible::Name)
-                return static_cast<const DownloadRowHeading*>(widget())->text();
-            return QAccessibleWidget::text(t);
-        }
-    };
-
-    QAccessibleInterface* headingAccessible(const QString& className, QObject* object)
+class HeadingAccessible final : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Heading)
     {
-        // The heading has no meta-object of its own: Qt asks for it as a plain widget.
-        if (className == QLatin1String("QWidget") && dynamic_cast<DownloadRowHeading*>(object))
-            return new HeadingAccessible(static_cast<QWidget*>(object));
-        return nullptr;
     }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const DownloadRowHeading*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* headingAccessible(const QString& className, QObject* object)
+{
+    // The heading has no meta-object of its own: Qt asks for it as a plain widget.
+    if (className == QLatin1String("QWidget") && dynamic_cast<DownloadRowHeading*>(object))
+        return new HeadingAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 } // namespace
 
 DownloadRows::DownloadRows(themes::ResolvedTheme theme, Callbacks callbacks, QWidget* parent)
-    : QScrollArea(parent), m_theme(std::move(theme)), m_callbacks(std::move(callbacks)),
-      m_bindings(new DownloadRowBindings(this)), m_content(new QWidget)
+    : QScrollArea(parent)
+    , m_theme(std::move(theme))
+    , m_callbacks(std::move(callbacks))
+    , m_bindings(new DownloadRowBindings(this))
+    , m_content(new QWidget)
 {
     uikit::installAccessibleFactory(headingAccessible);
     setObjectName(QStringLiteral("downloads.files"));
@@ -114,21 +123,32 @@ double DownloadRows::totalHeight() const
     return m_displayed.leadingSpace + m_displayed.rowsHeight + m_displayed.trailingSpace;
 }
 
-double DownloadRows::viewHeight() const { return std::min(totalHeight(), m_maxHeight); }
+double DownloadRows::viewHeight() const
+{
+    return std::min(totalHeight(), m_maxHeight);
+}
 
-double DownloadRows::offset() const { return verticalScrollBar()->value(); }
+double DownloadRows::offset() const
+{
+    return verticalScrollBar()->value();
+}
 
-bool DownloadRows::animatesMoves() const { return !m_reduced && m_keeper.animatesPositionChanges(); }
+bool DownloadRows::animatesMoves() const
+{
+    return !m_reduced && m_keeper.animatesPositionChanges();
+}
 
 double DownloadRows::itemTop(const platform::Uuid& id) const
 {
     const auto found = m_displayed.positions.find(id);
     if (found == m_displayed.positions.end())
         return 0;
-    return m_displayed.leadingSpace + found->second.y - (found->second.heading ? DownloadRowSnapshot::headingHeight : 0);
+    return m_displayed.leadingSpace + found->second.y
+        - (found->second.heading ? DownloadRowSnapshot::headingHeight : 0);
 }
 
-void DownloadRows::setDisplayed(DownloadRowSnapshot displayed, std::string query, bool earlier, bool later, Transaction transaction)
+void DownloadRows::setDisplayed(DownloadRowSnapshot displayed, std::string query, bool earlier, bool later,
+    Transaction transaction)
 {
     const bool firstAppearance = !m_shown;
     const bool queryChanged = m_shown && query != m_query;
@@ -146,8 +166,9 @@ void DownloadRows::setDisplayed(DownloadRowSnapshot displayed, std::string query
     reportGeometry();
 
     // Rows that left the list go, fading when the change fades.
-    const auto fade = firstAppearance ? std::nullopt
-                                      : DownloadResultFade::animation(transaction.searchEdit, transaction.animationsDisabled);
+    const auto fade = firstAppearance
+        ? std::nullopt
+        : DownloadResultFade::animation(transaction.searchEdit, transaction.animationsDisabled);
     for (auto it = m_items.begin(); it != m_items.end();) {
         if (m_displayed.positions.contains(it->first)) {
             ++it;
@@ -159,8 +180,8 @@ void DownloadRows::setDisplayed(DownloadRowSnapshot displayed, std::string query
     }
     for (auto& [id, item] : m_items) {
         const auto& position = m_displayed.positions.find(id)->second;
-        const bool headingChanged = !position.heading || !item.heading
-            || item.heading->text() != QString::fromStdString(*position.heading);
+        const bool headingChanged =
+            !position.heading || !item.heading || item.heading->text() != QString::fromStdString(*position.heading);
         if (item.heading && headingChanged) {
             retire(item.heading, fade);
             item.heading = nullptr;
@@ -241,8 +262,9 @@ void DownloadRows::materialise(const std::optional<Transaction>& transaction)
 {
     const double top = offset() - buildMargin;
     const double bottom = offset() + viewport()->height() + buildMargin;
-    const auto fade = transaction ? DownloadResultFade::animation(transaction->searchEdit, transaction->animationsDisabled)
-                                  : std::nullopt;
+    const auto fade = transaction
+        ? DownloadResultFade::animation(transaction->searchEdit, transaction->animationsDisabled)
+        : std::nullopt;
     const QColor headingColour = uikit::toQColor(m_theme.downloadRow.groupText);
     for (const DownloadTransferRef& transfer : m_displayed.rows) {
         const auto& id = transfer->id();
@@ -255,7 +277,8 @@ void DownloadRows::materialise(const std::optional<Transaction>& transaction)
         auto existing = m_items.find(id);
         if (!near) {
             // A row that holds the keyboard focus or a press stays built.
-            if (existing != m_items.end() && existing->second.row && !existing->second.row->isAncestorOf(QApplication::focusWidget())) {
+            if (existing != m_items.end() && existing->second.row
+                && !existing->second.row->isAncestorOf(QApplication::focusWidget())) {
                 delete existing->second.row.data();
                 delete existing->second.heading.data();
                 m_items.erase(existing);
@@ -265,14 +288,16 @@ void DownloadRows::materialise(const std::optional<Transaction>& transaction)
         Item& item = m_items[id];
         const bool isNew = !item.row;
         if (isNew) {
-            DownloadRowCallbacks callbacks {m_callbacks.dismiss, m_callbacks.openFile, m_callbacks.reveal, m_callbacks.pressChanged};
+            DownloadRowCallbacks callbacks {m_callbacks.dismiss, m_callbacks.openFile, m_callbacks.reveal,
+                m_callbacks.pressChanged};
             item.row = new DownloadTransferRow(transfer, m_theme, std::move(callbacks), m_bindings, m_content);
             item.row->setReduced(m_reduced);
             item.row->setSearching(!m_query.empty());
         }
         const bool needsHeading = found->second.heading && !item.heading;
         if (needsHeading) {
-            item.heading = new DownloadRowHeading(QString::fromStdString(*found->second.heading), headingColour, m_content);
+            item.heading =
+                new DownloadRowHeading(QString::fromStdString(*found->second.heading), headingColour, m_content);
         }
         placeItem(id, item, false);
         if (isNew) {
@@ -306,9 +331,8 @@ void DownloadRows::placeItem(const platform::Uuid& id, Item& item, bool animate)
         uikit::ChromeMotion::layout().apply(*motion);
         motion->setStartValue(widget->geometry());
         motion->setEndValue(target);
-        connect(motion, &QVariantAnimation::valueChanged, widget, [widget](const QVariant& value) {
-            widget->setGeometry(value.toRect());
-        });
+        connect(motion, &QVariantAnimation::valueChanged, widget,
+            [widget](const QVariant& value) { widget->setGeometry(value.toRect()); });
         motion->start(QAbstractAnimation::DeleteWhenStopped);
     };
     moveTo(item.row, rowTop, DownloadTransferRow::height);
@@ -326,7 +350,8 @@ void DownloadRows::fadeIn(QWidget* widget, const std::optional<uikit::TimingCurv
     fade->apply(*animation);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+        [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
     connect(animation, &QVariantAnimation::finished, widget, [widget, effect] {
         if (widget->graphicsEffect() == effect)
             widget->setGraphicsEffect(nullptr);
@@ -352,7 +377,8 @@ void DownloadRows::retire(QWidget* widget, const std::optional<uikit::TimingCurv
     fade->apply(*animation);
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
-    connect(animation, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+        [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });
     connect(animation, &QVariantAnimation::finished, widget, &QObject::deleteLater);
     animation->start();
 }

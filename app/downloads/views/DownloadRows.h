@@ -51,7 +51,8 @@ public:
 
     // The rows to draw; `query` is empty without a search; `earlier` and `later` say whether
     // rows exist before the first and after the last row given.
-    void setDisplayed(DownloadRowSnapshot displayed, std::string query, bool earlier, bool later, Transaction transaction = {});
+    void setDisplayed(DownloadRowSnapshot displayed, std::string query, bool earlier, bool later,
+        Transaction transaction = {});
     void setMaxHeight(double maxHeight);
     void setReduced(bool reduced);
     void setTheme(const themes::ResolvedTheme& theme);

@@ -7,12 +7,15 @@ namespace plenix::downloads {
 
 namespace {
 
-    double totalHeight(const DownloadRowSnapshot& list) { return list.leadingSpace + list.rowsHeight + list.trailingSpace; }
+double totalHeight(const DownloadRowSnapshot& list)
+{
+    return list.leadingSpace + list.rowsHeight + list.trailingSpace;
+}
 
 } // namespace
 
-void DownloadScrollPosition::show(
-    const DownloadRowSnapshot& list, double height, const std::string& query, bool earlier, bool later)
+void DownloadScrollPosition::show(const DownloadRowSnapshot& list, double height, const std::string& query,
+    bool earlier, bool later)
 {
     const bool changed = !m_shown || list.positions != m_list.positions;
     m_list = list;

@@ -29,224 +29,245 @@ using Kind = DownloadPhase::Kind;
 
 namespace detail {
 
-    // One line of the row's text: elided, tracked, in its own colour, with what assistive
-    // technologies read when it differs from what is drawn.
-    class DownloadRowText : public QWidget {
-    public:
-        DownloadRowText(QFont font, double tracking, Qt::TextElideMode elide, QWidget* parent)
-            : QWidget(parent), m_elide(elide)
-        {
-            font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-            setFont(font);
-            setFocusPolicy(Qt::NoFocus);
-            setAttribute(Qt::WA_TranslucentBackground);
-        }
+// One line of the row's text: elided, tracked, in its own colour, with what assistive
+// technologies read when it differs from what is drawn.
+class DownloadRowText : public QWidget {
+public:
+    DownloadRowText(QFont font, double tracking, Qt::TextElideMode elide, QWidget* parent)
+        : QWidget(parent)
+        , m_elide(elide)
+    {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        setFont(font);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
 
-        void setContent(const QString& text, const QString& label, const QString& value)
-        {
-            if (m_text == text && accessibleName() == label && m_value == value)
-                return;
-            m_text = text;
-            m_value = value;
-            setAccessibleName(label);
-            updateGeometry();
-            update();
-        }
-        const QString& text() const { return m_text; }
-        const QString& value() const { return m_value; }
-        void setColour(const QColor& colour)
-        {
-            if (m_colour == colour)
-                return;
-            m_colour = colour;
-            update();
-        }
-        double naturalWidth() const { return QFontMetricsF(font()).horizontalAdvance(m_text); }
-        int lineHeight() const { return int(std::ceil(QFontMetricsF(font()).height())); }
+    void setContent(const QString& text, const QString& label, const QString& value)
+    {
+        if (m_text == text && accessibleName() == label && m_value == value)
+            return;
+        m_text = text;
+        m_value = value;
+        setAccessibleName(label);
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return m_text; }
+    const QString& value() const { return m_value; }
+    void setColour(const QColor& colour)
+    {
+        if (m_colour == colour)
+            return;
+        m_colour = colour;
+        update();
+    }
+    double naturalWidth() const { return QFontMetricsF(font()).horizontalAdvance(m_text); }
+    int lineHeight() const { return int(std::ceil(QFontMetricsF(font()).height())); }
 
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            painter.setPen(m_colour);
-            painter.setFont(font());
-            const QString shown = QFontMetricsF(font()).elidedText(m_text, m_elide, width());
-            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(m_colour);
+        painter.setFont(font());
+        const QString shown = QFontMetricsF(font()).elidedText(m_text, m_elide, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+
+private:
+    Qt::TextElideMode m_elide;
+    QString m_text;
+    QString m_value;
+    QColor m_colour;
+};
+
+class RowTextAccessible final : public QAccessibleWidget {
+public:
+    explicit RowTextAccessible(DownloadRowText* text)
+        : QAccessibleWidget(text, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* line = static_cast<const DownloadRowText*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return line->accessibleName();
+        case QAccessible::Value:
+            return line->value();
+        case QAccessible::Help:
+            return line->toolTip();
+        default:
+            return QAccessibleWidget::text(t);
         }
+    }
+};
 
-    private:
-        Qt::TextElideMode m_elide;
-        QString m_text;
-        QString m_value;
-        QColor m_colour;
-    };
+// A text action of the row. The second click of a double click arrives as a double-click
+// event before its release; the release that follows it never acts.
+class DownloadRowActionButton : public uikit::ChromeActionButton {
+public:
+    DownloadRowActionButton(const QString& title, std::function<void(bool)> pressChanged, QWidget* parent)
+        : uikit::ChromeActionButton(title,
+            {uikit::ChromeActionButtonStyle::Variant::downloadRow, std::move(pressChanged)}, parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (activated)
+                activated(std::exchange(m_secondClick, false));
+        });
+    }
 
-    class RowTextAccessible final : public QAccessibleWidget {
-    public:
-        explicit RowTextAccessible(DownloadRowText* text) : QAccessibleWidget(text, QAccessible::StaticText) { }
-        QString text(QAccessible::Text t) const override
-        {
-            const auto* line = static_cast<const DownloadRowText*>(widget());
-            switch (t) {
-            case QAccessible::Name: return line->accessibleName();
-            case QAccessible::Value: return line->value();
-            case QAccessible::Help: return line->toolTip();
-            default: return QAccessibleWidget::text(t);
-            }
-        }
-    };
+    std::function<void(bool secondClick)> activated;
 
-    // A text action of the row. The second click of a double click arrives as a double-click
-    // event before its release; the release that follows it never acts.
-    class DownloadRowActionButton : public uikit::ChromeActionButton {
-    public:
-        DownloadRowActionButton(const QString& title, std::function<void(bool)> pressChanged, QWidget* parent)
-            : uikit::ChromeActionButton(title, {uikit::ChromeActionButtonStyle::Variant::downloadRow, std::move(pressChanged)}, parent)
-        {
-            setFocusPolicy(Qt::TabFocus);
-            connect(this, &QAbstractButton::clicked, this, [this] {
-                if (activated)
-                    activated(std::exchange(m_secondClick, false));
-            });
-        }
-
-        std::function<void(bool secondClick)> activated;
-
-    protected:
-        void mousePressEvent(QMouseEvent* event) override
-        {
-            m_secondClick = false;
-            uikit::ChromeActionButton::mousePressEvent(event);
-        }
-        void mouseDoubleClickEvent(QMouseEvent* event) override
-        {
-            m_secondClick = true;
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_secondClick = false;
+        uikit::ChromeActionButton::mousePressEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        m_secondClick = true;
+        event->accept();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->accept();
+            if (!event->isAutoRepeat() && activated)
+                activated(false);
+            return;
         }
-        void keyPressEvent(QKeyEvent* event) override
-        {
-            if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-                event->accept();
-                if (!event->isAutoRepeat() && activated)
-                    activated(false);
-                return;
-            }
-            uikit::ChromeActionButton::keyPressEvent(event);
+        uikit::ChromeActionButton::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
         }
-        void keyReleaseEvent(QKeyEvent* event) override
-        {
-            if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-                event->accept();
-                return;
-            }
-            uikit::ChromeActionButton::keyReleaseEvent(event);
-        }
+        uikit::ChromeActionButton::keyReleaseEvent(event);
+    }
 
-    private:
-        bool m_secondClick = false;
-    };
+private:
+    bool m_secondClick = false;
+};
 
 } // namespace detail
 
 namespace {
 
-    using detail::DownloadRowText;
+using detail::DownloadRowText;
 
-    // The reveal button's glyph, in the theme's active icon colour.
-    class RevealGlyph : public QWidget {
-    public:
-        explicit RevealGlyph(QWidget* parent = nullptr) : QWidget(parent)
-        {
-            setFixedSize(16, 16);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        void setInk(const QColor& ink)
-        {
-            m_ink = ink;
-            update();
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter painter(this);
-            uikit::drawTemplateImage(painter, QStringLiteral(":/assets/downloads/DownloadsReveal.svg"), QRectF(rect()), m_ink);
-        }
-
-    private:
-        QColor m_ink;
-    };
-
-    // A widget coming on screen: a fade, with a scale towards its trailing edge when asked.
-    class AppearEffect : public QGraphicsEffect {
-    public:
-        AppearEffect(double scaleFrom, QObject* parent) : QGraphicsEffect(parent), m_scaleFrom(scaleFrom) { }
-        void setProgress(double progress)
-        {
-            m_progress = progress;
-            update();
-        }
-
-    protected:
-        void draw(QPainter* painter) override
-        {
-            QPoint offset;
-            const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
-            painter->save();
-            painter->setOpacity(m_progress);
-            const double scale = m_scaleFrom + (1 - m_scaleFrom) * m_progress;
-            const QSizeF size = pixmap.deviceIndependentSize();
-            const QPointF anchor(offset.x() + size.width(), offset.y() + size.height() / 2);
-            painter->translate(anchor);
-            painter->scale(scale, scale);
-            painter->translate(-anchor);
-            painter->drawPixmap(offset, pixmap);
-            painter->restore();
-        }
-
-    private:
-        double m_scaleFrom;
-        double m_progress = 0;
-    };
-
-    class RowAccessible final : public QAccessibleWidget {
-    public:
-        explicit RowAccessible(DownloadTransferRow* row) : QAccessibleWidget(row, QAccessible::ListItem) { }
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            const auto* row = static_cast<const DownloadTransferRow*>(widget());
-            state.selectable = row->searching();
-            state.selected = row->highlighted();
-            return state;
-        }
-        QStringList actionNames() const override
-        {
-            QStringList names;
-            for (const std::string& name : static_cast<const DownloadTransferRow*>(widget())->accessibilityActionNames())
-                names << QString::fromStdString(name);
-            return names;
-        }
-        void doAction(const QString& name) override
-        {
-            static_cast<DownloadTransferRow*>(widget())->performAccessibilityAction(name.toStdString());
-        }
-    };
-
-    QAccessibleInterface* rowAccessible(const QString& className, QObject* object)
+// The reveal button's glyph, in the theme's active icon colour.
+class RevealGlyph : public QWidget {
+public:
+    explicit RevealGlyph(QWidget* parent = nullptr)
+        : QWidget(parent)
     {
-        if (!object || !object->isWidgetType())
-            return nullptr;
-        if (className == QLatin1String("plenix::downloads::DownloadTransferRow"))
-            return new RowAccessible(static_cast<DownloadTransferRow*>(object));
-        // The text line has no meta-object of its own: Qt asks for it as a plain widget.
-        if (className == QLatin1String("QWidget"))
-            if (auto* line = dynamic_cast<DownloadRowText*>(object))
-                return new detail::RowTextAccessible(line);
-        return nullptr;
+        setFixedSize(16, 16);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setInk(const QColor& ink)
+    {
+        m_ink = ink;
+        update();
     }
 
-    QString qt(const std::string& text) { return QString::fromStdString(text); }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        uikit::drawTemplateImage(painter, QStringLiteral(":/assets/downloads/DownloadsReveal.svg"), QRectF(rect()),
+            m_ink);
+    }
+
+private:
+    QColor m_ink;
+};
+
+// A widget coming on screen: a fade, with a scale towards its trailing edge when asked.
+class AppearEffect : public QGraphicsEffect {
+public:
+    AppearEffect(double scaleFrom, QObject* parent)
+        : QGraphicsEffect(parent)
+        , m_scaleFrom(scaleFrom)
+    {
+    }
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        painter->save();
+        painter->setOpacity(m_progress);
+        const double scale = m_scaleFrom + (1 - m_scaleFrom) * m_progress;
+        const QSizeF size = pixmap.deviceIndependentSize();
+        const QPointF anchor(offset.x() + size.width(), offset.y() + size.height() / 2);
+        painter->translate(anchor);
+        painter->scale(scale, scale);
+        painter->translate(-anchor);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_scaleFrom;
+    double m_progress = 0;
+};
+
+class RowAccessible final : public QAccessibleWidget {
+public:
+    explicit RowAccessible(DownloadTransferRow* row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto* row = static_cast<const DownloadTransferRow*>(widget());
+        state.selectable = row->searching();
+        state.selected = row->highlighted();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        for (const std::string& name : static_cast<const DownloadTransferRow*>(widget())->accessibilityActionNames())
+            names << QString::fromStdString(name);
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        static_cast<DownloadTransferRow*>(widget())->performAccessibilityAction(name.toStdString());
+    }
+};
+
+QAccessibleInterface* rowAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("plenix::downloads::DownloadTransferRow"))
+        return new RowAccessible(static_cast<DownloadTransferRow*>(object));
+    // The text line has no meta-object of its own: Qt asks for it as a plain widget.
+    if (className == QLatin1String("QWidget"))
+        if (auto* line = dynamic_cast<DownloadRowText*>(object))
+            return new detail::RowTextAccessible(line);
+    return nullptr;
+}
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -273,8 +294,11 @@ QString DownloadTransferRow::identifier(const platform::Uuid& id)
 
 DownloadTransferRow::DownloadTransferRow(DownloadTransferRef transfer, themes::ResolvedTheme theme,
     DownloadRowCallbacks callbacks, DownloadRowBindings* bindings, QWidget* parent)
-    : QWidget(parent), m_transfer(std::move(transfer)), m_theme(std::move(theme)), m_callbacks(std::move(callbacks)),
-      m_bindings(bindings)
+    : QWidget(parent)
+    , m_transfer(std::move(transfer))
+    , m_theme(std::move(theme))
+    , m_callbacks(std::move(callbacks))
+    , m_bindings(bindings)
 {
     uikit::installAccessibleFactory(rowAccessible);
     setObjectName(identifier(m_transfer->id()));
@@ -338,7 +362,8 @@ DownloadTransferRow::DownloadTransferRow(DownloadTransferRef transfer, themes::R
     };
     m_cancel = action("Cancel", DownloadRowAction::cancel, DownloadRowFocus::cancel, "downloads.row.cancel");
     m_restart = action("Restart", DownloadRowAction::restart, DownloadRowFocus::restart, "downloads.row.restart");
-    m_origin = action("Return to Page", DownloadRowAction::returnToPage, DownloadRowFocus::origin, "downloads.row.origin");
+    m_origin =
+        action("Return to Page", DownloadRowAction::returnToPage, DownloadRowFocus::origin, "downloads.row.origin");
 
     m_fill = new QVariantAnimation(this);
     connect(m_fill, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -430,13 +455,25 @@ bool DownloadTransferRow::highlighted() const
     return m_searching && m_bindings && m_bindings->selected() == m_transfer->id();
 }
 
-double DownloadTransferRow::shownFillWidth() const { return m_fillWidth; }
+double DownloadTransferRow::shownFillWidth() const
+{
+    return m_fillWidth;
+}
 
-QWidget* DownloadTransferRow::textColumn() const { return m_column; }
+QWidget* DownloadTransferRow::textColumn() const
+{
+    return m_column;
+}
 
-QString DownloadTransferRow::detailText() const { return m_detail->isHidden() ? QString() : m_detail->text(); }
+QString DownloadTransferRow::detailText() const
+{
+    return m_detail->isHidden() ? QString() : m_detail->text();
+}
 
-QString DownloadTransferRow::trailingText() const { return m_trailing->isHidden() ? QString() : m_trailing->text(); }
+QString DownloadTransferRow::trailingText() const
+{
+    return m_trailing->isHidden() ? QString() : m_trailing->text();
+}
 
 std::optional<SavedDownloadFile> DownloadTransferRow::savedFile() const
 {
@@ -546,9 +583,8 @@ void DownloadTransferRow::appear(QWidget* widget, bool scaled)
     animation->setEndValue(1.0);
     animation->setDuration(DownloadRowRules::actionsAnimationMilliseconds(m_reduced));
     animation->setEasingCurve(uikit::ChromeMotion::emphasis().curve);
-    connect(animation, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& value) {
-        effect->setProgress(value.toDouble());
-    });
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+        [effect](const QVariant& value) { effect->setProgress(value.toDouble()); });
     connect(animation, &QVariantAnimation::finished, widget, [widget, effect] {
         if (widget->graphicsEffect() == effect)
             widget->setGraphicsEffect(nullptr);
@@ -570,7 +606,8 @@ void DownloadTransferRow::layoutChildren()
         right -= spacing;
     };
     if (!m_trailing->isHidden())
-        placeTrailing(m_trailing, int(std::ceil(m_trailing->naturalWidth())) + 1, std::max(16, m_trailing->lineHeight()));
+        placeTrailing(m_trailing, int(std::ceil(m_trailing->naturalWidth())) + 1,
+            std::max(16, m_trailing->lineHeight()));
     for (QWidget* button : {static_cast<QWidget*>(m_origin), static_cast<QWidget*>(m_restart),
              static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_reveal)}) {
         const QSize hint = button->sizeHint();
@@ -681,10 +718,14 @@ bool DownloadTransferRow::eventFilter(QObject* watched, QEvent* event)
 QWidget* DownloadTransferRow::widgetFor(DownloadRowFocus target) const
 {
     switch (target) {
-    case DownloadRowFocus::row: return m_column;
-    case DownloadRowFocus::cancel: return m_cancel;
-    case DownloadRowFocus::restart: return m_restart;
-    case DownloadRowFocus::origin: return m_origin;
+    case DownloadRowFocus::row:
+        return m_column;
+    case DownloadRowFocus::cancel:
+        return m_cancel;
+    case DownloadRowFocus::restart:
+        return m_restart;
+    case DownloadRowFocus::origin:
+        return m_origin;
     }
     return m_column;
 }

@@ -32,9 +32,9 @@ class DownloadFileTile;
 class DownloadOpenButton;
 
 namespace detail {
-    class DownloadRowText;
-    class DownloadRowActionButton;
-}
+class DownloadRowText;
+class DownloadRowActionButton;
+} // namespace detail
 
 // The two bindings the rows list owns and hands to every row: the row whose open button has
 // keyboard focus, and the search result chosen with the keyboard.

@@ -17,7 +17,10 @@ using window::WebNavigationAction;
 constexpr std::uint32_t keepRunningCommand = 6;
 constexpr std::uint32_t stopKeepingRunningCommand = 7;
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // An action whose trigger runs `perform`; the action lives with the menu.
 QAction* addItem(QMenu& menu, const QString& title, bool enabled, std::function<void()> perform)
@@ -31,7 +34,6 @@ QAction* addItem(QMenu& menu, const QString& title, bool enabled, std::function<
     return action;
 }
 
-
 // What the menu lists and which item is highlighted, for whoever reads the host's log.
 void reportMenu(QMenu& menu, const FrameTarget& target)
 {
@@ -40,9 +42,8 @@ void reportMenu(QMenu& menu, const FrameTarget& target)
         return;
     log.debug("The frame menu of " + std::to_string(target.plenix) + "." + std::to_string(target.frame) + " lists "
         + menuListing(menu));
-    QObject::connect(&menu, &QMenu::hovered, &menu, [](QAction* action) {
-        log.debug("The frame menu highlights \"" + action->text().toStdString() + "\"");
-    });
+    QObject::connect(&menu, &QMenu::hovered, &menu,
+        [](QAction* action) { log.debug("The frame menu highlights \"" + action->text().toStdString() + "\""); });
 }
 
 } // namespace
@@ -59,7 +60,6 @@ std::string menuListing(const QMenu& menu)
     return text;
 }
 
-
 QString keepRunningIdentifier(const FrameTarget& target)
 {
     return QStringLiteral("webpage.keepRunning.%1.%2").arg(target.plenix).arg(target.frame);
@@ -70,8 +70,8 @@ window::TidyBranchCommand frameTidyBranchCommand(BrowserModel& model, const Fram
 {
     window::TidyBranchCommand command;
     const auto& library = model.library();
-    const std::optional<window::BranchState> branch
-        = library ? std::optional(library->branchState(frame.id())) : std::nullopt;
+    const std::optional<window::BranchState> branch =
+        library ? std::optional(library->branchState(frame.id())) : std::nullopt;
     if (!allowsBranchEditing)
         command.disabledReason = std::string(window::tidyReason::returnToPlenix);
     else if (!branch || !branch->root || !branch->rootHasTarget)
@@ -110,9 +110,9 @@ std::vector<FrameActionItem> FrameActionItems::items() const
         if (const auto record = library->record(frame->id())) {
             if (const auto source = library->tabSource(record->id)) {
                 FrameActionItem go {"Go to Source — " + source->title, true, [owner, source = *source] {
-                    if (const auto model = owner.lock())
-                        model->goToSource(source, false);
-                }};
+                                        if (const auto model = owner.lock())
+                                            model->goToSource(source, false);
+                                    }};
                 go.objectName = "frame.goToSource";
                 items.push_back(std::move(go));
                 items.push_back(FrameActionItem::divider());
@@ -121,9 +121,9 @@ std::vector<FrameActionItem> FrameActionItems::items() const
     }
 
     items.push_back({"Name and Size…", true, [current, inspect = inspect] {
-        if (current() && inspect)
-            inspect();
-    }});
+                         if (current() && inspect)
+                             inspect();
+                     }});
 
     const window::TidyBranchCommand tidy = frameTidyBranchCommand(model, *frame, allowsBranchEditing, tidyBranch);
     FrameActionItem tidyItem {"Tidy Branch", tidy.enabled(), tidy.perform};
@@ -133,30 +133,30 @@ std::vector<FrameActionItem> FrameActionItems::items() const
     if (frame->webpage.peek()) {
         const bool on = !frame->keepsRunning.peek();
         FrameActionItem keep {"Keep Running", true, [current, frame, on] {
-            const auto model = current();
-            if (!model)
-                return;
-            model->command(on ? keepRunningCommand : stopKeepingRunningCommand, *frame, false);
-            frame->keepsRunning.set(on);
-        }};
+                                  const auto model = current();
+                                  if (!model)
+                                      return;
+                                  model->command(on ? keepRunningCommand : stopKeepingRunningCommand, *frame, false);
+                                  frame->keepsRunning.set(on);
+                              }};
         keep.checked = !on;
         keep.objectName = keepRunningIdentifier(frame->id()).toStdString();
         items.push_back(std::move(keep));
 
         items.push_back({"Release Page…", frame->state.peek().ready, [current, frame] {
-            const auto model = current();
-            if (model && frame->state.peek().ready)
-                model->requestRelease(*frame);
-        }});
+                             const auto model = current();
+                             if (model && frame->state.peek().ready)
+                                 model->requestRelease(*frame);
+                         }});
     }
 
     FrameActionItem remove {"Remove Tab", true, [current, frame] {
-        const auto model = current();
-        if (!model)
-            return;
-        frame->editing.set(false);
-        model->bridge().removeFrame(frame->id().frame, frame->id().plenix);
-    }};
+                                const auto model = current();
+                                if (!model)
+                                    return;
+                                frame->editing.set(false);
+                                model->bridge().removeFrame(frame->id().frame, frame->id().plenix);
+                            }};
     remove.destructive = true;
     items.push_back(std::move(remove));
     return items;
@@ -168,25 +168,28 @@ std::vector<FrameActionItem> WebFrameMenuActions::items() const
     const std::shared_ptr<FramePresentation> frame = this->frame;
     const std::weak_ptr<BrowserModel> owner = model.weak_from_this();
 
-    for (const WebNavigationAction action : {WebNavigationAction::back, WebNavigationAction::forward, frame->loadAction()}) {
+    for (const WebNavigationAction action :
+        {WebNavigationAction::back, WebNavigationAction::forward, frame->loadAction()}) {
         if (action == WebNavigationAction::reload && !includesReload)
             continue;
-        items.push_back({navigationTitle(action).toStdString(), frame->supports(action), [owner, frame, action] {
-            const auto model = owner.lock();
-            if (!model || !model->isCurrent(*frame) || !frame->hasDetachedHeader() || !frame->supports(action))
-                return;
-            model->cancelLinkReveal();
-            model->command(static_cast<std::uint32_t>(action), *frame, true);
-        }});
+        items.push_back(
+            {navigationTitle(action).toStdString(), frame->supports(action), [owner, frame, action] {
+                 const auto model = owner.lock();
+                 if (!model || !model->isCurrent(*frame) || !frame->hasDetachedHeader() || !frame->supports(action))
+                     return;
+                 model->cancelLinkReveal();
+                 model->command(static_cast<std::uint32_t>(action), *frame, true);
+             }});
     }
 
     // In focus mode the menu offers no second way in.
     if (!model.focusedWebpage.peek()) {
         items.push_back({"Enter Focus Mode", model.canEnterFocus(*frame), [owner, frame] {
-            const auto model = owner.lock();
-            if (model && model->canEnterFocus(*frame))
-                (void)model->bridge().enterFocusFrame(frame->id().frame, frame->id().plenix, BrowserModel::focusHeaderHeight);
-        }});
+                             const auto model = owner.lock();
+                             if (model && model->canEnterFocus(*frame))
+                                 (void)model->bridge().enterFocusFrame(frame->id().frame, frame->id().plenix,
+                                     BrowserModel::focusHeaderHeight);
+                         }});
     }
 
     items.push_back({"Copy URL", frame->copyAddress().has_value(), copy});
@@ -219,9 +222,15 @@ void addFrameActions(QMenu& menu, const std::vector<FrameActionItem>& items, con
     reportMenu(menu, frame);
 }
 
-void FrameActionItems::addTo(QMenu& menu) const { addFrameActions(menu, items(), frame->id()); }
+void FrameActionItems::addTo(QMenu& menu) const
+{
+    addFrameActions(menu, items(), frame->id());
+}
 
-void WebFrameMenuActions::addTo(QMenu& menu) const { addFrameActions(menu, items(), frame->id()); }
+void WebFrameMenuActions::addTo(QMenu& menu) const
+{
+    addFrameActions(menu, items(), frame->id());
+}
 
 window::FrameMenuSection menuSection(const std::vector<FrameActionItem>& items)
 {

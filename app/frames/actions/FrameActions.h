@@ -23,9 +23,9 @@ class QMenu;
 
 namespace plenix::frames {
 
+using library::FrameTarget;
 using window::BrowserModel;
 using window::FramePresentation;
-using library::FrameTarget;
 
 using window::navigationTitle;
 

@@ -22,7 +22,8 @@ namespace plenix::frames {
 class FrameInspector final : public QWidget {
     Q_OBJECT
 public:
-    FrameInspector(window::BrowserModel& model, std::shared_ptr<window::FramePresentation> frame, QWidget* parent = nullptr);
+    FrameInspector(window::BrowserModel& model, std::shared_ptr<window::FramePresentation> frame,
+        QWidget* parent = nullptr);
     ~FrameInspector() override;
 
     QLabel* headline() const { return m_headline; }

@@ -53,11 +53,11 @@ void FocusEdgeBarHost::movePointer(std::optional<QPointF> windowPoint)
     const QRect box = m_inputs.trackingBox ? m_inputs.trackingBox() : QRect();
     if (box != m_box) {
         m_box = box;
-        m_tracker.setGeometry(focusEdgeTrackerGeometry(
-            m_inputs.edge, box.size(), m_inputs.passageBelow ? m_inputs.passageBelow() : 0));
+        m_tracker.setGeometry(
+            focusEdgeTrackerGeometry(m_inputs.edge, box.size(), m_inputs.passageBelow ? m_inputs.passageBelow() : 0));
     }
-    const std::optional<QPointF> local
-        = windowPoint ? std::optional<QPointF>(*windowPoint - QPointF(box.topLeft())) : std::nullopt;
+    const std::optional<QPointF> local =
+        windowPoint ? std::optional<QPointF>(*windowPoint - QPointF(box.topLeft())) : std::nullopt;
     m_bar.setPointer(m_tracker.move(local, m_bar.pointer(), m_revealed));
 }
 

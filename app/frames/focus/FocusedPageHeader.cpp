@@ -27,7 +27,6 @@ namespace {
 
 using window::WebNavigationAction;
 
-
 using uikit::TemplateGlyph;
 
 QString assetPath(const QString& asset)
@@ -56,7 +55,8 @@ QImage shimmeredTitle(const QImage& title, const QImage& shimmer)
 // The plain title at rest: drawn into a picture that the shimmer cuts while the page loads.
 class FocusPlainTitle final : public QLabel {
 public:
-    explicit FocusPlainTitle(QWidget* parent) : QLabel(parent)
+    explicit FocusPlainTitle(QWidget* parent)
+        : QLabel(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         m_tick.setInterval(33);
@@ -108,7 +108,10 @@ namespace {
 
 class FocusTitleAccessible final : public QAccessibleWidget {
 public:
-    explicit FocusTitleAccessible(uikit::ChromeButton* button) : QAccessibleWidget(button, QAccessible::Button) { }
+    explicit FocusTitleAccessible(uikit::ChromeButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
 
     FocusedPageHeader* header() const { return static_cast<FocusTitleButton*>(widget())->header(); }
     QString text(QAccessible::Text t) const override
@@ -133,7 +136,8 @@ QAccessibleInterface* focusTitleFactory(const QString& className, QObject* objec
 } // namespace
 
 FocusTitleButton::FocusTitleButton(Configuration configuration, QWidget* label, FocusedPageHeader* header)
-    : ChromeButton(std::move(configuration), label, header), m_header(header)
+    : ChromeButton(std::move(configuration), label, header)
+    , m_header(header)
 {
 }
 
@@ -151,8 +155,9 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     setFixedHeight(height);
     setAttribute(Qt::WA_Hover);
 
-    m_backdrop = new FocusLoadingBackground(
-        {uikit::toQColor(m_theme.webFrameLoadingFill()), uikit::toQColor(m_theme.webFrameLoadingEdge())}, m_reduced, this);
+    m_backdrop = new FocusLoadingBackground({uikit::toQColor(m_theme.webFrameLoadingFill()),
+                                                uikit::toQColor(m_theme.webFrameLoadingEdge())},
+        m_reduced, this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->hide();
 
@@ -163,10 +168,11 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     plain.setPixelSize(14);
     m_plainTitle->setFont(plain);
 
-    const QString copyHelp = QStringLiteral("Copy URL (%1)").arg(QString::fromStdString(
-        window::displayLabel(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C))));
-    m_copy = iconButton(QStringLiteral("Copy URL"), QStringLiteral("FrameCopyURL"), QStringLiteral("webpage.focus.copyURL"),
-        copyHelp, [this] {
+    const QString copyHelp = QStringLiteral("Copy URL (%1)")
+                                 .arg(QString::fromStdString(window::displayLabel(
+                                     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C))));
+    m_copy = iconButton(QStringLiteral("Copy URL"), QStringLiteral("FrameCopyURL"),
+        QStringLiteral("webpage.focus.copyURL"), copyHelp, [this] {
             if (m_actions.copyURL && m_frame->copyAddress())
                 m_actions.copyURL();
         });
@@ -177,8 +183,9 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     title.size = uikit::ChromeButtonSize::large;
     title.layout = uikit::ChromeButtonStyle::Layout::frameTitle;
     title.showsHelp = true;
-    title.tooltip = QStringLiteral("Open Location… (%1)")
-                        .arg(QString::fromStdString(window::displayLabel(QKeyCombination(Qt::ControlModifier, Qt::Key_L))));
+    title.tooltip =
+        QStringLiteral("Open Location… (%1)")
+            .arg(QString::fromStdString(window::displayLabel(QKeyCombination(Qt::ControlModifier, Qt::Key_L))));
     title.action = [this] {
         if (m_actions.editLocation)
             m_actions.editLocation();
@@ -196,8 +203,8 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     };
     m_back = navigation(WebNavigationAction::back);
     m_forward = navigation(WebNavigationAction::forward);
-    m_return = iconButton(QStringLiteral("Return to Plenix"), QStringLiteral("FrameMinimize"), QStringLiteral("webpage.minimize"),
-        QStringLiteral("Return to Plenix"), [this] {
+    m_return = iconButton(QStringLiteral("Return to Plenix"), QStringLiteral("FrameMinimize"),
+        QStringLiteral("webpage.minimize"), QStringLiteral("Return to Plenix"), [this] {
             if (const auto model = m_model.lock())
                 model->bridge().returnToPlenixFittingSwitchedTab(true);
         });
@@ -216,9 +223,9 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     if (m_capture)
         m_capture->installEventFilter(this);
     for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&m_frame->state,
-             &m_frame->pageTitle, &m_frame->name, &m_frame->displayedDomain, &m_frame->documentAddress, &m_frame->progress,
-             &m_frame->liveFavicon, &m_frame->navigation, &m_frame->closing, &m_frame->removed, &m_frame->pixelsReady,
-             &m_frame->awaitingDocumentPixels, &m_frame->savedCaption, &m_frame->content})
+             &m_frame->pageTitle, &m_frame->name, &m_frame->displayedDomain, &m_frame->documentAddress,
+             &m_frame->progress, &m_frame->liveFavicon, &m_frame->navigation, &m_frame->closing, &m_frame->removed,
+             &m_frame->pixelsReady, &m_frame->awaitingDocumentPixels, &m_frame->savedCaption, &m_frame->content})
         m_observations.push_back(value->subscribe([this] { refresh(); }));
     m_shownLeading = contentLeading();
     refresh();
@@ -226,8 +233,8 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
 
 FocusedPageHeader::~FocusedPageHeader() = default;
 
-uikit::ChromeButton* FocusedPageHeader::iconButton(const QString& title, const QString& asset, const QString& identifier,
-    const QString& help, std::function<void()> action)
+uikit::ChromeButton* FocusedPageHeader::iconButton(const QString& title, const QString& asset,
+    const QString& identifier, const QString& help, std::function<void()> action)
 {
     uikit::ChromeButton::Configuration configuration;
     configuration.title = title;
@@ -245,8 +252,8 @@ uikit::ChromeButton* FocusedPageHeader::iconButton(const QString& title, const Q
 
 uikit::ChromeButton* FocusedPageHeader::button(const QString& identifier) const
 {
-    for (uikit::ChromeButton* control : {m_copy, static_cast<uikit::ChromeButton*>(m_title), m_back, m_forward, m_return,
-             m_load, m_actionsButton})
+    for (uikit::ChromeButton* control :
+        {m_copy, static_cast<uikit::ChromeButton*>(m_title), m_back, m_forward, m_return, m_load, m_actionsButton})
         if (control->objectName() == identifier)
             return control;
     return nullptr;
@@ -268,8 +275,9 @@ void FocusedPageHeader::setReduced(bool reduced)
     m_reduced = reduced;
     // The backdrop's shimmer is made for the motion setting it starts with.
     delete m_backdrop;
-    m_backdrop = new FocusLoadingBackground(
-        {uikit::toQColor(m_theme.webFrameLoadingFill()), uikit::toQColor(m_theme.webFrameLoadingEdge())}, m_reduced, this);
+    m_backdrop = new FocusLoadingBackground({uikit::toQColor(m_theme.webFrameLoadingFill()),
+                                                uikit::toQColor(m_theme.webFrameLoadingEdge())},
+        m_reduced, this);
     m_backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_backdrop->hide();
     refresh();
@@ -321,7 +329,10 @@ bool FocusedPageHeader::loading() const
     return m_frame->loadAction() == WebNavigationAction::stop || m_frame->showsLoadingStatus();
 }
 
-double FocusedPageHeader::contentLeading() const { return m_windowControlsWidth + 12; }
+double FocusedPageHeader::contentLeading() const
+{
+    return m_windowControlsWidth + 12;
+}
 
 bool FocusedPageHeader::titleShimmers() const
 {
@@ -344,8 +355,8 @@ void FocusedPageHeader::openActions()
         return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    FrameActionItems {m_actions.allowsBranchEditing && m_actions.allowsBranchEditing(), *model, m_frame, m_actions.inspect,
-        m_actions.tidyBranch}
+    FrameActionItems {m_actions.allowsBranchEditing && m_actions.allowsBranchEditing(), *model, m_frame,
+        m_actions.inspect, m_actions.tidyBranch}
         .addTo(*menu);
     menu->popup(m_actionsButton->mapToGlobal(QPoint(0, m_actionsButton->height())));
 }
@@ -357,8 +368,9 @@ void FocusedPageHeader::refresh()
         m_navigationObservations.clear();
         m_watchedNavigation = navigation;
         if (navigation)
-            for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {
-                     &navigation->canBack, &navigation->canForward, &navigation->acquiring})
+            for (const library::ObservableBase* value :
+                std::initializer_list<const library::ObservableBase*> {&navigation->canBack, &navigation->canForward,
+                    &navigation->acquiring})
                 m_navigationObservations.push_back(value->subscribe([this] { refresh(); }));
     }
     const QString title = QString::fromStdString(m_frame->captionTitle());
@@ -369,9 +381,10 @@ void FocusedPageHeader::refresh()
     m_plainTitle->setPalette(plain);
     m_titleLabel->setText(QStringLiteral("<span style='font-size:13px;font-weight:500;color:%1'>%2</span>")
                               .arg(role(m_theme, themes::ThemeRole::textPrimary).name(), title.toHtmlEscaped())
-        + (domain.isEmpty() ? QString()
-                            : QStringLiteral("&nbsp;&nbsp;<span style='font-size:13px;color:%1'>/ %2</span>")
-                                  .arg(role(m_theme, themes::ThemeRole::textSecondary).name(), domain.toHtmlEscaped())));
+        + (domain.isEmpty()
+                ? QString()
+                : QStringLiteral("&nbsp;&nbsp;<span style='font-size:13px;color:%1'>/ %2</span>")
+                      .arg(role(m_theme, themes::ThemeRole::textSecondary).name(), domain.toHtmlEscaped())));
     auto configuration = m_title->configuration();
     configuration.title = domain.isEmpty() ? title : title + QStringLiteral(" / ") + domain;
     m_title->setConfiguration(configuration);
@@ -514,9 +527,9 @@ std::vector<QString> FocusedPageHeader::accessibilityActions() const
 void FocusedPageHeader::performAccessibilityAction(const QString& name)
 {
     const auto& command = name == QStringLiteral("Show Bookmarks Dock") ? m_actions.showBookmarks
-        : name == QStringLiteral("Show Tab Bar")                         ? m_actions.showTabs
-        : name == QStringLiteral("Show Downloads")                       ? m_actions.showDownloads
-                                                                         : decltype(m_actions.showTabs) {};
+        : name == QStringLiteral("Show Tab Bar")                        ? m_actions.showTabs
+        : name == QStringLiteral("Show Downloads")                      ? m_actions.showDownloads
+                                                                        : decltype(m_actions.showTabs) {};
     if (!command)
         return;
     if (const auto value = command(); value && value->isEnabled && value->perform)

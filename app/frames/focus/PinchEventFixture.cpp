@@ -59,8 +59,9 @@ std::unique_ptr<PinchEventFixture> PinchEventFixture::create(const std::optional
         poster = postPinchSteps;
     if (!isKey)
         isKey = [](const QWidget* window) { return window->isActiveWindow(); };
-    return std::unique_ptr<PinchEventFixture>(new PinchEventFixture(
-        QString::fromStdString(*script).split(QLatin1Char('|')), std::move(poster), std::move(isKey)));
+    return std::unique_ptr<PinchEventFixture>(
+        new PinchEventFixture(QString::fromStdString(*script).split(QLatin1Char('|')), std::move(poster),
+            std::move(isKey)));
 }
 
 PinchEventFixture::PinchEventFixture(QStringList groups, Poster poster, IsKeyWindow isKey)
@@ -89,9 +90,9 @@ bool PinchEventFixture::play(int key, QWidget* window)
         steps.removeFirst();
         QTimer::singleShot(std::chrono::milliseconds(std::llround(seconds * 1000)), qApp,
             [window = QPointer<QWidget>(window), made = pinchSteps(steps), poster = m_poster, isKey = m_isKey] {
-                if (window && isKey(window))
-                    poster(window, made);
-            });
+            if (window && isKey(window))
+                poster(window, made);
+        });
         return true;
     }
     const std::vector<PinchStep> made = pinchSteps(steps);
@@ -125,8 +126,9 @@ void postPinchSteps(QWidget* window, const std::vector<PinchStep>& steps)
         case PinchStep::Phase::changed:
             break;
         }
-        QCoreApplication::postEvent(handle, new QNativeGestureEvent(type, QPointingDevice::primaryPointingDevice(), 2,
-            local, local, global, step.phase == PinchStep::Phase::changed ? step.magnification : 0, QPointF(), 0));
+        QCoreApplication::postEvent(handle,
+            new QNativeGestureEvent(type, QPointingDevice::primaryPointingDevice(), 2, local, local, global,
+                step.phase == PinchStep::Phase::changed ? step.magnification : 0, QPointF(), 0));
     }
 }
 

@@ -17,53 +17,57 @@
 namespace plenix::frames {
 namespace {
 
-    constexpr double rowHeight = 20;
-    constexpr double iconSide = 16;
-    constexpr double iconSpacing = 9;
-    constexpr double titleStart = iconSide + iconSpacing; // 25
-    constexpr double revealedTitleInset = 62;
+constexpr double rowHeight = 20;
+constexpr double iconSide = 16;
+constexpr double iconSpacing = 9;
+constexpr double titleStart = iconSide + iconSpacing; // 25
+constexpr double revealedTitleInset = 62;
 
-    QColor colour(const themes::SRGB& c) { return uikit::toQColor(c); }
+QColor colour(const themes::SRGB& c)
+{
+    return uikit::toQColor(c);
+}
 
-    // One unwrapped line, left-anchored whatever the text's direction, so an RTL title starts at
-    // x 0 like any other.
-    std::unique_ptr<QTextLayout> layoutLine(const QString& text, const QFont& font)
-    {
-        auto layout = std::make_unique<QTextLayout>(text, font);
-        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-        option.setWrapMode(QTextOption::NoWrap);
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid()) {
-            // Wide enough for any kept text; the text is left-anchored inside it.
-            line.setLineWidth(1e6);
-            line.setPosition(QPointF(0, 0));
-        }
-        layout->endLayout();
-        return layout;
+// One unwrapped line, left-anchored whatever the text's direction, so an RTL title starts at
+// x 0 like any other.
+std::unique_ptr<QTextLayout> layoutLine(const QString& text, const QFont& font)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        // Wide enough for any kept text; the text is left-anchored inside it.
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, 0));
     }
+    layout->endLayout();
+    return layout;
+}
 
-    void drawIcon(QPainter& painter, const uikit::ChromeContentArtworkSource& icon, const QColor& ink)
-    {
-        const QRectF cell(0, (rowHeight - iconSide) / 2, iconSide, iconSide);
-        QPainterPath rounded;
-        rounded.addRoundedRect(cell, 3, 3);
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (const auto* site = std::get_if<uikit::ChromeContentArtworkSource::Site>(&icon.value); site && !site->image.isNull()) {
-            painter.setClipPath(rounded);
-            painter.drawImage(cell, site->image);
-        } else {
-            // No site icon: a faint rounded tile in the caption's ink.
-            QColor faint = ink;
-            faint.setAlphaF(ink.alphaF() * 0.25f);
-            painter.fillPath(rounded, faint);
-        }
-        painter.restore();
+void drawIcon(QPainter& painter, const uikit::ChromeContentArtworkSource& icon, const QColor& ink)
+{
+    const QRectF cell(0, (rowHeight - iconSide) / 2, iconSide, iconSide);
+    QPainterPath rounded;
+    rounded.addRoundedRect(cell, 3, 3);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (const auto* site = std::get_if<uikit::ChromeContentArtworkSource::Site>(&icon.value);
+        site && !site->image.isNull()) {
+        painter.setClipPath(rounded);
+        painter.drawImage(cell, site->image);
+    } else {
+        // No site icon: a faint rounded tile in the caption's ink.
+        QColor faint = ink;
+        faint.setAlphaF(ink.alphaF() * 0.25f);
+        painter.fillPath(rounded, faint);
     }
+    painter.restore();
+}
 
 } // namespace
 
@@ -172,8 +176,8 @@ std::optional<CaptionRaster> renderCaption(const CaptionArtwork& artwork)
     const double domainStart = separator.width() + 8;
     const double suffixWidth = artwork.domain.isEmpty() ? 0 : domain.width() + domainStart;
 
-    const double width = std::max({titleStart + idle.width() + ellipsisWidth, titleStart + revealed.width() + ellipsisWidth,
-        domainStart + domain.width() + ellipsisWidth});
+    const double width = std::max({titleStart + idle.width() + ellipsisWidth,
+        titleStart + revealed.width() + ellipsisWidth, domainStart + domain.width() + ellipsisWidth});
     const QSize pixels(int(std::lround(width * scale)), int(std::lround(3 * rowHeight * scale)));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

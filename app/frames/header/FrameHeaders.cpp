@@ -163,8 +163,9 @@ WebFrameHeader::WebFrameHeader(WebFrameHeaders& overlay, std::shared_ptr<FramePr
     setObjectName(frameIdentifier(QStringLiteral("webpage.header"), m_frame->id()));
     setAttribute(Qt::WA_NoSystemBackground);
     // What the frame itself says of its header reveals it or changes its controls.
-    for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&m_frame->headerHovered,
-             &m_frame->headerMenuOpen, &m_frame->state, &m_frame->pageTitle, &m_frame->closing, &m_frame->removed})
+    for (const library::ObservableBase* value :
+        std::initializer_list<const library::ObservableBase*> {&m_frame->headerHovered, &m_frame->headerMenuOpen,
+            &m_frame->state, &m_frame->pageTitle, &m_frame->closing, &m_frame->removed})
         m_observations.push_back(value->subscribe([this] { scheduleRefresh(); }));
     // A frame that only moved leaves the anchors as they were; its header follows it by itself.
     m_observations.push_back(m_frame->projectedOrigin.subscribe([this] {
@@ -303,8 +304,8 @@ void WebFrameHeader::refresh()
     layout.enabled = now.enabled;
     layout.loadAction = m_frame->loadAction();
     layout.keyboardFocus = controlOf(m_inputs.keyboardFocus, m_frame->id()) ? m_inputs.keyboardFocus : std::nullopt;
-    layout.accessibilityFocus
-        = controlOf(m_inputs.accessibilityFocus, m_frame->id()) ? m_inputs.accessibilityFocus : std::nullopt;
+    layout.accessibilityFocus =
+        controlOf(m_inputs.accessibilityFocus, m_frame->id()) ? m_inputs.accessibilityFocus : std::nullopt;
     layout.tracksMenu = m_inputs.tracksMenu;
     layout.showsInspector = m_inspector;
     // A pressed button holds the pointer until the release, which makes the click: the press
@@ -431,7 +432,8 @@ void WebFrameHeader::rebuildButtons()
         actions.name = QStringLiteral("Tab actions");
         actions.help = actions.name;
         const bool compact = arrangement.compactActions;
-        actions.identifierPrefix = compact ? QStringLiteral("webpage.compactActions") : QStringLiteral("webpage.actions");
+        actions.identifierPrefix =
+            compact ? QStringLiteral("webpage.compactActions") : QStringLiteral("webpage.actions");
         // The tracked menu holds the actions control.
         const bool tracked = m_layout->tracksMenu || m_layout->showsInspector;
         if (!actions.offered && tracked)
@@ -487,13 +489,16 @@ void WebFrameHeader::openActions(HeaderButton* button, bool compact)
     if (!make)
         return;
     const QPointer<WebFrameHeader> self = this;
-    QMenu* menu = make(m_frame->id(), compact, [self] {
+    QMenu* menu = make(
+        m_frame->id(), compact,
+        [self] {
         // After the menu has closed, so that the popover does not close with it.
         QTimer::singleShot(0, self.data(), [self] {
             if (self)
                 self->showInspector();
         });
-    }, &m_overlay);
+        },
+        &m_overlay);
     // The overlay holds the menu: the header rebuilds its buttons as the menu begins tracking.
     if (!menu)
         return;
@@ -582,7 +587,10 @@ void WebFrameHeader::finishDrag(std::uint32_t phase)
     sendDrag(phase, {}, false);
 }
 
-void WebFrameHeader::cancelDrag() { finishDrag(3); }
+void WebFrameHeader::cancelDrag()
+{
+    finishDrag(3);
+}
 
 bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
 {
@@ -674,8 +682,8 @@ WebFrameHeaders::WebFrameHeaders(BrowserModel& model, native::BrowserBridge& bri
         m_relinquished = m_focused;
         heldChanged();
     }));
-    m_connections.push_back(connect(qApp, &QApplication::focusChanged, this,
-        [this](QWidget*, QWidget* now) { focusChanged(now); }));
+    m_connections.push_back(
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); }));
     qApp->installEventFilter(this);
 }
 
@@ -835,7 +843,8 @@ void WebFrameHeaders::anchorsChanged()
     m_headers = std::move(kept);
 
     // Higher stacking in front; equal stacking keeps the list order, the later in front.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first->stacking < b.first->stacking; });
+    std::stable_sort(order.begin(), order.end(),
+        [](const auto& a, const auto& b) { return a.first->stacking < b.first->stacking; });
     for (auto& [anchor, header] : order) {
         inputs.tracksMenu = m_toolbarMenuOwner == anchor->frame->id();
         // A header that only moved follows its frame and sends nothing.
@@ -942,8 +951,8 @@ void WebFrameHeaders::menuBegan(QMenu* menu)
         // A menu opened from the keyboard belongs to the held header first, else the hovered actions.
         const bool fromKeys = m_lastInputWasKey;
         const std::optional<FrameTarget> held = heldHeader();
-        const std::optional<FrameTarget> target = fromKeys ? (held ? held : m_hoveredActions)
-                                                           : (m_hoveredActions ? m_hoveredActions : held);
+        const std::optional<FrameTarget> target =
+            fromKeys ? (held ? held : m_hoveredActions) : (m_hoveredActions ? m_hoveredActions : held);
         for (const MountedFrame& anchor : anchors)
             if (target && anchor.frame->id() == *target) {
                 owner = &anchor;

@@ -72,7 +72,8 @@ struct HeaderCallbacks {
     std::function<void(const FrameTarget&)> editLocation;
     // The menu of a frame's actions control, whose "Name and Size…" runs `inspect`; none opens
     // nothing.
-    std::function<QMenu*(const FrameTarget& frame, bool compact, std::function<void()> inspect, QWidget* parent)> actionsMenu;
+    std::function<QMenu*(const FrameTarget& frame, bool compact, std::function<void()> inspect, QWidget* parent)>
+        actionsMenu;
 };
 
 class WebFrameHeaders;

@@ -7,9 +7,8 @@ namespace plenix::frames {
 CaptionSink bridgeCaptionSink(native::BrowserBridge& bridge)
 {
     return [&bridge](const QImage* image, double scale, const PlenixCaptionMetrics& metrics,
-               std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame) {
-        bridge.setCaptionImage(image, scale, metrics, cuts, plenix, frame);
-    };
+               std::span<const std::uint8_t> cuts, std::uint64_t plenix,
+               std::uint64_t frame) { bridge.setCaptionImage(image, scale, metrics, cuts, plenix, frame); };
 }
 
 HeaderSkinSink bridgeSkinSink(native::BrowserBridge& bridge)

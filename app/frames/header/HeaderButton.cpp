@@ -10,29 +10,29 @@
 namespace plenix::frames {
 namespace {
 
-    // A control that does not fit, or sits in a header that is not revealed, is not announced.
-    class HeaderButtonAccessible final : public QAccessibleWidget {
-    public:
-        explicit HeaderButtonAccessible(HeaderButton* button)
-            : QAccessibleWidget(button, QAccessible::Button)
-        {
-        }
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            if (!static_cast<const HeaderButton*>(widget())->announced())
-                state.invisible = true;
-            return state;
-        }
-    };
-
-    QAccessibleInterface* headerButtonFactory(const QString&, QObject* object)
+// A control that does not fit, or sits in a header that is not revealed, is not announced.
+class HeaderButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit HeaderButtonAccessible(HeaderButton* button)
+        : QAccessibleWidget(button, QAccessible::Button)
     {
-        // Not dynamic_cast: the engine's own objects come here too, built without type information.
-        if (auto* button = qobject_cast<HeaderButton*>(object))
-            return new HeaderButtonAccessible(button);
-        return nullptr;
     }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!static_cast<const HeaderButton*>(widget())->announced())
+            state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* headerButtonFactory(const QString&, QObject* object)
+{
+    // Not dynamic_cast: the engine's own objects come here too, built without type information.
+    if (auto* button = qobject_cast<HeaderButton*>(object))
+        return new HeaderButtonAccessible(button);
+    return nullptr;
+}
 
 } // namespace
 

@@ -31,16 +31,16 @@ struct HeaderButtonContext {
 
 struct HeaderButtonSpec {
     HeaderControl control;
-    QRectF bounds;                // in the header's coordinates
-    QRectF headerBounds;          // the header's own rectangle
-    std::vector<QRectF> exposed;  // visible parts of the frame, in the header's coordinates
+    QRectF bounds;               // in the header's coordinates
+    QRectF headerBounds;         // the header's own rectangle
+    std::vector<QRectF> exposed; // visible parts of the frame, in the header's coordinates
     bool offered = true;
     bool acceptsInput = true;
     bool fits = true;
     bool enabled = true;
-    QString name;                 // accessible name
+    QString name; // accessible name
     QString identifierPrefix;
-    QString help;                 // tooltip
+    QString help; // tooltip
     std::function<void()> activate;
 };
 
@@ -56,7 +56,7 @@ public:
     bool announced() const { return m_spec.fits && m_context.revealed; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { }
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

@@ -17,7 +17,10 @@ std::uint32_t HeaderControl::bit() const
     return 0;
 }
 
-std::uint32_t headerBit(const std::optional<HeaderControl>& control) { return control ? control->bit() : 0; }
+std::uint32_t headerBit(const std::optional<HeaderControl>& control)
+{
+    return control ? control->bit() : 0;
+}
 
 std::uint32_t HeaderPresentation::pressedBits(const std::optional<HeaderControl>& pressed, bool actionsMenuTracked)
 {
@@ -41,8 +44,8 @@ HeaderControlState headerControlState(const HeaderPresentation& p)
     return state;
 }
 
-std::vector<QRectF> visibleRegions(const QRectF& control, const QRectF& headerBounds, const std::vector<QRectF>& exposed,
-    bool offered, bool acceptsInput)
+std::vector<QRectF> visibleRegions(const QRectF& control, const QRectF& headerBounds,
+    const std::vector<QRectF>& exposed, bool offered, bool acceptsInput)
 {
     std::vector<QRectF> regions;
     if (!offered || !acceptsInput)
@@ -56,7 +59,10 @@ std::vector<QRectF> visibleRegions(const QRectF& control, const QRectF& headerBo
     return regions;
 }
 
-void enterControl(std::optional<HeaderControl>& slot, const HeaderControl& control) { slot = control; }
+void enterControl(std::optional<HeaderControl>& slot, const HeaderControl& control)
+{
+    slot = control;
+}
 
 void leaveControl(std::optional<HeaderControl>& slot, const HeaderControl& control)
 {
@@ -71,12 +77,14 @@ bool spaceActivates(const SpaceActivation& c)
 
 QString frameIdentifier(const QString& prefix, const FrameTarget& target)
 {
-    return prefix + QLatin1Char('.') + QString::number(target.plenix) + QLatin1Char('.') + QString::number(target.frame);
+    return prefix + QLatin1Char('.') + QString::number(target.plenix) + QLatin1Char('.')
+        + QString::number(target.frame);
 }
 
 } // namespace plenix::frames
 
-std::size_t std::hash<plenix::frames::HeaderControl>::operator()(const plenix::frames::HeaderControl& control) const noexcept
+std::size_t std::hash<plenix::frames::HeaderControl>::operator()(
+    const plenix::frames::HeaderControl& control) const noexcept
 {
     using Kind = plenix::frames::HeaderControl::Kind;
     // Fed in a fixed order: case, tool (for a tool), plenix, frame; mixed as in boost's combine.

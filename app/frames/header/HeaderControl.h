@@ -43,13 +43,13 @@ struct HeaderControl {
 
 // Control bits, one per control, as the renderer knows them.
 namespace HeaderBits {
-    inline constexpr std::uint32_t copyURL = 1;
-    inline constexpr std::uint32_t identity = 2;
-    inline constexpr std::uint32_t back = 4;
-    inline constexpr std::uint32_t forward = 8;
-    inline constexpr std::uint32_t load = 16;
-    inline constexpr std::uint32_t actions = 32;
-    inline constexpr std::uint32_t focus = 64;
+inline constexpr std::uint32_t copyURL = 1;
+inline constexpr std::uint32_t identity = 2;
+inline constexpr std::uint32_t back = 4;
+inline constexpr std::uint32_t forward = 8;
+inline constexpr std::uint32_t load = 16;
+inline constexpr std::uint32_t actions = 32;
+inline constexpr std::uint32_t focus = 64;
 } // namespace HeaderBits
 
 // The bit of an optional control; 0 for none.
@@ -100,8 +100,8 @@ HeaderControlState headerControlState(const HeaderPresentation& presentation);
 // Where a control takes hits: the exposed parts of the frame, cut to the header's width at the
 // control's rows and to the control's rectangle, in header coordinates; empty when the control is
 // not offered or the header takes no input.
-std::vector<QRectF> visibleRegions(const QRectF& control, const QRectF& headerBounds, const std::vector<QRectF>& exposed,
-    bool offered, bool acceptsInput);
+std::vector<QRectF> visibleRegions(const QRectF& control, const QRectF& headerBounds,
+    const std::vector<QRectF>& exposed, bool offered, bool acceptsInput);
 
 // Hover and press: entering sets the slot; leaving clears it only while it still names this
 // control, so a late leave keeps another control's hover or press.

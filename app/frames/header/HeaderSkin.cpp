@@ -14,47 +14,50 @@
 namespace plenix::frames {
 namespace {
 
-    constexpr double tile = 32;
-    constexpr QRectF body(48, 32, 175, 36);
-    constexpr double cellHeight = 144;
+constexpr double tile = 32;
+constexpr QRectF body(48, 32, 175, 36);
+constexpr double cellHeight = 144;
 
-    QColor colour(const themes::SRGB& c) { return uikit::toQColor(c); }
+QColor colour(const themes::SRGB& c)
+{
+    return uikit::toQColor(c);
+}
 
-    QImage blankLayer(QSize pixels, double scale)
+QImage blankLayer(QSize pixels, double scale)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// `over` laid on `under`'s shadow, moved by `offset` points.
+QImage withShadow(const QImage& over, const QColor& shadow, double radius, QPointF offset)
+{
+    QImage result = blankLayer(over.size(), over.devicePixelRatio());
+    QPainter p(&result);
+    p.drawImage(offset, shadowOf(over, shadow, radius));
+    p.drawImage(QPointF(0, 0), over);
+    return result;
+}
+
+// An icon drawn as a template: its shape only, in one colour, at its own size, centred in a tile.
+void drawIcon(QPainter& painter, const char* name, QPointF tileOrigin, const QColor& ink, double scale)
+{
+    QSvgRenderer svg(QStringLiteral(":/frames/header/%1.svg").arg(QLatin1String(name)));
+    if (!svg.isValid())
+        return;
+    const QSizeF size = svg.defaultSize();
+    QImage shape = blankLayer(QSize(int(std::lround(tile * scale)), int(std::lround(tile * scale))), scale);
     {
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        return image;
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(QPointF((tile - size.width()) / 2, (tile - size.height()) / 2), size));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, tile, tile), ink);
     }
-
-    // `over` laid on `under`'s shadow, moved by `offset` points.
-    QImage withShadow(const QImage& over, const QColor& shadow, double radius, QPointF offset)
-    {
-        QImage result = blankLayer(over.size(), over.devicePixelRatio());
-        QPainter p(&result);
-        p.drawImage(offset, shadowOf(over, shadow, radius));
-        p.drawImage(QPointF(0, 0), over);
-        return result;
-    }
-
-    // An icon drawn as a template: its shape only, in one colour, at its own size, centred in a tile.
-    void drawIcon(QPainter& painter, const char* name, QPointF tileOrigin, const QColor& ink, double scale)
-    {
-        QSvgRenderer svg(QStringLiteral(":/frames/header/%1.svg").arg(QLatin1String(name)));
-        if (!svg.isValid())
-            return;
-        const QSizeF size = svg.defaultSize();
-        QImage shape = blankLayer(QSize(int(std::lround(tile * scale)), int(std::lround(tile * scale))), scale);
-        {
-            QPainter p(&shape);
-            p.setRenderHint(QPainter::Antialiasing);
-            svg.render(&p, QRectF(QPointF((tile - size.width()) / 2, (tile - size.height()) / 2), size));
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(QRectF(0, 0, tile, tile), ink);
-        }
-        painter.drawImage(tileOrigin, shape);
-    }
+    painter.drawImage(tileOrigin, shape);
+}
 
 } // namespace
 

@@ -11,51 +11,51 @@
 namespace plenix::frames {
 namespace {
 
-    class LoadingAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-    public:
-        explicit LoadingAccessible(LoadingElement* element)
-            : QAccessibleWidget(element, QAccessible::ProgressBar)
-        {
-        }
-        void* interface_cast(QAccessible::InterfaceType type) override
-        {
-            if (type == QAccessible::ValueInterface)
-                return static_cast<QAccessibleValueInterface*>(this);
-            return QAccessibleWidget::interface_cast(type);
-        }
-        QString text(QAccessible::Text t) const override
-        {
-            const auto* e = static_cast<const LoadingElement*>(widget());
-            switch (t) {
-            case QAccessible::Name:
-                return e->label();
-            case QAccessible::Value:
-                return e->valueText();
-            default:
-                return QAccessibleWidget::text(t);
-            }
-        }
-        // One element: what is drawn inside it is not announced on its own.
-        int childCount() const override { return 0; }
-        QAccessibleInterface* child(int) const override { return nullptr; }
-        QVariant currentValue() const override
-        {
-            const auto* e = static_cast<const LoadingElement*>(widget());
-            return e->progress() ? QVariant(*e->progress()) : QVariant();
-        }
-        void setCurrentValue(const QVariant&) override {}
-        QVariant maximumValue() const override { return 1.0; }
-        QVariant minimumValue() const override { return 0.0; }
-        QVariant minimumStepSize() const override { return 0.0; }
-    };
-
-    QAccessibleInterface* loadingFactory(const QString&, QObject* object)
+class LoadingAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit LoadingAccessible(LoadingElement* element)
+        : QAccessibleWidget(element, QAccessible::ProgressBar)
     {
-        // Not dynamic_cast: the engine's own objects come here too, built without type information.
-        if (auto* element = qobject_cast<LoadingElement*>(object))
-            return new LoadingAccessible(element);
-        return nullptr;
     }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* e = static_cast<const LoadingElement*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return e->label();
+        case QAccessible::Value:
+            return e->valueText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    // One element: what is drawn inside it is not announced on its own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QVariant currentValue() const override
+    {
+        const auto* e = static_cast<const LoadingElement*>(widget());
+        return e->progress() ? QVariant(*e->progress()) : QVariant();
+    }
+    void setCurrentValue(const QVariant&) override { }
+    QVariant maximumValue() const override { return 1.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.0; }
+};
+
+QAccessibleInterface* loadingFactory(const QString&, QObject* object)
+{
+    // Not dynamic_cast: the engine's own objects come here too, built without type information.
+    if (auto* element = qobject_cast<LoadingElement*>(object))
+        return new LoadingAccessible(element);
+    return nullptr;
+}
 
 } // namespace
 
@@ -88,10 +88,11 @@ FrameLoadingAccessibility::FrameLoadingAccessibility(FrameTarget target, QWidget
     hide();
 }
 
-void FrameLoadingAccessibility::update(bool showsLoadingStatus, std::optional<double> progress, const QString& captionTitle)
+void FrameLoadingAccessibility::update(bool showsLoadingStatus, std::optional<double> progress,
+    const QString& captionTitle)
 {
-    setElement(QStringLiteral("Loading ") + captionTitle, progress ? progressPercent(*progress) : QStringLiteral("Loading"),
-        progress);
+    setElement(QStringLiteral("Loading ") + captionTitle,
+        progress ? progressPercent(*progress) : QStringLiteral("Loading"), progress);
     setVisible(showsLoadingStatus);
 }
 

@@ -15,43 +15,43 @@
 namespace plenix::frames {
 namespace {
 
-    // Seconds between the Unix epoch and 1 January 2001 UTC.
-    constexpr double referenceEpoch = 978'307'200;
+// Seconds between the Unix epoch and 1 January 2001 UTC.
+constexpr double referenceEpoch = 978'307'200;
 
-    // One display-rate timer for every shimmer on screen, running only while one exists.
-    class ShimmerFrames {
-    public:
-        static ShimmerFrames& shared()
-        {
-            static ShimmerFrames frames;
-            return frames;
+// One display-rate timer for every shimmer on screen, running only while one exists.
+class ShimmerFrames {
+public:
+    static ShimmerFrames& shared()
+    {
+        static ShimmerFrames frames;
+        return frames;
+    }
+    void add(QWidget* shimmer)
+    {
+        m_shimmers.insert(shimmer);
+        if (!m_timer) {
+            m_timer = new QTimer;
+            m_timer->setTimerType(Qt::PreciseTimer);
+            m_timer->setInterval(16);
+            QObject::connect(m_timer, &QTimer::timeout, [this] {
+                for (QWidget* shimmer : m_shimmers)
+                    if (shimmer->isVisible())
+                        shimmer->update();
+            });
         }
-        void add(QWidget* shimmer)
-        {
-            m_shimmers.insert(shimmer);
-            if (!m_timer) {
-                m_timer = new QTimer;
-                m_timer->setTimerType(Qt::PreciseTimer);
-                m_timer->setInterval(16);
-                QObject::connect(m_timer, &QTimer::timeout, [this] {
-                    for (QWidget* shimmer : m_shimmers)
-                        if (shimmer->isVisible())
-                            shimmer->update();
-                });
-            }
-            m_timer->start();
-        }
-        void remove(QWidget* shimmer)
-        {
-            m_shimmers.erase(shimmer);
-            if (m_shimmers.empty() && m_timer)
-                m_timer->stop();
-        }
+        m_timer->start();
+    }
+    void remove(QWidget* shimmer)
+    {
+        m_shimmers.erase(shimmer);
+        if (m_shimmers.empty() && m_timer)
+            m_timer->stop();
+    }
 
-    private:
-        std::set<QWidget*> m_shimmers;
-        QTimer* m_timer = nullptr;
-    };
+private:
+    std::set<QWidget*> m_shimmers;
+    QTimer* m_timer = nullptr;
+};
 
 } // namespace
 
@@ -132,7 +132,10 @@ WebFrameShimmer::WebFrameShimmer(QColor ink, QColor resting, QWidget* parent, Sh
     ShimmerFrames::shared().add(this);
 }
 
-WebFrameShimmer::~WebFrameShimmer() { ShimmerFrames::shared().remove(this); }
+WebFrameShimmer::~WebFrameShimmer()
+{
+    ShimmerFrames::shared().remove(this);
+}
 
 WebFrameShimmer::Geometry WebFrameShimmer::geometry(double width, double height)
 {
@@ -150,7 +153,10 @@ double WebFrameShimmer::bandCentre(double t)
     return (u - std::floor(u)) * 1.68 - 0.34;
 }
 
-void WebFrameShimmer::resizeEvent(QResizeEvent*) { m_geometry = geometry(width(), height()); }
+void WebFrameShimmer::resizeEvent(QResizeEvent*)
+{
+    m_geometry = geometry(width(), height());
+}
 
 void WebFrameShimmer::paintEvent(QPaintEvent*)
 {
@@ -168,7 +174,8 @@ void WebFrameShimmer::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), gradient);
 }
 
-FocusLoadingBackground::FocusLoadingBackground(LoadingColours colours, bool reduced, QWidget* parent, ShimmerClock clock)
+FocusLoadingBackground::FocusLoadingBackground(LoadingColours colours, bool reduced, QWidget* parent,
+    ShimmerClock clock)
     : LoadingElement(parent)
     , m_fill(new ChromeProgressFill(colours, reduced, this))
 {

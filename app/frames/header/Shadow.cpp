@@ -9,45 +9,46 @@
 namespace plenix::frames {
 namespace {
 
-    // One box blur pass of half-width `r` down the columns, clamped at the edges. All columns
-    // advance together, so memory is read in rows and the columns' sums do not wait on each
-    // other; each column's sums are the same additions in the same order as one column alone.
-    void columnPass(std::vector<float>& a, std::vector<float>& out, std::vector<double>& sums, int width, int height, int r)
-    {
-        const auto w = std::size_t(width);
-        const auto row = [&](int y) { return a.data() + std::size_t(std::clamp(y, 0, height - 1)) * w; };
-        sums.assign(w, 0.0);
-        for (int i = -r; i <= r; ++i) {
-            const float* in = row(i);
-            for (std::size_t x = 0; x < w; ++x)
-                sums[x] += in[x];
-        }
-        const double count = 2 * r + 1;
-        for (int y = 0; y < height; ++y) {
-            const float* entering = row(std::min(y + r + 1, height - 1));
-            const float* leaving = row(std::max(y - r, 0));
-            float* written = out.data() + std::size_t(y) * w;
-            for (std::size_t x = 0; x < w; ++x) {
-                written[x] = float(sums[x] / count);
-                sums[x] += entering[x] - leaving[x];
-            }
-        }
-        a.swap(out);
+// One box blur pass of half-width `r` down the columns, clamped at the edges. All columns
+// advance together, so memory is read in rows and the columns' sums do not wait on each
+// other; each column's sums are the same additions in the same order as one column alone.
+void columnPass(std::vector<float>& a, std::vector<float>& out, std::vector<double>& sums, int width, int height, int r)
+{
+    const auto w = std::size_t(width);
+    const auto row = [&](int y) { return a.data() + std::size_t(std::clamp(y, 0, height - 1)) * w; };
+    sums.assign(w, 0.0);
+    for (int i = -r; i <= r; ++i) {
+        const float* in = row(i);
+        for (std::size_t x = 0; x < w; ++x)
+            sums[x] += in[x];
     }
+    const double count = 2 * r + 1;
+    for (int y = 0; y < height; ++y) {
+        const float* entering = row(std::min(y + r + 1, height - 1));
+        const float* leaving = row(std::max(y - r, 0));
+        float* written = out.data() + std::size_t(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            written[x] = float(sums[x] / count);
+            sums[x] += entering[x] - leaving[x];
+        }
+    }
+    a.swap(out);
+}
 
-    // `a` (width × height) into `out` turned about its diagonal (height × width).
-    void transpose(const std::vector<float>& a, std::vector<float>& out, int width, int height)
-    {
-        constexpr int tile = 32;
-        for (int y0 = 0; y0 < height; y0 += tile) {
-            for (int x0 = 0; x0 < width; x0 += tile) {
-                for (int y = y0; y < std::min(y0 + tile, height); ++y) {
-                    for (int x = x0; x < std::min(x0 + tile, width); ++x)
-                        out[std::size_t(x) * std::size_t(height) + std::size_t(y)] = a[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-                }
+// `a` (width × height) into `out` turned about its diagonal (height × width).
+void transpose(const std::vector<float>& a, std::vector<float>& out, int width, int height)
+{
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < height; y0 += tile) {
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            for (int y = y0; y < std::min(y0 + tile, height); ++y) {
+                for (int x = x0; x < std::min(x0 + tile, width); ++x)
+                    out[std::size_t(x) * std::size_t(height) + std::size_t(y)] =
+                        a[std::size_t(y) * std::size_t(width) + std::size_t(x)];
             }
         }
     }
+}
 
 } // namespace
 
@@ -96,24 +97,27 @@ QImage shadowOf(const QImage& source, const QColor& colour, double radius)
 
 namespace {
 
-    // The shadow of `path` and where its top left sits, before the offset.
-    QImage shadowPicture(const QPainterPath& path, const QColor& colour, double radius, double scale, QPointF& at)
+// The shadow of `path` and where its top left sits, before the offset.
+QImage shadowPicture(const QPainterPath& path, const QColor& colour, double radius, double scale, QPointF& at)
+{
+    const QRectF bounds = path.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
+    QImage shape((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(scale);
+    shape.fill(Qt::transparent);
     {
-        const QRectF bounds = path.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
-        QImage shape((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-        shape.setDevicePixelRatio(scale);
-        shape.fill(Qt::transparent);
-        {
-            QPainter p(&shape);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.translate(-bounds.topLeft());
-            p.fillPath(path, Qt::black);
-        }
-        at = bounds.topLeft();
-        return shadowOf(shape, colour, radius);
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-bounds.topLeft());
+        p.fillPath(path, Qt::black);
     }
+    at = bounds.topLeft();
+    return shadowOf(shape, colour, radius);
+}
 
-    double scaleOf(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+double scaleOf(const QPainter& painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
 
 } // namespace
 

@@ -32,7 +32,10 @@ namespace {
 
 using Request = FramePreviewPresentation::Request;
 
-QColor themeColour(const themes::SRGB& colour) { return uikit::toQColor(colour); }
+QColor themeColour(const themes::SRGB& colour)
+{
+    return uikit::toQColor(colour);
+}
 
 QFont titleFont()
 {
@@ -77,16 +80,23 @@ bool isImage(const library::FrameNavigationArtworkKind& kind)
 
 // --- the picture ---
 
-FramePreviewImage::FramePreviewImage(Request entry, const themes::ResolvedTheme& theme, FramePreviewPresentation& presentation,
-    FramePreviewModels& models, QWidget* parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_theme(theme), m_presentation(presentation), m_models(models)
+FramePreviewImage::FramePreviewImage(Request entry, const themes::ResolvedTheme& theme,
+    FramePreviewPresentation& presentation, FramePreviewModels& models, QWidget* parent)
+    : QWidget(parent)
+    , m_entry(std::move(entry))
+    , m_theme(theme)
+    , m_presentation(presentation)
+    , m_models(models)
 {
     setObjectName(QStringLiteral("frame.preview.image"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(label());
 }
 
-FramePreviewImage::~FramePreviewImage() { *m_alive = false; }
+FramePreviewImage::~FramePreviewImage()
+{
+    *m_alive = false;
+}
 
 void FramePreviewImage::setReading(bool reading)
 {
@@ -124,7 +134,8 @@ std::optional<FramePreviewImage::Read> FramePreviewImage::read() const
             return std::nullopt;
         if (m_models.underPressure())
             return std::nullopt;
-        return Read {Read::Kind::bookmark, m_entry.bookmarkCover->bookmark.text() + " " + m_entry.bookmarkCover->address, true};
+        return Read {Read::Kind::bookmark,
+            m_entry.bookmarkCover->bookmark.text() + " " + m_entry.bookmarkCover->address, true};
     }
     return std::nullopt;
 }
@@ -228,7 +239,8 @@ void FramePreviewImage::keep(const Read& key, std::uint64_t generation, QImage p
     if (picture.isNull())
         return;
     const auto& request = m_presentation.request();
-    if (generation != m_generation || !m_presentation.visible() || !request || request->id != m_entry.id || read() != key)
+    if (generation != m_generation || !m_presentation.visible() || !request || request->id != m_entry.id
+        || read() != key)
         return;
     m_loaded = std::pair {key, std::move(picture)};
     setAccessibleName(label());
@@ -267,11 +279,13 @@ void FramePreviewImage::paintEvent(QPaintEvent*)
         const double textHeight = QFontMetricsF(font).height();
         const double artwork = uikit::ChromeContentArtworkMetrics::of(uikit::ChromeContentArtworkSize::prominent).side;
         const double top = bounds.center().y() - (artwork + 4 + textHeight) / 2;
-        uikit::drawContentArtwork(painter, uikit::ChromeContentArtworkSource::unavailable(), uikit::ChromeContentArtworkSize::prominent,
-            QRectF(bounds.left(), top, bounds.width(), artwork), ink, true, &m_theme);
+        uikit::drawContentArtwork(painter, uikit::ChromeContentArtworkSource::unavailable(),
+            uikit::ChromeContentArtworkSize::prominent, QRectF(bounds.left(), top, bounds.width(), artwork), ink, true,
+            &m_theme);
         painter.setPen(ink);
         painter.setFont(font);
-        painter.drawText(QRectF(bounds.left(), top + artwork + 4, bounds.width(), textHeight), Qt::AlignCenter, tr("Preview unavailable"));
+        painter.drawText(QRectF(bounds.left(), top + artwork + 4, bounds.width(), textHeight), Qt::AlignCenter,
+            tr("Preview unavailable"));
     }
     painter.setClipping(false);
     QPen border(themeColour(m_theme.tooltip.border), 1);
@@ -283,8 +297,8 @@ void FramePreviewImage::paintEvent(QPaintEvent*)
 
 // --- the card ---
 
-FramePreviewCard::FramePreviewCard(const Request& request, FramePreviewPresentation& presentation, const themes::ResolvedTheme& theme,
-    bool reduceMotion, FramePreviewModels& models, QWidget* parent)
+FramePreviewCard::FramePreviewCard(const Request& request, FramePreviewPresentation& presentation,
+    const themes::ResolvedTheme& theme, bool reduceMotion, FramePreviewModels& models, QWidget* parent)
     : FramePreviewCardView(parent)
     , m_request(request)
     , m_presentation(presentation)
@@ -319,7 +333,8 @@ FramePreviewCard::FramePreviewCard(const Request& request, FramePreviewPresentat
         if (action && action->archive)
             action->archive();
     };
-    m_archive = new uikit::ChromeButton(std::move(archive), new island::PlenixIslandGlyph(QStringLiteral("PlenixDelete")), this);
+    m_archive = new uikit::ChromeButton(std::move(archive),
+        new island::PlenixIslandGlyph(QStringLiteral("PlenixDelete")), this);
     m_image = new FramePreviewImage(request, theme, presentation, models, this);
     m_fade = new QGraphicsOpacityEffect(this);
     m_fade->setOpacity(0);
@@ -330,12 +345,14 @@ FramePreviewCard::FramePreviewCard(const Request& request, FramePreviewPresentat
              &presentation.observedKeyboardRequest(), &presentation.observedWantsFocus()})
         m_observations.push_back(observed->subscribe([this, alive = std::weak_ptr(m_alive)] {
             if (const auto live = alive.lock(); live && *live)
-                QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { apply(); }, Qt::QueuedConnection);
         }));
     apply();
     // A card made for a keyboard opening takes the keyboard at once.
     if (presentation.wantsFocus() && presentation.visible())
-        QMetaObject::invokeMethod(this, [this] { takeKeyboard(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { takeKeyboard(); }, Qt::QueuedConnection);
 }
 
 FramePreviewCard::~FramePreviewCard()
@@ -354,9 +371,15 @@ void FramePreviewCard::setRequest(const Request& request)
     apply();
 }
 
-void FramePreviewCard::refresh() { apply(); }
+void FramePreviewCard::refresh()
+{
+    apply();
+}
 
-QString FramePreviewCard::titleText() const { return m_title->text(); }
+QString FramePreviewCard::titleText() const
+{
+    return m_title->text();
+}
 
 std::optional<QString> FramePreviewCard::sourceText() const
 {
@@ -365,9 +388,15 @@ std::optional<QString> FramePreviewCard::sourceText() const
     return m_sourceLine;
 }
 
-bool FramePreviewCard::showsUnreadDot() const { return m_mark->isVisible(); }
+bool FramePreviewCard::showsUnreadDot() const
+{
+    return m_mark->isVisible();
+}
 
-double FramePreviewCard::shownOpacity() const { return m_fade->opacity(); }
+double FramePreviewCard::shownOpacity() const
+{
+    return m_fade->opacity();
+}
 
 bool FramePreviewCard::containsPoint(QPointF point) const
 {
@@ -397,7 +426,8 @@ void FramePreviewCard::apply()
     m_reads.clear();
     library::ObservationScope scope;
     const bool unread = tab && m_request.savedFrame && m_models.hasLibrary() && m_models.unread(*m_request.savedFrame);
-    const std::optional<std::string> source = tab && m_request.savedFrame ? m_models.previewSource(*m_request.savedFrame) : std::nullopt;
+    const std::optional<std::string> source =
+        tab && m_request.savedFrame ? m_models.previewSource(*m_request.savedFrame) : std::nullopt;
     const bool visible = m_presentation.visible();
     const auto& current = m_presentation.request();
     const bool shown = visible && current && current->id == m_request.id;
@@ -406,7 +436,8 @@ void FramePreviewCard::apply()
     for (const auto* property : scope.accessed())
         m_reads.push_back(property->subscribe([this, alive = std::weak_ptr(m_alive)] {
             if (const auto live = alive.lock(); live && *live)
-                QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { apply(); }, Qt::QueuedConnection);
         }));
 
     m_mark->setUnread(unread);
@@ -453,7 +484,8 @@ void FramePreviewCard::layoutParts()
     const double firstLine = QFontMetricsF(titleFont()).lineSpacing();
     m_mark->setGeometry(padding + 4, titleTop + int((firstLine - 10) / 2), 10, 10);
     if (buttonSide)
-        m_archive->setGeometry(width - padding - buttonSide, padding + (header - 2 * padding - buttonSide) / 2, buttonSide, buttonSide);
+        m_archive->setGeometry(width - padding - buttonSide, padding + (header - 2 * padding - buttonSide) / 2,
+            buttonSide, buttonSide);
     m_image->setGeometry(padding, header, std::max(0, width - 2 * padding), FramePreviewImage::height);
     const QColor primary = themeColour(uikit::roleColor(m_theme.shell, themes::ThemeRole::textPrimary));
     const QColor secondary = themeColour(uikit::roleColor(m_theme.shell, themes::ThemeRole::textSecondary));
@@ -469,8 +501,9 @@ void FramePreviewCard::appear()
     m_shownVisible = visible;
     const double target = visible ? 1 : 0;
     if (!m_opacity) {
-        m_opacity = new uikit::ChromeSpringAnimation(
-            uikit::SpringAnimation {uikit::Spring::fromResponse(0.15, 1.0), 0, QEasingCurve::Linear}, this);
+        m_opacity = new uikit::ChromeSpringAnimation(uikit::SpringAnimation {uikit::Spring::fromResponse(0.15, 1.0), 0,
+                                                         QEasingCurve::Linear},
+            this);
         m_opacity->setValue(0.0);
         connect(m_opacity, &uikit::ChromeSpringAnimation::valueChanged, this,
             [this](const QVariant& value) { m_fade->setOpacity(std::clamp(value.toDouble(), 0.0, 1.0)); });
@@ -481,7 +514,8 @@ void FramePreviewCard::appear()
         uikit::ChromeMotion::emphasis().apply(*fade);
         fade->setStartValue(m_fade->opacity());
         fade->setEndValue(target);
-        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { m_fade->setOpacity(value.toDouble()); });
+        connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_fade->setOpacity(value.toDouble()); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
         return;
     }
@@ -543,7 +577,8 @@ void FramePreviewCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    uikit::ChromeFloatingSurface {m_theme, radius, uikit::accessibilityReduceTransparency(this)}.paint(painter, QRectF(rect()));
+    uikit::ChromeFloatingSurface {m_theme, radius, uikit::accessibilityReduceTransparency(this)}.paint(painter,
+        QRectF(rect()));
 }
 
 } // namespace plenix::frames::preview

@@ -28,7 +28,7 @@ class QLabel;
 namespace plenix::uikit {
 class ChromeButton;
 class ChromeSpringAnimation;
-}
+} // namespace plenix::uikit
 
 namespace plenix::frames::rail {
 class UnreadTabMark;
@@ -50,13 +50,18 @@ public:
     // The dock is short of memory for artwork.
     virtual bool underPressure() const { return false; }
     // What names the saved picture of the frame on that plenix; none when it has none.
-    virtual std::optional<std::string> tabPreviewSource(const library::FrameIdentity&, const library::PlenixIdentity&) const
+    virtual std::optional<std::string> tabPreviewSource(const library::FrameIdentity&,
+        const library::PlenixIdentity&) const
     {
         return std::nullopt;
     }
     virtual bool previewReady(const library::FrameIdentity&) const { return false; }
     // Each answers once on the main thread with a null image for none.
-    virtual void cachedCover(const library::FrameIdentity&, const library::PlenixIdentity&, std::function<void(QImage)> done) { done({}); }
+    virtual void cachedCover(const library::FrameIdentity&, const library::PlenixIdentity&,
+        std::function<void(QImage)> done)
+    {
+        done({});
+    }
     virtual void storedBookmarkCover(const bookmarks::BookmarkCoverKey&, std::function<void(QImage)> done) { done({}); }
     virtual void imageTabPreview(const library::AssetIdentity&, std::function<void(QImage)> done) { done({}); }
 };

@@ -22,7 +22,9 @@ using Request = FramePreviewPresentation::Request;
 // The transparent strip between the anchor and the card: the pointer crossing it keeps the card.
 class HoverBridge final : public QWidget {
 public:
-    HoverBridge(FramePreviewPresentation& presentation, QWidget* parent) : QWidget(parent), m_presentation(presentation)
+    HoverBridge(FramePreviewPresentation& presentation, QWidget* parent)
+        : QWidget(parent)
+        , m_presentation(presentation)
     {
         setObjectName(QStringLiteral("frame.preview.bridge"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -54,7 +56,10 @@ const uikit::SpringAnimation& cardMotion()
 } // namespace
 
 FramePreviewHost::FramePreviewHost(QWidget* content, FramePreviewPresentation& presentation, Situation situation)
-    : QObject(content), m_content(content), m_presentation(presentation), m_situation(std::move(situation))
+    : QObject(content)
+    , m_content(content)
+    , m_presentation(presentation)
+    , m_situation(std::move(situation))
 {
     uikit::ViewEnvironment::setValue<FramePreviewHostKey>(content, QPointer(this));
     m_bridge = new HoverBridge(presentation, content);
@@ -109,7 +114,8 @@ void FramePreviewHost::anchorsChanged()
     if (m_updateQueued)
         return;
     m_updateQueued = true;
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 std::optional<FramePreviewTarget> FramePreviewHost::target() const
@@ -135,7 +141,10 @@ void FramePreviewHost::situationChanged()
     anchorsChanged();
 }
 
-void FramePreviewHost::closeAll() { m_presentation.cancel(std::nullopt); }
+void FramePreviewHost::closeAll()
+{
+    m_presentation.cancel(std::nullopt);
+}
 
 void FramePreviewHost::escapePressed()
 {
@@ -308,7 +317,8 @@ bool FramePreviewHost::eventFilter(QObject* watched, QEvent* event)
         return false;
     // Any menu, and a modal dialog or sheet beginning on any window.
     auto* dialog = qobject_cast<QDialog*>(watched);
-    if (qobject_cast<QMenu*>(watched) || (dialog && dialog->windowModality() != Qt::NonModal) || qobject_cast<uikit::ChromeSheet*>(watched))
+    if (qobject_cast<QMenu*>(watched) || (dialog && dialog->windowModality() != Qt::NonModal)
+        || qobject_cast<uikit::ChromeSheet*>(watched))
         closeAll();
     return false;
 }

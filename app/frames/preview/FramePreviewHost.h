@@ -27,7 +27,7 @@ class QWindow;
 namespace plenix::uikit {
 class ChromeSpringAnimation;
 class WindowNotifications;
-}
+} // namespace plenix::uikit
 
 namespace plenix::frames::preview {
 
@@ -52,13 +52,17 @@ public:
         std::function<std::optional<themes::ResolvedTheme>()> theme;
     };
     using CardMaker = std::function<FramePreviewCardView*(const FramePreviewPresentation::Request& request,
-        FramePreviewPresentation& presentation, const themes::ResolvedTheme& theme, bool reduceMotion, QWidget* parent)>;
+        FramePreviewPresentation& presentation, const themes::ResolvedTheme& theme, bool reduceMotion,
+        QWidget* parent)>;
 
     // `content` holds the rows; `presentation` outlives the host.
     FramePreviewHost(QWidget* content, FramePreviewPresentation& presentation, Situation situation);
     ~FramePreviewHost() override;
 
-    static FramePreviewHost* of(const QWidget* widget) { return uikit::ViewEnvironment::value<FramePreviewHostKey>(widget).data(); }
+    static FramePreviewHost* of(const QWidget* widget)
+    {
+        return uikit::ViewEnvironment::value<FramePreviewHostKey>(widget).data();
+    }
 
     FramePreviewPresentation& presentation() const { return m_presentation; }
     QWidget* content() const { return m_content; }

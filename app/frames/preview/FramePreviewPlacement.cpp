@@ -4,9 +4,13 @@
 
 namespace plenix::frames::preview {
 
-double FramePreviewPlacement::proposedWidth(double overlayWidth) { return std::min(240.0, std::max(overlayWidth - 16, 0.0)); }
+double FramePreviewPlacement::proposedWidth(double overlayWidth)
+{
+    return std::min(240.0, std::max(overlayWidth - 16, 0.0));
+}
 
-FramePreviewPlacement FramePreviewPlacement::place(QSizeF overlay, QRectF anchor, FramePreviewPresentation::Request::Placement placement, QSizeF card)
+FramePreviewPlacement FramePreviewPlacement::place(QSizeF overlay, QRectF anchor,
+    FramePreviewPresentation::Request::Placement placement, QSizeF card)
 {
     const QRectF a = anchor.normalized();
     const double W = overlay.width();

@@ -21,7 +21,8 @@ struct FramePreviewPlacement {
     // The width offered to the card in an overlay this wide: at most 240, 8 points each side.
     static double proposedWidth(double overlayWidth);
     // `card` is the size the card reports for the proposed width.
-    static FramePreviewPlacement place(QSizeF overlay, QRectF anchor, FramePreviewPresentation::Request::Placement placement, QSizeF card);
+    static FramePreviewPlacement place(QSizeF overlay, QRectF anchor,
+        FramePreviewPresentation::Request::Placement placement, QSizeF card);
 };
 
 } // namespace plenix::frames::preview

@@ -19,7 +19,9 @@ Request Request::forBookmark(bookmarks::BookmarkFixture bookmark, std::function<
 }
 
 FramePreviewPresentation::FramePreviewPresentation(platform::TimerService& timers, platform::Executor& executor)
-    : m_timers(timers), m_executor(executor), m_self(std::make_shared<FramePreviewPresentation*>(this))
+    : m_timers(timers)
+    , m_executor(executor)
+    , m_self(std::make_shared<FramePreviewPresentation*>(this))
 {
 }
 
@@ -37,9 +39,13 @@ void FramePreviewPresentation::setRequest(std::optional<Request> request)
     m_requestRevision.set(m_requestRevision.peek() + 1);
 }
 
-void FramePreviewPresentation::cancelPending() { m_pending.cancel(); }
+void FramePreviewPresentation::cancelPending()
+{
+    m_pending.cancel();
+}
 
-platform::Timer FramePreviewPresentation::after(std::chrono::milliseconds delay, std::function<void(FramePreviewPresentation&)> fire)
+platform::Timer FramePreviewPresentation::after(std::chrono::milliseconds delay,
+    std::function<void(FramePreviewPresentation&)> fire)
 {
     return m_timers.after(delay, m_executor, [self = std::weak_ptr(m_self), fire = std::move(fire)] {
         if (const auto alive = self.lock())

@@ -12,7 +12,8 @@ namespace plenix::frames::preview {
 
 using Request = FramePreviewPresentation::Request;
 
-std::optional<FramePreviewAnchor> FramePreviewAnchor::reduce(std::optional<FramePreviewAnchor> value, const std::optional<FramePreviewAnchor>& next)
+std::optional<FramePreviewAnchor> FramePreviewAnchor::reduce(std::optional<FramePreviewAnchor> value,
+    const std::optional<FramePreviewAnchor>& next)
 {
     return next ? next : value;
 }
@@ -24,7 +25,9 @@ bool FramePreviewTarget::visible() const
 }
 
 FramePreviewTrigger::FramePreviewTrigger(QWidget* row, Inputs inputs)
-    : uikit::RiderAccessibilityAction(row), m_row(row), m_inputs(std::move(inputs))
+    : uikit::RiderAccessibilityAction(row)
+    , m_row(row)
+    , m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("framePreviewTrigger"));
     row->setAttribute(Qt::WA_Hover);
@@ -54,12 +57,19 @@ FramePreviewTrigger::~FramePreviewTrigger()
 
 FramePreviewTrigger* FramePreviewTrigger::of(const QWidget* row)
 {
-    return row ? row->findChild<FramePreviewTrigger*>(QStringLiteral("framePreviewTrigger"), Qt::FindDirectChildrenOnly) : nullptr;
+    return row ? row->findChild<FramePreviewTrigger*>(QStringLiteral("framePreviewTrigger"), Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
-FramePreviewHost* FramePreviewTrigger::host() const { return FramePreviewHost::of(m_row); }
+FramePreviewHost* FramePreviewTrigger::host() const
+{
+    return FramePreviewHost::of(m_row);
+}
 
-FramePreviewPresentation* FramePreviewTrigger::presentation() const { return m_host ? &m_host->presentation() : nullptr; }
+FramePreviewPresentation* FramePreviewTrigger::presentation() const
+{
+    return m_host ? &m_host->presentation() : nullptr;
+}
 
 std::optional<Request> FramePreviewTrigger::currentRequest() const
 {
@@ -69,7 +79,10 @@ std::optional<Request> FramePreviewTrigger::currentRequest() const
     return request;
 }
 
-QString FramePreviewTrigger::showPreviewActionName() { return QObject::tr("Show preview"); }
+QString FramePreviewTrigger::showPreviewActionName()
+{
+    return QObject::tr("Show preview");
+}
 
 bool FramePreviewTrigger::live() const
 {
@@ -92,7 +105,8 @@ std::optional<FramePreviewAnchor> FramePreviewTrigger::anchor() const
     if (!current || !request || current->id != request->id)
         return std::nullopt;
     QWidget* content = found->content();
-    FramePreviewAnchor published {request->id, QRectF(m_row->mapTo(content, QPoint(0, 0)), QSizeF(m_row->size())), std::nullopt};
+    FramePreviewAnchor published {request->id, QRectF(m_row->mapTo(content, QPoint(0, 0)), QSizeF(m_row->size())),
+        std::nullopt};
     // The list that holds the row gives its visible area on the way up.
     if (m_viewport && m_viewport->isAncestorOf(m_row))
         published.viewport = QRectF(m_viewport->mapTo(content, QPoint(0, 0)), QSizeF(m_viewport->size()));
@@ -223,12 +237,17 @@ bool FramePreviewTrigger::eventFilter(QObject* watched, QEvent* event)
 }
 
 FramePreviewEscapeObserver::FramePreviewEscapeObserver(QWidget* view, std::function<void()> escape)
-    : QObject(view), m_view(view), m_escape(std::move(escape))
+    : QObject(view)
+    , m_view(view)
+    , m_escape(std::move(escape))
 {
     qApp->installEventFilter(this);
 }
 
-FramePreviewEscapeObserver::~FramePreviewEscapeObserver() { qApp->removeEventFilter(this); }
+FramePreviewEscapeObserver::~FramePreviewEscapeObserver()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool FramePreviewEscapeObserver::eventFilter(QObject* watched, QEvent* event)
 {
@@ -247,7 +266,8 @@ bool FramePreviewEscapeObserver::eventFilter(QObject* watched, QEvent* event)
         return false;
     const QWidget* target = qobject_cast<const QWidget*>(watched);
     const QWindow* targetWindow = qobject_cast<const QWindow*>(watched);
-    const bool inWindow = (target && target->window() == window) || (targetWindow && targetWindow == window->windowHandle());
+    const bool inWindow =
+        (target && target->window() == window) || (targetWindow && targetWindow == window->windowHandle());
     if (inWindow && m_escape)
         m_escape();
     return false;

@@ -32,7 +32,8 @@ struct FramePreviewAnchor {
 
     friend bool operator==(const FramePreviewAnchor&, const FramePreviewAnchor&) = default;
     // The later anchor wins; an empty one never erases.
-    static std::optional<FramePreviewAnchor> reduce(std::optional<FramePreviewAnchor> value, const std::optional<FramePreviewAnchor>& next);
+    static std::optional<FramePreviewAnchor> reduce(std::optional<FramePreviewAnchor> value,
+        const std::optional<FramePreviewAnchor>& next);
 };
 
 // The anchor as the overlay resolves it: a missing viewport is the zero rectangle.

@@ -33,7 +33,8 @@ constexpr double trailingRadius = 12;
 // The 12 × 1 capsule between the rows and the New Tab button.
 class RailSeparator final : public QWidget {
 public:
-    explicit RailSeparator(QWidget* parent) : QWidget(parent)
+    explicit RailSeparator(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(int(footerWidth), 2);
@@ -91,7 +92,9 @@ FocusRailHostValues focusRailHostValues(const RailGeometry& geometry, double win
 
 QString railAccessibleName(std::size_t count)
 {
-    return QStringLiteral("Tab navigation, %1 %2").arg(count).arg(count == 1 ? QStringLiteral("tab") : QStringLiteral("tabs"));
+    return QStringLiteral("Tab navigation, %1 %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("tab") : QStringLiteral("tabs"));
 }
 
 std::pair<std::size_t, std::size_t> columnRange(std::size_t anchor, std::size_t count)
@@ -109,7 +112,9 @@ std::optional<ID> openingAnchor(const FrameNavigationDraft* draft, bool focusMod
 }
 
 FrameNavigationBar::FrameNavigationBar(FrameNavigationBarInputs inputs, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_alive(std::make_shared<FrameNavigationBar*>(this))
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+    , m_alive(std::make_shared<FrameNavigationBar*>(this))
 {
     setObjectName(QStringLiteral("frame.navigation"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -185,10 +190,13 @@ void FrameNavigationBar::scheduleRefresh()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
         m_scheduled = false;
         refreshNow();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void FrameNavigationBar::refreshNow()
@@ -246,8 +254,8 @@ void FrameNavigationBar::rebuild()
         anchor = *swipe.anchor;
     const auto& items = library->navigationItems().get();
     const auto selectedEntries = rail->visibleEntries(*selected);
-    const Identity<PlenixTag> anchorPlenix
-        = anchor >= 0 && std::size_t(anchor) < items.size() ? items[std::size_t(anchor)].id : *selected;
+    const Identity<PlenixTag> anchorPlenix =
+        anchor >= 0 && std::size_t(anchor) < items.size() ? items[std::size_t(anchor)].id : *selected;
     const auto anchorEntries = anchorPlenix == *selected ? selectedEntries : rail->visibleEntries(anchorPlenix);
     const std::size_t count = anchorEntries.size();
     const double width = rail->entryWidth(anchorPlenix);
@@ -257,8 +265,8 @@ void FrameNavigationBar::rebuild()
 
     // Columns for the anchor and its neighbours, kept by plenix.
     std::map<Identity<PlenixTag>, FrameNavigationList*> kept;
-    const auto [first, end] = anchor < 0 ? std::pair<std::size_t, std::size_t> {0, 0}
-                                         : columnRange(std::size_t(anchor), items.size());
+    const auto [first, end] =
+        anchor < 0 ? std::pair<std::size_t, std::size_t> {0, 0} : columnRange(std::size_t(anchor), items.size());
     const auto& drafts = m_inputs.session->drafts();
     for (std::size_t index = first; index < end; ++index) {
         const Identity<PlenixTag> plenix = items[index].id;
@@ -273,8 +281,8 @@ void FrameNavigationBar::rebuild()
         inputs.isPreview = swipe.showsPreview || !isSelected;
         inputs.isVisible = swipe.showsPreview || isSelected;
         const auto draft = drafts.find(plenix);
-        inputs.initialAnchor
-            = openingAnchor(draft == drafts.end() ? nullptr : draft->second.get(), focusMode, geometry.listHeight);
+        inputs.initialAnchor =
+            openingAnchor(draft == drafts.end() ? nullptr : draft->second.get(), focusMode, geometry.listHeight);
         inputs.height = geometry.listHeight;
         inputs.width = width;
         inputs.reduceMotion = reduceMotion;
@@ -294,7 +302,8 @@ void FrameNavigationBar::rebuild()
         };
         inputs.bookmark = [alive, plenix](const FrameNavigationFixture& tab) {
             const auto self = alive.lock();
-            return self && *self ? (*self)->m_inputs.rail->bookmarkAction(tab, plenix, false) : FrameNavigationAction {};
+            return self && *self ? (*self)->m_inputs.rail->bookmarkAction(tab, plenix, false)
+                                 : FrameNavigationAction {};
         };
         inputs.focusAfterRemoval = [alive] {
             if (const auto self = alive.lock(); self && *self)
@@ -341,7 +350,8 @@ void FrameNavigationBar::rebuild()
     m_animatedCount = count;
     m_geometry = geometry;
     m_listed = selectedEntries.size();
-    m_host = focusRailHostValues(geometry, windowHeight, m_inputs.isPrivate, onPlenix, flags.focusRailAvailable, reduceMotion);
+    m_host = focusRailHostValues(geometry, windowHeight, m_inputs.isPrivate, onPlenix, flags.focusRailAvailable,
+        reduceMotion);
     setAccessibleName(railAccessibleName(m_listed));
 
     // The rail's height follows its tab count only, with the layout spring.
@@ -378,7 +388,8 @@ void FrameNavigationBar::rebuild()
     if (m_content.publish) {
         const auto selection = rail->selection(*selected, true).id();
         m_content.publish(RailCommands {true, rail->showTabsCommand(*selected),
-            rail->navigationActions(*selected, selection, m_inputs.session->entries(*selected, m_inputs.fixtures), !focusMode)});
+            rail->navigationActions(*selected, selection, m_inputs.session->entries(*selected, m_inputs.fixtures),
+                !focusMode)});
     }
 }
 

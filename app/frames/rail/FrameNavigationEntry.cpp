@@ -25,7 +25,11 @@ using uikit::ChromeContentArtworkSource;
 // The label: the artwork centred, the mark over its top-trailing corner moved (+6, −5).
 class RowLabel : public QWidget {
 public:
-    explicit RowLabel(QWidget* parent = nullptr) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit RowLabel(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     static constexpr int side = 30;
     QSize sizeHint() const override { return {side, side}; }
     static QPoint artworkOrigin() { return {(side - TabRowArtwork::side) / 2, (side - TabRowArtwork::side) / 2}; }
@@ -57,11 +61,12 @@ QAccessibleInterface* entryAccessibility(const QString& className, QObject* obje
     if (className != QLatin1String(FrameNavigationEntry::staticMetaObject.className()))
         return nullptr;
     auto* row = static_cast<FrameNavigationEntry*>(object);
-    return uikit::chromeButtonAccessible(row, {
-        .actionNames = [row] { return row->accessibilityActionNames(); },
-        .performAction = [row](const QString& name) { row->performAccessibilityAction(name); },
-        .hidden = [row] { return row->property("flying").toBool(); },
-    });
+    return uikit::chromeButtonAccessible(row,
+        {
+            .actionNames = [row] { return row->accessibilityActionNames(); },
+            .performAction = [row](const QString& name) { row->performAccessibilityAction(name); },
+            .hidden = [row] { return row->property("flying").toBool(); },
+        });
 }
 
 void installEntryAccessibility()
@@ -69,11 +74,15 @@ void installEntryAccessibility()
     uikit::installAccessibleFactory(entryAccessibility);
 }
 
-QString fromUtf8(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
+QString fromUtf8(std::string_view value)
+{
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
 
 } // namespace
 
-TabRowArtwork::TabRowArtwork(QWidget* parent) : QWidget(parent)
+TabRowArtwork::TabRowArtwork(QWidget* parent)
+    : QWidget(parent)
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -95,43 +104,45 @@ void TabRowArtwork::paintEvent(QPaintEvent*)
     const QColor ink = palette().color(QPalette::WindowText);
     std::visit(
         [&](const auto& value) {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Site>) {
-                painter.drawImage(box, value.image);
-            } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Favicon>) {
-                const FixtureArt art = fixtureArt(value.name);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(art.colour);
-                painter.drawEllipse(box);
-            } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Cover>) {
-                const FixtureArt art = fixtureArt(value.name);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(art.colour);
-                painter.drawRoundedRect(box, 3, 3);
-            } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Image>) {
-                // A picture: a frame with a hill and a sun.
-                painter.setPen(QPen(ink, 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), 2, 2);
-                QPainterPath hill;
-                hill.moveTo(3, side - 5);
-                hill.lineTo(8, 8);
-                hill.lineTo(side - 3, side - 5);
-                painter.drawPath(hill);
-                painter.setBrush(ink);
-                painter.drawEllipse(QPointF(side - 6, 6.5), 1.5, 1.5);
-            } else {
-                QPen pen(ink, 1.5, Qt::DashLine);
-                painter.setPen(pen);
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
-            }
+        using Case = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Site>) {
+            painter.drawImage(box, value.image);
+        } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Favicon>) {
+            const FixtureArt art = fixtureArt(value.name);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(art.colour);
+            painter.drawEllipse(box);
+        } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Cover>) {
+            const FixtureArt art = fixtureArt(value.name);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(art.colour);
+            painter.drawRoundedRect(box, 3, 3);
+        } else if constexpr (std::is_same_v<Case, ChromeContentArtworkSource::Image>) {
+            // A picture: a frame with a hill and a sun.
+            painter.setPen(QPen(ink, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 2, -1, -2), 2, 2);
+            QPainterPath hill;
+            hill.moveTo(3, side - 5);
+            hill.lineTo(8, 8);
+            hill.lineTo(side - 3, side - 5);
+            painter.drawPath(hill);
+            painter.setBrush(ink);
+            painter.drawEllipse(QPointF(side - 6, 6.5), 1.5, 1.5);
+        } else {
+            QPen pen(ink, 1.5, Qt::DashLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+        }
         },
         m_source.value);
 }
 
 FrameNavigationEntry::FrameNavigationEntry(FrameNavigationEntryInputs inputs, TabRowModels& models, QWidget* parent)
-    : uikit::ChromeButton(Configuration {}, new RowLabel, parent), m_inputs(std::move(inputs)), m_models(models)
+    : uikit::ChromeButton(Configuration {}, new RowLabel, parent)
+    , m_inputs(std::move(inputs))
+    , m_models(models)
 {
     installEntryAccessibility();
     m_labelBox = label();
@@ -172,7 +183,10 @@ QString FrameNavigationEntry::identifier(const Identity<PlenixTag>& plenix, cons
         + QString::fromStdString(tab.rawValue);
 }
 
-bool FrameNavigationEntry::isSelected() const { return m_inputs.selection.selects(m_inputs.entry.id); }
+bool FrameNavigationEntry::isSelected() const
+{
+    return m_inputs.selection.selects(m_inputs.entry.id);
+}
 
 bool FrameNavigationEntry::isUnread() const
 {
@@ -205,7 +219,10 @@ ChromeContentArtworkSource FrameNavigationEntry::tabIcon() const
         entry.artwork.value);
 }
 
-bool FrameNavigationEntry::usable() const { return !m_inputs.isPreview && uikit::isEnabled(this); }
+bool FrameNavigationEntry::usable() const
+{
+    return !m_inputs.isPreview && uikit::isEnabled(this);
+}
 
 window::TidyBranchCommand FrameNavigationEntry::tidyBranch() const
 {
@@ -270,18 +287,20 @@ std::vector<FrameNavigationEntry::MenuItem> FrameNavigationEntry::contextMenuIte
     if (usable() && saved && m_models.hasLibrary() && m_models.hasTabSource(*saved)) {
         TabRowModels* models = &m_models;
         const Identity<FrameTag> frame = *saved;
-        items.push_back({QStringLiteral("Go to Source"), true, {}, false, [models, frame] { models->goToSource(frame); }});
+        items.push_back(
+            {QStringLiteral("Go to Source"), true, {}, false, [models, frame] { models->goToSource(frame); }});
     }
     const auto tidy = tidyBranch();
-    items.push_back({QStringLiteral("Tidy Branch"), tidy.enabled(), tidy.disabledReason ? fromUtf8(*tidy.disabledReason) : QString(),
-        false, tidy.perform});
+    items.push_back({QStringLiteral("Tidy Branch"), tidy.enabled(),
+        tidy.disabledReason ? fromUtf8(*tidy.disabledReason) : QString(), false, tidy.perform});
     items.push_back({{}, false, {}, true, {}});
     const auto bookmark = m_inputs.bookmark;
-    items.push_back({m_models.isPrivate() ? QStringLiteral("Bookmark for This Window") : QStringLiteral("Bookmark Page"),
-        bookmark.isEnabled, {}, false, [bookmark] {
-            if (bookmark.isEnabled && bookmark.perform)
-                bookmark.perform();
-        }});
+    items.push_back(
+        {m_models.isPrivate() ? QStringLiteral("Bookmark for This Window") : QStringLiteral("Bookmark Page"),
+            bookmark.isEnabled, {}, false, [bookmark] {
+                if (bookmark.isEnabled && bookmark.perform)
+                    bookmark.perform();
+            }});
     const auto archive = m_inputs.archive;
     const bool canArchive = usable();
     items.push_back({archiveTitle(), canArchive, {}, false, [archive, canArchive] {
@@ -318,7 +337,8 @@ QStringList FrameNavigationEntry::accessibilityActionNames() const
             names << item.title;
         else if (item.title == QLatin1String("Tidy Branch") && item.enabled)
             names << item.title;
-        else if (!item.separator && item.enabled && item.title != archiveTitle() && item.title != QLatin1String("Tidy Branch"))
+        else if (!item.separator && item.enabled && item.title != archiveTitle()
+            && item.title != QLatin1String("Tidy Branch"))
             names << item.title;
     }
     return names << uikit::RiderAccessibilityAction::names(this);
@@ -345,8 +365,8 @@ bool FrameNavigationEntry::event(QEvent* event)
     // Before the focus chain takes it: Tab hands focus to the tab's sharing control.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !m_inputs.isPreview && m_inputs.entry.savedID
-            && m_models.hasLibrary()) {
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && !m_inputs.isPreview
+            && m_inputs.entry.savedID && m_models.hasLibrary()) {
             if (const auto target = m_models.target(*m_inputs.entry.savedID); target && m_models.sharing(*target)) {
                 m_models.requestFocusRail(FocusTabControl::sharing(m_inputs.entry.id));
                 event->accept();
@@ -407,7 +427,8 @@ void FrameNavigationEntry::refresh()
     for (const auto* property : scope.accessed())
         m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
             if (const auto live = alive.lock(); live && *live)
-                QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
     emit evaluated();
 

@@ -43,7 +43,10 @@ public:
     virtual bool allowsBranchEditing() const = 0;
     virtual const commandbar::UnreadTabs* unread() const = 0;
     virtual std::optional<uikit::ChromeContentArtworkSource> tabFavicon(const Identity<FrameTag>&,
-        const std::optional<std::string>&) const { return std::nullopt; }
+        const std::optional<std::string>&) const
+    {
+        return std::nullopt;
+    }
     virtual std::weak_ptr<library::SavedFaviconCache> favicons() const { return {}; }
     virtual std::optional<FrameTarget> target(const Identity<FrameTag>&) const { return std::nullopt; }
     virtual bool hasBranch(const Identity<FrameTag>&) const { return false; }

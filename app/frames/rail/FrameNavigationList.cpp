@@ -48,10 +48,13 @@ QString captureControlIdentifier(const ID& tab)
 
 FrameNavigationList::FrameNavigationList(FrameNavigationListInputs inputs, TabRowModels& models,
     CaptureControlFactory captureControls, MainYield yield, QWidget* parent)
-    : QScrollArea(parent), m_inputs(std::move(inputs)), m_models(models), m_captureControls(std::move(captureControls)),
-      m_yield(yield ? yield : queuedYield()),
-      m_reveal(m_yield, [this](const ID& id) { revealRow(id); }),
-      m_alive(std::make_shared<FrameNavigationList*>(this))
+    : QScrollArea(parent)
+    , m_inputs(std::move(inputs))
+    , m_models(models)
+    , m_captureControls(std::move(captureControls))
+    , m_yield(yield ? yield : queuedYield())
+    , m_reveal(m_yield, [this](const ID& id) { revealRow(id); })
+    , m_alive(std::make_shared<FrameNavigationList*>(this))
 {
     setObjectName(QStringLiteral("frame.navigation.scroll"));
     setFrameShape(QFrame::NoFrame);
@@ -306,9 +309,9 @@ void FrameNavigationList::placeRow(Slot& slot, QPoint target, bool animated)
         slot.motion->setValue(QVariant(slot.row->pos()));
         connect(slot.motion, &uikit::ChromeSpringAnimation::valueChanged, slot.row,
             [this, id = slot.row->inputs().entry.id](const QVariant& value) {
-                if (const auto found = m_slots.find(id); found != m_slots.end())
-                    moveSlot(found->second, value.toPoint());
-            });
+            if (const auto found = m_slots.find(id); found != m_slots.end())
+                moveSlot(found->second, value.toPoint());
+        });
     }
     slot.motion->animateTo(QVariant(target));
 }

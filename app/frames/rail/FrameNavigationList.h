@@ -46,8 +46,8 @@ struct FrameNavigationListInputs {
 
 // The tab's capture-sharing control beside its row, made for a tab with a live frame; none
 // makes nothing stand there.
-using CaptureControlFactory
-    = std::function<QWidget*(const FrameTarget& target, const QString& identifier, const ID& tab, QWidget* parent)>;
+using CaptureControlFactory =
+    std::function<QWidget*(const FrameTarget& target, const QString& identifier, const ID& tab, QWidget* parent)>;
 
 struct ScrollLocation {
     std::optional<ID> firstVisible;
@@ -76,8 +76,8 @@ QString captureControlIdentifier(const ID& tab);
 class FrameNavigationList final : public QScrollArea {
     Q_OBJECT
 public:
-    FrameNavigationList(FrameNavigationListInputs inputs, TabRowModels& models, CaptureControlFactory captureControls = {},
-        MainYield yield = {}, QWidget* parent = nullptr);
+    FrameNavigationList(FrameNavigationListInputs inputs, TabRowModels& models,
+        CaptureControlFactory captureControls = {}, MainYield yield = {}, QWidget* parent = nullptr);
     ~FrameNavigationList() override;
 
     void setInputs(FrameNavigationListInputs inputs);

@@ -45,13 +45,16 @@ void LibraryTabRail::cancelPendingBookmark()
         session->cancelPendingBookmark();
 }
 
-void LibraryTabRail::fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets, bool reduced)
+void LibraryTabRail::fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets,
+    bool reduced)
 {
     if (const auto session = m_session.lock())
-        session->fitTab(tab, plenix, library::EdgeInsets {insets.top, insets.left, insets.bottom, insets.right}, reduced);
+        session->fitTab(tab, plenix, library::EdgeInsets {insets.top, insets.left, insets.bottom, insets.right},
+            reduced);
 }
 
-void LibraryTabRail::setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix)
+void LibraryTabRail::setTabDestinations(const std::vector<FrameNavigationFixture>& entries,
+    const Identity<PlenixTag>& plenix)
 {
     if (const auto session = m_session.lock())
         session->setTabDestinations(entries, plenix);
@@ -81,10 +84,12 @@ const commandbar::UnreadTabs* LibraryTabRail::unread() const
 std::weak_ptr<library::SavedFaviconCache> LibraryTabRail::favicons() const
 {
     const auto session = m_session.lock();
-    return session ? std::weak_ptr<library::SavedFaviconCache>(session->favicons()) : std::weak_ptr<library::SavedFaviconCache> {};
+    return session ? std::weak_ptr<library::SavedFaviconCache>(session->favicons())
+                   : std::weak_ptr<library::SavedFaviconCache> {};
 }
 
-std::optional<uikit::ChromeContentArtworkSource> LibraryTabRail::savedFavicon(const std::optional<std::string>& address) const
+std::optional<uikit::ChromeContentArtworkSource> LibraryTabRail::savedFavicon(
+    const std::optional<std::string>& address) const
 {
     const auto session = m_session.lock();
     if (!session || !address)

@@ -14,7 +14,10 @@ namespace plenix::frames::rail {
 
 class LibraryTabRail final : public TabRailLibrary {
 public:
-    explicit LibraryTabRail(std::weak_ptr<library::PlenixLibrarySession> session) : m_session(std::move(session)) { }
+    explicit LibraryTabRail(std::weak_ptr<library::PlenixLibrarySession> session)
+        : m_session(std::move(session))
+    {
+    }
 
     std::optional<Identity<PlenixTag>> selected() const override;
     bool canEdit() const override;
@@ -22,8 +25,10 @@ public:
     std::optional<std::uint64_t> plenixHandle(const Identity<PlenixTag>& plenix) const override;
     std::optional<Identity<FrameTag>> record(const FrameTarget& target) const override;
     void cancelPendingBookmark() override;
-    void fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets, bool reduced) override;
-    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix) override;
+    void fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets,
+        bool reduced) override;
+    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries,
+        const Identity<PlenixTag>& plenix) override;
     std::uint64_t navigationRevision() const override;
     std::set<Identity<PlenixTag>> navigationItems() const override;
 
@@ -42,8 +47,10 @@ class LibraryTabRow final : public TabRowModels {
 public:
     LibraryTabRow(std::weak_ptr<library::PlenixLibrarySession> session, std::function<bool()> focusMode,
         std::function<bool()> allowsBranchEditing)
-        : m_library(session), m_session(std::move(session)), m_focusMode(std::move(focusMode)),
-          m_allowsBranchEditing(std::move(allowsBranchEditing))
+        : m_library(session)
+        , m_session(std::move(session))
+        , m_focusMode(std::move(focusMode))
+        , m_allowsBranchEditing(std::move(allowsBranchEditing))
     {
     }
 
@@ -58,7 +65,10 @@ public:
         return m_library.savedFavicon(address);
     }
     std::weak_ptr<library::SavedFaviconCache> favicons() const override { return m_library.favicons(); }
-    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const override { return m_library.frameTarget(frame); }
+    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const override
+    {
+        return m_library.frameTarget(frame);
+    }
     void rowMade(FrameNavigationEntry& row) override
     {
         if (madeRow)

@@ -13,8 +13,9 @@ MainYield queuedYield()
 }
 
 RevealSelectedTab::RevealSelectedTab(MainYield yield, std::function<void(const ID&)> scroll)
-    : m_yield(yield ? std::move(yield) : queuedYield()), m_scroll(std::move(scroll)),
-      m_alive(std::make_shared<RevealSelectedTab*>(this))
+    : m_yield(yield ? std::move(yield) : queuedYield())
+    , m_scroll(std::move(scroll))
+    , m_alive(std::make_shared<RevealSelectedTab*>(this))
 {
 }
 

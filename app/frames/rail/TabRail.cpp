@@ -44,8 +44,13 @@ std::vector<FrameNavigationFixture> bookmarkVisibleEntries(const std::vector<Fra
 
 TabRail::TabRail(FrameNavigationSession& session, FrameNavigationFixtureSet fixtures, TabRailLibrary& library,
     TabRailWindow& window, std::weak_ptr<platform::UndoManager> undoManager, TabRailFlags flags)
-    : m_session(session), m_fixtures(fixtures), m_library(library), m_window(window),
-      m_undoManager(std::move(undoManager)), m_flags(flags), m_alive(std::make_shared<TabRail*>(this))
+    : m_session(session)
+    , m_fixtures(fixtures)
+    , m_library(library)
+    , m_window(window)
+    , m_undoManager(std::move(undoManager))
+    , m_flags(flags)
+    , m_alive(std::make_shared<TabRail*>(this))
 {
 }
 
@@ -69,11 +74,11 @@ std::vector<FrameNavigationFixture> TabRail::visibleEntries(const Identity<Pleni
         retained = source->tab;
     return bookmarkVisibleEntries(entries(plenix), m_window.bookmarkAddresses(), retained,
         [this](const FrameNavigationFixture& entry) {
-            if (!entry.savedID)
-                return false;
-            const auto target = m_library.frameTarget(*entry.savedID);
-            return target && m_window.sharing(*target);
-        });
+        if (!entry.savedID)
+            return false;
+        const auto target = m_library.frameTarget(*entry.savedID);
+        return target && m_window.sharing(*target);
+    });
 }
 
 double TabRail::entryWidth(const Identity<PlenixTag>& plenix) const
@@ -141,8 +146,8 @@ void TabRail::archive(const ID& id, const Identity<PlenixTag>& plenix)
         m_createFocused = true;
 }
 
-FrameNavigationAction TabRail::bookmarkAction(
-    const std::optional<FrameNavigationFixture>& tab, const Identity<PlenixTag>& plenix, bool usesSelection)
+FrameNavigationAction TabRail::bookmarkAction(const std::optional<FrameNavigationFixture>& tab,
+    const Identity<PlenixTag>& plenix, bool usesSelection)
 {
     FrameNavigationAction action;
     action.isEnabled = !m_window.quitting() && canMutate(plenix) && tab && tab->webpageURL
@@ -168,10 +173,12 @@ FrameNavigationAction TabRail::bookmarkAction(
         request.id = library::Uuid::random();
         request.result = added.result;
         request.source = {plenix, *id};
-        request.transfer = onPlenix ? BookmarkAdditionRequest::Transfer::flight : BookmarkAdditionRequest::Transfer::direct;
+        request.transfer =
+            onPlenix ? BookmarkAdditionRequest::Transfer::flight : BookmarkAdditionRequest::Transfer::direct;
         rail.m_window.setAdditionRequest(request);
         rail.m_window.replaceFeedback(request.id, added.message);
-        const auto phase = onPlenix && added.result == BookmarkAddition::added ? BookmarkPhase::waiting : BookmarkPhase::landed;
+        const auto phase =
+            onPlenix && added.result == BookmarkAddition::added ? BookmarkPhase::waiting : BookmarkPhase::landed;
         if (rail.m_window.additionPhase() != phase)
             rail.m_window.setAdditionPhase(phase);
     };
@@ -204,7 +211,8 @@ FrameNavigationActions TabRail::navigationActions(const Identity<PlenixTag>& ple
     };
     std::optional<FrameNavigationFixture> entry;
     if (selected) {
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == *selected; });
+        const auto found =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == *selected; });
         if (found != entries.end())
             entry = *found;
     }
@@ -229,7 +237,8 @@ std::optional<FrameNavigationAction> TabRail::showTabsCommand(const Identity<Ple
             (*self)->m_window.requestFocusRail(FocusTabControl::create());
             return;
         }
-        auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& e) { return selected && e.id == *selected; });
+        auto found =
+            std::find_if(listed.begin(), listed.end(), [&](const auto& e) { return selected && e.id == *selected; });
         if (found == listed.end())
             found = listed.begin();
         (*self)->m_window.requestFocusRail(FocusTabControl::tab(found->id));

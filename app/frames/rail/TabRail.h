@@ -100,8 +100,10 @@ public:
     // The saved frame shown at a target, none without a record.
     virtual std::optional<Identity<FrameTag>> record(const FrameTarget& target) const = 0;
     virtual void cancelPendingBookmark() = 0;
-    virtual void fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets, bool reduced) = 0;
-    virtual void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix) = 0;
+    virtual void fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets,
+        bool reduced) = 0;
+    virtual void setTabDestinations(const std::vector<FrameNavigationFixture>& entries,
+        const Identity<PlenixTag>& plenix) = 0;
     virtual std::uint64_t navigationRevision() const = 0;
     virtual std::set<Identity<PlenixTag>> navigationItems() const = 0;
 };
@@ -120,7 +122,10 @@ public:
         BookmarkAddition result;
         std::string message;
     };
-    virtual Added addBookmark(const FrameNavigationFixture&, const library::Uuid&) { return {BookmarkAddition::unavailable, {}}; }
+    virtual Added addBookmark(const FrameNavigationFixture&, const library::Uuid&)
+    {
+        return {BookmarkAddition::unavailable, {}};
+    }
     virtual std::vector<std::string> bookmarkAddresses() const { return {}; }
     virtual std::optional<BookmarkDragRequest> dragRequest() const { return std::nullopt; }
     virtual bool dragActive() const { return false; }

@@ -37,7 +37,9 @@ void installMarkAccessibility()
 } // namespace
 
 UnreadTabMark::UnreadTabMark(bool unread, themes::ThemeRole backing, QWidget* parent)
-    : QWidget(parent), m_unread(unread), m_backing(backing)
+    : QWidget(parent)
+    , m_unread(unread)
+    , m_backing(backing)
 {
     installMarkAccessibility();
     setObjectName(QStringLiteral("unreadTabMark"));

@@ -63,10 +63,16 @@ std::vector<std::string> BrowserTabRailWindow::bookmarkAddresses() const
     return addresses;
 }
 
-WindowTabRail::WindowTabRail(window::BrowserModel& model, library::PlenixLibrarySession& session, FrameNavigationSession& tabs)
-    : m_model(model), m_session(session.weak_from_this()), m_tabs(tabs), m_window(model), m_library(m_session),
-      m_rows(m_session, [&model] { return model.focusedWebpage.peek() != nullptr; }, [] { return false; }),
-      m_rail(tabs, model.frameNavigationFixtures(), m_library, m_window, model.undoManager())
+WindowTabRail::WindowTabRail(window::BrowserModel& model, library::PlenixLibrarySession& session,
+    FrameNavigationSession& tabs)
+    : m_model(model)
+    , m_session(session.weak_from_this())
+    , m_tabs(tabs)
+    , m_window(model)
+    , m_library(m_session)
+    , m_rows(
+          m_session, [&model] { return model.focusedWebpage.peek() != nullptr; }, [] { return false; })
+    , m_rail(tabs, model.frameNavigationFixtures(), m_library, m_window, model.undoManager())
 {
     m_window.setSharing(&m_sharing);
     m_rows.frameSharing = [this](const FrameTarget& target) { return m_sharing.frame && m_sharing.frame(target); };
@@ -86,7 +92,8 @@ FrameNavigationBar* WindowTabRail::makeBar(QWidget* parent)
     inputs.fixtures = m_model.frameNavigationFixtures();
     inputs.isPrivate = m_model.isPrivate();
     // The badges come once the window's registry does.
-    inputs.captureControls = [this](const FrameTarget& target, const QString& identifier, const ID& tab, QWidget* parent) {
+    inputs.captureControls =
+        [this](const FrameTarget& target, const QString& identifier, const ID& tab, QWidget* parent) {
         return m_sharing.controls ? m_sharing.controls(target, identifier, tab, parent) : nullptr;
     };
     m_bar = new FrameNavigationBar(std::move(inputs), parent);
@@ -105,11 +112,14 @@ void WindowTabRail::sharingChanged()
     if (!m_bar || m_refreshing)
         return;
     m_refreshing = true;
-    QMetaObject::invokeMethod(m_bar, [this, bar = m_bar] {
+    QMetaObject::invokeMethod(
+        m_bar,
+        [this, bar = m_bar] {
         m_refreshing = false;
         if (bar)
             bar->refreshNow();
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void WindowTabRail::focusControl(const FocusTabControl& control)
@@ -119,7 +129,8 @@ void WindowTabRail::focusControl(const FocusTabControl& control)
     if (control.kind == FocusTabControl::Kind::create)
         widget = m_bar ? m_bar->createButton() : nullptr;
     else if (list && control.id)
-        widget = control.kind == FocusTabControl::Kind::sharing ? list->captureControl(*control.id) : list->row(*control.id);
+        widget =
+            control.kind == FocusTabControl::Kind::sharing ? list->captureControl(*control.id) : list->row(*control.id);
     if (widget && widget->focusProxy())
         widget = widget->focusProxy();
     if (!widget || !widget->isVisible() || !widget->isEnabled())

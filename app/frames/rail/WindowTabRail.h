@@ -32,7 +32,10 @@ struct RailSharing {
 // preview) answer as absent; sharing answers once the window gives its registry.
 class BrowserTabRailWindow final : public TabRailWindow {
 public:
-    explicit BrowserTabRailWindow(window::BrowserModel& model) : m_model(model) { }
+    explicit BrowserTabRailWindow(window::BrowserModel& model)
+        : m_model(model)
+    {
+    }
     std::optional<FrameTarget> focusedWebpage() const override;
     bool selectFocusedTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix) override;
     bool quitting() const override { return m_model.quitting(); }
@@ -47,7 +50,10 @@ public:
         if (previewCancel)
             previewCancel();
     }
-    bool sharing(const FrameTarget& target) const override { return m_sharing && m_sharing->frame && m_sharing->frame(target); }
+    bool sharing(const FrameTarget& target) const override
+    {
+        return m_sharing && m_sharing->frame && m_sharing->frame(target);
+    }
     bool plenixSharing(std::uint64_t plenix) const override
     {
         return m_sharing && m_sharing->board && m_sharing->board(plenix);

@@ -112,8 +112,8 @@ void FrameNavigationDraft::restore(const Archived& archived)
     const auto index = at - list.begin();
     m_entries.mutate([&](auto& entries) { entries.insert(entries.begin() + index, archived.entry); });
     const auto& now = m_entries.peek();
-    const bool rememberedListed = archived.selection
-        && std::ranges::find(now, *archived.selection, &FrameNavigationFixture::id) != now.end();
+    const bool rememberedListed =
+        archived.selection && std::ranges::find(now, *archived.selection, &FrameNavigationFixture::id) != now.end();
     setSelection(rememberedListed ? archived.selection : std::optional<ID>(archived.entry.id));
 }
 

@@ -39,8 +39,8 @@ void FrameNavigationSession::setLibrary(std::weak_ptr<library::PlenixLibrarySess
     m_library = m_sessionActions;
 }
 
-std::vector<FrameNavigationFixture> FrameNavigationSession::entries(
-    const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures) const
+std::vector<FrameNavigationFixture> FrameNavigationSession::entries(const Identity<PlenixTag>& plenix,
+    FrameNavigationFixtureSet fixtures) const
 {
     const auto& drafts = m_drafts.get();
     if (const auto found = drafts.find(plenix); found != drafts.end())
@@ -66,8 +66,8 @@ FrameNavigationDraft* FrameNavigationSession::existingDraft(const Identity<Pleni
     return found == drafts.end() ? nullptr : found->second.get();
 }
 
-FrameNavigationDraft& FrameNavigationSession::draft(
-    const Identity<PlenixTag>& plenix, std::vector<FrameNavigationFixture> entries)
+FrameNavigationDraft& FrameNavigationSession::draft(const Identity<PlenixTag>& plenix,
+    std::vector<FrameNavigationFixture> entries)
 {
     if (auto* held = existingDraft(plenix))
         return *held;
@@ -77,15 +77,16 @@ FrameNavigationDraft& FrameNavigationSession::draft(
     return result;
 }
 
-FrameNavigationDraft& FrameNavigationSession::draft(const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures)
+FrameNavigationDraft& FrameNavigationSession::draft(const Identity<PlenixTag>& plenix,
+    FrameNavigationFixtureSet fixtures)
 {
     if (auto* held = existingDraft(plenix))
         return *held;
     return draft(plenix, entries(plenix, fixtures));
 }
 
-void FrameNavigationSession::install(
-    const std::vector<FrameRecord>& records, const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures)
+void FrameNavigationSession::install(const std::vector<FrameRecord>& records, const Identity<PlenixTag>& plenix,
+    FrameNavigationFixtureSet fixtures)
 {
     auto& target = draft(plenix, fixtures);
     // Test entries stay, ahead of the saved tabs.
@@ -198,9 +199,12 @@ void FrameNavigationSession::retain(const std::set<Identity<PlenixTag>>& plenixe
             withdraw(*target);
         plenix = m_undoTargets.erase(plenix);
     }
-    m_drafts.mutate([&](Drafts& drafts) { std::erase_if(drafts, [&](const auto& item) { return !plenixes.contains(item.first); }); });
-    m_archives.mutate(
-        [&](Archives& archives) { std::erase_if(archives, [&](const auto& item) { return !plenixes.contains(item.first); }); });
+    m_drafts.mutate([&](Drafts& drafts) {
+        std::erase_if(drafts, [&](const auto& item) { return !plenixes.contains(item.first); });
+    });
+    m_archives.mutate([&](Archives& archives) {
+        std::erase_if(archives, [&](const auto& item) { return !plenixes.contains(item.first); });
+    });
 }
 
 void FrameNavigationSession::stop()
@@ -232,7 +236,8 @@ void FrameNavigationSession::revealSelection(const Identity<PlenixTag>& plenix, 
         library->revealTab(*found->savedID, plenix, reducedMotion);
 }
 
-const FrameNavigationDraft::Archived* FrameNavigationSession::archived(const Identity<PlenixTag>& plenix, const ID& id) const
+const FrameNavigationDraft::Archived* FrameNavigationSession::archived(const Identity<PlenixTag>& plenix,
+    const ID& id) const
 {
     const auto& archives = m_archives.peek();
     const auto archive = archives.find(plenix);
@@ -242,8 +247,8 @@ const FrameNavigationDraft::Archived* FrameNavigationSession::archived(const Ide
     return record == archive->second.records.end() ? nullptr : &record->second;
 }
 
-std::optional<FrameNavigationDraft::Archived> FrameNavigationSession::takeArchived(
-    const Identity<PlenixTag>& plenix, const ID& id)
+std::optional<FrameNavigationDraft::Archived> FrameNavigationSession::takeArchived(const Identity<PlenixTag>& plenix,
+    const ID& id)
 {
     if (!archived(plenix, id))
         return std::nullopt;
@@ -259,7 +264,8 @@ bool FrameNavigationSession::canReopen(const Identity<PlenixTag>& plenix) const
     return found != archives.end() && !found->second.order.empty();
 }
 
-std::optional<FrameNavigationFixture> FrameNavigationSession::reopen(const Identity<PlenixTag>& plenix, bool revealOnPlenix)
+std::optional<FrameNavigationFixture> FrameNavigationSession::reopen(const Identity<PlenixTag>& plenix,
+    bool revealOnPlenix)
 {
     const auto& archives = m_archives.peek();
     const auto archive = archives.find(plenix);
@@ -281,8 +287,8 @@ bool FrameNavigationSession::reopen(const Identity<FrameTag>& frame, const Ident
     return reopen(ID::of(frame), plenix, switchingPlenix, reducedMotion, revealOnPlenix);
 }
 
-bool FrameNavigationSession::reopen(
-    const ID& id, const Identity<PlenixTag>& plenix, bool switchingPlenix, bool reducedMotion, bool revealOnPlenix)
+bool FrameNavigationSession::reopen(const ID& id, const Identity<PlenixTag>& plenix, bool switchingPlenix,
+    bool reducedMotion, bool revealOnPlenix)
 {
     auto* target = existingDraft(plenix);
     if (!target)
@@ -331,13 +337,13 @@ void FrameNavigationSession::archive(const ID& id, const Identity<PlenixTag>& pl
         return;
     library->archiveTab(*found->savedID, plenix,
         [alive = std::weak_ptr<FrameNavigationSession*>(m_alive), id, plenix, undoManager, revealNeighbor] {
-            if (const auto session = alive.lock())
-                (*session)->finishArchive(id, plenix, undoManager, revealNeighbor);
-        });
+        if (const auto session = alive.lock())
+            (*session)->finishArchive(id, plenix, undoManager, revealNeighbor);
+    });
 }
 
-void FrameNavigationSession::finishArchive(
-    const ID& id, const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> undoManager, bool revealNeighbor)
+void FrameNavigationSession::finishArchive(const ID& id, const Identity<PlenixTag>& plenix,
+    std::weak_ptr<platform::UndoManager> undoManager, bool revealNeighbor)
 {
     auto* target = existingDraft(plenix);
     if (!target)
@@ -361,8 +367,8 @@ void FrameNavigationSession::finishArchive(
     manager->setActionName(archiveTabActionName);
 }
 
-void FrameNavigationSession::restore(
-    const ID& id, const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> undoManager)
+void FrameNavigationSession::restore(const ID& id, const Identity<PlenixTag>& plenix,
+    std::weak_ptr<platform::UndoManager> undoManager)
 {
     if (!existingDraft(plenix))
         return;
@@ -394,8 +400,8 @@ void FrameNavigationSession::restore(
     manager->setActionName(archiveTabActionName);
 }
 
-std::shared_ptr<FrameNavigationSession::UndoTarget> FrameNavigationSession::undoTarget(
-    const ID& id, const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> manager)
+std::shared_ptr<FrameNavigationSession::UndoTarget> FrameNavigationSession::undoTarget(const ID& id,
+    const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> manager)
 {
     auto& targets = m_undoTargets[plenix];
     auto& slot = targets[id];

@@ -38,7 +38,8 @@ public:
     FrameNavigationSession& operator=(const FrameNavigationSession&) = delete;
 
     // The tabs to show: the draft's, else the test set's for a fixture plenix, else none.
-    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures) const override;
+    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& plenix,
+        FrameNavigationFixtureSet fixtures) const override;
     const Drafts& drafts() const { return m_drafts.get(); }
     const Archives& archives() const { return m_archives.get(); }
     const std::set<Identity<PlenixTag>>& fixturePlenixes() const { return m_fixturePlenixes.get(); }
@@ -86,8 +87,8 @@ private:
     FrameNavigationDraft* existingDraft(const Identity<PlenixTag>& plenix) const;
     const FrameNavigationDraft::Archived* archived(const Identity<PlenixTag>& plenix, const ID& id) const;
     std::optional<FrameNavigationDraft::Archived> takeArchived(const Identity<PlenixTag>& plenix, const ID& id);
-    void finishArchive(const ID& id, const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> undoManager,
-        bool revealNeighbor);
+    void finishArchive(const ID& id, const Identity<PlenixTag>& plenix,
+        std::weak_ptr<platform::UndoManager> undoManager, bool revealNeighbor);
     // The undo of an archive.
     void restore(const ID& id, const Identity<PlenixTag>& plenix, std::weak_ptr<platform::UndoManager> undoManager);
     std::shared_ptr<UndoTarget> undoTarget(const ID& id, const Identity<PlenixTag>& plenix,

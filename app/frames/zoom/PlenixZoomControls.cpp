@@ -20,7 +20,9 @@ namespace {
 // The minus and plus of the strip, drawn as template glyphs in the button's label colour.
 class ZoomGlyph final : public QWidget {
 public:
-    ZoomGlyph(bool plus, const char* name, QWidget* parent) : QWidget(parent), m_plus(plus)
+    ZoomGlyph(bool plus, const char* name, QWidget* parent)
+        : QWidget(parent)
+        , m_plus(plus)
     {
         setObjectName(QString::fromLatin1(name));
         setFixedSize(16, 16);
@@ -46,7 +48,8 @@ private:
 
 class FitLabel final : public QWidget {
 public:
-    explicit FitLabel(QWidget* parent) : QWidget(parent)
+    explicit FitLabel(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(uikit::ChromeTypography::label());
@@ -54,7 +57,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF metrics(font());
-        return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Fit")))) + 12, int(std::ceil(metrics.height())));
+        return QSize(int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Fit")))) + 12,
+            int(std::ceil(metrics.height())));
     }
 
 protected:
@@ -68,7 +72,8 @@ protected:
 
 } // namespace
 
-ZoomPercentLabel::ZoomPercentLabel(QWidget* parent) : QWidget(parent)
+ZoomPercentLabel::ZoomPercentLabel(QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -128,7 +133,10 @@ void ZoomPercentLabel::paintEvent(QPaintEvent*)
     }
 }
 
-QString PlenixZoomControls::percentText(std::int64_t percent) { return QString::number(percent) + u'%'; }
+QString PlenixZoomControls::percentText(std::int64_t percent)
+{
+    return QString::number(percent) + u'%';
+}
 
 QString PlenixZoomControls::tooltip(PlenixZoomCommand command)
 {
@@ -240,8 +248,8 @@ void PlenixZoomControls::observe()
     const auto& zoom = m_actions.zoom;
     if (!zoom)
         return;
-    for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {
-             &zoom->percent, &zoom->canZoomIn, &zoom->canZoomOut, &zoom->hasContent})
+    for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&zoom->percent,
+             &zoom->canZoomIn, &zoom->canZoomOut, &zoom->hasContent})
         m_observations.push_back(value->subscribe([this] { refresh(); }));
     m_observations.push_back(zoom->optionsPresented.subscribe([this] {
         presentOptions(m_actions.zoom && m_actions.zoom->optionsPresented.peek());
@@ -315,14 +323,21 @@ void PlenixZoomControls::followSurface()
     }
 }
 
-void PlenixZoomControls::moveEvent(QMoveEvent*) { followSurface(); }
-void PlenixZoomControls::resizeEvent(QResizeEvent*) { followSurface(); }
+void PlenixZoomControls::moveEvent(QMoveEvent*)
+{
+    followSurface();
+}
+void PlenixZoomControls::resizeEvent(QResizeEvent*)
+{
+    followSurface();
+}
 
 void PlenixZoomControls::showEvent(QShowEvent*)
 {
     followSurface();
     // Laid out once shown.
-    QMetaObject::invokeMethod(this, [this] { followSurface(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { followSurface(); }, Qt::QueuedConnection);
 }
 
 void PlenixZoomControls::hideEvent(QHideEvent*)

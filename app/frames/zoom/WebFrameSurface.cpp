@@ -45,8 +45,8 @@ QMargins WebFrameSurface::shadowMargins()
     return {blur, blur, blur, blur + int(std::ceil(farOffset))};
 }
 
-WebFrameSurface::WebFrameSurface(themes::ResolvedTheme theme, double radius, std::optional<double> progress, bool reduced,
-    QWidget* parent)
+WebFrameSurface::WebFrameSurface(themes::ResolvedTheme theme, double radius, std::optional<double> progress,
+    bool reduced, QWidget* parent)
     : QWidget(parent)
     , m_theme(std::move(theme))
     , m_radius(radius)
@@ -111,7 +111,9 @@ void WebFrameSurface::remakeFill()
 
 void WebFrameSurface::makeFill()
 {
-    m_fill = new ChromeProgressFill({uikit::toQColor(m_theme.webFrameLoadingFill()), uikit::toQColor(m_theme.webFrameLoadingEdge())}, m_reduced, this);
+    m_fill = new ChromeProgressFill({uikit::toQColor(m_theme.webFrameLoadingFill()),
+                                        uikit::toQColor(m_theme.webFrameLoadingEdge())},
+        m_reduced, this);
     m_fillOpacity = new QGraphicsOpacityEffect(m_fill);
     m_fillOpacity->setOpacity(0);
     m_fill->setGraphicsEffect(m_fillOpacity);
@@ -143,11 +145,20 @@ double WebFrameSurface::progressOpacity() const
     return m_fill && m_fillOpacity && m_fill->isVisibleTo(this) ? m_fillOpacity->opacity() : 0.0;
 }
 
-void WebFrameSurface::placeCard(const QRect& card) { setGeometry(card.marginsAdded(shadowMargins())); }
+void WebFrameSurface::placeCard(const QRect& card)
+{
+    setGeometry(card.marginsAdded(shadowMargins()));
+}
 
-QRect WebFrameSurface::card() const { return rect().marginsRemoved(shadowMargins()); }
+QRect WebFrameSurface::card() const
+{
+    return rect().marginsRemoved(shadowMargins());
+}
 
-void WebFrameSurface::resizeEvent(QResizeEvent*) { layoutFill(); }
+void WebFrameSurface::resizeEvent(QResizeEvent*)
+{
+    layoutFill();
+}
 
 void WebFrameSurface::layoutFill()
 {

@@ -19,7 +19,10 @@
 namespace plenix::frames::zoom {
 namespace {
 
-ZoomOptions* optionsOf(const QWidget* row) { return static_cast<ZoomOptions*>(row->parentWidget()); }
+ZoomOptions* optionsOf(const QWidget* row)
+{
+    return static_cast<ZoomOptions*>(row->parentWidget());
+}
 
 const platform::Log& hostLog()
 {
@@ -29,7 +32,9 @@ const platform::Log& hostLog()
 
 } // namespace
 
-ZoomOptionRow::ZoomOptionRow(PlenixZoomCommand command, QWidget* parent) : QAbstractButton(parent), m_command(command)
+ZoomOptionRow::ZoomOptionRow(PlenixZoomCommand command, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_command(command)
 {
     setObjectName(QStringLiteral("plenix.zoom.option.") + QString::fromUtf8(rawValue(command).data()));
     const QString name = QString::fromUtf8(zoom::title(command).data());
@@ -49,7 +54,10 @@ std::optional<QString> ZoomOptionRow::trailingText() const
     return QString::fromStdString(window::displayLabel(*key));
 }
 
-bool ZoomOptionRow::showsHover() const { return isEnabled() && optionsOf(this)->hovered() == m_command; }
+bool ZoomOptionRow::showsHover() const
+{
+    return isEnabled() && optionsOf(this)->hovered() == m_command;
+}
 
 void ZoomOptionRow::paintEvent(QPaintEvent*)
 {
@@ -142,7 +150,8 @@ void ZoomOptions::setActions(window::PlenixZoomActions actions)
     m_observations.clear();
     if (const auto& zoom = m_actions.zoom) {
         for (const library::ObservableBase* flag :
-            std::initializer_list<const library::ObservableBase*> {&zoom->canZoomIn, &zoom->canZoomOut, &zoom->hasContent, &zoom->hasSelection})
+            std::initializer_list<const library::ObservableBase*> {&zoom->canZoomIn, &zoom->canZoomOut,
+                &zoom->hasContent, &zoom->hasSelection})
             m_observations.push_back(flag->subscribe([this] { refresh(); }));
     }
     refresh();
@@ -161,7 +170,10 @@ void ZoomOptions::refresh()
     update();
 }
 
-ZoomOptionRow* ZoomOptions::row(PlenixZoomCommand command) const { return m_rows[std::size_t(command)]; }
+ZoomOptionRow* ZoomOptions::row(PlenixZoomCommand command) const
+{
+    return m_rows[std::size_t(command)];
+}
 
 std::vector<PlenixZoomCommand> ZoomOptions::enabledCommands() const
 {
@@ -238,7 +250,8 @@ void ZoomOptions::present()
     if (screen && below.y() + height() > screen->availableGeometry().bottom())
         at = m_anchor->mapToGlobal(QPoint((m_anchor->width() - listWidth) / 2, -height() - 4));
     if (screen)
-        at.setX(std::clamp(at.x(), screen->availableGeometry().left(), screen->availableGeometry().right() - listWidth));
+        at.setX(
+            std::clamp(at.x(), screen->availableGeometry().left(), screen->availableGeometry().right() - listWidth));
     move(at);
     m_hovered.reset();
     show();

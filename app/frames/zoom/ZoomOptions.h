@@ -59,7 +59,11 @@ public:
     void setFocused(std::optional<PlenixZoomCommand> command);
     // Moves keyboard focus among the enabled rows.
     void moveFocus(int offset);
-    void setHovered(std::optional<PlenixZoomCommand> command) { m_hovered = command; update(); }
+    void setHovered(std::optional<PlenixZoomCommand> command)
+    {
+        m_hovered = command;
+        update();
+    }
     void setActions(window::PlenixZoomActions actions);
 
 protected:

@@ -31,7 +31,8 @@ bool hasSheet(const QWidget* window)
 bool BrowserDesktop::isBrowserWindow(const QWidget* window)
 {
     return window && window->isWindow()
-        && (dynamic_cast<const host::PlenixChromiumWindow*>(window) || window->findChild<const window::content::BrowserWindowContent*>());
+        && (dynamic_cast<const host::PlenixChromiumWindow*>(window)
+            || window->findChild<const window::content::BrowserWindowContent*>());
 }
 
 QWidget* BrowserDesktop::keyWindow() const

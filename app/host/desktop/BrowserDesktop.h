@@ -29,7 +29,10 @@ public:
             privateWindow;
     };
 
-    explicit BrowserDesktop(Makers makers) : m_makers(std::move(makers)) { }
+    explicit BrowserDesktop(Makers makers)
+        : m_makers(std::move(makers))
+    {
+    }
 
     // A top-level window is a browser window when it is a regular window or shows a browser
     // window's content.
@@ -56,7 +59,10 @@ private:
     // The host's notices, for whichever browser window is key when they come.
     class KeyWindowNotices final : public WindowFeedback {
     public:
-        explicit KeyWindowNotices(const BrowserDesktop& desktop) : m_desktop(desktop) { }
+        explicit KeyWindowNotices(const BrowserDesktop& desktop)
+            : m_desktop(desktop)
+        {
+        }
         void inputNotice(sdk::ChromiumUUID id, const std::string& text) override;
 
     private:

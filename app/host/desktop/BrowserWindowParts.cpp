@@ -74,7 +74,11 @@ namespace {
 // Holds a model observation for as long as the window's content lives.
 class HeldObservation final : public QObject {
 public:
-    HeldObservation(library::ObservationToken token, QObject* parent) : QObject(parent), m_token(std::move(token)) { }
+    HeldObservation(library::ObservationToken token, QObject* parent)
+        : QObject(parent)
+        , m_token(std::move(token))
+    {
+    }
 
 private:
     library::ObservationToken m_token;
@@ -92,7 +96,10 @@ const platform::Log& boardLog()
 class HostEmbeddedPages final : public native::PlenixEmbeddedPageFactory {
 public:
     // `pages` is the window's host, which outlives the window's model.
-    explicit HostEmbeddedPages(host::PlenixEmbeddedPageFactory& pages) : m_pages(pages) { }
+    explicit HostEmbeddedPages(host::PlenixEmbeddedPageFactory& pages)
+        : m_pages(pages)
+    {
+    }
     std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
     {
         auto adapter = m_pages.makePage();
@@ -109,7 +116,8 @@ window::NativeWindowServices nativeServices()
     services.bridgeServices = [] {
         auto bridge = native::BrowserBridgeServices::system();
         // The views read the variables the bridge was handed.
-        bridge.makeHostView = [environment = bridge.environment](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+        bridge.makeHostView = [environment = bridge.environment](QRectF frame,
+                                  bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices services;
             services.environment = environment;
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(services));
@@ -129,7 +137,8 @@ window::NativeWindowServices nativeServices()
     services.telemetry = {&clock.timers->clock(), clock.executor, nullptr};
     services.terminate = [] { QCoreApplication::exit(platform::requestedExitStatus()); };
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
-    services.makeDock = [](window::BookmarkFixtureSet fixtures, std::size_t capacity) -> std::unique_ptr<window::WindowBookmarksDock> {
+    services.makeDock = [](window::BookmarkFixtureSet fixtures,
+                            std::size_t capacity) -> std::unique_ptr<window::WindowBookmarksDock> {
         return std::make_unique<window::SessionBookmarksDock>(fixtures, capacity);
     };
     // Each window's covers and tab thumbnails, answered on the main queue.
@@ -150,7 +159,10 @@ window::NativeWindowServices nativeServices()
 // A link the window model accepted, as the host holds it until the engine's page arrives.
 class ModelAcceptedLink final : public AcceptedLink {
 public:
-    explicit ModelAcceptedLink(window::AcceptedLink accepted) : link(std::move(accepted)) { }
+    explicit ModelAcceptedLink(window::AcceptedLink accepted)
+        : link(std::move(accepted))
+    {
+    }
     void finish() override { link.finish(); }
     const window::AcceptedLink link;
 };
@@ -189,19 +201,23 @@ public:
         auto session = m_session.lock();
         return session ? session->mediaOwnerCount() : 0;
     }
-    bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry,
-        const std::string& address, ImageRead read, ImageLand land, std::function<void()> complete) override
+    bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame,
+        const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read, ImageLand land,
+        std::function<void()> complete) override
     {
         const auto images = m_images.lock();
         if (!images)
             return false;
-        const native::BrowserSavedFrame at {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height};
-        auto landing = [land = std::move(land)](const native::BrowserSavedFrame& saved, const library::DecodedImage& image) {
+        const native::BrowserSavedFrame at {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width,
+            geometry.height};
+        auto landing =
+            [land = std::move(land)](const native::BrowserSavedFrame& saved, const library::DecodedImage& image) {
             if (land)
                 land(PlenixSavedGeometry {saved.frameID, saved.stacking, saved.x, saved.y, saved.width, saved.height},
                     DecodedImage {image.image, image.intrinsicSize});
         };
-        return images->startImageDrop(id, {plenix, frame}, at, address, std::move(read), std::move(landing), std::move(complete));
+        return images->startImageDrop(id, {plenix, frame}, at, address, std::move(read), std::move(landing),
+            std::move(complete));
     }
     void cancelImageDrop(const std::string& id) override
     {
@@ -215,7 +231,8 @@ public:
         if (!session)
             return std::unexpected(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
         const auto placed = session->reserveLinkDrop({plenix, frame},
-            native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height});
+            native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width,
+                geometry.height});
         if (!placed)
             return std::unexpected(placed.error());
         m_reserved.insert_or_assign(placed->child.text(), *placed);
@@ -241,7 +258,7 @@ public:
         if (reserved.empty() || !keeps || !session) {
             if (done)
                 done(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
-            return [] { };
+            return [] {};
         }
         const std::weak_ptr<library::PlenixLibrarySession> weak = session;
         auto valid = [weak, sourcePage, generation] {
@@ -254,15 +271,16 @@ public:
         };
         return keeps->keepDroppedPreview(reserved.mapped(), address, address, std::move(valid), std::move(transfer),
             [done = std::move(done), frame = placement.targetFrame](library::PreviewKeeps::DropEnding ending) {
-                boardLog().debug("A dropped link " + (ending.kept() ? "is kept as frame " + std::to_string(frame)
-                                                                    : std::string("was not kept")));
-                if (done)
-                    done(std::move(ending.failure));
-            });
+            boardLog().debug("A dropped link "
+                + (ending.kept() ? "is kept as frame " + std::to_string(frame) : std::string("was not kept")));
+            if (done)
+                done(std::move(ending.failure));
+        });
     }
 
     std::function<void()> keepDroppedPreview(const LinkDropPlacement& placement, const std::string& address,
-        const std::string& title, std::function<bool()> valid, std::function<bool(std::uint64_t, std::uint64_t)> transfer,
+        const std::string& title, std::function<bool()> valid,
+        std::function<bool(std::uint64_t, std::uint64_t)> transfer,
         std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
         // Kept until the landing ends: a staging page that moved on to another document is kept
@@ -272,19 +290,20 @@ public:
         if (reserved == m_reserved.end() || !keeps) {
             if (done)
                 done(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
-            return [] { };
+            return [] {};
         }
         auto into = [transfer = std::move(transfer)](const library::FrameTarget& target) {
             return transfer && transfer(target.plenix, target.frame);
         };
         return keeps->keepDroppedPreview(reserved->second, address, title, std::move(valid), std::move(into),
             [done = std::move(done), frame = placement.targetFrame](library::PreviewKeeps::DropEnding ending) {
-                boardLog().debug("A dropped link " + (ending.kept() ? "is kept as frame " + std::to_string(frame) + " with its staged page"
-                                                                    : std::string("was not kept")));
-                // A cancelled keep ends without a sentence, but not as kept.
-                if (done)
-                    done(ending.kept() ? std::nullopt : std::optional(ending.failure.value_or(library::LibraryFailure {})));
-            });
+            boardLog().debug("A dropped link "
+                + (ending.kept() ? "is kept as frame " + std::to_string(frame) + " with its staged page"
+                                 : std::string("was not kept")));
+            // A cancelled keep ends without a sentence, but not as kept.
+            if (done)
+                done(ending.kept() ? std::nullopt : std::optional(ending.failure.value_or(library::LibraryFailure {})));
+        });
     }
 
     void endLinkDrop(const std::string& child) override { m_reserved.erase(child); }
@@ -310,7 +329,10 @@ std::shared_ptr<services::FeedbackSender> feedbackIntake()
 // through its shelf.
 class ShelfDownloadFiles final : public bookmarks::FeedbackDownloadFiles {
 public:
-    explicit ShelfDownloadFiles(std::weak_ptr<downloads::DownloadShelf> shelf) : m_shelf(std::move(shelf)) { }
+    explicit ShelfDownloadFiles(std::weak_ptr<downloads::DownloadShelf> shelf)
+        : m_shelf(std::move(shelf))
+    {
+    }
     void actionReference(const downloads::SavedDownloadFile& file, bool requiresReadAccess,
         std::function<void(std::optional<downloads::DownloadFileReference>)> reply) override
     {
@@ -320,7 +342,9 @@ public:
             return;
         }
         shelf->folder().files().actionReference(file, requiresReadAccess,
-            [reply = std::move(reply)](std::optional<downloads::DownloadFileReference> reference) { reply(std::move(reference)); });
+            [reply = std::move(reply)](std::optional<downloads::DownloadFileReference> reference) {
+            reply(std::move(reference));
+        });
     }
 
 private:
@@ -329,7 +353,10 @@ private:
 
 class BrowserWindowModel final : public RegularWindowModel {
 public:
-    explicit BrowserWindowModel(const std::shared_ptr<downloads::DownloadShelf>& shelf) : parts(servicesForThis(shelf)) { }
+    explicit BrowserWindowModel(const std::shared_ptr<downloads::DownloadShelf>& shelf)
+        : parts(servicesForThis(shelf))
+    {
+    }
 
     bool quitting() const override { return model->quitting(); }
     bool hasFocusedWebpage() const override { return model->focusedWebpage.peek() != nullptr; }
@@ -358,7 +385,8 @@ public:
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             return error == std::errc() && end == text.data() + text.size();
         };
-        if (!parse(std::string_view(frame).substr(0, colon), plenix) || !parse(std::string_view(frame).substr(colon + 1), id))
+        if (!parse(std::string_view(frame).substr(0, colon), plenix)
+            || !parse(std::string_view(frame).substr(colon + 1), id))
             return nullptr;
         const auto page = bridge->boundPage(plenix, id);
         return page && page->embeddedPage() ? PlenixChromiumPage::adapterOf(*page->embeddedPage()) : nullptr;
@@ -403,7 +431,8 @@ public:
             handlers.savedCamera = [bridge](std::uint64_t plenix) {
                 const auto* view = bridge->plenixView();
                 const auto camera = view ? view->cameraToSave(plenix) : std::nullopt;
-                return camera ? native::BrowserSavedCamera {camera->x, camera->y, camera->scale} : native::BrowserSavedCamera {};
+                return camera ? native::BrowserSavedCamera {camera->x, camera->y, camera->scale}
+                              : native::BrowserSavedCamera {};
             };
             handlers.zoomPickupInPlenix = [bridge](std::uint64_t plenix, QPointF at, double magnification) {
                 auto* view = bridge->plenixView();
@@ -450,7 +479,10 @@ public:
         return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
-    void inputNotice(sdk::ChromiumUUID id, const std::string& text) override { model->windowFeedback().inputNotice(text, id); }
+    void inputNotice(sdk::ChromiumUUID id, const std::string& text) override
+    {
+        model->windowFeedback().inputNotice(text, id);
+    }
     void downloadSaved(const platform::Uuid& transfer, const downloads::SavedDownloadFile& file) override
     {
         if (auto* presentation = model->windowFeedback().presentation())
@@ -477,7 +509,8 @@ public:
     std::unique_ptr<ViewSessionBridge> sessionBridge;
     frames::FrameNavigationSession tabs;
     // The window's one undo manager, which the model hands to its views.
-    std::shared_ptr<platform::UndoManager> undo = std::make_shared<platform::UndoManager>(*uikit::ChromeClock::system().executor);
+    std::shared_ptr<platform::UndoManager> undo =
+        std::make_shared<platform::UndoManager>(*uikit::ChromeClock::system().executor);
     std::unique_ptr<HostEmbeddedPages> pages;
     std::shared_ptr<window::BrowserModel> model;
 
@@ -489,15 +522,17 @@ private:
     {
         auto services = nativeServices();
         if (downloads) {
-            services.makeFeedback = [shelf = std::weak_ptr(downloads)](bool) -> std::unique_ptr<window::WindowFeedback> {
+            services.makeFeedback = [shelf = std::weak_ptr(downloads)](
+                                        bool) -> std::unique_ptr<window::WindowFeedback> {
                 bookmarks::FeedbackWorkspace workspace;
                 workspace.open = [](const std::filesystem::path& file) { return platform::openSavedFile(file); };
                 workspace.reveal = [](const std::filesystem::path& file) { platform::revealInFileManager(file); };
-                return std::make_unique<window::IslandFeedback>(std::make_shared<ShelfDownloadFiles>(shelf), std::move(workspace));
+                return std::make_unique<window::IslandFeedback>(std::make_shared<ShelfDownloadFiles>(shelf),
+                    std::move(workspace));
             };
         }
-        services.makeSession = [this](const window::WindowSessionRequest& request)
-            -> std::shared_ptr<window::WindowLibrarySession> {
+        services.makeSession =
+            [this](const window::WindowSessionRequest& request) -> std::shared_ptr<window::WindowLibrarySession> {
             native::BrowserBridge* bridge = request.bridge ? request.bridge->nativeBridge() : nullptr;
             auto* view = bridge ? dynamic_cast<view::PlenixHostView*>(bridge->plenixView()) : nullptr;
             if (!view)
@@ -521,8 +556,9 @@ private:
                     boardLog().debug("The file " + file.filename().string()
                         + (frame ? " became frame " + std::to_string(frame->frame) : std::string(" was not imported")));
                 };
-            bridge->setFilesDropped([imports = std::weak_ptr(session->fileImports())](
-                                        const std::vector<std::string>& files, QPointF point) {
+            bridge->setFilesDropped(
+                [imports = std::weak_ptr(session->fileImports())](const std::vector<std::string>& files,
+                    QPointF point) {
                 const auto live = imports.lock();
                 const bool taken = live && live->importFiles({files.begin(), files.end()});
                 boardLog().debug(std::to_string(files.size()) + " files dropped on the board at "
@@ -537,7 +573,8 @@ private:
 
 // The window's link preview panel over its content, opened and ended through the window's panel.
 void attachQuickLook(window::content::BrowserWindowContent& content, BrowserWindowModel& browser,
-    std::shared_ptr<QuickLookBrowsing> browsing, LinkDestinationViews* views, const std::shared_ptr<WindowLinkDestination>& links)
+    std::shared_ptr<QuickLookBrowsing> browsing, LinkDestinationViews* views,
+    const std::shared_ptr<WindowLinkDestination>& links)
 {
     auto* window = &content;
     const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
@@ -581,7 +618,7 @@ void attachQuickLook(window::content::BrowserWindowContent& content, BrowserWind
 
 // The window's link pill and hint over `links`; none without them.
 LinkDestinationViews* attachLinkDestination(window::content::BrowserWindowContent& window, BrowserWindowModel& browser,
-                                            const std::shared_ptr<WindowLinkDestination>& links, bool privateWindow)
+    const std::shared_ptr<WindowLinkDestination>& links, bool privateWindow)
 {
     if (!links || !browser.model)
         return nullptr;
@@ -622,16 +659,20 @@ window::content::WindowHostCommands hostMenuCommands()
             return std::nullopt;
         const std::weak_ptr<HostUpdates> updates = host->updates();
         return window::FrameNavigationAction {host->updates()->updates().commandEnabled(), [updates] {
-                                          if (const auto live = updates.lock())
-                                              live->updates().checkForUpdates();
-                                      }};
+                                                  if (const auto live = updates.lock())
+                                                      live->updates().checkForUpdates();
+                                              }};
     };
     return commands;
 }
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
-    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules) : m_rules(rules), m_capture(std::move(rules)) { }
+    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules)
+        : m_rules(rules)
+        , m_capture(std::move(rules))
+    {
+    }
     ContentBlocker& blocker() override { return *m_blocker; }
     std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
@@ -669,34 +710,39 @@ public:
             return content ? dynamic_cast<PlenixChromiumWindow*>(content->window()) : nullptr;
         };
         window->content().setMediaPickupGate({[shownIn](bool enabled) {
-                                                   if (auto* shown = shownIn())
-                                                       shown->gateMediaPickup(enabled);
-                                               },
+            if (auto* shown = shownIn())
+                shown->gateMediaPickup(enabled);
+                                              },
             [shownIn] {
-                if (auto* shown = shownIn())
-                    shown->cancelMediaPickup();
-            }});
+            if (auto* shown = shownIn())
+                shown->cancelMediaPickup();
+        }});
         // The window's pickups draw in the content's places, on the plenix they were lifted on.
         window->content().plenixContent().setPickupViews(
-            [shownIn, weakModel = std::weak_ptr<window::BrowserModel>(browser.model)](QWidget* connector, QWidget* outline, QWidget* pickups) {
-                const auto layers = [shownIn]() -> PickupLayers* {
-                    auto* shown = shownIn();
-                    return shown ? &shown->pickups : nullptr;
-                };
-                const auto shows = [shownIn, weakModel](std::uint64_t plenix) {
-                    const auto model = weakModel.lock();
-                    if (!model || model->focusedWebpage.peek())
-                        return false;
-                    auto* shown = shownIn();
-                    const auto bridge = shown ? shown->bridge() : nullptr;
-                    return plenix == 0 || (bridge && bridge->showsPlenix(plenix));
-                };
-                return std::make_unique<MediaPickupViews>(MediaPickupViews::Places {connector, outline, pickups}, layers, shows);
-            });
+            [shownIn, weakModel = std::weak_ptr<window::BrowserModel>(browser.model)](QWidget* connector,
+                QWidget* outline, QWidget* pickups) {
+            const auto layers = [shownIn]() -> PickupLayers* {
+                auto* shown = shownIn();
+                return shown ? &shown->pickups : nullptr;
+            };
+            const auto shows = [shownIn, weakModel](std::uint64_t plenix) {
+                const auto model = weakModel.lock();
+                if (!model || model->focusedWebpage.peek())
+                    return false;
+                auto* shown = shownIn();
+                const auto bridge = shown ? shown->bridge() : nullptr;
+                return plenix == 0 || (bridge && bridge->showsPlenix(plenix));
+            };
+            return std::make_unique<MediaPickupViews>(MediaPickupViews::Places {connector, outline, pickups}, layers,
+                shows);
+        });
     }
 
     CapturePermission& capturePermission() override { return m_capture; }
-    std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
+    std::shared_ptr<CapturePermission> makeCapturePermission() override
+    {
+        return std::make_shared<WindowCapture>(m_rules);
+    }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
     {
         auto made = std::make_shared<WindowSettings>(context);
@@ -704,9 +750,9 @@ public:
         return made;
     }
 
-    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages, const std::shared_ptr<SharedPageBudget>&,
-                                                  RegularWindowModelHandlers handlers,
-                                                  std::shared_ptr<downloads::DownloadShelf> downloads) override
+    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages,
+        const std::shared_ptr<SharedPageBudget>&, RegularWindowModelHandlers handlers,
+        std::shared_ptr<downloads::DownloadShelf> downloads) override
     {
         auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
@@ -730,11 +776,12 @@ public:
     QWidget* makeContent(RegularWindowModel& model) override
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
-        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
+        auto* content =
+            new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
         auto commands = hostMenuCommands();
         // The entries are built afresh for each menu and key, so `available` follows the window.
-        commands.blockerEntries = [&browser, blocker = std::weak_ptr<Blocker>(m_blocker)](
-                                      bool available, const library::FrameTarget& target) {
+        commands.blockerEntries = [&browser, blocker = std::weak_ptr<Blocker>(m_blocker)](bool available,
+                                      const library::FrameTarget& target) {
             const auto& frames = browser.model->frames();
             const auto found = frames.find(target);
             const auto frame = found != frames.end() ? found->second : nullptr;
@@ -757,7 +804,8 @@ public:
 
     bool freeForPrompt(const QWidget& window) const override
     {
-        return (window.isActiveWindow() || m_dialogPresenter.handsBackTo(window)) && QApplication::activeModalWidget() == nullptr;
+        return (window.isActiveWindow() || m_dialogPresenter.handsBackTo(window))
+            && QApplication::activeModalWidget() == nullptr;
     }
 
 private:
@@ -773,7 +821,7 @@ private:
     }
     // The parts serve every window; a question shows only over the active window, one at a time.
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
-    PageDialogPresenter m_dialogPresenter{m_dialogs};
+    PageDialogPresenter m_dialogPresenter {m_dialogs};
     WebAttachmentPicker m_attachments;
     // The test mode the windows' link previews take, read once when the parts are made.
     const bool m_testMode = platform::testModeEnabled();
@@ -789,7 +837,7 @@ private:
 // A private window's board: the regular window's model and content over the controller's pages,
 // in memory.
 std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageFactory& pages,
-                                                            const std::shared_ptr<WindowLinkDestination>& links)
+    const std::shared_ptr<WindowLinkDestination>& links)
 {
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
@@ -849,22 +897,21 @@ HostNeighbours browserNeighbours()
     const auto switches = incognito::PrivateOpenSwitches::read(platform::environmentValue);
     const auto count = std::make_shared<incognito::PrivateContextCount>();
     makers.privateSession = [switches, count](const std::string& profileKey,
-                                              std::shared_ptr<CaptureSiteRules> rules) -> std::shared_ptr<IncognitoSession> {
+                                std::shared_ptr<CaptureSiteRules> rules) -> std::shared_ptr<IncognitoSession> {
         const auto& host = MainPlenixChromiumHost::active;
         if (!host || !host->runtime())
             return nullptr;
         const auto clock = uikit::ChromeClock::system();
         return incognito::PrivateSession::create({host->runtime(), profileKey, std::move(rules), count, switches},
-                                                 {*clock.timers, *clock.executor});
+            {*clock.timers, *clock.executor});
     };
     const bool holdExport = privateExportHeld(platform::environmentValue);
     makers.privateWindow = [holdExport](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
-                              const std::shared_ptr<CaptureSiteRules>& rules,
-                              QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
+                               const std::shared_ptr<CaptureSiteRules>& rules,
+                               QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
         return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard, holdExport);
     };
-    return {rules, std::make_shared<BrowserDesktop>(std::move(makers)),
-            captureDirectoryOf};
+    return {rules, std::make_shared<BrowserDesktop>(std::move(makers)), captureDirectoryOf};
 }
 
 } // namespace plenix::host

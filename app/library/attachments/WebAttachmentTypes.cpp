@@ -12,35 +12,34 @@ namespace plenix::library {
 
 namespace {
 
-    std::vector<std::string> patternsOf(const QMimeType& type)
-    {
-        std::vector<std::string> patterns;
-        for (const auto& pattern : type.globPatterns())
-            patterns.push_back(pattern.toStdString());
-        return patterns;
-    }
+std::vector<std::string> patternsOf(const QMimeType& type)
+{
+    std::vector<std::string> patterns;
+    for (const auto& pattern : type.globPatterns())
+        patterns.push_back(pattern.toStdString());
+    return patterns;
+}
 
-    std::optional<ContentType> typeFor(const QMimeDatabase& database, const QString& entry)
-    {
-        if (entry == QLatin1String("image/*") || entry == QLatin1String("audio/*")
-            || entry == QLatin1String("video/*"))
-            return ContentType {entry.toStdString(), ContentType::Origin::family, {}};
-        if (entry.size() > 1 && entry.startsWith(QLatin1Char('.'))) {
-            const QString extension = entry.mid(1);
-            const auto types = database.mimeTypesForFileName(QStringLiteral("file.") + extension);
-            if (!types.isEmpty() && types.first().isValid())
-                return ContentType {types.first().name().toStdString(), ContentType::Origin::declared,
-                    patternsOf(types.first())};
-            // An extension the system does not declare still filters by its name.
-            const std::string pattern = "*." + extension.toStdString();
-            return ContentType {pattern, ContentType::Origin::dynamic, {pattern}};
-        }
-        // Aliases resolve to the declared name, so "image/jpg" and "image/jpeg" meet.
-        const QMimeType type = database.mimeTypeForName(entry);
-        if (!type.isValid())
-            return std::nullopt;
-        return ContentType {type.name().toStdString(), ContentType::Origin::declared, patternsOf(type)};
+std::optional<ContentType> typeFor(const QMimeDatabase& database, const QString& entry)
+{
+    if (entry == QLatin1String("image/*") || entry == QLatin1String("audio/*") || entry == QLatin1String("video/*"))
+        return ContentType {entry.toStdString(), ContentType::Origin::family, {}};
+    if (entry.size() > 1 && entry.startsWith(QLatin1Char('.'))) {
+        const QString extension = entry.mid(1);
+        const auto types = database.mimeTypesForFileName(QStringLiteral("file.") + extension);
+        if (!types.isEmpty() && types.first().isValid())
+            return ContentType {types.first().name().toStdString(), ContentType::Origin::declared,
+                patternsOf(types.first())};
+        // An extension the system does not declare still filters by its name.
+        const std::string pattern = "*." + extension.toStdString();
+        return ContentType {pattern, ContentType::Origin::dynamic, {pattern}};
     }
+    // Aliases resolve to the declared name, so "image/jpg" and "image/jpeg" meet.
+    const QMimeType type = database.mimeTypeForName(entry);
+    if (!type.isValid())
+        return std::nullopt;
+    return ContentType {type.name().toStdString(), ContentType::Origin::declared, patternsOf(type)};
+}
 
 } // namespace
 

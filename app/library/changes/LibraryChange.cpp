@@ -7,25 +7,23 @@ namespace plenix::library {
 
 namespace {
 
-    template <class... Ts>
-    struct Overloaded : Ts... {
-        using Ts::operator()...;
-    };
-    template <class... Ts>
-    Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
-
-    bool concernsFrame(const HistoryDelta& history, const FrameRecord& record)
-    {
-        if (history.entries.size() > HistoryDelta::maximumEntries
-            || history.removed.size() > HistoryDelta::maximumRemovals)
+bool concernsFrame(const HistoryDelta& history, const FrameRecord& record)
+{
+    if (history.entries.size() > HistoryDelta::maximumEntries || history.removed.size() > HistoryDelta::maximumRemovals)
+        return false;
+    for (const auto& entry : history.entries) {
+        if (entry.frame != record.id)
             return false;
-        for (const auto& entry : history.entries) {
-            if (entry.frame != record.id)
-                return false;
-        }
-        return true;
     }
+    return true;
+}
 
 } // namespace
 
@@ -55,42 +53,41 @@ bool acceptsBookmarkList(const std::vector<SavedBookmark>& bookmarks)
 
 std::optional<LibraryFailure> payloadRefusal(const LibraryChange& change)
 {
-    return std::visit(
-        Overloaded {
-            [](const LibraryChange::Bookmarks& value) -> std::optional<LibraryFailure> {
-                if (!acceptsBookmarkList(value.bookmarks))
-                    return LibraryFailure(LibraryRefusal::invalidBookmarks);
-                return std::nullopt;
-            },
-            [](const LibraryChange::BranchPositions& value) -> std::optional<LibraryFailure> {
-                if (value.positions.size() < minimumBranchPositions
-                    || value.positions.size() > maximumBranchPositions)
-                    return LibraryFailure(LibraryRefusal::invalidBranchPlacement);
-                return std::nullopt;
-            },
-            [](const LibraryChange::Theme& value) -> std::optional<LibraryFailure> {
-                if (!value.preference.isSupported())
-                    return LibraryFailure(LibraryRefusal::unsupportedTheme);
-                return std::nullopt;
-            },
-            [](const LibraryChange::Navigation& value) -> std::optional<LibraryFailure> {
-                if (!concernsFrame(value.history, value.record))
-                    return LibraryFailure(LibraryRefusal::invalidHistory);
-                return std::nullopt;
-            },
-            [](const LibraryChange::ConnectedFrame& value) -> std::optional<LibraryFailure> {
-                const auto& connector = value.connector;
-                if (connector.child != value.record.id || connector.plenix != value.record.plenix
-                    || connector.openingOrder < 1)
-                    return LibraryFailure(LibraryRefusal::foreignConnector);
-                if (value.history && !concernsFrame(*value.history, value.record))
-                    return LibraryFailure(LibraryRefusal::invalidHistory);
-                return std::nullopt;
-            },
-            // A favicon without a matching frame or bookmark is dropped by the store, not
-            // refused; plenix, frame and removal payloads have no rule of their own.
-            [](const auto&) -> std::optional<LibraryFailure> { return std::nullopt; },
-        },
+    return std::visit(Overloaded {
+                          [](const LibraryChange::Bookmarks& value) -> std::optional<LibraryFailure> {
+                              if (!acceptsBookmarkList(value.bookmarks))
+                                  return LibraryFailure(LibraryRefusal::invalidBookmarks);
+                              return std::nullopt;
+                          },
+                          [](const LibraryChange::BranchPositions& value) -> std::optional<LibraryFailure> {
+                              if (value.positions.size() < minimumBranchPositions
+                                  || value.positions.size() > maximumBranchPositions)
+                                  return LibraryFailure(LibraryRefusal::invalidBranchPlacement);
+                              return std::nullopt;
+                          },
+                          [](const LibraryChange::Theme& value) -> std::optional<LibraryFailure> {
+                              if (!value.preference.isSupported())
+                                  return LibraryFailure(LibraryRefusal::unsupportedTheme);
+                              return std::nullopt;
+                          },
+                          [](const LibraryChange::Navigation& value) -> std::optional<LibraryFailure> {
+                              if (!concernsFrame(value.history, value.record))
+                                  return LibraryFailure(LibraryRefusal::invalidHistory);
+                              return std::nullopt;
+                          },
+                          [](const LibraryChange::ConnectedFrame& value) -> std::optional<LibraryFailure> {
+                              const auto& connector = value.connector;
+                              if (connector.child != value.record.id || connector.plenix != value.record.plenix
+                                  || connector.openingOrder < 1)
+                                  return LibraryFailure(LibraryRefusal::foreignConnector);
+                              if (value.history && !concernsFrame(*value.history, value.record))
+                                  return LibraryFailure(LibraryRefusal::invalidHistory);
+                              return std::nullopt;
+                          },
+                          // A favicon without a matching frame or bookmark is dropped by the store, not
+                          // refused; plenix, frame and removal payloads have no rule of their own.
+                          [](const auto&) -> std::optional<LibraryFailure> { return std::nullopt; },
+                      },
         change.value);
 }
 

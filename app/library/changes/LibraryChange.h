@@ -72,8 +72,8 @@ struct LibraryChange {
     };
 
     // The case order is the order of this list.
-    using Value = std::variant<Bookmarks, BranchPositions, Favicon, Plenix, Frame, Theme, Navigation,
-        ConnectedFrame, RemoveFrame, RemovePlenix>;
+    using Value = std::variant<Bookmarks, BranchPositions, Favicon, Plenix, Frame, Theme, Navigation, ConnectedFrame,
+        RemoveFrame, RemovePlenix>;
     Value value;
 
     static LibraryChange bookmarks(std::vector<SavedBookmark> list) { return {Bookmarks {std::move(list)}}; }
@@ -96,8 +96,8 @@ struct LibraryChange {
     {
         return {Navigation {std::move(record), std::move(history)}};
     }
-    static LibraryChange connectedFrame(
-        FrameRecord record, FrameConnector connector, std::optional<HistoryDelta> history = std::nullopt)
+    static LibraryChange connectedFrame(FrameRecord record, FrameConnector connector,
+        std::optional<HistoryDelta> history = std::nullopt)
     {
         return {ConnectedFrame {std::move(record), connector, std::move(history)}};
     }

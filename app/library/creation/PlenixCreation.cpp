@@ -8,15 +8,18 @@ namespace plenix::library {
 
 namespace {
 
-    // QString::trimmed removes exactly the Unicode white space and line breaks.
-    QString trimmedText(std::string_view name)
-    {
-        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
-    }
+// QString::trimmed removes exactly the Unicode white space and line breaks.
+QString trimmedText(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
+}
 
 } // namespace
 
-std::string PlenixCreation::trimmedName(std::string_view name) { return trimmedText(name).toStdString(); }
+std::string PlenixCreation::trimmedName(std::string_view name)
+{
+    return trimmedText(name).toStdString();
+}
 
 bool PlenixCreation::validName(std::string_view name)
 {
@@ -32,8 +35,7 @@ Expected<PlenixRecord, LibraryFailure> PlenixCreation::record(const EmojiCatalog
         return failure(LibraryFailure(LibraryRefusal::invalidPlenixName));
     if (!catalogue || !catalogue(emoji) || !theme.isSupported())
         return failure(LibraryFailure(LibraryRefusal::unsupportedPlenixChoice));
-    return PlenixRecord {
-        .id = id, .name = trimmedName(name), .open = true, .camera = CameraRecord {}, .emoji = emoji};
+    return PlenixRecord {.id = id, .name = trimmedName(name), .open = true, .camera = CameraRecord {}, .emoji = emoji};
 }
 
 } // namespace plenix::library

@@ -32,8 +32,14 @@ struct Identity {
     Uuid rawValue;
 
     // A new identity takes a fresh random UUID.
-    Identity() : rawValue(Uuid::random()) { }
-    explicit Identity(const Uuid& uuid) : rawValue(uuid) { }
+    Identity()
+        : rawValue(Uuid::random())
+    {
+    }
+    explicit Identity(const Uuid& uuid)
+        : rawValue(uuid)
+    {
+    }
 
     std::string text() const { return rawValue.text(); }
 

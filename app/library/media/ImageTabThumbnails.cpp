@@ -4,11 +4,11 @@ namespace plenix::library {
 
 namespace {
 
-    MediaResult<DecodedImage> decodeWithin512(const ImageOriginal& original, const platform::CancellationToken& cancel)
-    {
-        const StillImageDecoder decoder {ImageThumbnailCache::maximumDimension};
-        return std::visit([&](const auto& source) { return decoder.image(source, cancel); }, original.value);
-    }
+MediaResult<DecodedImage> decodeWithin512(const ImageOriginal& original, const platform::CancellationToken& cancel)
+{
+    const StillImageDecoder decoder {ImageThumbnailCache::maximumDimension};
+    return std::visit([&](const auto& source) { return decoder.image(source, cancel); }, original.value);
+}
 
 } // namespace
 
@@ -24,7 +24,8 @@ std::optional<QImage> ImageThumbnailCache::cachedImage(const AssetIdentity& asse
     return std::nullopt;
 }
 
-MediaResult<QImage> ImageThumbnailCache::read(const AssetIdentity& asset, const ImageOriginal& original, const platform::CancellationToken& cancel)
+MediaResult<QImage> ImageThumbnailCache::read(const AssetIdentity& asset, const ImageOriginal& original,
+    const platform::CancellationToken& cancel)
 {
     if (cancel.isCancelled())
         return failure(MediaError(MediaCancelled {}));
@@ -73,18 +74,22 @@ ImageTabThumbnails::ImageTabThumbnails(platform::Executor& replyOn, ImageThumbna
 
 void ImageTabThumbnails::cachedImage(AssetIdentity asset, Reply<std::optional<QImage>> reply)
 {
-    m_actor.async([asset](ImageThumbnailCache& cache) { return cache.cachedImage(asset); }, m_replyOn, std::move(reply));
+    m_actor.async([asset](ImageThumbnailCache& cache) { return cache.cachedImage(asset); }, m_replyOn,
+        std::move(reply));
 }
 
-void ImageTabThumbnails::read(AssetIdentity asset, ImageOriginal original, platform::CancellationToken cancel, Reply<MediaResult<QImage>> reply)
+void ImageTabThumbnails::read(AssetIdentity asset, ImageOriginal original, platform::CancellationToken cancel,
+    Reply<MediaResult<QImage>> reply)
 {
-    m_actor.async([asset, original = std::move(original), cancel](ImageThumbnailCache& cache) { return cache.read(asset, original, cancel); },
+    m_actor.async([asset, original = std::move(original), cancel](
+                      ImageThumbnailCache& cache) { return cache.read(asset, original, cancel); },
         m_replyOn, std::move(reply));
 }
 
 void ImageTabThumbnails::adoptPreview(MediaPreview preview, AssetIdentity asset)
 {
-    m_actor.post([preview = std::move(preview), asset](ImageThumbnailCache& cache) { cache.adoptPreview(preview, asset); });
+    m_actor.post(
+        [preview = std::move(preview), asset](ImageThumbnailCache& cache) { cache.adoptPreview(preview, asset); });
 }
 
 void ImageTabThumbnails::removeAll()

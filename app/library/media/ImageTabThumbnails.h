@@ -42,7 +42,8 @@ public:
     explicit ImageThumbnailCache(Decode decode = {});
 
     [[nodiscard]] std::optional<QImage> cachedImage(const AssetIdentity& asset) const;
-    [[nodiscard]] MediaResult<QImage> read(const AssetIdentity& asset, const ImageOriginal& original, const platform::CancellationToken& cancel);
+    [[nodiscard]] MediaResult<QImage> read(const AssetIdentity& asset, const ImageOriginal& original,
+        const platform::CancellationToken& cancel);
     void adoptPreview(const MediaPreview& preview, const AssetIdentity& asset);
     void removeAll();
 
@@ -65,7 +66,8 @@ public:
     explicit ImageTabThumbnails(platform::Executor& replyOn, ImageThumbnailCache::Decode decode = {});
 
     void cachedImage(AssetIdentity asset, Reply<std::optional<QImage>> reply);
-    void read(AssetIdentity asset, ImageOriginal original, platform::CancellationToken cancel, Reply<MediaResult<QImage>> reply);
+    void read(AssetIdentity asset, ImageOriginal original, platform::CancellationToken cancel,
+        Reply<MediaResult<QImage>> reply);
     void adoptPreview(MediaPreview preview, AssetIdentity asset);
     void removeAll();
 

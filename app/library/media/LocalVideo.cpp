@@ -8,7 +8,10 @@ namespace plenix::library {
 
 namespace {
 
-    MediaError unsupported() { return mediaFailure(LibraryRefusal::unsupportedVideo); }
+MediaError unsupported()
+{
+    return mediaFailure(LibraryRefusal::unsupportedVideo);
+}
 
 } // namespace
 
@@ -40,7 +43,8 @@ MediaResult<LocalVideo::Details> LocalVideo::check(const VideoFacts& facts)
     return Details {.hasAudio = facts.audioTracks != 0, .duration = facts.duration};
 }
 
-MediaResult<LocalVideo::Details> LocalVideo::inspect(const std::filesystem::path& file, const platform::CancellationToken& cancel)
+MediaResult<LocalVideo::Details> LocalVideo::inspect(const std::filesystem::path& file,
+    const platform::CancellationToken& cancel)
 {
     auto facts = probe(file);
     if (!facts)

@@ -35,24 +35,25 @@ struct VideoFacts {
 
 namespace LocalVideo {
 
-    struct Details {
-        bool hasAudio = false;
-        double duration = 0;
+struct Details {
+    bool hasAudio = false;
+    double duration = 0;
 
-        friend bool operator==(const Details&, const Details&) = default;
-    };
+    friend bool operator==(const Details&, const Details&) = default;
+};
 
-    inline constexpr std::int64_t maximumSide = 4096;
-    inline constexpr std::int64_t maximumArea = 8'847'360; // 4096 × 2160
-    inline constexpr int maximumAudioTracks = 2;
+inline constexpr std::int64_t maximumSide = 4096;
+inline constexpr std::int64_t maximumArea = 8'847'360; // 4096 × 2160
+inline constexpr int maximumAudioTracks = 2;
 
-    // The container's facts; the unsupported-video failure when the file does not open as
-    // an MP4 or QuickTime file.
-    [[nodiscard]] MediaResult<VideoFacts> probe(const std::filesystem::path& file);
-    // The checks in their order, over the facts alone.
-    [[nodiscard]] MediaResult<Details> check(const VideoFacts& facts);
-    // probe, then check, then the cancellation check.
-    [[nodiscard]] MediaResult<Details> inspect(const std::filesystem::path& file, const platform::CancellationToken& cancel = {});
+// The container's facts; the unsupported-video failure when the file does not open as
+// an MP4 or QuickTime file.
+[[nodiscard]] MediaResult<VideoFacts> probe(const std::filesystem::path& file);
+// The checks in their order, over the facts alone.
+[[nodiscard]] MediaResult<Details> check(const VideoFacts& facts);
+// probe, then check, then the cancellation check.
+[[nodiscard]] MediaResult<Details> inspect(const std::filesystem::path& file,
+    const platform::CancellationToken& cancel = {});
 
 } // namespace LocalVideo
 

@@ -14,30 +14,39 @@ namespace plenix::library {
 
 namespace {
 
-    MediaError cancelled() { return MediaError(MediaCancelled {}); }
+MediaError cancelled()
+{
+    return MediaError(MediaCancelled {});
+}
 
-    // Whether the file names an encryption dictionary; an unreadable file counts as one
-    // that cannot be shown.
-    bool isEncrypted(const std::filesystem::path& file)
-    {
-        QFile source(QString::fromStdString(file.string()));
-        if (!source.open(QIODevice::ReadOnly))
-            return true;
-        if (source.size() == 0)
-            return false;
-        const uchar* mapped = source.map(0, source.size());
-        if (mapped)
-            return declaresEncryption(std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(source.size())));
-        const QByteArray bytes = source.readAll();
-        return declaresEncryption(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    }
+// Whether the file names an encryption dictionary; an unreadable file counts as one
+// that cannot be shown.
+bool isEncrypted(const std::filesystem::path& file)
+{
+    QFile source(QString::fromStdString(file.string()));
+    if (!source.open(QIODevice::ReadOnly))
+        return true;
+    if (source.size() == 0)
+        return false;
+    const uchar* mapped = source.map(0, source.size());
+    if (mapped)
+        return declaresEncryption(std::string_view(reinterpret_cast<const char*>(mapped), std::size_t(source.size())));
+    const QByteArray bytes = source.readAll();
+    return declaresEncryption(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
 
-    bool isUsableSide(double side) { return side > 0 && std::isfinite(side); }
+bool isUsableSide(double side)
+{
+    return side > 0 && std::isfinite(side);
+}
 
 } // namespace
 
 MediaDecoding::MediaDecoding() = default;
-MediaDecoding::MediaDecoding(Seams seams) : m_seams(std::move(seams)) { }
+MediaDecoding::MediaDecoding(Seams seams)
+    : m_seams(std::move(seams))
+{
+}
 MediaDecoding::~MediaDecoding() = default;
 
 int MediaDecoding::bucket(int maximumDimension)
@@ -99,7 +108,8 @@ MediaResult<DecodedImage> MediaDecoding::render(int pageIndex, int side)
     bitmap.fill(Qt::white);
     // The page is centred at the largest size that fits, its aspect kept.
     const double fit = std::min(height / size.height(), width / size.width());
-    const QSize drawn(std::max(1, int(std::lround(size.width() * fit))), std::max(1, int(std::lround(size.height() * fit))));
+    const QSize drawn(std::max(1, int(std::lround(size.width() * fit))),
+        std::max(1, int(std::lround(size.height() * fit))));
     const QImage page = m_document->render(pageIndex, drawn);
     if (page.isNull())
         return failure(mediaFailure(LibraryRefusal::documentRendering));
@@ -109,7 +119,8 @@ MediaResult<DecodedImage> MediaDecoding::render(int pageIndex, int side)
     return DecodedImage {std::move(bitmap), QSizeF(width, height)};
 }
 
-MediaResult<DecodedImage> MediaDecoding::page(int pageIndex, int maximumDimension, const platform::CancellationToken& cancel)
+MediaResult<DecodedImage> MediaDecoding::page(int pageIndex, int maximumDimension,
+    const platform::CancellationToken& cancel)
 {
     if (cancel.isCancelled())
         return failure(cancelled());
@@ -131,7 +142,8 @@ MediaResult<DecodedImage> MediaDecoding::page(int pageIndex, int maximumDimensio
 
 void MediaDecoding::store(std::int64_t key, const DecodedImage& image)
 {
-    const std::size_t cost = m_seams.cost ? m_seams.cost(image.image) : std::size_t(image.image.bytesPerLine()) * std::size_t(image.image.height());
+    const std::size_t cost = m_seams.cost ? m_seams.cost(image.image)
+                                          : std::size_t(image.image.bytesPerLine()) * std::size_t(image.image.height());
     // One page larger than the whole budget still stays, once everything else is gone.
     while ((m_cacheBytes + cost > maximumCacheBytes || m_cache.size() >= maximumCacheEntries) && !m_order.empty()) {
         const auto oldest = m_cache.find(m_order.front());
@@ -144,7 +156,8 @@ void MediaDecoding::store(std::int64_t key, const DecodedImage& image)
     m_cacheBytes += cost;
 }
 
-MediaResult<DecodedImage> MediaDecoding::image(const std::filesystem::path& file, const platform::CancellationToken& cancel) const
+MediaResult<DecodedImage> MediaDecoding::image(const std::filesystem::path& file,
+    const platform::CancellationToken& cancel) const
 {
     return m_images.image(file, cancel);
 }
@@ -175,25 +188,27 @@ MediaDecoder::MediaDecoder(platform::Executor& replyOn, MediaDecoding::Seams sea
 
 void MediaDecoder::openPDF(std::filesystem::path file, Reply<std::vector<DocumentPageSize>> reply)
 {
-    m_actor.async([file = std::move(file)](MediaDecoding& decoding) { return decoding.openPDF(file); }, m_replyOn, std::move(reply));
+    m_actor.async([file = std::move(file)](MediaDecoding& decoding) { return decoding.openPDF(file); }, m_replyOn,
+        std::move(reply));
 }
 
-void MediaDecoder::page(int pageIndex, int maximumDimension, platform::CancellationToken cancel, Reply<DecodedImage> reply)
+void MediaDecoder::page(int pageIndex, int maximumDimension, platform::CancellationToken cancel,
+    Reply<DecodedImage> reply)
 {
-    m_actor.async([=](MediaDecoding& decoding) { return decoding.page(pageIndex, maximumDimension, cancel); }, m_replyOn,
-        std::move(reply));
+    m_actor.async([=](MediaDecoding& decoding) { return decoding.page(pageIndex, maximumDimension, cancel); },
+        m_replyOn, std::move(reply));
 }
 
 void MediaDecoder::image(std::filesystem::path file, platform::CancellationToken cancel, Reply<DecodedImage> reply)
 {
-    m_actor.async([file = std::move(file), cancel](MediaDecoding& decoding) { return decoding.image(file, cancel); }, m_replyOn,
-        std::move(reply));
+    m_actor.async([file = std::move(file), cancel](MediaDecoding& decoding) { return decoding.image(file, cancel); },
+        m_replyOn, std::move(reply));
 }
 
 void MediaDecoder::image(QByteArray bytes, platform::CancellationToken cancel, Reply<DecodedImage> reply)
 {
-    m_actor.async([bytes = std::move(bytes), cancel](MediaDecoding& decoding) { return decoding.image(bytes, cancel); }, m_replyOn,
-        std::move(reply));
+    m_actor.async([bytes = std::move(bytes), cancel](MediaDecoding& decoding) { return decoding.image(bytes, cancel); },
+        m_replyOn, std::move(reply));
 }
 
 void MediaDecoder::close()

@@ -55,9 +55,12 @@ public:
     // Opens the document and gives its display page sizes; a failure keeps what was open.
     [[nodiscard]] MediaResult<std::vector<DocumentPageSize>> openPDF(const std::filesystem::path& file);
     // The page, rendered with its longer side at the bucket's size on white.
-    [[nodiscard]] MediaResult<DecodedImage> page(int pageIndex, int maximumDimension, const platform::CancellationToken& cancel = {});
-    [[nodiscard]] MediaResult<DecodedImage> image(const std::filesystem::path& file, const platform::CancellationToken& cancel = {}) const;
-    [[nodiscard]] MediaResult<DecodedImage> image(const QByteArray& bytes, const platform::CancellationToken& cancel = {}) const;
+    [[nodiscard]] MediaResult<DecodedImage> page(int pageIndex, int maximumDimension,
+        const platform::CancellationToken& cancel = {});
+    [[nodiscard]] MediaResult<DecodedImage> image(const std::filesystem::path& file,
+        const platform::CancellationToken& cancel = {}) const;
+    [[nodiscard]] MediaResult<DecodedImage> image(const QByteArray& bytes,
+        const platform::CancellationToken& cancel = {}) const;
     void close();
 
     // The cache as it stands, oldest first.

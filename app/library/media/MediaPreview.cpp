@@ -8,10 +8,16 @@ namespace plenix::library {
 
 namespace {
 
-    LibraryFailure unprepared() { return LibraryFailure(LibraryRefusal::mediaPreviewUnprepared); }
+LibraryFailure unprepared()
+{
+    return LibraryFailure(LibraryRefusal::mediaPreviewUnprepared);
+}
 
-    // Half away from zero, never below one pixel.
-    double side(double length) { return std::max(1.0, std::round(length)); }
+// Half away from zero, never below one pixel.
+double side(double length)
+{
+    return std::max(1.0, std::round(length));
+}
 
 } // namespace
 

@@ -30,8 +30,8 @@ struct MediaPreview {
     // on grey, or, with a reading offset, fills the width with the page's top `offset` of its
     // drawn height scrolled above the top edge. Sizes that are not finite and positive, or
     // whose bytes cannot be held, fail as the unprepared preview.
-    [[nodiscard]] static Expected<MediaPreview, LibraryFailure> render(const QImage& picture, double width, double height,
-        std::optional<double> readingOffset, bool artwork);
+    [[nodiscard]] static Expected<MediaPreview, LibraryFailure> render(const QImage& picture, double width,
+        double height, std::optional<double> readingOffset, bool artwork);
 
     friend bool operator==(const MediaPreview&, const MediaPreview&) = default;
 };

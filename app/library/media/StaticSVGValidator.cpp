@@ -8,33 +8,34 @@ namespace plenix::library {
 
 namespace {
 
-    constexpr std::array<QStringView, 7> activeElements {
-        u"script", u"foreignObject", u"animate", u"animateTransform", u"animateMotion", u"set", u"style"};
+constexpr std::array<QStringView, 7> activeElements {u"script", u"foreignObject", u"animate", u"animateTransform",
+    u"animateMotion", u"set", u"style"};
 
-    bool isActive(QStringView name)
-    {
-        for (const QStringView active : activeElements) {
-            if (name == active)
-                return true;
-        }
-        return false;
+bool isActive(QStringView name)
+{
+    for (const QStringView active : activeElements) {
+        if (name == active)
+            return true;
     }
+    return false;
+}
 
-    bool attributeIsUnsafe(const QXmlStreamAttribute& attribute)
-    {
-        if (attribute.qualifiedName().toString().toLower().startsWith(u"on"))
-            return true;
-        if (attribute.value().toString().toLower().contains(u"url("))
-            return true;
-        // Any prefix bound to the XLink namespace names the same link, so the local name decides.
-        const bool isReference = attribute.qualifiedName() == u"href" || attribute.qualifiedName() == u"xlink:href"
-            || attribute.name() == u"href";
-        return isReference && !attribute.value().startsWith(u'#');
-    }
+bool attributeIsUnsafe(const QXmlStreamAttribute& attribute)
+{
+    if (attribute.qualifiedName().toString().toLower().startsWith(u"on"))
+        return true;
+    if (attribute.value().toString().toLower().contains(u"url("))
+        return true;
+    // Any prefix bound to the XLink namespace names the same link, so the local name decides.
+    const bool isReference = attribute.qualifiedName() == u"href" || attribute.qualifiedName() == u"xlink:href"
+        || attribute.name() == u"href";
+    return isReference && !attribute.value().startsWith(u'#');
+}
 
 } // namespace
 
-bool StaticSVGValidator::startElement(QStringView qualifiedName, QStringView localName, const QXmlStreamAttributes& attributes)
+bool StaticSVGValidator::startElement(QStringView qualifiedName, QStringView localName,
+    const QXmlStreamAttributes& attributes)
 {
     if (qualifiedName == u"svg")
         m_sawSVG = true;

@@ -19,33 +19,38 @@ namespace plenix::library {
 
 namespace {
 
-    // Qt refuses decoded images over 256 MiB by default; the largest raster admitted here
-    // is 100,000,000 pixels of 4 bytes.
-    constexpr int allocationLimitMiB = int((StillImageDecoder::maximumArea * 4 + (1 << 20) - 1) >> 20);
+// Qt refuses decoded images over 256 MiB by default; the largest raster admitted here
+// is 100,000,000 pixels of 4 bytes.
+constexpr int allocationLimitMiB = int((StillImageDecoder::maximumArea * 4 + (1 << 20) - 1) >> 20);
 
-    void raiseAllocationLimit()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), allocationLimitMiB)); });
-    }
+void raiseAllocationLimit()
+{
+    static std::once_flag once;
+    std::call_once(once,
+        [] { QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), allocationLimitMiB)); });
+}
 
-    bool withinLimits(std::int64_t width, std::int64_t height)
-    {
-        return width > 0 && width <= StillImageDecoder::maximumAxis && height > 0 && height <= StillImageDecoder::maximumAxis
-            && width * height <= StillImageDecoder::maximumArea;
-    }
+bool withinLimits(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && width <= StillImageDecoder::maximumAxis && height > 0
+        && height <= StillImageDecoder::maximumAxis && width * height <= StillImageDecoder::maximumArea;
+}
 
-    // The size that fits within `maximum` on the longer side, never larger than `size`.
-    QSize fitted(QSize size, int maximum)
-    {
-        const int longer = std::max(size.width(), size.height());
-        if (longer <= maximum)
-            return size;
-        const double scale = double(maximum) / longer;
-        return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
-    }
+// The size that fits within `maximum` on the longer side, never larger than `size`.
+QSize fitted(QSize size, int maximum)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (longer <= maximum)
+        return size;
+    const double scale = double(maximum) / longer;
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+        std::max(1, int(std::lround(size.height() * scale))));
+}
 
-    MediaError cancelled() { return MediaError(MediaCancelled {}); }
+MediaError cancelled()
+{
+    return MediaError(MediaCancelled {});
+}
 
 } // namespace
 
@@ -97,7 +102,8 @@ MediaResult<DecodedImage> StillImageDecoder::svg(const QByteArray& bytes) const
     return DecodedImage {std::move(image), QSizeF(size)};
 }
 
-MediaResult<DecodedImage> StillImageDecoder::image(const std::filesystem::path& file, const platform::CancellationToken& cancel) const
+MediaResult<DecodedImage> StillImageDecoder::image(const std::filesystem::path& file,
+    const platform::CancellationToken& cancel) const
 {
     if (cancel.isCancelled())
         return failure(cancelled());
@@ -121,11 +127,13 @@ MediaResult<DecodedImage> StillImageDecoder::image(const std::filesystem::path& 
     return svg(document);
 }
 
-MediaResult<DecodedImage> StillImageDecoder::image(const QByteArray& bytes, const platform::CancellationToken& cancel) const
+MediaResult<DecodedImage> StillImageDecoder::image(const QByteArray& bytes,
+    const platform::CancellationToken& cancel) const
 {
     if (cancel.isCancelled())
         return failure(cancelled());
-    const auto kind = AssetFiles::classify(std::string_view(bytes.constData(), std::min<std::size_t>(bytes.size(), classifiedBytes)));
+    const auto kind =
+        AssetFiles::classify(std::string_view(bytes.constData(), std::min<std::size_t>(bytes.size(), classifiedBytes)));
     if (!kind)
         return failure(MediaError(kind.error()));
     if (*kind != MediaKind::image)

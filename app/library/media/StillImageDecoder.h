@@ -26,8 +26,10 @@ struct StillImageDecoder {
 
     int maximumDimension = 2048;
 
-    [[nodiscard]] MediaResult<DecodedImage> image(const std::filesystem::path& file, const platform::CancellationToken& cancel = {}) const;
-    [[nodiscard]] MediaResult<DecodedImage> image(const QByteArray& bytes, const platform::CancellationToken& cancel = {}) const;
+    [[nodiscard]] MediaResult<DecodedImage> image(const std::filesystem::path& file,
+        const platform::CancellationToken& cancel = {}) const;
+    [[nodiscard]] MediaResult<DecodedImage> image(const QByteArray& bytes,
+        const platform::CancellationToken& cancel = {}) const;
 
 private:
     // Whether the reader holds a raster picture; SVG goes to `svg` even though Qt reads it.

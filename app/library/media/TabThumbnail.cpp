@@ -13,21 +13,24 @@ namespace plenix::library {
 
 namespace {
 
-    bool withinSide(int side, int maximum) { return side >= 1 && side <= maximum; }
+bool withinSide(int side, int maximum)
+{
+    return side >= 1 && side <= maximum;
+}
 
-    // A reader over checked bytes; the buffer must outlive it.
-    struct Reading {
-        QBuffer buffer;
-        QImageReader reader;
+// A reader over checked bytes; the buffer must outlive it.
+struct Reading {
+    QBuffer buffer;
+    QImageReader reader;
 
-        explicit Reading(const TabThumbnail::Source& source)
-        {
-            buffer.setData(source.bytes);
-            buffer.open(QIODevice::ReadOnly);
-            reader.setDevice(&buffer);
-            reader.setFormat("jpeg");
-        }
-    };
+    explicit Reading(const TabThumbnail::Source& source)
+    {
+        buffer.setData(source.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setFormat("jpeg");
+    }
+};
 
 } // namespace
 
@@ -100,7 +103,8 @@ std::optional<TabThumbnail::Overview> TabThumbnail::overview(std::span<const std
             std::max(1, int(std::lround(size.height() * scale)))));
     }
     QImage thumbnail = reading.reader.read();
-    if (thumbnail.isNull() || !withinSide(thumbnail.width(), maximumOverviewSide) || !withinSide(thumbnail.height(), maximumOverviewSide))
+    if (thumbnail.isNull() || !withinSide(thumbnail.width(), maximumOverviewSide)
+        || !withinSide(thumbnail.height(), maximumOverviewSide))
         return std::nullopt;
     if (thumbnail.colorSpace().isValid() && thumbnail.colorSpace() != QColorSpace(QColorSpace::SRgb))
         thumbnail.convertToColorSpace(QColorSpace(QColorSpace::SRgb));

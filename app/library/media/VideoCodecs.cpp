@@ -11,17 +11,17 @@ namespace plenix::library {
 
 namespace {
 
-    Q_LOGGING_CATEGORY(videoLog, "local.plenix.browser.Video")
+Q_LOGGING_CATEGORY(videoLog, "local.plenix.browser.Video")
 
-    std::filesystem::path besideThisCode()
-    {
-        Dl_info info {};
-        if (::dladdr(reinterpret_cast<const void*>(&videoCodecs), &info) == 0 || !info.dli_fname)
-            return {};
-        std::error_code error;
-        const auto resolved = std::filesystem::canonical(info.dli_fname, error);
-        return error ? std::filesystem::path() : resolved.parent_path() / videoModuleName;
-    }
+std::filesystem::path besideThisCode()
+{
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<const void*>(&videoCodecs), &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::filesystem::path() : resolved.parent_path() / videoModuleName;
+}
 
 } // namespace
 

@@ -10,78 +10,79 @@ namespace plenix::library {
 
 namespace {
 
-    using EntryId = FrameHistory::EntryId;
-    using EngineId = FrameHistory::EngineId;
+using EntryId = FrameHistory::EntryId;
+using EngineId = FrameHistory::EngineId;
 
-    bool validCurrentIndex(std::size_t count, std::int64_t currentIndex)
-    {
-        return count <= maximumEngineHistoryItems && currentIndex >= 0
-            && static_cast<std::uint64_t>(currentIndex) < count;
-    }
+bool validCurrentIndex(std::size_t count, std::int64_t currentIndex)
+{
+    return count <= maximumEngineHistoryItems && currentIndex >= 0 && static_cast<std::uint64_t>(currentIndex) < count;
+}
 
-    bool isWebpage(const FrameContent& content) { return std::holds_alternative<FrameContent::Webpage>(content.value); }
+bool isWebpage(const FrameContent& content)
+{
+    return std::holds_alternative<FrameContent::Webpage>(content.value);
+}
 
-    // A medium fetched from exactly this address keeps its content when the page reports it.
-    bool isRemoteMediaFrom(const FrameContent& content, const std::string& address)
-    {
-        const auto* media = std::get_if<FrameContent::Media>(&content.value);
-        return media != nullptr && media->source.remote && media->source.remote->finalURL == address;
-    }
+// A medium fetched from exactly this address keeps its content when the page reports it.
+bool isRemoteMediaFrom(const FrameContent& content, const std::string& address)
+{
+    const auto* media = std::get_if<FrameContent::Media>(&content.value);
+    return media != nullptr && media->source.remote && media->source.remote->finalURL == address;
+}
 
-    void takeReport(HistoryEntry& entry, const EngineHistoryEntry& item)
-    {
-        entry.content = FrameContent::webpage(item.url);
-        entry.title = historyTitle(item.title);
-    }
+void takeReport(HistoryEntry& entry, const EngineHistoryEntry& item)
+{
+    entry.content = FrameContent::webpage(item.url);
+    entry.title = historyTitle(item.title);
+}
 
-    std::unordered_map<EntryId, std::int64_t> positionsOf(const std::vector<EntryId>& order)
-    {
-        std::unordered_map<EntryId, std::int64_t> positions;
-        positions.reserve(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            positions.emplace(order[i], static_cast<std::int64_t>(i));
-        return positions;
-    }
+std::unordered_map<EntryId, std::int64_t> positionsOf(const std::vector<EntryId>& order)
+{
+    std::unordered_map<EntryId, std::int64_t> positions;
+    positions.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        positions.emplace(order[i], static_cast<std::int64_t>(i));
+    return positions;
+}
 
-    std::unordered_map<EntryId, EngineId> inverse(const std::unordered_map<EngineId, EntryId>& engine)
-    {
-        std::unordered_map<EntryId, EngineId> result;
-        result.reserve(engine.size());
-        for (const auto& [engineId, entry] : engine)
-            result.emplace(entry, engineId);
-        return result;
-    }
+std::unordered_map<EntryId, EngineId> inverse(const std::unordered_map<EngineId, EntryId>& engine)
+{
+    std::unordered_map<EntryId, EngineId> result;
+    result.reserve(engine.size());
+    for (const auto& [engineId, entry] : engine)
+        result.emplace(entry, engineId);
+    return result;
+}
 
-    // The rows written for the new state: entries that are new or differ from the old ones,
-    // walking the new order.
-    void collectWrites(HistoryDelta& delta, const std::vector<EntryId>& order,
-                       const std::unordered_map<EntryId, HistoryEntry>& entries,
-                       const std::unordered_map<EntryId, HistoryEntry>& old)
-    {
-        for (const auto& id : order) {
-            const auto& entry = entries.at(id);
-            const auto before = old.find(id);
-            if (before == old.end()) {
-                delta.created.insert(id);
-                delta.entries.push_back(entry);
-            } else if (!(before->second == entry)) {
-                delta.entries.push_back(entry);
-            }
+// The rows written for the new state: entries that are new or differ from the old ones,
+// walking the new order.
+void collectWrites(HistoryDelta& delta, const std::vector<EntryId>& order,
+    const std::unordered_map<EntryId, HistoryEntry>& entries, const std::unordered_map<EntryId, HistoryEntry>& old)
+{
+    for (const auto& id : order) {
+        const auto& entry = entries.at(id);
+        const auto before = old.find(id);
+        if (before == old.end()) {
+            delta.created.insert(id);
+            delta.entries.push_back(entry);
+        } else if (!(before->second == entry)) {
+            delta.entries.push_back(entry);
         }
     }
+}
 
-    HistoryEntry newWebEntry(const NewHistoryIdentity& identity, const Identity<FrameTag>& frame,
-                             const EngineHistoryEntry& item, std::string title, std::int64_t order)
-    {
-        return HistoryEntry {.id = identity.entry,
-            .frame = frame,
-            .artifact = identity.artifact,
-            .title = std::move(title),
-            .content = FrameContent::webpage(item.url),
-            .restoration = ViewerRestoration::none(),
-            .order = order,
-            .reloadable = std::nullopt};
-    }
+HistoryEntry newWebEntry(const NewHistoryIdentity& identity, const Identity<FrameTag>& frame,
+    const EngineHistoryEntry& item, std::string title, std::int64_t order)
+{
+    return HistoryEntry {.id = identity.entry,
+        .frame = frame,
+        .artifact = identity.artifact,
+        .title = std::move(title),
+        .content = FrameContent::webpage(item.url),
+        .restoration = ViewerRestoration::none(),
+        .order = order,
+        .reloadable = std::nullopt};
+}
 
 } // namespace
 
@@ -134,12 +135,10 @@ std::optional<FrameHistory::EntryId> FrameHistory::destination(std::int64_t offs
     return order[static_cast<std::size_t>(target)];
 }
 
-FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistoryEntry>& list,
-                                                 std::int64_t currentIndex, const Identity<FrameTag>& frame,
-                                                 const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
-                                                 const std::unordered_map<EntryId, HistoryEntry>& prepared,
-                                                 const std::optional<EntryId>& replacement,
-                                                 std::optional<bool> reloadable)
+FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistoryEntry>& list, std::int64_t currentIndex,
+    const Identity<FrameTag>& frame, const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
+    const std::unordered_map<EntryId, HistoryEntry>& prepared, const std::optional<EntryId>& replacement,
+    std::optional<bool> reloadable)
 {
     if (!validCurrentIndex(list.size(), currentIndex))
         return failure(LibraryFailure(LibraryRefusal::historyUnreconciled));
@@ -216,8 +215,8 @@ FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistory
     return std::optional<HistoryDelta> {std::move(delta)};
 }
 
-FrameHistory::Reconciled FrameHistory::reconcileWebHistory(
-    const std::vector<EngineHistoryEntry>& list, std::int64_t currentIndex, const Identity<FrameTag>& frame,
+FrameHistory::Reconciled FrameHistory::reconcileWebHistory(const std::vector<EngineHistoryEntry>& list,
+    std::int64_t currentIndex, const Identity<FrameTag>& frame,
     const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
     const std::optional<std::string>& initialAddress, const std::optional<EntryId>& destinationEntry,
     std::optional<bool> reloadable, const std::optional<HistoryEntry>& acquiredPDF)

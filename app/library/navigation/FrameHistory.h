@@ -49,20 +49,17 @@ struct FrameHistory {
     // None when the current item resolves to no entry. Leaves the history unchanged
     // unless it returns a delta.
     Reconciled reconcile(const std::vector<EngineHistoryEntry>& list, std::int64_t currentIndex,
-                         const Identity<FrameTag>& frame,
-                         const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
-                         const std::unordered_map<EntryId, HistoryEntry>& prepared,
-                         const std::optional<EntryId>& replacement, std::optional<bool> reloadable);
+        const Identity<FrameTag>& frame, const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
+        const std::unordered_map<EntryId, HistoryEntry>& prepared, const std::optional<EntryId>& replacement,
+        std::optional<bool> reloadable);
 
     // Merges a web page's back list, which may hold only the newest part of the logical
     // history, into it. Changes the history as it goes: reconcile a copy and adopt it only
     // when a delta comes back.
     Reconciled reconcileWebHistory(const std::vector<EngineHistoryEntry>& list, std::int64_t currentIndex,
-                                   const Identity<FrameTag>& frame,
-                                   const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
-                                   const std::optional<std::string>& initialAddress,
-                                   const std::optional<EntryId>& destination, std::optional<bool> reloadable,
-                                   const std::optional<HistoryEntry>& acquiredPDF);
+        const Identity<FrameTag>& frame, const std::unordered_map<EngineId, NewHistoryIdentity>& identities,
+        const std::optional<std::string>& initialAddress, const std::optional<EntryId>& destination,
+        std::optional<bool> reloadable, const std::optional<HistoryEntry>& acquiredPDF);
 
     friend bool operator==(const FrameHistory&, const FrameHistory&) = default;
 };

@@ -30,8 +30,15 @@ struct WebTraversal {
 // same object, so it is neither copied nor moved.
 class FrameNavigationState {
 public:
-    FrameNavigationState() : FrameNavigationState(FrameHistory {}) { }
-    explicit FrameNavigationState(FrameHistory held) : history(std::move(held)) { refresh(); }
+    FrameNavigationState()
+        : FrameNavigationState(FrameHistory {})
+    {
+    }
+    explicit FrameNavigationState(FrameHistory held)
+        : history(std::move(held))
+    {
+        refresh();
+    }
     FrameNavigationState(const FrameNavigationState&) = delete;
     FrameNavigationState& operator=(const FrameNavigationState&) = delete;
 

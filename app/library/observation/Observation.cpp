@@ -5,12 +5,19 @@
 namespace plenix::library {
 
 namespace {
-    thread_local ObservationScope* currentScope = nullptr;
+thread_local ObservationScope* currentScope = nullptr;
 }
 
-ObservationScope::ObservationScope() : m_outer(currentScope) { currentScope = this; }
+ObservationScope::ObservationScope()
+    : m_outer(currentScope)
+{
+    currentScope = this;
+}
 
-ObservationScope::~ObservationScope() { currentScope = m_outer; }
+ObservationScope::~ObservationScope()
+{
+    currentScope = m_outer;
+}
 
 void ObservationScope::recordAccess(const ObservableBase* property)
 {

@@ -32,7 +32,10 @@ public:
             std::exchange(m_cancel, nullptr)();
     }
 
-    explicit ObservationToken(std::function<void()> cancel) : m_cancel(std::move(cancel)) { }
+    explicit ObservationToken(std::function<void()> cancel)
+        : m_cancel(std::move(cancel))
+    {
+    }
 
 private:
     std::function<void()> m_cancel;
@@ -59,7 +62,10 @@ class ObservableBase {
 public:
     ObservableBase() = default;
     // A copied model gets observers of its own.
-    ObservableBase(const ObservableBase&) : ObservableBase() { }
+    ObservableBase(const ObservableBase&)
+        : ObservableBase()
+    {
+    }
     ObservableBase& operator=(const ObservableBase&) { return *this; }
 
     [[nodiscard]] ObservationToken subscribe(std::function<void()> observer) const;
@@ -81,7 +87,10 @@ template <class T>
 class Observable : public ObservableBase {
 public:
     Observable() = default;
-    explicit Observable(T value) : m_value(std::move(value)) { }
+    explicit Observable(T value)
+        : m_value(std::move(value))
+    {
+    }
 
     // The observing read: an open tracking scope learns of it.
     const T& get() const

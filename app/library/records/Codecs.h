@@ -14,12 +14,12 @@
 
 namespace plenix::library::coding {
 
-#define PLENIX_RECORD_CODEC(Type)                                                                      \
-    template <>                                                                                        \
-    struct Codec<Type> {                                                                               \
-        static Decoded<Type> decode(const json& value, const Path& path);                              \
-        static Encoded encode(const Type& value, const Path& path);                                    \
-        static void write(TextWriter& writer, const Type& value);                                      \
+#define PLENIX_RECORD_CODEC(Type)                                                                                      \
+    template <>                                                                                                        \
+    struct Codec<Type> {                                                                                               \
+        static Decoded<Type> decode(const json& value, const Path& path);                                              \
+        static Encoded encode(const Type& value, const Path& path);                                                    \
+        static void write(TextWriter& writer, const Type& value);                                                      \
     }
 
 PLENIX_RECORD_CODEC(CameraRecord);

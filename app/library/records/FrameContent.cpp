@@ -38,8 +38,9 @@ Decoded<RemoteResource> Codec<RemoteResource>::decode(const json& value, const P
     PLENIX_TRY(originalURL, object->required<std::string>("originalURL"));
     PLENIX_TRY(finalURL, object->required<std::string>("finalURL"));
     PLENIX_TRY(sourceFrame, object->optional<Identity<FrameTag>>("sourceFrame"));
-    return RemoteResource {
-        .originalURL = std::move(*originalURL), .finalURL = std::move(*finalURL), .sourceFrame = *sourceFrame};
+    return RemoteResource {.originalURL = std::move(*originalURL),
+        .finalURL = std::move(*finalURL),
+        .sourceFrame = *sourceFrame};
 }
 
 Encoded Codec<RemoteResource>::encode(const RemoteResource& value, const Path& path)
@@ -77,10 +78,10 @@ Decoded<MediaSource> Codec<MediaSource>::decode(const json& value, const Path& p
     PLENIX_TRY(originalPath, object->required<std::string>("originalPath"));
     PLENIX_TRY(remote, object->optional<RemoteResource>("remote"));
     return MediaSource {.asset = *asset,
-                        .kind = *kind,
-                        .originalName = std::move(*originalName),
-                        .originalPath = std::move(*originalPath),
-                        .remote = std::move(*remote)};
+        .kind = *kind,
+        .originalName = std::move(*originalName),
+        .originalPath = std::move(*originalPath),
+        .remote = std::move(*remote)};
 }
 
 Encoded Codec<MediaSource>::encode(const MediaSource& value, const Path& path)
@@ -174,23 +175,23 @@ void Codec<FrameContent>::write(TextWriter& writer, const FrameContent& value)
 {
     std::visit(
         [&](const auto& content) {
-            using Case = std::decay_t<decltype(content)>;
-            if constexpr (std::is_same_v<Case, FrameContent::Blank>) {
-                writer.emptyObject("blank");
-            } else if constexpr (std::is_same_v<Case, FrameContent::Webpage>) {
-                TextObject object(writer);
-                TextObject payload(object.member("webpage"));
-                payload.required("_0", content.address);
-            } else if constexpr (std::is_same_v<Case, FrameContent::Media>) {
-                TextObject object(writer);
-                TextObject payload(object.member("media"));
-                payload.required("_0", content.source);
-            } else {
-                TextObject object(writer);
-                TextObject payload(object.member("interruptedImport"));
-                payload.required("name", content.name);
-                payload.required("source", content.source);
-            }
+        using Case = std::decay_t<decltype(content)>;
+        if constexpr (std::is_same_v<Case, FrameContent::Blank>) {
+            writer.emptyObject("blank");
+        } else if constexpr (std::is_same_v<Case, FrameContent::Webpage>) {
+            TextObject object(writer);
+            TextObject payload(object.member("webpage"));
+            payload.required("_0", content.address);
+        } else if constexpr (std::is_same_v<Case, FrameContent::Media>) {
+            TextObject object(writer);
+            TextObject payload(object.member("media"));
+            payload.required("_0", content.source);
+        } else {
+            TextObject object(writer);
+            TextObject payload(object.member("interruptedImport"));
+            payload.required("name", content.name);
+            payload.required("source", content.source);
+        }
         },
         value.value);
 }

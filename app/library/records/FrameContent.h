@@ -22,8 +22,8 @@ std::string_view text(MediaKind kind);
 struct MediaSource {
     Identity<AssetTag> asset;
     MediaKind kind = MediaKind::image;
-    std::string originalName; // shown for the medium
-    std::string originalPath; // imported from here, or the final address of a fetched medium
+    std::string originalName;             // shown for the medium
+    std::string originalPath;             // imported from here, or the final address of a fetched medium
     std::optional<RemoteResource> remote; // present exactly for media fetched from the web
 
     friend bool operator==(const MediaSource&, const MediaSource&) = default;

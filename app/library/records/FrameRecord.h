@@ -56,8 +56,8 @@ struct FrameRecord {
 // The record's descriptive fields, as saved frames are listed without their geometry.
 inline SavedFrameMetadata savedMetadata(const FrameRecord& record)
 {
-    return SavedFrameMetadata {
-        record.id, record.plenix, record.artifact, record.name, record.content, record.webpageCaption, record.archivedAt};
+    return SavedFrameMetadata {record.id, record.plenix, record.artifact, record.name, record.content,
+        record.webpageCaption, record.archivedAt};
 }
 
 template <>

@@ -49,7 +49,7 @@ std::string_view foundDescription(const json& value)
 DecodingError valueNotFound(const Path& path, std::string_view expected)
 {
     return DecodingError {DecodingError::Kind::valueNotFound, path.text(),
-                          "Expected " + std::string(expected) + " value but found null instead."};
+        "Expected " + std::string(expected) + " value but found null instead."};
 }
 
 std::string numberText(const json& value)
@@ -80,8 +80,8 @@ DecodingError typeMismatch(const Path& path, std::string_view expected, const js
     if (found.is_null())
         return valueNotFound(path, expected);
     return DecodingError {DecodingError::Kind::typeMismatch, path.text(),
-                          "Expected to decode " + std::string(expected) + " but found "
-                              + std::string(foundDescription(found)) + " instead."};
+        "Expected to decode " + std::string(expected) + " but found " + std::string(foundDescription(found))
+            + " instead."};
 }
 
 DecodingError dataCorrupted(const Path& path, std::string message)
@@ -228,11 +228,11 @@ Decoded<const json*> ObjectReader::requiredMember(std::string_view key) const
     const auto member = object_->find(key);
     if (member == object_->end()) {
         return failure(DecodingError {DecodingError::Kind::keyNotFound, path_.text(),
-                                      "No value associated with key \"" + std::string(key) + "\"."});
+            "No value associated with key \"" + std::string(key) + "\"."});
     }
     if (member->is_null()) {
         return failure(DecodingError {DecodingError::Kind::valueNotFound, path_.child(key).text(),
-                                      "Expected a value but found null instead."});
+            "Expected a value but found null instead."});
     }
     return &*member;
 }
@@ -253,7 +253,7 @@ Encoded ObjectWriter::finish()
 }
 
 Decoded<UnionCase> openUnionCase(const json& value, const Path& path, const std::string_view* caseNames,
-                                 std::size_t caseCount)
+    std::size_t caseCount)
 {
     PLENIX_TRY(object, ObjectReader::open(value, path));
     std::size_t found = caseCount;
@@ -266,7 +266,7 @@ Decoded<UnionCase> openUnionCase(const json& value, const Path& path, const std:
     }
     if (caseKeys != 1) {
         return failure(DecodingError {DecodingError::Kind::typeMismatch, path.text(),
-                                      "Invalid number of keys found, expected one."});
+            "Invalid number of keys found, expected one."});
     }
     const std::string_view caseName = caseNames[found];
     const json& payload = value.find(caseName).value();

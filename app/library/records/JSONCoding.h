@@ -125,7 +125,11 @@ public:
     }
 
 private:
-    ObjectReader(const json& object, const Path& path) : object_(&object), path_(path) { }
+    ObjectReader(const json& object, const Path& path)
+        : object_(&object)
+        , path_(path)
+    {
+    }
 
     Decoded<const json*> requiredMember(std::string_view key) const;
     const json* optionalMember(std::string_view key) const;
@@ -137,7 +141,11 @@ private:
 // A JSON object being written; the first failure is kept and reported by `finish`.
 class ObjectWriter {
 public:
-    explicit ObjectWriter(const Path& path) : path_(path), object_(json::object()) { }
+    explicit ObjectWriter(const Path& path)
+        : path_(path)
+        , object_(json::object())
+    {
+    }
 
     template <class T>
     void required(std::string_view key, const T& value)
@@ -173,7 +181,11 @@ private:
 // the order of their keys' bytes.
 class TextObject {
 public:
-    explicit TextObject(TextWriter& writer) : writer_(writer) { writer_.beginObject(); }
+    explicit TextObject(TextWriter& writer)
+        : writer_(writer)
+    {
+        writer_.beginObject();
+    }
     ~TextObject() { writer_.endObject(); }
     TextObject(const TextObject&) = delete;
     TextObject& operator=(const TextObject&) = delete;
@@ -211,11 +223,10 @@ struct UnionCase {
 };
 
 Decoded<UnionCase> openUnionCase(const json& value, const Path& path, const std::string_view* caseNames,
-                                 std::size_t caseCount);
+    std::size_t caseCount);
 
 template <std::size_t N>
-Decoded<UnionCase> openUnionCase(const json& value, const Path& path,
-                                 const std::array<std::string_view, N>& caseNames)
+Decoded<UnionCase> openUnionCase(const json& value, const Path& path, const std::array<std::string_view, N>& caseNames)
 {
     return openUnionCase(value, path, caseNames.data(), N);
 }
@@ -251,9 +262,9 @@ struct Codec<Identity<Tag>> {
 };
 
 // Propagates a failure from an expression yielding Decoded<T> or Encoded.
-#define PLENIX_TRY(name, expression)                                                                   \
-    auto name = (expression);                                                                          \
-    if (!name)                                                                                         \
-        return ::plenix::failure(std::move(name).error())
+#define PLENIX_TRY(name, expression)                                                                                   \
+    auto name = (expression);                                                                                          \
+    if (!name)                                                                                                         \
+    return ::plenix::failure(std::move(name).error())
 
 } // namespace plenix::library::coding

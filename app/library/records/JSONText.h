@@ -15,7 +15,10 @@ namespace plenix::library::coding {
 
 class TextWriter {
 public:
-    explicit TextWriter(std::string& out) : out_(out) { }
+    explicit TextWriter(std::string& out)
+        : out_(out)
+    {
+    }
 
     // Keys must come in byte order, as a JSON object of the value keeps them.
     void beginObject()

@@ -14,11 +14,23 @@ struct LibraryFailure {
     std::optional<LibraryRefusal> kind;
 
     LibraryFailure() = default;
-    LibraryFailure(std::string sentence) : message(std::move(sentence)) { }
-    LibraryFailure(const char* sentence) : message(sentence) { }
-    LibraryFailure(LibraryRefusal refusal) : message(describe(refusal)), kind(refusal) { }
+    LibraryFailure(std::string sentence)
+        : message(std::move(sentence))
+    {
+    }
+    LibraryFailure(const char* sentence)
+        : message(sentence)
+    {
+    }
+    LibraryFailure(LibraryRefusal refusal)
+        : message(describe(refusal))
+        , kind(refusal)
+    {
+    }
     // For a refusal whose sentence has a variable part: the detail text completes it.
-    LibraryFailure(LibraryRefusal refusal, std::string_view detail) : message(describe(refusal)), kind(refusal)
+    LibraryFailure(LibraryRefusal refusal, std::string_view detail)
+        : message(describe(refusal))
+        , kind(refusal)
     {
         if (!message.empty() && !detail.empty())
             message += ' ';

@@ -30,8 +30,11 @@ Decoded<PlenixRecord> Codec<PlenixRecord>::decode(const json& value, const Path&
     PLENIX_TRY(open, object->required<bool>("open"));
     PLENIX_TRY(camera, object->required<CameraRecord>("camera"));
     PLENIX_TRY(emoji, object->optional<std::string>("emoji"));
-    return PlenixRecord {
-        .id = *id, .name = std::move(*name), .open = *open, .camera = *camera, .emoji = std::move(*emoji)};
+    return PlenixRecord {.id = *id,
+        .name = std::move(*name),
+        .open = *open,
+        .camera = *camera,
+        .emoji = std::move(*emoji)};
 }
 
 Encoded Codec<PlenixRecord>::encode(const PlenixRecord& value, const Path& path)

@@ -38,24 +38,24 @@ Expected<nlohmann::json, EncodingError> encodeRecordJSON(const T& record)
 
 namespace {
 
-    constexpr std::size_t keptScratchBytes = 64 * 1024;
+constexpr std::size_t keptScratchBytes = 64 * 1024;
 
-    // The payload text of the record's JSON value; it names what failed when the record holds
-    // something JSON cannot.
-    template <EncodableRecord T>
-    Expected<std::string, EncodingError> dumpedRecord(const T& record)
-    {
-        auto value = encodeRecordJSON(record);
-        if (!value)
-            return failure(std::move(value).error());
-        try {
-            // Objects keep their keys sorted, and numbers print in their shortest exact form,
-            // so the same record always gives the same bytes.
-            return value->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
-        } catch (const nlohmann::json::exception&) {
-            return failure(EncodingError {"", "The record holds text that is not valid UTF-8."});
-        }
+// The payload text of the record's JSON value; it names what failed when the record holds
+// something JSON cannot.
+template <EncodableRecord T>
+Expected<std::string, EncodingError> dumpedRecord(const T& record)
+{
+    auto value = encodeRecordJSON(record);
+    if (!value)
+        return failure(std::move(value).error());
+    try {
+        // Objects keep their keys sorted, and numbers print in their shortest exact form,
+        // so the same record always gives the same bytes.
+        return value->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        return failure(EncodingError {"", "The record holds text that is not valid UTF-8."});
     }
+}
 
 } // namespace
 
@@ -75,10 +75,10 @@ Expected<std::string, EncodingError> encodeRecord(const T& record)
     return text;
 }
 
-#define PLENIX_READ_WRITE_RECORD(Type)                                                                 \
-    template Expected<Type, DecodingError> decodeRecord<Type>(std::string_view);                       \
-    template Expected<Type, DecodingError> decodeRecordJSON<Type>(const nlohmann::json&);              \
-    template Expected<std::string, EncodingError> encodeRecord<Type>(const Type&);                     \
+#define PLENIX_READ_WRITE_RECORD(Type)                                                                                 \
+    template Expected<Type, DecodingError> decodeRecord<Type>(std::string_view);                                       \
+    template Expected<Type, DecodingError> decodeRecordJSON<Type>(const nlohmann::json&);                              \
+    template Expected<std::string, EncodingError> encodeRecord<Type>(const Type&);                                     \
     template Expected<nlohmann::json, EncodingError> encodeRecordJSON<Type>(const Type&)
 
 PLENIX_READ_WRITE_RECORD(Identity<PlenixTag>);

@@ -49,10 +49,12 @@ template <class T>
 inline constexpr RecordForm recordForm = RecordForm::none;
 
 template <class T>
-concept DecodableRecord = recordForm<T> != RecordForm::none;
+concept DecodableRecord = recordForm<T>
+!= RecordForm::none;
 
 template <class T>
-concept EncodableRecord = recordForm<T> == RecordForm::readWrite;
+concept EncodableRecord = recordForm<T>
+== RecordForm::readWrite;
 
 // Reads a record from payload bytes (UTF-8 JSON text).
 template <DecodableRecord T>

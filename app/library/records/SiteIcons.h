@@ -34,7 +34,10 @@ public:
     friend bool operator==(const FaviconRaster&, const FaviconRaster&) = default;
 
 private:
-    explicit FaviconRaster(std::vector<std::uint8_t> data) : data_(std::move(data)) { }
+    explicit FaviconRaster(std::vector<std::uint8_t> data)
+        : data_(std::move(data))
+    {
+    }
 
     std::vector<std::uint8_t> data_;
 };

@@ -74,28 +74,28 @@ void Codec<ViewerRestoration>::write(TextWriter& writer, const ViewerRestoration
 {
     std::visit(
         [&](const auto& restoration) {
-            using Case = std::decay_t<decltype(restoration)>;
-            if constexpr (std::is_same_v<Case, ViewerRestoration::None>) {
-                writer.emptyObject("none");
-            } else if constexpr (std::is_same_v<Case, ViewerRestoration::Pdf>) {
-                TextObject object(writer);
-                TextObject payload(object.member("pdf"));
-                payload.required("offset", restoration.offset);
-                payload.required("page", restoration.page);
-                payload.required("zoom", restoration.zoom);
-            } else if constexpr (std::is_same_v<Case, ViewerRestoration::Image>) {
-                TextObject object(writer);
-                TextObject payload(object.member("image"));
-                payload.optional("x", restoration.x);
-                payload.optional("y", restoration.y);
-                payload.required("zoom", restoration.zoom);
-            } else {
-                TextObject object(writer);
-                TextObject payload(object.member("video"));
-                payload.required("muted", restoration.muted);
-                payload.required("seconds", restoration.seconds);
-                payload.required("volume", restoration.volume);
-            }
+        using Case = std::decay_t<decltype(restoration)>;
+        if constexpr (std::is_same_v<Case, ViewerRestoration::None>) {
+            writer.emptyObject("none");
+        } else if constexpr (std::is_same_v<Case, ViewerRestoration::Pdf>) {
+            TextObject object(writer);
+            TextObject payload(object.member("pdf"));
+            payload.required("offset", restoration.offset);
+            payload.required("page", restoration.page);
+            payload.required("zoom", restoration.zoom);
+        } else if constexpr (std::is_same_v<Case, ViewerRestoration::Image>) {
+            TextObject object(writer);
+            TextObject payload(object.member("image"));
+            payload.optional("x", restoration.x);
+            payload.optional("y", restoration.y);
+            payload.required("zoom", restoration.zoom);
+        } else {
+            TextObject object(writer);
+            TextObject payload(object.member("video"));
+            payload.required("muted", restoration.muted);
+            payload.required("seconds", restoration.seconds);
+            payload.required("volume", restoration.volume);
+        }
         },
         value.value);
 }

@@ -42,7 +42,10 @@ struct ViewerRestoration {
     {
         return {Image {zoom, x, y}};
     }
-    static ViewerRestoration video(double seconds, double volume, bool muted) { return {Video {seconds, volume, muted}}; }
+    static ViewerRestoration video(double seconds, double volume, bool muted)
+    {
+        return {Video {seconds, volume, muted}};
+    }
 
     friend bool operator==(const ViewerRestoration&, const ViewerRestoration&) = default;
 };

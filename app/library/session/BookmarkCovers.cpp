@@ -13,7 +13,8 @@ std::size_t BookmarkCoverKeyHash::operator()(const BookmarkCoverKey& key) const
     return first ^ (std::hash<std::string> {}(key.address) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
 }
 
-BookmarkCovers::BookmarkCovers(BookmarkCoverHost& host, platform::TimerService& timers, platform::Executor& main, bool delayReads)
+BookmarkCovers::BookmarkCovers(BookmarkCoverHost& host, platform::TimerService& timers, platform::Executor& main,
+    bool delayReads)
     : m_host(host)
     , m_timers(timers)
     , m_main(main)
@@ -98,8 +99,8 @@ void BookmarkCovers::writeNext()
     offMain(
         m_main, [cover] { return TabThumbnail::encode(cover); },
         [this, alive, key](std::optional<std::vector<std::uint8_t>> bytes) {
-            if (!alive.expired())
-                writeEncoded(key, std::move(bytes));
+        if (!alive.expired())
+            writeEncoded(key, std::move(bytes));
         });
 }
 
@@ -112,15 +113,18 @@ void BookmarkCovers::writeEncoded(const BookmarkCoverKey& key, std::optional<std
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
-    store->async([bytes = std::move(*bytes), key](LibraryStore& library) { return library.saveBookmarkCover(bytes, key); }, m_main,
+    store->async([bytes = std::move(*bytes), key](
+                     LibraryStore& library) { return library.saveBookmarkCover(bytes, key); },
+        m_main,
         [this, alive](const LibraryStore::Status&) {
-            // A store error loses this cover only; nothing is reported.
-            if (!alive.expired())
-                writeNext();
-        });
+        // A store error loses this cover only; nothing is reported.
+        if (!alive.expired())
+            writeNext();
+    });
 }
 
-void BookmarkCovers::storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled, std::function<void(QImage)> reply)
+void BookmarkCovers::storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled,
+    std::function<void(QImage)> reply)
 {
     if ((cancelled && cancelled()) || !m_host.dockHolds(key) || m_host.dockUnderPressure() || !m_host.store()) {
         reply(QImage());
@@ -163,26 +167,27 @@ void BookmarkCovers::readNext()
     std::weak_ptr<bool> alive = m_alive;
     const BookmarkCoverKey key = read.key;
     store->async([key](LibraryStore& library) { return library.bookmarkCover(key); }, m_main,
-        [this, alive, read = std::move(read)](Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) mutable {
+        [this, alive, read = std::move(read)](
+            Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) mutable {
+        if (alive.expired()) {
+            read.reply(QImage());
+            return;
+        }
+        // An error counts as no picture.
+        if (!bytes || !*bytes) {
+            answer(std::move(read), QImage());
+            return;
+        }
+        offMain(
+            m_main, [stored = std::move(**bytes)] { return TabThumbnail::decode(stored); },
+            [this, alive, read = std::move(read)](QImage picture) mutable {
             if (alive.expired()) {
                 read.reply(QImage());
                 return;
             }
-            // An error counts as no picture.
-            if (!bytes || !*bytes) {
-                answer(std::move(read), QImage());
-                return;
-            }
-            offMain(
-                m_main, [stored = std::move(**bytes)] { return TabThumbnail::decode(stored); },
-                [this, alive, read = std::move(read)](QImage picture) mutable {
-                    if (alive.expired()) {
-                        read.reply(QImage());
-                        return;
-                    }
-                    answer(std::move(read), std::move(picture));
-                });
-        });
+            answer(std::move(read), std::move(picture));
+            });
+    });
 }
 
 void BookmarkCovers::answer(Read read, QImage picture)

@@ -60,7 +60,8 @@ public:
 
     // The stored cover for the key, or a null image; `cancelled` is asked before the read and
     // again when it answers.
-    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled, std::function<void(QImage)> reply);
+    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled,
+        std::function<void(QImage)> reply);
 
     [[nodiscard]] std::size_t pendingCount() const { return m_pending.size(); }
     [[nodiscard]] bool writerRunning() const { return m_writerRunning; }

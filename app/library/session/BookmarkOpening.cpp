@@ -12,10 +12,10 @@ namespace plenix::library {
 
 namespace {
 
-    bool shows(const std::optional<FrameRecord>& record, const std::string& address)
-    {
-        return record && record->content == FrameContent::webpage(address);
-    }
+bool shows(const std::optional<FrameRecord>& record, const std::string& address)
+{
+    return record && record->content == FrameContent::webpage(address);
+}
 
 } // namespace
 
@@ -24,7 +24,8 @@ bool PlenixLibrarySession::dockHolds(const std::string& id, const std::string& a
     if (!m_bookmarksDock)
         return false;
     const auto entries = m_bookmarksDock->entries();
-    return std::ranges::any_of(entries, [&](const BookmarkFixture& entry) { return entry.id == id && entry.savedURL == address; });
+    return std::ranges::any_of(entries,
+        [&](const BookmarkFixture& entry) { return entry.id == id && entry.savedURL == address; });
 }
 
 void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const Identity<PlenixTag>& plenix,
@@ -48,8 +49,8 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     } else if (!overview) {
         return;
     }
-    if (const auto& pending = m_pendingBookmark; pending && pending->id == bookmark.id && pending->address == bookmark.savedURL
-        && pending->plenix == plenix && pending->presentation == presentation)
+    if (const auto& pending = m_pendingBookmark; pending && pending->id == bookmark.id
+        && pending->address == bookmark.savedURL && pending->plenix == plenix && pending->presentation == presentation)
         return;
     cancelPendingBookmark();
 
@@ -57,9 +58,11 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     FrameTarget target;
     bool newFrame = false;
     if (const auto match = bookmarkMatch(bookmark.savedURL, plenix, FrameTarget {*handle, selectedID}, presentation)) {
-        if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value); focused && focused->target == *match)
+        if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value);
+            focused && focused->target == *match)
             return;
-        if (const auto state = m_navigationStates.find(*match); state != m_navigationStates.end() && state->second->page != 0) {
+        if (const auto state = m_navigationStates.find(*match);
+            state != m_navigationStates.end() && state->second->page != 0) {
             revealBookmark(*match, presentation);
             return;
         }
@@ -83,20 +86,24 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     }
     const auto resident = m_bridge->residentPageForFrame(target.frame, target.plenix);
     // Stored before the page is asked for: its events may arrive while the request runs.
-    m_pendingBookmark = PendingBookmark {target, newFrame, resident == 0, bookmark.id, bookmark.savedURL, plenix, presentation, selectedID};
-    if (const auto refused = m_bridge->prepareFrame(target.frame, target.plenix, bookmark.savedURL, false); refused != 0) {
+    m_pendingBookmark = PendingBookmark {target, newFrame, resident == 0, bookmark.id, bookmark.savedURL, plenix,
+        presentation, selectedID};
+    if (const auto refused = m_bridge->prepareFrame(target.frame, target.plenix, bookmark.savedURL, false);
+        refused != 0) {
         cancelPendingBookmark();
         operationError.set(m_bridge->linkAdmissionMessage(refused));
     }
 }
 
-std::optional<FrameTarget> PlenixLibrarySession::bookmarkMatch(const std::string& address, const Identity<PlenixTag>& plenix,
-    const FrameTarget& selectedFrame, const BookmarkPresentation& presentation)
+std::optional<FrameTarget> PlenixLibrarySession::bookmarkMatch(const std::string& address,
+    const Identity<PlenixTag>& plenix, const FrameTarget& selectedFrame, const BookmarkPresentation& presentation)
 {
     const auto matches = [&](const FrameTarget& candidate) {
-        return shows(editableWebpage(candidate), address) && !m_bridge->frameInfo(candidate.frame, candidate.plenix).closing;
+        return shows(editableWebpage(candidate), address)
+            && !m_bridge->frameInfo(candidate.frame, candidate.plenix).closing;
     };
-    if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value); focused && matches(focused->target))
+    if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value);
+        focused && matches(focused->target))
         return focused->target;
     if (matches(selectedFrame))
         return selectedFrame;
@@ -105,7 +112,8 @@ std::optional<FrameTarget> PlenixLibrarySession::bookmarkMatch(const std::string
     for (const auto& entry : m_tabs->entries(plenix, m_tabFixtures)) {
         if (entry.webpageURL != address || !entry.savedID)
             continue;
-        if (const auto found = frames().frameTargets().find(*entry.savedID); found != frames().frameTargets().end() && matches(found->second))
+        if (const auto found = frames().frameTargets().find(*entry.savedID);
+            found != frames().frameTargets().end() && matches(found->second))
             return found->second;
     }
     return std::nullopt;
@@ -122,7 +130,8 @@ bool PlenixLibrarySession::revealBookmark(const FrameTarget& target, const Bookm
     const auto record = editableWebpage(target);
     if (!record || !m_bridge->inPlenixOverview())
         return false;
-    if (revealTab(record->id, record->plenix, std::get<BookmarkPresentation::Overview>(presentation.value).reducedMotion))
+    if (revealTab(record->id, record->plenix,
+            std::get<BookmarkPresentation::Overview>(presentation.value).reducedMotion))
         return true;
     operationError.set(std::string(gestureUnderWayText));
     return false;
@@ -136,7 +145,8 @@ void PlenixLibrarySession::finishBookmarkCreation(const PendingBookmark& pending
         if (message)
             operationError.set(std::string(*message));
     };
-    if (selected.peek() != pending.plenix || !canEdit() || m_bridge->overlayInput() || !dockHolds(pending.id, pending.address))
+    if (selected.peek() != pending.plenix || !canEdit() || m_bridge->overlayInput()
+        || !dockHolds(pending.id, pending.address))
         return abandon();
     const bool overview = m_bridge->inPlenixOverview();
     if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&pending.presentation.value)) {
@@ -147,7 +157,8 @@ void PlenixLibrarySession::finishBookmarkCreation(const PendingBookmark& pending
     }
     if (pending.newFrame) {
         if (newTabAdmission(pending.plenix) != NewTabAdmission::admitted
-            || !adopt(m_bridge->frameInfo(pending.target.frame, pending.target.plenix), FrameContent::webpage(pending.address), false))
+            || !adopt(m_bridge->frameInfo(pending.target.frame, pending.target.plenix),
+                FrameContent::webpage(pending.address), false))
             return abandon(bookmarkNotAddedText);
     } else if (!shows(editableWebpage(pending.target), pending.address)
         || m_bridge->frameInfo(pending.target.frame, pending.target.plenix).closing) {
@@ -180,7 +191,8 @@ void PlenixLibrarySession::interruptBookmarkOpen(const BookmarkInterruption& eve
         return cancelPendingBookmark();
     case BookmarkInterruption::Kind::key:
         // Return, Space and Enter belong to the page only while one of its fields has the keyboard.
-        if ((event.key == Qt::Key_Return || event.key == Qt::Key_Space || event.key == Qt::Key_Enter) && !m_bridge->pageInputFocused())
+        if ((event.key == Qt::Key_Return || event.key == Qt::Key_Space || event.key == Qt::Key_Enter)
+            && !m_bridge->pageInputFocused())
             return;
         return cancelPendingBookmark();
     case BookmarkInterruption::Kind::pointerElsewhere:

@@ -32,7 +32,8 @@ bool PlenixLibrarySession::connectActiveEndpoints(const FrameConnector& connecto
     if (archived(origin->second) || archived(child->second))
         return true;
     // The bridge draws an opening order below zero as zero.
-    return m_bridge->connectFrames(origin->second.frame, child->second.frame, child->second.plenix, connector.openingOrder);
+    return m_bridge->connectFrames(origin->second.frame, child->second.frame, child->second.plenix,
+        connector.openingOrder);
 }
 
 bool PlenixLibrarySession::keepsBranchTidy(const FrameTarget& target) const

@@ -42,14 +42,16 @@ bool BranchTidy::arrange(const Identity<FrameTag>& root, const Identity<PlenixTa
     const auto rootTarget = s.frames().frameTargets().find(root);
     if (rootTarget == s.frames().frameTargets().end())
         return false;
-    Visit captured {plenix, root, rootTarget->second, automaticTarget, rootTarget->second.plenix, feedback, std::move(reveal)};
+    Visit captured {plenix, root, rootTarget->second, automaticTarget, rootTarget->second.plenix, feedback,
+        std::move(reveal)};
     const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
     const std::weak_ptr<platform::UndoManager> weakUndo = undo;
-    return s.bridge().planTidyBranch(rootTarget->second.plenix, rootTarget->second.frame, gap, automaticTarget.has_value(),
-        [weakSession, weakUndo, captured = std::move(captured)](
-            std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker) {
-            BranchTidy::visit(weakSession, weakUndo, captured, status, moves, blocker);
-        });
+    return s.bridge().planTidyBranch(rootTarget->second.plenix, rootTarget->second.frame, gap,
+        automaticTarget.has_value(),
+        [weakSession, weakUndo, captured = std::move(captured)](std::uint32_t status,
+            std::span<const BranchFrameMove> moves, std::uint64_t blocker) {
+        BranchTidy::visit(weakSession, weakUndo, captured, status, moves, blocker);
+    });
 }
 
 bool BranchTidy::visitHolds(const Visit& v, std::uint32_t status) const
@@ -67,8 +69,9 @@ bool BranchTidy::visitHolds(const Visit& v, std::uint32_t status) const
     return record != s.frames().records().end() && s.ownerOfOpen(record->second.id, v.plenix) == v.root;
 }
 
-void BranchTidy::visit(const std::weak_ptr<PlenixLibrarySession>& weakSession, const std::weak_ptr<platform::UndoManager>& weakUndo,
-    const Visit& v, std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker)
+void BranchTidy::visit(const std::weak_ptr<PlenixLibrarySession>& weakSession,
+    const std::weak_ptr<platform::UndoManager>& weakUndo, const Visit& v, std::uint32_t status,
+    std::span<const BranchFrameMove> moves, std::uint64_t blocker)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto session = weakSession.lock();
@@ -135,7 +138,8 @@ std::string BranchTidy::shortenedName(const std::string& name)
     return text.left(ends[blockerNameLimit - 2]).toStdString() + "\u2026";
 }
 
-void BranchTidy::presentBlocker(const FrameTarget& target, const Identity<PlenixTag>& plenix, BranchTidyFeedback& feedback)
+void BranchTidy::presentBlocker(const FrameTarget& target, const Identity<PlenixTag>& plenix,
+    BranchTidyFeedback& feedback)
 {
     auto& s = m_session;
     const auto record = s.frames().records().find(target);
@@ -202,7 +206,8 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     positions.reserve(moves.size());
     for (std::size_t index = 0; index < moves.size(); ++index) {
         const auto& move = moves[index];
-        if (const auto record = s.frames().records().find(FrameTarget {handle, frameMoves[index].frame}); record != s.frames().records().end()) {
+        if (const auto record = s.frames().records().find(FrameTarget {handle, frameMoves[index].frame});
+            record != s.frames().records().end()) {
             auto placement = record->second.placement;
             placement.x = move.toX;
             placement.y = move.toY;
@@ -218,8 +223,8 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     return true;
 }
 
-std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>> BranchTidy::unsavedGeometry(
-    const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const
+std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>>
+BranchTidy::unsavedGeometry(const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const
 {
     auto& s = m_session;
     std::vector<std::pair<FrameTarget, FrameRecord>> geometry;
@@ -246,18 +251,20 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
 {
     auto& s = m_session;
     makeUndoRoom(moves.size());
-    auto target = std::make_shared<BranchUndoTarget>(BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
+    auto target = std::make_shared<BranchUndoTarget>(
+        BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
     s.branchUndoTargets().push_back(target);
     if (feedback && makeOffer) {
         const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
         const std::weak_ptr<BranchUndoTarget> weakTarget = target;
-        target->offer = makeOffer(undo, feedback, [weakSession, weakTarget, moves, plenix, weakUndo = std::weak_ptr(undo)] {
-            const auto session = weakSession.lock();
-            const auto owner = weakTarget.lock();
-            const auto manager = weakUndo.lock();
-            if (session && owner && manager)
-                session->branchTidy().registerUndo(owner, moves, plenix, manager);
-        });
+        target->offer =
+            makeOffer(undo, feedback, [weakSession, weakTarget, moves, plenix, weakUndo = std::weak_ptr(undo)] {
+                const auto session = weakSession.lock();
+                const auto owner = weakTarget.lock();
+                const auto manager = weakUndo.lock();
+                if (session && owner && manager)
+                    session->branchTidy().registerUndo(owner, moves, plenix, manager);
+            });
     } else {
         registerUndo(target, moves, plenix, undo);
         if (feedback)
@@ -293,7 +300,8 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         if (!session || !manager)
             return;
         auto& targets = session->branchUndoTargets();
-        const auto held = std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
+        const auto held =
+            std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
         if (held == targets.end())
             return;
         const auto kept = *held;
@@ -319,8 +327,9 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
 
 bool BranchTidy::holdsFrames(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix) const
 {
-    return std::ranges::all_of(moves, [&](const BranchMove& move) { return m_session.frames().frameTargets().contains(move.id); })
-        && m_session.plenixHandles().contains(plenix);
+    return std::ranges::all_of(moves, [&](const BranchMove& move) {
+        return m_session.frames().frameTargets().contains(move.id);
+    }) && m_session.plenixHandles().contains(plenix);
 }
 
 void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
@@ -334,18 +343,20 @@ void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, 
     const std::weak_ptr<BranchUndoTarget> weakTarget = target;
     const std::weak_ptr<platform::UndoManager> weakUndo = undo;
     auto observation = std::make_shared<std::uint64_t>(0);
-    *observation = undo->addObserver([weakSession, weakTarget, weakUndo, observation, moves, plenix](platform::UndoEvent event) {
-        if (event != platform::UndoEvent::didUndo)
-            return;
-        const auto manager = weakUndo.lock();
-        if (!manager)
-            return;
-        manager->removeObserver(*observation);
-        const auto session = weakSession.lock();
-        const auto owner = weakTarget.lock();
-        if (session && owner && std::ranges::find(session->branchUndoTargets(), owner) != session->branchUndoTargets().end())
-            session->branchTidy().registerUndo(owner, moves, plenix, manager);
-    });
+    *observation =
+        undo->addObserver([weakSession, weakTarget, weakUndo, observation, moves, plenix](platform::UndoEvent event) {
+            if (event != platform::UndoEvent::didUndo)
+                return;
+            const auto manager = weakUndo.lock();
+            if (!manager)
+                return;
+            manager->removeObserver(*observation);
+            const auto session = weakSession.lock();
+            const auto owner = weakTarget.lock();
+            if (session && owner
+                && std::ranges::find(session->branchUndoTargets(), owner) != session->branchUndoTargets().end())
+                session->branchTidy().registerUndo(owner, moves, plenix, manager);
+        });
 }
 
 void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::UndoManager>& undo)
@@ -358,7 +369,8 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
     if (targets.empty())
         return;
     const auto& newest = targets.back();
-    if (newest->plenix != s.selected.peek() || !newest->offer || newest->offer->id() != offer || !newest->offer->matches(*undo))
+    if (newest->plenix != s.selected.peek() || !newest->offer || newest->offer->id() != offer
+        || !newest->offer->matches(*undo))
         return;
     undo->undo();
 }
@@ -378,8 +390,8 @@ void BranchTidy::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plen
     }
 }
 
-void BranchTidy::arrangeThen(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix, const FrameTarget& opened,
-    std::function<void()> then)
+void BranchTidy::arrangeThen(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix,
+    const FrameTarget& opened, std::function<void()> then)
 {
     const auto undo = windowUndo.lock();
     if (!undo || !arrange(root, plenix, undo, nullptr, opened, then))

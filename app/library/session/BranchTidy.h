@@ -52,7 +52,10 @@ public:
     using OfferMaker = std::function<std::shared_ptr<BranchUndoOffer>(const std::shared_ptr<platform::UndoManager>&,
         const std::shared_ptr<BranchTidyFeedback>&, std::function<void()> registration)>;
 
-    explicit BranchTidy(PlenixLibrarySession& session) : m_session(session) { }
+    explicit BranchTidy(PlenixLibrarySession& session)
+        : m_session(session)
+    {
+    }
 
     // The board's gap between tidied frames; the window sets it once.
     double gap = 0;
@@ -64,9 +67,9 @@ public:
     void tidyBranch(const Identity<FrameTag>& root, const std::shared_ptr<platform::UndoManager>& undo,
         const std::shared_ptr<BranchTidyFeedback>& feedback);
     // Whether the bridge took the request; when it did not, a caller with `reveal` reveals itself.
-    bool arrange(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix, const std::shared_ptr<platform::UndoManager>& undo,
-        const std::shared_ptr<BranchTidyFeedback>& feedback, const std::optional<FrameTarget>& automaticTarget,
-        std::function<void()> reveal);
+    bool arrange(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix,
+        const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback,
+        const std::optional<FrameTarget>& automaticTarget, std::function<void()> reveal);
     void presentBlocker(const FrameTarget& target, const Identity<PlenixTag>& plenix, BranchTidyFeedback& feedback);
     bool applyBranch(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix,
         const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback);
@@ -84,8 +87,8 @@ public:
 private:
     // The changed geometry of the moved frames the scene has not handed over yet; none when
     // a frame is gone.
-    std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>> unsavedGeometry(
-        const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const;
+    std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>>
+    unsavedGeometry(const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const;
     void offerUndo(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix,
         const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback);
     struct Visit {
@@ -97,8 +100,9 @@ private:
         std::shared_ptr<BranchTidyFeedback> feedback;
         std::function<void()> reveal;
     };
-    static void visit(const std::weak_ptr<PlenixLibrarySession>& session, const std::weak_ptr<platform::UndoManager>& undo,
-        const Visit& visit, std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker);
+    static void visit(const std::weak_ptr<PlenixLibrarySession>& session,
+        const std::weak_ptr<platform::UndoManager>& undo, const Visit& visit, std::uint32_t status,
+        std::span<const BranchFrameMove> moves, std::uint64_t blocker);
     // Whether the visit may act on its answer; its reveal runs either way.
     bool visitHolds(const Visit& visit, std::uint32_t status) const;
     void act(PlenixLibrarySession& session, const Visit& visit, const std::shared_ptr<platform::UndoManager>& undo,

@@ -13,14 +13,15 @@ namespace plenix::library {
 
 namespace {
 
-    std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
-    {
-        return std::string(PlenixLibrarySession::admissionText(admission));
-    }
+std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
+{
+    return std::string(PlenixLibrarySession::admissionText(admission));
+}
 
 } // namespace
 
-std::shared_ptr<FileImports> FileImports::make(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main)
+std::shared_ptr<FileImports> FileImports::make(const std::shared_ptr<PlenixLibrarySession>& session,
+    platform::Executor& main)
 {
     return std::shared_ptr<FileImports>(new FileImports(session, main));
 }
@@ -103,14 +104,16 @@ void FileImports::next()
     auto file = std::move(m_waiting.front());
     m_waiting.pop_front();
     const std::weak_ptr<FileImports> weak = weak_from_this();
-    platform::submit(*m_work, [file] { return inspect(file); }, m_main, [weak, file](Expected<MediaKind, LibraryFailure> kind) {
+    platform::submit(
+        *m_work, [file] { return inspect(file); }, m_main,
+        [weak, file](Expected<MediaKind, LibraryFailure> kind) {
         const auto self = weak.lock();
         if (!self)
             return;
         if (!kind)
             return self->finish(file, std::nullopt, kind.error());
         self->copy(file, *kind);
-    });
+        });
 }
 
 void FileImports::copy(const std::filesystem::path& file, MediaKind kind)
@@ -126,13 +129,14 @@ void FileImports::copy(const std::filesystem::path& file, MediaKind kind)
                 return std::unexpected(imported.error().asLibraryFailure());
             return *imported;
         },
-        m_main, [weak, file](Expected<MediaSource, LibraryFailure> source) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!source)
-                return self->finish(file, std::nullopt, source.error());
-            self->place(file, *source);
+        m_main,
+        [weak, file](Expected<MediaSource, LibraryFailure> source) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!source)
+            return self->finish(file, std::nullopt, source.error());
+        self->place(file, *source);
         });
 }
 
@@ -151,7 +155,8 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     };
     const auto plenix = session->selected.peek();
     const auto handle = plenix ? session->plenixHandles().handle(*plenix) : std::nullopt;
-    const auto refused = plenix ? PlenixLibrarySession::admissionRefusal(session->newTabAdmission(*plenix)) : std::nullopt;
+    const auto refused =
+        plenix ? PlenixLibrarySession::admissionRefusal(session->newTabAdmission(*plenix)) : std::nullopt;
     if (refused || !handle) {
         release();
         return finish(file, std::nullopt, LibraryFailure(refused.value_or(LibraryRefusal::unplacedFile)));
@@ -185,7 +190,8 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     finish(file, target, std::nullopt);
 }
 
-void FileImports::finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<LibraryFailure> failure)
+void FileImports::finish(const std::filesystem::path& file, std::optional<FrameTarget> frame,
+    std::optional<LibraryFailure> failure)
 {
     if (failure)
         if (const auto session = m_session.lock())

@@ -32,7 +32,8 @@ public:
     static constexpr std::string_view unplacedText = describe(LibraryRefusal::unplacedFile);
 
     // `main` is the session's main queue and outlives the imports.
-    static std::shared_ptr<FileImports> make(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main);
+    static std::shared_ptr<FileImports> make(const std::shared_ptr<PlenixLibrarySession>& session,
+        platform::Executor& main);
     ~FileImports();
 
     // Queues the files; false (with the reason in the session's operation error where there is
@@ -49,7 +50,8 @@ private:
     void next();
     void copy(const std::filesystem::path& file, MediaKind kind);
     void place(const std::filesystem::path& file, const MediaSource& source);
-    void finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<LibraryFailure> failure);
+    void finish(const std::filesystem::path& file, std::optional<FrameTarget> frame,
+        std::optional<LibraryFailure> failure);
 
     std::weak_ptr<PlenixLibrarySession> m_session;
     platform::Executor& m_main;

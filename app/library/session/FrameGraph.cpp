@@ -7,7 +7,7 @@ namespace plenix::library {
 
 namespace {
 
-    constexpr std::int64_t lastOrder = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t lastOrder = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
@@ -34,14 +34,18 @@ void FrameGraph::forget(const FrameTarget& target, const Identity<FrameTag>& id)
     m_state.frameTargets.erase(id);
 }
 
-void FrameGraph::eraseTarget(const Identity<FrameTag>& id) { m_state.frameTargets.erase(id); }
+void FrameGraph::eraseTarget(const Identity<FrameTag>& id)
+{
+    m_state.frameTargets.erase(id);
+}
 
 void FrameGraph::eraseRecordsIf(const std::function<bool(const Records::value_type&)>& doomed)
 {
     std::erase_if(m_state.records, doomed);
 }
 
-std::optional<FrameTarget> FrameGraph::activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+std::optional<FrameTarget> FrameGraph::activeTarget(const Identity<FrameTag>& frame,
+    const Identity<PlenixTag>& plenix) const
 {
     const auto target = m_state.frameTargets.find(frame);
     if (target == m_state.frameTargets.end())
@@ -146,11 +150,20 @@ void FrameGraph::consumeDeferred(const Identity<FrameTag>& frame, const std::opt
     }
 }
 
-bool FrameGraph::openingOrdersFull() const { return m_state.lastOpeningOrder == lastOrder; }
+bool FrameGraph::openingOrdersFull() const
+{
+    return m_state.lastOpeningOrder == lastOrder;
+}
 
-std::int64_t FrameGraph::takeOpeningOrder() { return ++m_state.lastOpeningOrder; }
+std::int64_t FrameGraph::takeOpeningOrder()
+{
+    return ++m_state.lastOpeningOrder;
+}
 
-void FrameGraph::noteOpeningOrder(std::int64_t order) { m_state.lastOpeningOrder = std::max(m_state.lastOpeningOrder, order); }
+void FrameGraph::noteOpeningOrder(std::int64_t order)
+{
+    m_state.lastOpeningOrder = std::max(m_state.lastOpeningOrder, order);
+}
 
 void FrameGraph::beginArchive(const FrameTarget& target, std::function<void()> completion)
 {

@@ -44,8 +44,8 @@ public:
     // Drops the records `doomed` names; it may change every map but the records.
     void eraseRecordsIf(const std::function<bool(const Records::value_type&)>& doomed);
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
-    [[nodiscard]]
-    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame,
+        const Identity<PlenixTag>& plenix) const;
 
     // Connectors, stored under their child; each endpoint lists the children of the connectors
     // touching it.

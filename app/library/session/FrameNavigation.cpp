@@ -7,8 +7,8 @@
 
 namespace plenix::library {
 
-PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
-    const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& to, bool reducedMotion)
+PlenixLibrarySession::Outcome PlenixLibrarySession::submit(const commandbar::CommandBarIntent& intent,
+    const commandbar::CommandBarTarget& to, bool reducedMotion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     using Intent = commandbar::CommandBarIntent;
@@ -75,10 +75,14 @@ PlenixLibrarySession::NewTabAdmission PlenixLibrarySession::newTabAdmission(cons
 std::optional<LibraryRefusal> PlenixLibrarySession::admissionRefusal(NewTabAdmission admission)
 {
     switch (admission) {
-    case NewTabAdmission::inactive: return LibraryRefusal::plenixInactive;
-    case NewTabAdmission::busy: return LibraryRefusal::plenixBusy;
-    case NewTabAdmission::full: return LibraryRefusal::plenixFull;
-    case NewTabAdmission::admitted: break;
+    case NewTabAdmission::inactive:
+        return LibraryRefusal::plenixInactive;
+    case NewTabAdmission::busy:
+        return LibraryRefusal::plenixBusy;
+    case NewTabAdmission::full:
+        return LibraryRefusal::plenixFull;
+    case NewTabAdmission::admitted:
+        break;
     }
     return std::nullopt;
 }
@@ -89,8 +93,8 @@ std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
     return refusal ? describe(*refusal) : std::string_view {};
 }
 
-Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
-    const Identity<PlenixTag>& plenix, const std::string& address, bool reducedMotion)
+Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(const Identity<PlenixTag>& plenix,
+    const std::string& address, bool reducedMotion)
 {
     if (const auto refusal = admissionRefusal(newTabAdmission(plenix)))
         return failure(LibraryFailure(*refusal));
@@ -147,8 +151,8 @@ void PlenixLibrarySession::navigate(const std::string& address, const FrameTarge
     if (state.history.entries.empty() && loaded != frames().records().end()
         && std::holds_alternative<FrameContent::Media>(loaded->second.content.value)) {
         auto record = loaded->second;
-        const HistoryEntry entry {
-            Identity<HistoryTag>(), record.id, record.artifact, record.name, record.content, record.restoration, 0, std::nullopt};
+        const HistoryEntry entry {Identity<HistoryTag>(), record.id, record.artifact, record.name, record.content,
+            record.restoration, 0, std::nullopt};
         state.history = FrameHistory({entry}, entry.id);
         state.refresh();
         record.historyEntry = entry.id;
@@ -181,8 +185,10 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
     cancelAcquisition(target);
     state.webTraversal.reset();
 
-    if (const auto engine = state.history.engineEntries.find(*destination); engine != state.history.engineEntries.end()) {
-        m_bridge->mediaCommand("traverse", "", std::to_string(engine->second), target.plenix, target.frame, preservingFocus);
+    if (const auto engine = state.history.engineEntries.find(*destination);
+        engine != state.history.engineEntries.end()) {
+        m_bridge->mediaCommand("traverse", "", std::to_string(engine->second), target.plenix, target.frame,
+            preservingFocus);
     } else if (m_bridge->hasPageFactory()) {
         const auto entry = state.history.entries.find(*destination);
         const auto* page = entry != state.history.entries.end()
@@ -298,7 +304,8 @@ void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std
     const auto index = navigationIndex(record.plenix);
     if (!index || *index >= plenixes().peek().size() || !valid || !valid())
         return;
-    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), plenixes().peek()[*index].name, std::nullopt};
+    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)),
+        plenixes().peek()[*index].name, std::nullopt};
     activateVisitedTab(tab, false, m_callbacks.reducesMotion && m_callbacks.reducesMotion(), std::move(valid), [] {});
 }
 

@@ -29,8 +29,8 @@ FrameNavigationFixture entry(std::string id, std::string title, std::uint32_t sl
     std::optional<std::string> address)
 {
     auto bookmarkTitle = title;
-    return FrameNavigationFixture {FrameNavigationFixture::ID {std::move(id)}, std::move(title), std::move(bookmarkTitle),
-        slot, std::nullopt, std::move(artwork), std::move(address)};
+    return FrameNavigationFixture {FrameNavigationFixture::ID {std::move(id)}, std::move(title),
+        std::move(bookmarkTitle), slot, std::nullopt, std::move(artwork), std::move(address)};
 }
 
 std::string lowered(std::string_view text)
@@ -49,8 +49,9 @@ FrameNavigationFixture home(const Service& service, std::uint32_t slot)
 
 FrameNavigationFixture page(const Service& service, std::string_view word, std::string_view topic, std::uint32_t slot)
 {
-    return entry(lowered(service.name) + "." + std::string(word), std::string(service.name) + " — " + std::string(topic),
-        slot, service.artwork, std::string(service.home) + std::string(word));
+    return entry(lowered(service.name) + "." + std::string(word),
+        std::string(service.name) + " — " + std::string(topic), slot, service.artwork,
+        std::string(service.home) + std::string(word));
 }
 
 FrameNavigationFixture roadmap(std::string id, std::string title, std::uint32_t slot)
@@ -98,7 +99,8 @@ struct Lists {
         single = {chatHome};
         previewExamples = {chatHome, trackerHome,
             roadmap("roadmap",
-                "Roadmap — A detailed plan for the next release across navigation, browsing, and all the little details",
+                "Roadmap — A detailed plan for the next release across navigation, browsing, and all the little "
+                "details",
                 2)};
 
         for (std::uint32_t n = 1; n <= 12; ++n) {
@@ -141,12 +143,18 @@ std::span<const FrameNavigationFixture> entries(FrameNavigationFixtureSet set, c
     const bool alternate = (plenix.rawValue.bytes()[0] & 1) != 0;
     const auto& all = lists();
     switch (set) {
-    case Set::compact: return alternate ? all.alternateCompact : all.compact;
-    case Set::single: return all.single;
-    case Set::overflow: return alternate ? all.alternateOverflow : all.overflow;
-    case Set::empty: return {};
-    case Set::preview: return all.previewExamples;
-    case Set::bookmarking: return all.bookmarking;
+    case Set::compact:
+        return alternate ? all.alternateCompact : all.compact;
+    case Set::single:
+        return all.single;
+    case Set::overflow:
+        return alternate ? all.alternateOverflow : all.overflow;
+    case Set::empty:
+        return {};
+    case Set::preview:
+        return all.previewExamples;
+    case Set::bookmarking:
+        return all.bookmarking;
     }
     return {};
 }

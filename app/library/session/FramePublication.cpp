@@ -4,7 +4,8 @@
 
 namespace plenix::library {
 
-std::optional<FrameRecord> FramePublication::frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
+std::optional<FrameRecord> FramePublication::frameRecord(const native::BrowserFrameInfo& info,
+    const FrameContent& content) const
 {
     const FrameTarget target {info.plenixID, info.frameID};
     if (m_graph.records().contains(target))
@@ -67,8 +68,8 @@ LibraryChange FramePublication::changeForSave(const LibraryChange& change) const
                     return LibraryChange::connectedFrame(queued.record, *connector, queued.history);
             } else if constexpr (std::is_same_v<Case, LibraryChange::Favicon>) {
                 // The owner follows the dock at save time.
-                return LibraryChange::favicon(queued.frame, queued.artifact, queued.address, queued.raster, queued.bookmark,
-                    m_host.bookmarkOwner(queued.address));
+                return LibraryChange::favicon(queued.frame, queued.artifact, queued.address, queued.raster,
+                    queued.bookmark, m_host.bookmarkOwner(queued.address));
             }
             return change;
         },

@@ -46,7 +46,8 @@ public:
     // A new record for a frame the bridge has just inserted, or none: a frame already
     // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
     // the view does not have.
-    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const;
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info,
+        const FrameContent& content) const;
     // Registers a record in the graph and announces it; queues nothing.
     void publish(const FrameRecord& record, const FrameTarget& target, bool selectTab);
     // Adds or drops the record's frame from the tidy roots as the record says.

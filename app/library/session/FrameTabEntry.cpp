@@ -64,13 +64,20 @@ std::optional<std::string> webpageAddress(const FrameRecord& record)
 FrameNavigationFixture::FrameNavigationFixture(ID id, std::string title, std::string bookmarkTitle,
     std::optional<std::uint32_t> spatialSlot, std::optional<Identity<FrameTag>> savedID,
     FrameNavigationArtworkKind artwork, std::optional<std::string> webpageURL)
-    : id(std::move(id)), title(std::move(title)), bookmarkTitle(std::move(bookmarkTitle)), spatialSlot(spatialSlot),
-      savedID(std::move(savedID)), artwork(std::move(artwork)), webpageURL(std::move(webpageURL))
+    : id(std::move(id))
+    , title(std::move(title))
+    , bookmarkTitle(std::move(bookmarkTitle))
+    , spatialSlot(spatialSlot)
+    , savedID(std::move(savedID))
+    , artwork(std::move(artwork))
+    , webpageURL(std::move(webpageURL))
 {
 }
 
 FrameNavigationFixture::FrameNavigationFixture(const FrameRecord& record)
-    : id(ID::of(record.id)), savedID(record.id), webpageURL(webpageAddress(record))
+    : id(ID::of(record.id))
+    , savedID(record.id)
+    , webpageURL(webpageAddress(record))
 {
     title = tabTitle(record.name, webpageURL);
     const auto& caption = record.webpageCaption;

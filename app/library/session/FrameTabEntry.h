@@ -54,14 +54,15 @@ struct FrameNavigationFixture {
     ID id;
     std::string title;
     std::string bookmarkTitle;
-    std::optional<std::uint32_t> spatialSlot; // test entries only
+    std::optional<std::uint32_t> spatialSlot;  // test entries only
     std::optional<Identity<FrameTag>> savedID; // none for test entries
     FrameNavigationArtworkKind artwork;
     std::optional<std::string> webpageURL;
 
     FrameNavigationFixture() = default;
-    FrameNavigationFixture(ID id, std::string title, std::string bookmarkTitle, std::optional<std::uint32_t> spatialSlot,
-        std::optional<Identity<FrameTag>> savedID, FrameNavigationArtworkKind artwork, std::optional<std::string> webpageURL);
+    FrameNavigationFixture(ID id, std::string title, std::string bookmarkTitle,
+        std::optional<std::uint32_t> spatialSlot, std::optional<Identity<FrameTag>> savedID,
+        FrameNavigationArtworkKind artwork, std::optional<std::string> webpageURL);
     // The entry of a saved frame.
     explicit FrameNavigationFixture(const FrameRecord& record);
 

@@ -48,36 +48,36 @@ struct ImageDrops::Drop {
 
 namespace {
 
-    std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
-    {
-        return std::string(PlenixLibrarySession::admissionText(admission));
-    }
+std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
+{
+    return std::string(PlenixLibrarySession::admissionText(admission));
+}
 
-    // The staged download the store admitted, written without replacing any file, then moved
-    // into the cache; what is left of it is withdrawn on failure.
-    Expected<MediaSource, std::string> stageRemote(LibraryStore& library, const Identity<AssetTag>& asset,
-        const Identity<FrameTag>& frame, const QByteArray& bytes, const RemoteResource& remote)
-    {
-        auto ticket = library.beginRemote(asset, frame, bytes.size(), MediaKind::image);
-        if (!ticket)
-            return std::unexpected(ticket.error().description());
-        std::optional<std::string> error;
-        QFile staging(QString::fromStdString(ticket->staging.string()));
-        if (!staging.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            error = staging.errorString().toStdString();
-        else if (staging.write(bytes) != bytes.size() || !staging.flush())
-            error = staging.errorString().toStdString();
-        staging.close();
-        if (!error) {
-            auto finished = library.finishRemote(*ticket, remote);
-            if (finished)
-                return *finished;
-            error = finished.error().description();
-        }
-        if (auto cancelled = library.cancelRemote(*ticket); !cancelled)
-            return std::unexpected(cancelled.error().description());
-        return std::unexpected(*error);
+// The staged download the store admitted, written without replacing any file, then moved
+// into the cache; what is left of it is withdrawn on failure.
+Expected<MediaSource, std::string> stageRemote(LibraryStore& library, const Identity<AssetTag>& asset,
+    const Identity<FrameTag>& frame, const QByteArray& bytes, const RemoteResource& remote)
+{
+    auto ticket = library.beginRemote(asset, frame, bytes.size(), MediaKind::image);
+    if (!ticket)
+        return std::unexpected(ticket.error().description());
+    std::optional<std::string> error;
+    QFile staging(QString::fromStdString(ticket->staging.string()));
+    if (!staging.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        error = staging.errorString().toStdString();
+    else if (staging.write(bytes) != bytes.size() || !staging.flush())
+        error = staging.errorString().toStdString();
+    staging.close();
+    if (!error) {
+        auto finished = library.finishRemote(*ticket, remote);
+        if (finished)
+            return *finished;
+        error = finished.error().description();
     }
+    if (auto cancelled = library.cancelRemote(*ticket); !cancelled)
+        return std::unexpected(cancelled.error().description());
+    return std::unexpected(*error);
+}
 
 } // namespace
 
@@ -104,8 +104,9 @@ std::string ImageDrops::nameFor(const std::string& address)
     return name.isEmpty() ? std::string(defaultName) : name.toStdString();
 }
 
-bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, const native::BrowserSavedFrame& geometry,
-    const std::string& address, Read read, Land land, std::function<void()> complete)
+bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from,
+    const native::BrowserSavedFrame& geometry, const std::string& address, Read read, Land land,
+    std::function<void()> complete)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto session = m_session.lock();
@@ -150,16 +151,19 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
 
     // The read copies what it hands over, so it may run on the drop queue.
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure(LibraryRefusal::imageStorage)); },
-        *m_host.main, [weak, drop](Expected<QByteArray, LibraryFailure> bytes) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!bytes)
-                return self->fail(drop, Failure {bytes.error()});
-            if (self->cancelled(*drop))
-                return self->fail(drop, Failure {});
-            self->decode(drop, std::move(*bytes));
+    platform::submit(
+        *m_work,
+        [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure(LibraryRefusal::imageStorage)); },
+        *m_host.main,
+        [weak, drop](Expected<QByteArray, LibraryFailure> bytes) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!bytes)
+            return self->fail(drop, Failure {bytes.error()});
+        if (self->cancelled(*drop))
+            return self->fail(drop, Failure {});
+        self->decode(drop, std::move(*bytes));
         });
     return true;
 }
@@ -201,16 +205,17 @@ void ImageDrops::decode(const std::shared_ptr<Drop>& drop, QByteArray bytes)
         return fail(drop, Failure {std::string(storageText)});
     drop->bytes = std::move(bytes);
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work, [bytes = drop->bytes] { return StillImageDecoder {decodedDimension}.image(bytes); }, *m_host.main,
+    platform::submit(
+        *m_work, [bytes = drop->bytes] { return StillImageDecoder {decodedDimension}.image(bytes); }, *m_host.main,
         [weak, drop](MediaResult<DecodedImage> decoded) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!decoded)
-                return self->fail(drop, Failure {decoded.error().asLibraryFailure()});
-            if (self->cancelled(*drop))
-                return self->fail(drop, Failure {});
-            self->landed(drop, std::move(*decoded));
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!decoded)
+            return self->fail(drop, Failure {decoded.error().asLibraryFailure()});
+        if (self->cancelled(*drop))
+            return self->fail(drop, Failure {});
+        self->landed(drop, std::move(*decoded));
         });
 }
 
@@ -221,19 +226,21 @@ void ImageDrops::landed(const std::shared_ptr<Drop>& drop, DecodedImage image)
         drop->land(drop->geometry, drop->decoded);
     drop->floor = m_host.timers->clock().now() + landingFloor;
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work,
+    platform::submit(
+        *m_work,
         [picture = drop->decoded.image] {
-            return MediaPreview::render(picture, picture.width(), picture.height(), std::nullopt, true);
+        return MediaPreview::render(picture, picture.width(), picture.height(), std::nullopt, true);
         },
-        *m_host.main, [weak, drop](Expected<MediaPreview, LibraryFailure> preview) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!preview)
-                return self->fail(drop, Failure {preview.error()});
-            drop->preview = std::move(*preview);
-            self->storeAsset(drop);
-        });
+        *m_host.main,
+        [weak, drop](Expected<MediaPreview, LibraryFailure> preview) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!preview)
+            return self->fail(drop, Failure {preview.error()});
+        drop->preview = std::move(*preview);
+        self->storeAsset(drop);
+    });
 }
 
 void ImageDrops::storeAsset(const std::shared_ptr<Drop>& drop)
@@ -244,20 +251,19 @@ void ImageDrops::storeAsset(const std::shared_ptr<Drop>& drop)
         return afterFloor(drop);
     }
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store()->async(
-        [asset = drop->asset, frame = drop->frame, bytes = drop->bytes, remote = drop->remote](LibraryStore& library) {
-            return stageRemote(library, asset, frame, bytes, remote);
-        },
-        *m_host.main, [weak, drop](Expected<MediaSource, std::string> stored) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!stored)
-                return self->fail(drop, Failure {stored.error()});
-            drop->media = std::move(*stored);
-            drop->leased = true;
-            self->afterFloor(drop);
-        });
+    session->store()->async([asset = drop->asset, frame = drop->frame, bytes = drop->bytes, remote = drop->remote](
+                                LibraryStore& library) { return stageRemote(library, asset, frame, bytes, remote); },
+        *m_host.main,
+        [weak, drop](Expected<MediaSource, std::string> stored) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!stored)
+            return self->fail(drop, Failure {stored.error()});
+        drop->media = std::move(*stored);
+        drop->leased = true;
+        self->afterFloor(drop);
+    });
 }
 
 void ImageDrops::afterFloor(const std::shared_ptr<Drop>& drop)
@@ -314,21 +320,20 @@ void ImageDrops::commit(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store()->async(
-        [change = LibraryChange::connectedFrame(*drop->record, drop->connector)](LibraryStore& library) {
-            return library.commit({change});
-        },
-        *m_host.main, [weak, drop](Expected<std::int64_t, StoreFailure> committed) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!committed)
-                return self->fail(drop, Failure {committed.error().asLibraryFailure()});
-            drop->committed = true;
-            if (auto failure = self->validate(*drop))
-                return self->fail(drop, std::move(*failure));
-            self->place(drop);
-        });
+    session->store()->async([change = LibraryChange::connectedFrame(*drop->record, drop->connector)](
+                                LibraryStore& library) { return library.commit({change}); },
+        *m_host.main,
+        [weak, drop](Expected<std::int64_t, StoreFailure> committed) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!committed)
+            return self->fail(drop, Failure {committed.error().asLibraryFailure()});
+        drop->committed = true;
+        if (auto failure = self->validate(*drop))
+            return self->fail(drop, std::move(*failure));
+        self->place(drop);
+    });
 }
 
 void ImageDrops::place(const std::shared_ptr<Drop>& drop)
@@ -362,12 +367,13 @@ void ImageDrops::awaitPresentation(const std::shared_ptr<Drop>& drop)
     if (!session || cancelled(*drop) || m_host.timers->clock().now() >= drop->deadline)
         return end(drop);
     const auto found = session->frames().records().find(drop->target);
-    if (session->selected.peek() != drop->plenix || found == session->frames().records().end() || found->second.id != drop->frame)
+    if (session->selected.peek() != drop->plenix || found == session->frames().records().end()
+        || found->second.id != drop->frame)
         return end(drop);
     auto& bridge = session->bridge();
     if (!drop->previewAccepted)
-        drop->previewAccepted = bridge.publishMediaPreview(
-            drop->preview.pixels, drop->preview.width, drop->preview.height, drop->target.frame, drop->target.plenix);
+        drop->previewAccepted = bridge.publishMediaPreview(drop->preview.pixels, drop->preview.width,
+            drop->preview.height, drop->target.frame, drop->target.plenix);
     if (drop->previewAccepted && bridge.presentedImageDrop(drop->target.frame, drop->target.plenix)) {
         if (const auto previews = m_host.previews.lock())
             previews->markCached(drop->target);

@@ -30,15 +30,16 @@ class SessionMedia;
 class VisibleContent;
 
 struct ImageDropHost {
-    platform::Executor* main = nullptr;        // the session's main queue; outlives the drops
-    platform::TimerService* timers = nullptr;  // the landing floor and the presentation polls
-    std::weak_ptr<SessionMedia> media;         // holds a private window's pictures
-    std::weak_ptr<VisibleContent> previews;    // learns of a landed picture the renderer shows
+    platform::Executor* main = nullptr;       // the session's main queue; outlives the drops
+    platform::TimerService* timers = nullptr; // the landing floor and the presentation polls
+    std::weak_ptr<SessionMedia> media;        // holds a private window's pictures
+    std::weak_ptr<VisibleContent> previews;   // learns of a landed picture the renderer shows
 };
 
 class ImageDrops final : public std::enable_shared_from_this<ImageDrops> {
 public:
-    static constexpr std::string_view anotherImageText = "Another image is being prepared. Try the drop again in a moment.";
+    static constexpr std::string_view anotherImageText =
+        "Another image is being prepared. Try the drop again in a moment.";
     static constexpr std::string_view storageText = describe(LibraryRefusal::imageStorage);
     static constexpr std::string_view unsavedText = "Could not save the image frame.";
     static constexpr std::string_view unplacedText = "Could not place the image on the plenix.";

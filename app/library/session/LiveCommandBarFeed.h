@@ -29,7 +29,8 @@ public:
     bool contains(const commandbar::CommandBarVisit& visit) override;
     void navigating(const commandbar::CommandBarVisit::Document& document) override;
     void committed(const std::string& address, const commandbar::CommandBarVisit::Document& document) override;
-    void retitle(const std::string& title, const std::string& address, const commandbar::CommandBarVisit::Document& document) override;
+    void retitle(const std::string& title, const std::string& address,
+        const commandbar::CommandBarVisit::Document& document) override;
     void submittedSearch(const std::string& text) override;
     void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) override;
 

@@ -28,12 +28,13 @@ bool SessionMaintenance::after(std::chrono::milliseconds delay, std::function<vo
     if (!m_timers)
         return false;
     const auto id = m_nextWait++;
-    m_waits.insert_or_assign(id, m_timers->after(delay, *m_main, [this, alive = m_host.lifetime(), id, work = std::move(work)] {
-        if (const auto held = alive.lock()) {
-            m_waits.erase(id);
-            work();
-        }
-    }));
+    m_waits.insert_or_assign(id,
+        m_timers->after(delay, *m_main, [this, alive = m_host.lifetime(), id, work = std::move(work)] {
+            if (const auto held = alive.lock()) {
+                m_waits.erase(id);
+                work();
+            }
+        }));
     return true;
 }
 
@@ -81,7 +82,10 @@ void PlenixLibrarySession::startMaintenance(platform::TimerService& timers, plat
     m_maintenance.start(timers, main);
 }
 
-void PlenixLibrarySession::stopMaintenance() { m_maintenance.stop(); }
+void PlenixLibrarySession::stopMaintenance()
+{
+    m_maintenance.stop();
+}
 
 void PlenixLibrarySession::after(std::chrono::milliseconds delay, std::function<void()> work)
 {
@@ -151,7 +155,10 @@ bool PlenixLibrarySession::collectGeometry()
     return more;
 }
 
-void PlenixLibrarySession::maintenance() { m_storageCleanup.tick(); }
+void PlenixLibrarySession::maintenance()
+{
+    m_storageCleanup.tick();
+}
 
 bool PlenixLibrarySession::evictCleanScene()
 {
@@ -199,7 +206,10 @@ bool PlenixLibrarySession::evictCleanScene()
     return false;
 }
 
-void PlenixLibrarySession::flush(std::function<void(bool)> completion) { m_maintenance.flush(std::move(completion)); }
+void PlenixLibrarySession::flush(std::function<void(bool)> completion)
+{
+    m_maintenance.flush(std::move(completion));
+}
 
 void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<LibraryFailure>)> completion)
 {
@@ -210,7 +220,8 @@ void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<L
             return;
         }
         const auto count = self->m_saveQueue.pending().size();
-        std::string message = count == 1 ? "1 change could not be saved" : std::to_string(count) + " changes could not be saved";
+        std::string message =
+            count == 1 ? "1 change could not be saved" : std::to_string(count) + " changes could not be saved";
         if (const auto& error = self->persistenceError.peek())
             message += " (" + *error + ")";
         message += ". Closing now would lose it; keep the window open to retry.";

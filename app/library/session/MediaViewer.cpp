@@ -12,14 +12,20 @@ namespace plenix::library {
 
 namespace {
 
-    // A stored value that is not a number restores as the lower bound.
-    double atLeast(double value, double lower) { return std::isnan(value) ? lower : std::max(value, lower); }
-    double within(double value, double lower, double upper)
-    {
-        return std::isnan(value) ? lower : std::clamp(value, lower, upper);
-    }
+// A stored value that is not a number restores as the lower bound.
+double atLeast(double value, double lower)
+{
+    return std::isnan(value) ? lower : std::max(value, lower);
+}
+double within(double value, double lower, double upper)
+{
+    return std::isnan(value) ? lower : std::clamp(value, lower, upper);
+}
 
-    LibraryFailure cancelledText() { return MediaError(MediaCancelled {}).asLibraryFailure(); }
+LibraryFailure cancelledText()
+{
+    return MediaError(MediaCancelled {}).asLibraryFailure();
+}
 
 } // namespace
 
@@ -45,7 +51,8 @@ std::shared_ptr<MediaViewer> MediaViewer::make(const FrameTarget& target, const 
     return std::shared_ptr<MediaViewer>(new MediaViewer(target, record, std::move(source), context));
 }
 
-MediaViewer::MediaViewer(const FrameTarget& target, const FrameRecord& record, MediaSource source, MediaViewerContext context)
+MediaViewer::MediaViewer(const FrameTarget& target, const FrameRecord& record, MediaSource source,
+    MediaViewerContext context)
     : m_target(target)
     , m_artifact(record.artifact)
     , m_source(std::move(source))
@@ -64,19 +71,19 @@ void MediaViewer::apply(const ViewerRestoration& restoration)
 {
     std::visit(
         [this](const auto& stored) {
-            using Case = std::decay_t<decltype(stored)>;
-            if constexpr (std::is_same_v<Case, ViewerRestoration::Pdf>) {
-                m_page = std::max<std::int64_t>(stored.page, 0);
-                m_pageOffset = within(stored.offset, 0, 1);
-                m_zoom = within(stored.zoom, 0.5, 4);
-            } else if constexpr (std::is_same_v<Case, ViewerRestoration::Image>) {
-                m_zoom = within(stored.zoom, 0.5, 4);
-                m_imageOffset = {atLeast(stored.x.value_or(0), 0), atLeast(stored.y.value_or(0), 0)};
-            } else if constexpr (std::is_same_v<Case, ViewerRestoration::Video>) {
-                m_seconds = atLeast(stored.seconds, 0);
-                m_volume = within(stored.volume, 0, 1);
-                m_muted = stored.muted;
-            }
+        using Case = std::decay_t<decltype(stored)>;
+        if constexpr (std::is_same_v<Case, ViewerRestoration::Pdf>) {
+            m_page = std::max<std::int64_t>(stored.page, 0);
+            m_pageOffset = within(stored.offset, 0, 1);
+            m_zoom = within(stored.zoom, 0.5, 4);
+        } else if constexpr (std::is_same_v<Case, ViewerRestoration::Image>) {
+            m_zoom = within(stored.zoom, 0.5, 4);
+            m_imageOffset = {atLeast(stored.x.value_or(0), 0), atLeast(stored.y.value_or(0), 0)};
+        } else if constexpr (std::is_same_v<Case, ViewerRestoration::Video>) {
+            m_seconds = atLeast(stored.seconds, 0);
+            m_volume = within(stored.volume, 0, 1);
+            m_muted = stored.muted;
+        }
         },
         restoration.value);
 }
@@ -84,9 +91,12 @@ void MediaViewer::apply(const ViewerRestoration& restoration)
 ViewerRestoration MediaViewer::restoration() const
 {
     switch (m_source.kind) {
-    case MediaKind::pdf: return ViewerRestoration::pdf(m_page, m_pageOffset, m_zoom);
-    case MediaKind::image: return ViewerRestoration::image(m_zoom, m_imageOffset.first, m_imageOffset.second);
-    case MediaKind::video: return ViewerRestoration::video(m_seconds, m_volume, m_muted);
+    case MediaKind::pdf:
+        return ViewerRestoration::pdf(m_page, m_pageOffset, m_zoom);
+    case MediaKind::image:
+        return ViewerRestoration::image(m_zoom, m_imageOffset.first, m_imageOffset.second);
+    case MediaKind::video:
+        return ViewerRestoration::video(m_seconds, m_volume, m_muted);
     }
     return ViewerRestoration::none();
 }
@@ -122,7 +132,8 @@ void MediaViewer::open(const std::filesystem::path& file)
         m_context.main->post(std::move(run));
 }
 
-void MediaViewer::openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done)
+void MediaViewer::openAndWait(const std::filesystem::path& file,
+    std::function<void(Expected<void, LibraryFailure>)> done)
 {
     open(file);
     if (m_openRunning) {
@@ -166,7 +177,9 @@ void MediaViewer::runOpen(const std::filesystem::path& file)
             self->opened();
         });
         return;
-    case MediaKind::video: openVideo(file); return;
+    case MediaKind::video:
+        openVideo(file);
+        return;
     }
 }
 
@@ -179,36 +192,38 @@ void MediaViewer::openVideo(const std::filesystem::path& file)
     const double wanted = m_seconds;
     const platform::CancellationToken cancel = m_cancel.token();
     // The check, then the exact seek: the frame at the time must decode.
-    platform::submit(m_decoder->queue(),
+    platform::submit(
+        m_decoder->queue(),
         [file, wanted, cancel] {
-            Checked checked {LocalVideo::inspect(file, cancel)};
-            if (checked.details)
-                checked.decoded = VideoFrames::frameAt(file, std::min(wanted, checked.details->duration), videoPreviewBox, cancel)
-                                      .has_value();
-            return checked;
+        Checked checked {LocalVideo::inspect(file, cancel)};
+        if (checked.details)
+            checked.decoded =
+                VideoFrames::frameAt(file, std::min(wanted, checked.details->duration), videoPreviewBox, cancel)
+                    .has_value();
+        return checked;
         },
         *m_context.main,
         [weak = weak_from_this(), file](Checked checked) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!checked.details)
-                return self->failed(checked.details.error());
-            self->m_hasAudio = checked.details->hasAudio;
-            if (self->m_stopped || self->m_cancel.isCancelled())
-                return self->endOpen();
-            self->m_duration = checked.details->duration;
-            self->m_player = VideoPlayer {file, self->m_duration, std::min(self->m_seconds, self->m_duration), self->m_volume,
-                self->m_muted, false};
-            if (!checked.decoded)
-                self->m_error = std::string(VideoFrames::undecodableText);
-            if (self->m_context.timers)
-                self->m_samples = self->m_context.timers->every(sampleInterval, *self->m_context.main, [weak] {
-                    if (const auto viewer = weak.lock())
-                        viewer->sample();
-                });
-            self->opened();
-        });
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!checked.details)
+            return self->failed(checked.details.error());
+        self->m_hasAudio = checked.details->hasAudio;
+        if (self->m_stopped || self->m_cancel.isCancelled())
+            return self->endOpen();
+        self->m_duration = checked.details->duration;
+        self->m_player = VideoPlayer {file, self->m_duration, std::min(self->m_seconds, self->m_duration),
+            self->m_volume, self->m_muted, false};
+        if (!checked.decoded)
+            self->m_error = std::string(VideoFrames::undecodableText);
+        if (self->m_context.timers)
+            self->m_samples = self->m_context.timers->every(sampleInterval, *self->m_context.main, [weak] {
+                if (const auto viewer = weak.lock())
+                    viewer->sample();
+            });
+        self->opened();
+    });
 }
 
 void MediaViewer::opened()
@@ -299,7 +314,8 @@ void MediaViewer::checkFinished()
     auto done = std::exchange(m_finished, nullptr);
     m_decoder->close();
     // The decoder's queue is serial: this runs once its close has.
-    platform::submit(m_decoder->queue(), [] { }, *m_context.main, std::move(done));
+    platform::submit(
+        m_decoder->queue(), [] {}, *m_context.main, std::move(done));
 }
 
 void MediaViewer::preview(std::uint32_t width, std::uint32_t height, std::function<void(PreviewResult)> done)
@@ -310,26 +326,27 @@ void MediaViewer::preview(std::uint32_t width, std::uint32_t height, std::functi
         ++m_previewsRunning;
         m_decoder->page(int(std::min<std::int64_t>(m_page, INT32_MAX)), pagePreviewDimension, m_cancel.token(),
             [weak, width, height, done = std::move(done)](MediaResult<DecodedImage> page) mutable {
-                const auto self = weak.lock();
-                if (!self)
-                    return done(failure(cancelledText()));
-                --self->m_previewsRunning;
-                if (!page) {
-                    done(failure(page.error().asLibraryFailure()));
-                    return self->checkFinished();
-                }
-                if (self->m_stopped) {
-                    done(failure(cancelledText()));
-                    return self->checkFinished();
-                }
-                self->renderOffMain(page->image, width, height, self->m_pageOffset, false, std::move(done));
-            });
+            const auto self = weak.lock();
+            if (!self)
+                return done(failure(cancelledText()));
+            --self->m_previewsRunning;
+            if (!page) {
+                done(failure(page.error().asLibraryFailure()));
+                return self->checkFinished();
+            }
+            if (self->m_stopped) {
+                done(failure(cancelledText()));
+                return self->checkFinished();
+            }
+            self->renderOffMain(page->image, width, height, self->m_pageOffset, false, std::move(done));
+        });
         return;
     }
     case MediaKind::image:
         if (!m_image)
             return done(failure(cancelledText()));
-        return renderOffMain(m_image->image, m_image->image.width(), m_image->image.height(), std::nullopt, true, std::move(done));
+        return renderOffMain(m_image->image, m_image->image.width(), m_image->image.height(), std::nullopt, true,
+            std::move(done));
     case MediaKind::video: {
         if (!m_player)
             return done(failure(cancelledText()));
@@ -337,18 +354,20 @@ void MediaViewer::preview(std::uint32_t width, std::uint32_t height, std::functi
         const auto file = m_player->file;
         const double seconds = m_seconds;
         const platform::CancellationToken cancel = m_cancel.token();
-        platform::submit(m_decoder->queue(),
-            [file, seconds, cancel] { return VideoFrames::frameAt(file, seconds, videoPreviewBox, cancel); }, *m_context.main,
+        platform::submit(
+            m_decoder->queue(),
+            [file, seconds, cancel] { return VideoFrames::frameAt(file, seconds, videoPreviewBox, cancel); },
+            *m_context.main,
             [weak, width, height, done = std::move(done)](MediaResult<DecodedImage> frame) mutable {
-                const auto self = weak.lock();
-                if (!self)
-                    return done(failure(cancelledText()));
-                --self->m_previewsRunning;
-                if (!frame || self->m_stopped) {
-                    done(failure(frame ? cancelledText() : frame.error().asLibraryFailure()));
-                    return self->checkFinished();
-                }
-                self->renderOffMain(frame->image, width, height, std::nullopt, false, std::move(done));
+            const auto self = weak.lock();
+            if (!self)
+                return done(failure(cancelledText()));
+            --self->m_previewsRunning;
+            if (!frame || self->m_stopped) {
+                done(failure(frame ? cancelledText() : frame.error().asLibraryFailure()));
+                return self->checkFinished();
+            }
+            self->renderOffMain(frame->image, width, height, std::nullopt, false, std::move(done));
             });
         return;
     }
@@ -360,22 +379,23 @@ void MediaViewer::renderOffMain(QImage picture, double width, double height, std
 {
     ++m_previewsRunning;
     // The decoder's queue is off the main thread; the render works on copied values only.
-    platform::submit(m_decoder->queue(),
+    platform::submit(
+        m_decoder->queue(),
         [picture = std::move(picture), width, height, offset, artwork] {
-            return MediaPreview::render(picture, width, height, offset, artwork);
+        return MediaPreview::render(picture, width, height, offset, artwork);
         },
         *m_context.main,
         [weak = weak_from_this(), done = std::move(done)](Expected<MediaPreview, LibraryFailure> rendered) {
-            const auto self = weak.lock();
-            if (self)
-                --self->m_previewsRunning;
-            if (rendered)
-                done(std::move(*rendered));
-            else
-                done(failure(rendered.error()));
-            if (self)
-                self->checkFinished();
-        });
+        const auto self = weak.lock();
+        if (self)
+            --self->m_previewsRunning;
+        if (rendered)
+            done(std::move(*rendered));
+        else
+            done(failure(rendered.error()));
+        if (self)
+            self->checkFinished();
+    });
 }
 
 } // namespace plenix::library

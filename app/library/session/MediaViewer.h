@@ -33,7 +33,8 @@ struct MediaViewerContext {
 
 // The open delay the test switches ask for: PLENIX_MEDIA_DELAY_MS as a decimal integer above 0,
 // at most 5000, and only with PLENIX_TEST_MODE "1".
-std::chrono::milliseconds mediaOpenDelay(const std::function<std::optional<std::string>(std::string_view)>& environment);
+std::chrono::milliseconds mediaOpenDelay(
+    const std::function<std::optional<std::string>(std::string_view)>& environment);
 
 // A video held paused: the time it shows, and the volume and mute it would play with. Nothing
 // in the browser starts playback.
@@ -71,7 +72,8 @@ public:
     void open(DecodedImage picture) override;
     // Opens the file and answers once the opening ended: nothing when ready, else the failure's
     // text, or the unprepared text when none was recorded.
-    void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done) override;
+    void openAndWait(const std::filesystem::path& file,
+        std::function<void(Expected<void, LibraryFailure>)> done) override;
     void close() override;
     void finishClose(std::function<void()> done) override;
     bool contentFocused() const override { return m_contentFocused; }

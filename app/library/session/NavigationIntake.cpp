@@ -16,48 +16,49 @@ namespace plenix::library {
 
 namespace {
 
-    using Json = nlohmann::json;
+using Json = nlohmann::json;
 
-    const Json* member(const Json& object, const char* name)
-    {
-        const auto found = object.find(name);
-        return found == object.end() ? nullptr : &*found;
-    }
+const Json* member(const Json& object, const char* name)
+{
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
 
-    std::optional<std::string> text(const Json& object, const char* name)
-    {
-        const auto* value = member(object, name);
-        if (!value || !value->is_string())
-            return std::nullopt;
-        return value->get<std::string>();
-    }
+std::optional<std::string> text(const Json& object, const char* name)
+{
+    const auto* value = member(object, name);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
 
-    std::optional<bool> flag(const Json& object, const char* name)
-    {
-        const auto* value = member(object, name);
-        if (!value || !value->is_boolean())
-            return std::nullopt;
-        return value->get<bool>();
-    }
+std::optional<bool> flag(const Json& object, const char* name)
+{
+    const auto* value = member(object, name);
+    if (!value || !value->is_boolean())
+        return std::nullopt;
+    return value->get<bool>();
+}
 
-    std::optional<std::int64_t> integer(const Json& object, const char* name)
-    {
-        const auto* value = member(object, name);
-        if (!value || !value->is_number_integer())
-            return std::nullopt;
-        if (value->is_number_unsigned()
-            && value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return value->get<std::int64_t>();
-    }
+std::optional<std::int64_t> integer(const Json& object, const char* name)
+{
+    const auto* value = member(object, name);
+    if (!value || !value->is_number_integer())
+        return std::nullopt;
+    if (value->is_number_unsigned()
+        && value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return value->get<std::int64_t>();
+}
 
-    std::string lowerCase(std::string text)
-    {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    }
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
-    constexpr std::string_view blankAddress = "about:blank";
+constexpr std::string_view blankAddress = "about:blank";
 
 } // namespace
 
@@ -71,65 +72,67 @@ struct ReconciledHistory {
 
 namespace {
 
-    // Reads the engine's list of a history message and reconciles a copy of the frame's
-    // history with it; none when the message changes nothing, and the error to show when the
-    // history refuses it.
-    Expected<std::optional<ReconciledHistory>, std::string> reconcileHistory(
-        const Json& message, bool web, const FrameNavigationState& state, const FrameRecord& record)
-    {
-        const auto* reported = member(message, "entries");
-        const auto currentIndex = integer(message, "currentIndex");
-        if (!reported || !reported->is_array() || !currentIndex)
-            return std::nullopt;
-        if (!std::all_of(reported->begin(), reported->end(), [](const Json& item) { return item.is_object(); }))
-            return std::nullopt;
-        ReconciledHistory result {state.history, {}, {}, *currentIndex};
-        auto& list = result.list;
-        for (const auto& item : *reported)
-            if (auto entry = engineHistoryEntry(item))
-                list.push_back(std::move(*entry));
-        std::unordered_map<FrameHistory::EngineId, NewHistoryIdentity> identities;
-        for (const auto& item : list)
-            identities.try_emplace(item.id, NewHistoryIdentity {});
+// Reads the engine's list of a history message and reconciles a copy of the frame's
+// history with it; none when the message changes nothing, and the error to show when the
+// history refuses it.
+Expected<std::optional<ReconciledHistory>, std::string> reconcileHistory(const Json& message, bool web,
+    const FrameNavigationState& state, const FrameRecord& record)
+{
+    const auto* reported = member(message, "entries");
+    const auto currentIndex = integer(message, "currentIndex");
+    if (!reported || !reported->is_array() || !currentIndex)
+        return std::nullopt;
+    if (!std::all_of(reported->begin(), reported->end(), [](const Json& item) { return item.is_object(); }))
+        return std::nullopt;
+    ReconciledHistory result {state.history, {}, {}, *currentIndex};
+    auto& list = result.list;
+    for (const auto& item : *reported)
+        if (auto entry = engineHistoryEntry(item))
+            list.push_back(std::move(*entry));
+    std::unordered_map<FrameHistory::EngineId, NewHistoryIdentity> identities;
+    for (const auto& item : list)
+        identities.try_emplace(item.id, NewHistoryIdentity {});
 
-        auto& copy = result.history;
-        FrameHistory::Reconciled reconciled = std::optional<HistoryDelta>();
-        if (web) {
-            if (state.webTraversal && state.webTraversal->kind == WebTraversal::Kind::requested)
-                return std::nullopt; // the list waits until the traversal asked for has committed
-            std::optional<Identity<HistoryTag>> destination;
-            if (state.webTraversal)
-                destination = state.webTraversal->entry;
-            const auto initialAddress = text(message, "initialAddress");
-            // The first entry of a new frame keeps the frame's artifact.
-            if (copy.order.empty() && initialAddress && record.content == FrameContent::webpage(*initialAddress)) {
-                const auto first = std::find_if(list.begin(), list.end(), [](const auto& item) { return item.url != blankAddress; });
-                if (first != list.end())
-                    if (const auto pair = identities.find(first->id); pair != identities.end())
-                        pair->second.artifact = record.artifact;
-            }
-            std::optional<HistoryEntry> acquiredPDF;
-            if (const auto named = text(message, "acquiredPDF"))
-                if (const auto uuid = Uuid::parse(*named))
-                    if (const auto prepared = state.prepared.find(Identity<HistoryTag>(*uuid)); prepared != state.prepared.end())
-                        acquiredPDF = prepared->second;
-            reconciled = copy.reconcileWebHistory(list, *currentIndex, record.id, identities, initialAddress, destination,
-                flag(message, "reloadable"), acquiredPDF);
-        } else {
-            std::optional<Identity<HistoryTag>> replacement;
-            if (const auto named = text(message, "replacementEntry"))
-                if (const auto uuid = Uuid::parse(*named))
-                    replacement = Identity<HistoryTag>(*uuid);
-            reconciled = copy.reconcile(list, *currentIndex, record.id, identities, state.prepared, replacement,
-                flag(message, "reloadable"));
+    auto& copy = result.history;
+    FrameHistory::Reconciled reconciled = std::optional<HistoryDelta>();
+    if (web) {
+        if (state.webTraversal && state.webTraversal->kind == WebTraversal::Kind::requested)
+            return std::nullopt; // the list waits until the traversal asked for has committed
+        std::optional<Identity<HistoryTag>> destination;
+        if (state.webTraversal)
+            destination = state.webTraversal->entry;
+        const auto initialAddress = text(message, "initialAddress");
+        // The first entry of a new frame keeps the frame's artifact.
+        if (copy.order.empty() && initialAddress && record.content == FrameContent::webpage(*initialAddress)) {
+            const auto first =
+                std::find_if(list.begin(), list.end(), [](const auto& item) { return item.url != blankAddress; });
+            if (first != list.end())
+                if (const auto pair = identities.find(first->id); pair != identities.end())
+                    pair->second.artifact = record.artifact;
         }
-        if (!reconciled)
-            return std::unexpected(reconciled.error().message);
-        if (!*reconciled)
-            return std::nullopt;
-        result.delta = std::move(**reconciled);
-        return std::optional<ReconciledHistory>(std::move(result));
+        std::optional<HistoryEntry> acquiredPDF;
+        if (const auto named = text(message, "acquiredPDF"))
+            if (const auto uuid = Uuid::parse(*named))
+                if (const auto prepared = state.prepared.find(Identity<HistoryTag>(*uuid));
+                    prepared != state.prepared.end())
+                    acquiredPDF = prepared->second;
+        reconciled = copy.reconcileWebHistory(list, *currentIndex, record.id, identities, initialAddress, destination,
+            flag(message, "reloadable"), acquiredPDF);
+    } else {
+        std::optional<Identity<HistoryTag>> replacement;
+        if (const auto named = text(message, "replacementEntry"))
+            if (const auto uuid = Uuid::parse(*named))
+                replacement = Identity<HistoryTag>(*uuid);
+        reconciled = copy.reconcile(list, *currentIndex, record.id, identities, state.prepared, replacement,
+            flag(message, "reloadable"));
     }
+    if (!reconciled)
+        return std::unexpected(reconciled.error().message);
+    if (!*reconciled)
+        return std::nullopt;
+    result.delta = std::move(**reconciled);
+    return std::optional<ReconciledHistory>(std::move(result));
+}
 
 } // namespace
 
@@ -180,7 +183,9 @@ void PlenixLibrarySession::restoreWhenReady(FrameNavigationState& state, const F
 {
     if (!state.history.order.empty()) {
         const auto& order = state.history.order;
-        const auto shown = state.destination ? *state.destination : state.history.current ? *state.history.current : order.front();
+        const auto shown = state.destination ? *state.destination
+            : state.history.current          ? *state.history.current
+                                             : order.front();
         const auto at = std::find(order.begin(), order.end(), shown);
         const auto index = at == order.end() ? 0 : static_cast<std::int64_t>(at - order.begin());
         state.restoring = true;
@@ -202,8 +207,8 @@ void PlenixLibrarySession::restoreWhenReady(FrameNavigationState& state, const F
     }
 }
 
-void PlenixLibrarySession::applyHistory(
-    ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target, FrameRecord record)
+void PlenixLibrarySession::applyHistory(ReconciledHistory reconciled, FrameNavigationState& state,
+    const FrameTarget& target, FrameRecord record)
 {
     auto& copy = reconciled.history;
     auto delta = std::move(reconciled.delta);
@@ -212,7 +217,8 @@ void PlenixLibrarySession::applyHistory(
         return;
     state.webTraversal.reset();
     const bool changed = !record.historyEntry || *record.historyEntry != sel->id || record.content != sel->content;
-    const bool mayFocus = !state.sourceFrame || (state.relatedFocusRevision && *state.relatedFocusRevision == m_interactionRevision);
+    const bool mayFocus =
+        !state.sourceFrame || (state.relatedFocusRevision && *state.relatedFocusRevision == m_interactionRevision);
     if (changed && m_frameWork)
         m_frameWork->unloadMedia(target);
     // The entry the frame leaves keeps the version it had before this message.
@@ -257,8 +263,8 @@ void PlenixLibrarySession::applyHistory(
         m_bridge->activateFrame(target.frame, target.plenix);
 }
 
-void PlenixLibrarySession::loadAfterHistory(
-    const HistoryEntry& selection, const ReconciledHistory& reconciled, FrameNavigationState& state, const FrameTarget& target)
+void PlenixLibrarySession::loadAfterHistory(const HistoryEntry& selection, const ReconciledHistory& reconciled,
+    FrameNavigationState& state, const FrameTarget& target)
 {
     const auto index = reconciled.currentIndex;
     const auto& list = reconciled.list;
@@ -277,7 +283,8 @@ void PlenixLibrarySession::loadAfterHistory(
     }
 }
 
-void PlenixLibrarySession::reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target)
+void PlenixLibrarySession::reportRestoreFailure(const std::string& message, FrameNavigationState& state,
+    const FrameTarget& target)
 {
     state.error.set(message);
     if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)

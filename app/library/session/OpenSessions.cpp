@@ -7,12 +7,12 @@
 namespace plenix::library {
 
 namespace {
-    std::vector<std::weak_ptr<PlenixLibrarySession>>& registry()
-    {
-        static std::vector<std::weak_ptr<PlenixLibrarySession>> sessions;
-        return sessions;
-    }
+std::vector<std::weak_ptr<PlenixLibrarySession>>& registry()
+{
+    static std::vector<std::weak_ptr<PlenixLibrarySession>> sessions;
+    return sessions;
 }
+} // namespace
 
 void registerOpenSession(const std::shared_ptr<PlenixLibrarySession>& session)
 {

@@ -11,16 +11,19 @@ namespace plenix::library {
 
 namespace {
 
-    using Kind = native::BrowserEventKind;
+using Kind = native::BrowserEventKind;
 
-    constexpr std::uint32_t releasePageCommand = 5;
+constexpr std::uint32_t releasePageCommand = 5;
 
-    bool isKind(const native::BrowserEvent& event, std::initializer_list<Kind> kinds)
-    {
-        return std::find(kinds.begin(), kinds.end(), event.eventKind()) != kinds.end();
-    }
+bool isKind(const native::BrowserEvent& event, std::initializer_list<Kind> kinds)
+{
+    return std::find(kinds.begin(), kinds.end(), event.eventKind()) != kinds.end();
+}
 
-    std::string firstCharacters(std::string_view text, std::size_t count) { return std::string(graphemePrefix(text, count)); }
+std::string firstCharacters(std::string_view text, std::size_t count)
+{
+    return std::string(graphemePrefix(text, count));
+}
 
 } // namespace
 
@@ -121,10 +124,12 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
 void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target)
 {
     if (!m_tabActivation || m_tabActivation->target != target
-        || (event.eventKind() != Kind::frameRemoved && (m_tabActivation->page == 0 || m_tabActivation->page != event.pageID)))
+        || (event.eventKind() != Kind::frameRemoved
+            && (m_tabActivation->page == 0 || m_tabActivation->page != event.pageID)))
         return;
-    if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
-            Kind::frameRemoved})) {
+    if (isKind(event,
+            {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
+                Kind::frameRemoved})) {
         cancelTabActivation(LibraryFailure(LibraryRefusal::destinationUnavailable), true);
     } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
         checkActivationReadiness();
@@ -143,7 +148,8 @@ void PlenixLibrarySession::routeToPendingBookmark(const native::BrowserEvent& ev
         // The page the bookmark opened into an existing frame goes; a frame made for it
         // goes with the bookmark.
         if (event.eventKind() == Kind::creationFailed && !pending.newFrame)
-            m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation, true);
+            m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation,
+                true);
         operationError.set(std::string(bookmarkPageFailedText));
     } else if (event.eventKind() == Kind::frameRemoved) {
         m_pendingBookmark.reset();
@@ -202,7 +208,8 @@ void PlenixLibrarySession::pageReleased(PageEvent& page)
 void PlenixLibrarySession::iconChanged(PageEvent& page)
 {
     const auto& event = page.event;
-    if (event.siteIconSelection != 0 && page.pageBound && m_bridge->documentGenerationForPage(event.pageID) == event.generation
+    if (event.siteIconSelection != 0 && page.pageBound
+        && m_bridge->documentGenerationForPage(event.pageID) == event.generation
         && m_commandSearch->eligible(event.value))
         m_iconSelections.observe(page.target, event.value, event.siteIconSelection);
     receiveCaption(event, page.target, std::move(page.record));
@@ -249,8 +256,8 @@ void PlenixLibrarySession::titleReceived(PageEvent& page)
 {
     if (!page.pageBound || page.archiving || !page.event.documentAddress)
         return;
-    m_commandSearch->retitle(
-        firstCharacters(page.event.value, maximumTitleCharacters), *page.event.documentAddress, page.document);
+    m_commandSearch->retitle(firstCharacters(page.event.value, maximumTitleCharacters), *page.event.documentAddress,
+        page.document);
 }
 
 void PlenixLibrarySession::focusChanged(PageEvent& page)
@@ -285,7 +292,8 @@ void PlenixLibrarySession::checkActivationReadiness()
     });
 }
 
-void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record)
+void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, const FrameTarget& target,
+    FrameRecord record)
 {
     const auto info = m_bridge->frameInfo(target.frame, target.plenix);
     auto caption = record.webpageCaption;
@@ -313,7 +321,8 @@ void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const Fra
         m_callbacks.recordChanged(target, record);
 }
 
-void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record)
+void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target,
+    const FrameRecord& record)
 {
     const auto state = m_navigationStates.find(target);
     if (event.pageID == 0 || state == m_navigationStates.end() || state->second->page != event.pageID)
@@ -388,7 +397,8 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
     removeConnectors(record.id);
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)
-        m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
+        m_windows->peers(*this,
+            [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
     enqueue(LibraryChange::removeFrame(record.id), recordKey(record.id.rawValue));
     shrink();
     if (!isPrivate())

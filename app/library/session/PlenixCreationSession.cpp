@@ -11,14 +11,20 @@ namespace plenix::library {
 
 namespace {
 
-    themes::StoredThemePreference valid(const themes::ThemePreference& theme)
-    {
-        return themes::StoredThemePreference {themes::StoredThemePreference::Valid {theme}};
-    }
+themes::StoredThemePreference valid(const themes::ThemePreference& theme)
+{
+    return themes::StoredThemePreference {themes::StoredThemePreference::Valid {theme}};
+}
 
-    themes::StoredThemePreference missing() { return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}; }
+themes::StoredThemePreference missing()
+{
+    return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
+}
 
-    LibraryFailure busy() { return LibraryFailure {LibraryRefusal::creationBusy}; }
+LibraryFailure busy()
+{
+    return LibraryFailure {LibraryRefusal::creationBusy};
+}
 
 } // namespace
 
@@ -113,26 +119,27 @@ void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completi
         return;
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_saveQueue.store()->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {}, std::nullopt,
+    m_saveQueue.store()->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {},
+        std::nullopt,
         [weak, committed = *record, completion = std::move(completion)](SaveQueueStore::CommitResult result) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!result) {
-                self->creating.set(false);
-                completion(failure(LibraryFailure {result.error().description()}));
-                return;
-            }
-            self->m_saveQueue.raiseAcknowledgedRevision(*result);
-            if (const auto position = self->catalogIndex(committed.id))
-                self->m_catalogue->write(*position, committed);
-            self->temporaryPlenix.set(std::nullopt);
-            self->claimIfUnowned(committed.id);
-            self->publishPlenix(committed);
-            self->m_commandSearch->update(committed);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!result) {
             self->creating.set(false);
-            completion({});
-        });
+            completion(failure(LibraryFailure {result.error().description()}));
+            return;
+        }
+        self->m_saveQueue.raiseAcknowledgedRevision(*result);
+        if (const auto position = self->catalogIndex(committed.id))
+            self->m_catalogue->write(*position, committed);
+        self->temporaryPlenix.set(std::nullopt);
+        self->claimIfUnowned(committed.id);
+        self->publishPlenix(committed);
+        self->m_commandSearch->update(committed);
+        self->creating.set(false);
+        completion({});
+    });
 }
 
 bool PlenixLibrarySession::cancelCreation()

@@ -40,8 +40,8 @@ void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto handle = m_handles.handle(plenix);
-    if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || !handle
-        || !m_store || !m_saveQueue.store()) {
+    if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || !handle || !m_store
+        || !m_saveQueue.store()) {
         completion(failure(LibraryFailure {LibraryRefusal::deletionRefused}));
         return;
     }
@@ -70,7 +70,8 @@ void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion,
     if (m_saveQueue.saving()) {
         if (!m_timers)
             return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::deletionCancelled}));
-        after(deletionPoll, [this, deletion, next = std::move(next)]() mutable { awaitDrain(deletion, std::move(next)); });
+        after(deletionPoll,
+            [this, deletion, next = std::move(next)]() mutable { awaitDrain(deletion, std::move(next)); });
         return;
     }
     if (const auto& error = persistenceError.peek())
@@ -180,8 +181,8 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
     const auto remembered = m_saveQueue.acknowledgedRevision();
     m_committingDeletion = true;
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_saveQueue.store()->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)}, {},
-        std::nullopt, [weak, deletion, remembered](SaveQueueStore::CommitResult result) {
+    m_saveQueue.store()->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)},
+        {}, std::nullopt, [weak, deletion, remembered](SaveQueueStore::CommitResult result) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -220,15 +221,17 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
         claimIfUnowned(remaining.id);
         m_handles.bind(remaining.id, handle);
         m_resident.insert(remaining.id);
-        m_storedThemes.insert_or_assign(remaining.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+        m_storedThemes.insert_or_assign(remaining.id,
+            themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
         if (m_tabs)
             m_tabs->install({}, remaining.id, m_tabFixtures);
     }
     updateCatalog(remaining);
     selected.set(remaining.id);
     const auto theme = m_storedThemes.find(remaining.id);
-    selectedTheme.set(theme != m_storedThemes.end() ? theme->second
-                                                  : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selectedTheme.set(theme != m_storedThemes.end()
+            ? theme->second
+            : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     activeMedia.set(std::nullopt);
     failedLink.set(std::nullopt);
     m_bridge->switchPlenix(handle);

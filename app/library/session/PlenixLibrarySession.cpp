@@ -14,14 +14,14 @@ namespace plenix::library {
 
 namespace {
 
-    // Feeds nobody; stands in until the window hands in its command bar.
-    class InertCommandBarFeed final : public CommandBarFeed {
-    public:
-        void update(const FrameRecord&) override { }
-        void update(const PlenixRecord&) override { }
-        void remove(const Identity<PlenixTag>&) override { }
-        void focused(const FrameRecord&, const std::optional<std::string>&) override { }
-    };
+// Feeds nobody; stands in until the window hands in its command bar.
+class InertCommandBarFeed final : public CommandBarFeed {
+public:
+    void update(const FrameRecord&) override { }
+    void update(const PlenixRecord&) override { }
+    void remove(const Identity<PlenixTag>&) override { }
+    void focused(const FrameRecord&, const std::optional<std::string>&) override { }
+};
 
 } // namespace
 
@@ -45,7 +45,8 @@ public:
 
     std::vector<Uuid> coverLeases() override
     {
-        return m_session.m_callbacks.undoCoverLeases ? m_session.m_callbacks.undoCoverLeases(true) : std::vector<Uuid> {};
+        return m_session.m_callbacks.undoCoverLeases ? m_session.m_callbacks.undoCoverLeases(true)
+                                                     : std::vector<Uuid> {};
     }
 
     std::optional<std::uint64_t> bookmarkRevision() override
@@ -119,7 +120,10 @@ public:
     std::size_t pendingChanges() const override { return m_session.m_saveQueue.pending().size(); }
     platform::Executor* main() const override { return m_session.m_main; }
 
-    std::optional<Identity<PlenixTag>> plenixOf(std::uint64_t handle) const override { return m_session.m_handles.plenix(handle); }
+    std::optional<Identity<PlenixTag>> plenixOf(std::uint64_t handle) const override
+    {
+        return m_session.m_handles.plenix(handle);
+    }
     bool drafting(const Identity<PlenixTag>& plenix) const override
     {
         const auto& temporary = m_session.temporaryPlenix.peek();
@@ -199,7 +203,8 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
 {
     m_switches = std::move(parameters.switches);
     m_measureBranchSaves = m_switches.measureBranchSaves;
-    m_diagnostics = std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
+    m_diagnostics =
+        std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
 
     if (m_windows) {
         m_unread = &m_windows->unread();
@@ -230,10 +235,14 @@ bool PlenixLibrarySession::canEdit() const
 {
     // In this order, stopping at the first that fails, so only what was read is observed.
     return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get() && !saveDelayed.get()
-        && frames().records().size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
+        && frames().records().size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys
+        && !deletingPlenix.get();
 }
 
-void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError.set(std::move(message)); }
+void PlenixLibrarySession::refuseImageDrop(std::string message)
+{
+    operationError.set(std::move(message));
+}
 
 std::string PlenixLibrarySession::skippedRecordSentence(std::string_view table, std::size_t count)
 {
@@ -248,28 +257,28 @@ std::string PlenixLibrarySession::skippedRecordSentence(std::string_view table, 
 
 namespace {
 
-    // The rows a notice names: by the name their payload still holds, else by their id;
-    // bookmarks are told by count only, as their position means nothing to the user.
-    std::string skippedNames(const std::vector<std::string>& names)
-    {
-        std::string text;
-        for (const auto& name : names)
-            text += (text.empty() ? " Not shown: \u201C" : ", \u201C") + name + "\u201D";
-        return text.empty() ? text : text + ".";
-    }
+// The rows a notice names: by the name their payload still holds, else by their id;
+// bookmarks are told by count only, as their position means nothing to the user.
+std::string skippedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? " Not shown: \u201C" : ", \u201C") + name + "\u201D";
+    return text.empty() ? text : text + ".";
+}
 
-    LibraryNotice skippedNotice(std::string_view table, const std::vector<std::string>& names, std::size_t count)
-    {
-        return LibraryNotice {"skipped." + std::string(table),
-            PlenixLibrarySession::skippedRecordSentence(table, count) + skippedNames(names)};
-    }
+LibraryNotice skippedNotice(std::string_view table, const std::vector<std::string>& names, std::size_t count)
+{
+    return LibraryNotice {"skipped." + std::string(table),
+        PlenixLibrarySession::skippedRecordSentence(table, count) + skippedNames(names)};
+}
 
-    void replaceNotice(std::vector<LibraryNotice>& notices, LibraryNotice notice)
-    {
-        // A later report of the same kind replaces the earlier notice.
-        std::erase_if(notices, [&](const LibraryNotice& held) { return held.id == notice.id; });
-        notices.push_back(std::move(notice));
-    }
+void replaceNotice(std::vector<LibraryNotice>& notices, LibraryNotice notice)
+{
+    // A later report of the same kind replaces the earlier notice.
+    std::erase_if(notices, [&](const LibraryNotice& held) { return held.id == notice.id; });
+    notices.push_back(std::move(notice));
+}
 
 } // namespace
 
@@ -330,8 +339,8 @@ void PlenixLibrarySession::retire()
         m_windows->detach(*this);
 }
 
-std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
-    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(const Identity<FrameTag>& frame,
+    const Identity<PlenixTag>& plenix) const
 {
     const auto& roots = tidyRoots.get();
     if (roots.empty())
@@ -358,11 +367,20 @@ std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
 
 // The catalogue, joined to the other regular windows.
 
-void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> records) { m_catalogue->assign(std::move(records)); }
+void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> records)
+{
+    m_catalogue->assign(std::move(records));
+}
 
-void PlenixLibrarySession::updateCatalog(const PlenixRecord& record) { m_catalogue->update(record); }
+void PlenixLibrarySession::updateCatalog(const PlenixRecord& record)
+{
+    m_catalogue->update(record);
+}
 
-void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix) { m_catalogue->remove(plenix); }
+void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix)
+{
+    m_catalogue->remove(plenix);
+}
 
 void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
 {

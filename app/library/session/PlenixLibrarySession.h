@@ -74,15 +74,14 @@ struct LibraryNotice {
     friend bool operator==(const LibraryNotice&, const LibraryNotice&) = default;
 };
 
-
 struct PlenixLibrarySessionParameters {
-    LibrarySessionBridge* bridge = nullptr;      // borrowed; outlives the session
-    std::optional<std::filesystem::path> root;   // none for a private window
+    LibrarySessionBridge* bridge = nullptr;    // borrowed; outlives the session
+    std::optional<std::filesystem::path> root; // none for a private window
     bool mediaPresentationAvailable = false;
-    FrameTabModel* tabs = nullptr;               // borrowed
-    BookmarksDockModel* bookmarks = nullptr;     // borrowed
+    FrameTabModel* tabs = nullptr;           // borrowed
+    BookmarksDockModel* bookmarks = nullptr; // borrowed
     FrameNavigationFixtureSet fixtures = FrameNavigationFixtureSet::compact;
-    RegularWindowLibrary* windows = nullptr;     // borrowed; none for a private window
+    RegularWindowLibrary* windows = nullptr; // borrowed; none for a private window
     bool startsNewPlenix = false;
     // The save queue's clock (borrowed; outlives the session); the steady clock when none.
     const platform::Clock* clock = nullptr;
@@ -101,7 +100,7 @@ struct PlenixLibrarySessionParameters {
 class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
 public:
     // Edit admission limits.
-    static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
+    static constexpr std::size_t maximumFrameRecords = 32768;                        // this many refuses edits
     static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = PlenixHandles::first;
@@ -191,7 +190,8 @@ public:
     Observable<std::optional<Identity<PlenixTag>>> deletingPlenix;
     Observable<std::optional<Identity<PlenixTag>>> deletionLanding;
     Observable<std::optional<Identity<PlenixTag>>> selected;
-    Observable<themes::StoredThemePreference> selectedTheme {themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}};
+    Observable<themes::StoredThemePreference> selectedTheme {
+        themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}};
     Observable<std::int64_t> frameCount;
     Observable<std::set<Identity<FrameTag>>> tidyRoots;
     // Records the opening reads had to leave out, one notice per kind of record.
@@ -200,17 +200,28 @@ public:
     // The catalogue: records in catalogue order, one item per record, and the revision that
     // advances with every write of the items (wrapping).
     const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_catalogue->plenixes(); }
-    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_catalogue->navigationItems(); }
+    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const
+    {
+        return m_catalogue->navigationItems();
+    }
     const Observable<std::uint64_t>& navigationRevision() const { return m_catalogue->navigationRevision(); }
     // Notifies only when the value changes.
     void setNavigationRevision(std::uint64_t revision) { m_catalogue->setNavigationRevision(revision); }
-    [[nodiscard]]
-    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const { return m_catalogue->index(plenix); }
+    [[nodiscard]] std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const
+    {
+        return m_catalogue->index(plenix);
+    }
 
     // Replaces the whole catalogue (opening). The revision advances even for an equal list.
     void setCatalog(std::vector<PlenixRecord> records);
-    void assignNavigationItems(std::vector<PlenixNavigationItem> items) { m_catalogue->assignNavigationItems(std::move(items)); }
-    PlenixNavigationItem navigationItem(const PlenixRecord& record) const { return m_catalogue->navigationItem(record); }
+    void assignNavigationItems(std::vector<PlenixNavigationItem> items)
+    {
+        m_catalogue->assignNavigationItems(std::move(items));
+    }
+    PlenixNavigationItem navigationItem(const PlenixRecord& record) const
+    {
+        return m_catalogue->navigationItem(record);
+    }
     // Inserts or replaces one plenix; an unchanged item leaves items, revision and search alone.
     void updateCatalog(const PlenixRecord& record);
     // Removes one plenix and closes the gap; an unknown one changes nothing.
@@ -235,7 +246,8 @@ public:
 
     // Frame-record publication: the record for a frame the bridge has just inserted, its
     // registration in the graph, and the change a queued record is saved as.
-    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info,
+        const FrameContent& content) const
     {
         return m_publication.frameRecord(info, content);
     }
@@ -244,7 +256,10 @@ public:
     {
         m_publication.publish(record, target, selectTab);
     }
-    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const { return m_publication.changeForSave(change); }
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const
+    {
+        return m_publication.changeForSave(change);
+    }
     void updateTidyRoot(const FrameRecord& record) { m_publication.updateTidyRoot(record); }
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
@@ -258,14 +273,14 @@ public:
     // Tidying branches and their undo steps.
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
-    [[nodiscard]]
-    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+    [[nodiscard]] std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame,
+        const Identity<PlenixTag>& plenix) const
     {
         return m_frames.activeTarget(frame, plenix);
     }
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
-    [[nodiscard]]
-    std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame,
+        const Identity<PlenixTag>& plenix) const;
 
     // The save queue: its keys, order, epochs, set-aside changes, samples and leases.
     static constexpr std::size_t maximumSamples = SaveQueue::maximumSamples;
@@ -307,7 +322,10 @@ public:
 
     // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
     const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
-    void sampleLink(std::string_view step, std::int64_t order, double start) { m_diagnostics->sampleLink(step, order, start); }
+    void sampleLink(std::string_view step, std::int64_t order, double start)
+    {
+        m_diagnostics->sampleLink(step, order, start);
+    }
     // Nearest-rank percentile of the save samples; 0 without any.
     [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
@@ -368,14 +386,15 @@ public:
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
     // The command bar's switch to a plenix (and a frame of it); the failure the command bar
     // shows, or none when the switch is done or under way.
-    [[nodiscard]]
-    std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
-        const commandbar::CommandBarTarget& from, bool reduced);
+    [[nodiscard]] std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix,
+        const std::optional<Identity<FrameTag>>& frame, const commandbar::CommandBarTarget& from, bool reduced);
 
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
-    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
-    [[nodiscard]] bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        std::function<void()> completion);
+    [[nodiscard]] bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
     [[nodiscard]] bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
     // The board's kind for a saved frame's content, and the address only a web page passes.
@@ -388,8 +407,9 @@ public:
     static constexpr double restoredFrameInset = 88;
     // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
     // none. It waits only while another plenix's scene is loaded.
-    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const commandbar::CommandBarTarget& from,
-        bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
+    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        const commandbar::CommandBarTarget& from, bool reducedMotion,
+        std::function<void(std::optional<LibraryFailure>)> done);
     static constexpr std::string_view archiveUnavailableText = describe(LibraryRefusal::archiveUnavailable);
     static constexpr std::string_view noLongerArchivedText = describe(LibraryRefusal::noLongerArchived);
     static constexpr std::string_view frameClosedText = describe(LibraryRefusal::frameClosed);
@@ -477,8 +497,8 @@ public:
     static constexpr std::size_t maximumTitleCharacters = 512;
     static constexpr std::string_view freshNavigationText = describe(LibraryRefusal::freshNavigation);
     // Loads a command-bar submission into a new tab or in place of a frame.
-    [[nodiscard]]
-    Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
+    [[nodiscard]] Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target,
+        bool reducedMotion);
     [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
     // The refusal; none for an admission.
     [[nodiscard]] static std::optional<LibraryRefusal> admissionRefusal(NewTabAdmission admission);
@@ -500,8 +520,10 @@ public:
     // The same object, as the frame's presentation holds it.
     std::shared_ptr<FrameNavigationState> sharedNavigation(const FrameTarget& target);
     [[nodiscard]] std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
-    [[nodiscard]]
-    std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const { return catalogIndex(plenix); }
+    [[nodiscard]] std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const
+    {
+        return catalogIndex(plenix);
+    }
     [[nodiscard]] std::optional<std::size_t> selectedPlenixIndex() const;
     void userInteracted(const std::optional<FrameTarget>& target);
     void cancelAcquisition(const FrameTarget& target);
@@ -515,7 +537,8 @@ public:
     // Page-event intake: the bridge's page notifications, in the order it delivers them.
     void receive(const native::BrowserEvent& event);
     static constexpr std::string_view destinationUnavailableText = describe(LibraryRefusal::destinationUnavailable);
-    static constexpr std::string_view bookmarkPageFailedText = "The bookmarked page could not be created. Try opening it again.";
+    static constexpr std::string_view bookmarkPageFailedText =
+        "The bookmarked page could not be created. Try opening it again.";
     static constexpr std::string_view mediaPlaceholderPrefix = "about:blank#plenix-media-";
     // The favicon accepted for a frame's current page and document.
     struct VerifiedFavicon {
@@ -570,16 +593,16 @@ public:
     Observable<bool> hydratingVisitedPlenix;
     // Forgets the opened tab whose reveal waits for its branch to be arranged.
     void clearDeferredLinkReveal() { m_deferredLinkReveal.reset(); }
-    void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
-        std::function<void()> restore);
-    // False when nothing was started; the caller shows its own feedback then.
-    [[nodiscard]] bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
+    void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced,
         std::function<bool()> valid, std::function<void()> restore);
+    // False when nothing was started; the caller shows its own feedback then.
+    [[nodiscard]] bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        bool reduced, std::function<bool()> valid, std::function<void()> restore);
     // An open tab picked in the command bar, shown through a tab activation; the failure that
     // keeps the panel open, or none once the activation has started.
-    [[nodiscard]]
-    std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix, const Identity<FrameTag>& frame,
-        const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid, std::function<void()> restore);
+    [[nodiscard]] std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix,
+        const Identity<FrameTag>& frame, const commandbar::CommandBarTarget& from, bool reduced,
+        std::function<bool()> valid, std::function<void()> restore);
     void cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore);
     // Whether the window event was taken by the pending activation.
     [[nodiscard]] bool routePendingTabInput(const TabInput& input);
@@ -588,7 +611,8 @@ public:
     [[nodiscard]] std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
     [[nodiscard]] bool reopenSource(const TabSource& source);
     // Drops the deferred arrangements waiting below the frame (of one owner when given).
-    void consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner = std::nullopt);
+    void consumeDeferred(const Identity<FrameTag>& frame,
+        const std::optional<Identity<FrameTag>>& owner = std::nullopt);
     struct DeferredArrangement {
         Identity<FrameTag> root;
     };
@@ -598,7 +622,8 @@ public:
 
     // Tab reveal and fit on the selected plenix; they never switch plenixes.
     bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion);
-    void fitTab(const FrameNavigationFixture& entry, const Identity<PlenixTag>& plenix, const EdgeInsets& insets, bool reduced);
+    void fitTab(const FrameNavigationFixture& entry, const Identity<PlenixTag>& plenix, const EdgeInsets& insets,
+        bool reduced);
     void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix);
 
     // Bookmarks of the dock opened on the selected plenix: into the frame that shows the
@@ -631,10 +656,12 @@ public:
     void connectBookmarks();
     static constexpr double bookmarkGap = 32.0;
     static constexpr std::string_view bookmarkNotPlacedText = "The bookmarked page could not be placed on the plenix.";
-    static constexpr std::string_view focusNotSwitchedText = "This page could not be activated. Try opening the bookmark again.";
+    static constexpr std::string_view focusNotSwitchedText =
+        "This page could not be activated. Try opening the bookmark again.";
     static constexpr std::string_view gestureUnderWayText = "Finish the plenix gesture and open the bookmark again.";
     static constexpr std::string_view bookmarkNotAddedText = "The bookmarked page could not be added to this plenix.";
-    void openBookmark(const BookmarkFixture& bookmark, const Identity<PlenixTag>& plenix, const BookmarkPresentation& presentation);
+    void openBookmark(const BookmarkFixture& bookmark, const Identity<PlenixTag>& plenix,
+        const BookmarkPresentation& presentation);
     // Abandons the bookmark being opened, removing the frame or the page it made.
     void cancelPendingBookmark();
     // A window event while a bookmark opens: input on the board, or a key, abandons it.
@@ -655,7 +682,8 @@ public:
     Observable<std::optional<FailedLink>> failedLink;
 
     // Navigation messages of a frame's page: restores, engine histories and acquisition steps.
-    static constexpr std::string_view restoreFailedText = "The saved browser history could not be restored. Retry the address.";
+    static constexpr std::string_view restoreFailedText =
+        "The saved browser history could not be restored. Retry the address.";
     void receiveNavigation(const native::BrowserEvent& event, const FrameTarget& target);
     void reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target);
 
@@ -674,11 +702,12 @@ public:
     };
     // The opening order set aside for a link the opener's page opens; none refuses the link.
     [[nodiscard]] std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
-    [[nodiscard]] Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
-        std::uint64_t order);
+    [[nodiscard]] Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener,
+        const std::string& address, std::uint64_t order);
     void publishRelatedFrame(const RelatedFrame& related);
     // The frame for a page's new browsing context; none (its sentence in `operationError`) refuses it.
-    [[nodiscard]] std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
+    [[nodiscard]] std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener,
+        std::uint64_t order);
     // Whether the session took over the admitted frame's selection and reveal.
     bool admittedLink(const FrameTarget& target, bool foreground);
     [[nodiscard]] bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
@@ -699,8 +728,8 @@ public:
         Placement bounds;
         friend bool operator==(const LinkDropPlacement&, const LinkDropPlacement&) = default;
     };
-    [[nodiscard]]
-    Expected<LinkDropPlacement, LibraryFailure> reserveLinkDrop(const FrameTarget& source, const native::BrowserSavedFrame& geometry);
+    [[nodiscard]] Expected<LinkDropPlacement, LibraryFailure> reserveLinkDrop(const FrameTarget& source,
+        const native::BrowserSavedFrame& geometry);
 
     // Brings the session to rest before its window closes; `completion` runs once, on the main
     // thread, when every retiring viewer has gone.
@@ -828,8 +857,8 @@ private:
     // Set while a deletion's batch is being written: scenes collected then would be saved
     // after it, bringing the doomed plenix back or writing the remaining one still closed.
     bool m_committingDeletion = false;
-    Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix, const std::string& address,
-        bool reducedMotion);
+    Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix,
+        const std::string& address, bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);
     void checkActivationReadiness();
     void prepareVisitedTab(const std::shared_ptr<TabActivation>& activation);
@@ -845,9 +874,10 @@ private:
     std::uint64_t m_hydration = 0;
     // The steps of a navigation message.
     void restoreWhenReady(FrameNavigationState& state, const FrameTarget& target);
-    void applyHistory(ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target, FrameRecord record);
-    void loadAfterHistory(const HistoryEntry& selection, const ReconciledHistory& reconciled, FrameNavigationState& state,
-        const FrameTarget& target);
+    void applyHistory(ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target,
+        FrameRecord record);
+    void loadAfterHistory(const HistoryEntry& selection, const ReconciledHistory& reconciled,
+        FrameNavigationState& state, const FrameTarget& target);
     // The page-event intake, one step a kind.
     struct PageEvent;
     void routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target);

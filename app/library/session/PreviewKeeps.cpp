@@ -14,7 +14,8 @@ struct PreviewKeeps::Drop {
     bool committed = false;
 };
 
-std::shared_ptr<PreviewKeeps> PreviewKeeps::make(const std::shared_ptr<PlenixLibrarySession>& session, PreviewKeepHost host)
+std::shared_ptr<PreviewKeeps> PreviewKeeps::make(const std::shared_ptr<PlenixLibrarySession>& session,
+    PreviewKeepHost host)
 {
     return std::shared_ptr<PreviewKeeps>(new PreviewKeeps(session, std::move(host)));
 }
@@ -75,11 +76,11 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
     session->saveQueue().awaitWrite(key,
         [weak, from, related = *related, shown = *shown, transfer, completion](bool written) {
-            if (const auto self = weak.lock())
-                self->previewSaved(from, related, shown, transfer, completion, written);
-            else if (completion)
-                completion(plenix::failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable)));
-        });
+        if (const auto self = weak.lock())
+            self->previewSaved(from, related, shown, transfer, completion, written);
+        else if (completion)
+            completion(plenix::failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable)));
+    });
     session->enqueue(LibraryChange::connectedFrame(related->record, related->connector), key);
     session->save();
 }
@@ -105,12 +106,14 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
         // The keep's own change was all that stopped the saves: nothing is left unsaved.
         if (session->saveQueue().pending().empty()) {
             session->persistenceError.set(std::nullopt);
-            session->status.set(std::string(session->saveQueue().sourceChangesPending() ? sessionStatus::saving : sessionStatus::saved));
+            session->status.set(std::string(
+                session->saveQueue().sourceChangesPending() ? sessionStatus::saving : sessionStatus::saved));
         }
         return fail(LibraryFailure {text});
     }
     const auto source = session->frames().records().find(from);
-    const bool sourceHeld = source != session->frames().records().end() && source->second.id == related.connector.origin;
+    const bool sourceHeld =
+        source != session->frames().records().end() && source->second.id == related.connector.origin;
     if (sourceHeld && session->newTabAdmission(shown) == PlenixLibrarySession::NewTabAdmission::admitted) {
         session->publishRelatedFrame(related);
         if (transfer && transfer(target)) {
@@ -194,10 +197,11 @@ std::optional<PreviewKeeps::DropEnding> PreviewKeeps::validate(const Drop& drop)
         return changed;
     const auto& origin = drop.placement.origin;
     const auto found = session->frames().records().find(origin);
-    if (found == session->frames().records().end() || found->second.id != drop.placement.edge.origin || found->second.archivedAt
-        || session->bridge().frameInfo(origin.frame, origin.plenix).closing)
+    if (found == session->frames().records().end() || found->second.id != drop.placement.edge.origin
+        || found->second.archivedAt || session->bridge().frameInfo(origin.frame, origin.plenix).closing)
         return changed;
-    if (const auto refusal = PlenixLibrarySession::admissionRefusal(session->newTabAdmission(drop.placement.edge.plenix)))
+    if (const auto refusal =
+            PlenixLibrarySession::admissionRefusal(session->newTabAdmission(drop.placement.edge.plenix)))
         return DropEnding {LibraryFailure(*refusal)};
     return std::nullopt;
 }
@@ -206,19 +210,18 @@ void PreviewKeeps::commitDrop(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
-    session->store()->async(
-        [change = LibraryChange::connectedFrame(drop->record, drop->placement.edge)](LibraryStore& library) {
-            return library.commit({change});
-        },
-        *m_host.main, [weak, drop](Expected<std::int64_t, StoreFailure> committed) {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            if (!committed)
-                return self->endDrop(drop, DropEnding {LibraryFailure {committed.error().description()}});
-            drop->committed = true;
-            self->placeDrop(drop);
-        });
+    session->store()->async([change = LibraryChange::connectedFrame(drop->record, drop->placement.edge)](
+                                LibraryStore& library) { return library.commit({change}); },
+        *m_host.main,
+        [weak, drop](Expected<std::int64_t, StoreFailure> committed) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!committed)
+            return self->endDrop(drop, DropEnding {LibraryFailure {committed.error().description()}});
+        drop->committed = true;
+        self->placeDrop(drop);
+    });
 }
 
 void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
@@ -246,7 +249,8 @@ void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
     }
     if (session->callbacks().recordChanged) {
         const auto held = session->frames().records().find(target);
-        session->callbacks().recordChanged(target, held == session->frames().records().end() ? drop->record : held->second);
+        session->callbacks().recordChanged(target,
+            held == session->frames().records().end() ? drop->record : held->second);
     }
     endDrop(drop, DropEnding {});
 }
@@ -262,19 +266,20 @@ void PreviewKeeps::failDrop(const std::shared_ptr<Drop>& drop, DropEnding ending
         return endDrop(drop, std::move(ending));
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
     const std::weak_ptr<PlenixLibrarySession> weakSession = session;
-    session->store()->async(
-        [change = LibraryChange::removeFrame(drop->record.id)](LibraryStore& library) { return library.commit({change}); },
-        *m_host.main, [weak, weakSession, drop, ending = std::move(ending)](Expected<std::int64_t, StoreFailure> removed) {
-            const auto session = weakSession.lock();
-            if (!removed && session) {
-                session->enqueue(LibraryChange::removeFrame(drop->record.id), session->recordKey(drop->record.id.rawValue));
-                session->save();
-            }
-            if (const auto self = weak.lock())
-                self->endDrop(drop, ending);
-            else if (auto done = std::exchange(drop->done, {}))
-                done(ending);
-        });
+    session->store()->async([change = LibraryChange::removeFrame(drop->record.id)](
+                                LibraryStore& library) { return library.commit({change}); },
+        *m_host.main,
+        [weak, weakSession, drop, ending = std::move(ending)](Expected<std::int64_t, StoreFailure> removed) {
+        const auto session = weakSession.lock();
+        if (!removed && session) {
+            session->enqueue(LibraryChange::removeFrame(drop->record.id), session->recordKey(drop->record.id.rawValue));
+            session->save();
+        }
+        if (const auto self = weak.lock())
+            self->endDrop(drop, ending);
+        else if (auto done = std::exchange(drop->done, {}))
+            done(ending);
+    });
 }
 
 void PreviewKeeps::endDrop(const std::shared_ptr<Drop>& drop, DropEnding ending)

@@ -46,7 +46,8 @@ public:
         bool kept() const { return !failure && !cancelled; }
     };
 
-    static std::shared_ptr<PreviewKeeps> make(const std::shared_ptr<PlenixLibrarySession>& session, PreviewKeepHost host);
+    static std::shared_ptr<PreviewKeeps> make(const std::shared_ptr<PlenixLibrarySession>& session,
+        PreviewKeepHost host);
 
     // A link preview kept beside `from`. `completion` runs exactly once: at once on a refusal,
     // in a private window once transferred, in a regular one after the save answered.

@@ -12,13 +12,13 @@ namespace plenix::library {
 
 namespace {
 
-    // A library that does not open is also told on the standard error, for whoever started
-    // the process without looking at its window.
-    const platform::Log& openingLog()
-    {
-        static const platform::Log log("local.plenix.browser", "Library");
-        return log;
-    }
+// A library that does not open is also told on the standard error, for whoever started
+// the process without looking at its window.
+const platform::Log& openingLog()
+{
+    static const platform::Log log("local.plenix.browser", "Library");
+    return log;
+}
 
 } // namespace
 
@@ -77,23 +77,23 @@ void RegularWindowLibrary::open(const std::filesystem::path& root, std::function
     platform::submit(
         *m_openingQueue, [opener = m_opener, root] { return opener(root); }, m_mainQueue,
         [attempt](Expected<std::unique_ptr<LibraryStore>, StoreFailure> opened) {
-            auto held = attempt.lock();
-            if (!held)
-                return;
-            auto& library = *held->library;
-            library.m_opening.reset();
-            auto waiting = std::move(held->waiting);
-            if (!opened) {
-                // The next call starts a new attempt.
-                const LibraryFailure reason {opened.error().description()};
-                openingLog().error(reason.message);
-                for (auto& waiter : waiting)
-                    waiter(failure(reason));
-                return;
-            }
-            library.m_store = std::make_shared<LibraryStoreActor>(storeQueueLabel, std::move(*opened));
+        auto held = attempt.lock();
+        if (!held)
+            return;
+        auto& library = *held->library;
+        library.m_opening.reset();
+        auto waiting = std::move(held->waiting);
+        if (!opened) {
+            // The next call starts a new attempt.
+            const LibraryFailure reason {opened.error().description()};
+            openingLog().error(reason.message);
             for (auto& waiter : waiting)
-                waiter(library.m_store);
+                waiter(failure(reason));
+            return;
+        }
+        library.m_store = std::make_shared<LibraryStoreActor>(storeQueueLabel, std::move(*opened));
+        for (auto& waiter : waiting)
+            waiter(library.m_store);
         });
 }
 
@@ -107,29 +107,30 @@ std::vector<std::shared_ptr<PlenixLibrarySession>> RegularWindowLibrary::liveSes
     return live;
 }
 
-std::vector<PlenixRecord> RegularWindowLibrary::attach(
-    const std::shared_ptr<PlenixLibrarySession>& session, std::vector<PlenixRecord> saved)
+std::vector<PlenixRecord> RegularWindowLibrary::attach(const std::shared_ptr<PlenixLibrarySession>& session,
+    std::vector<PlenixRecord> saved)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     auto result = std::move(saved);
     const auto live = liveSessions();
     // A session that joined before (an opening tried again) takes its catalogue from
     // another window, never from itself.
-    const auto other = std::find_if(
-        live.begin(), live.end(), [&](const auto& member) { return member.get() != session.get(); });
+    const auto other =
+        std::find_if(live.begin(), live.end(), [&](const auto& member) { return member.get() != session.get(); });
     if (other != live.end()) {
         result = (*other)->plenixes().peek();
         if (const auto& drafting = (*other)->temporaryPlenix.peek())
             std::erase_if(result, [&](const PlenixRecord& record) { return record.id == drafting->draft.id; });
     }
-    const bool joined = std::any_of(
-        live.begin(), live.end(), [&](const auto& member) { return member.get() == session.get(); });
+    const bool joined =
+        std::any_of(live.begin(), live.end(), [&](const auto& member) { return member.get() == session.get(); });
     if (!joined)
         m_sessions.push_back(session);
     return result;
 }
 
-void RegularWindowLibrary::peers(const PlenixLibrarySession& of, const std::function<void(PlenixLibrarySession&)>& visit)
+void RegularWindowLibrary::peers(const PlenixLibrarySession& of,
+    const std::function<void(PlenixLibrarySession&)>& visit)
 {
     // `of` may have left already (a window retiring while its deletion was written): the
     // others still hear of it.
@@ -144,8 +145,8 @@ std::shared_ptr<PlenixLibrarySession> RegularWindowLibrary::owner(const Identity
     return entry == m_owners.end() ? nullptr : entry->second;
 }
 
-std::shared_ptr<PlenixLibrarySession> RegularWindowLibrary::otherOwner(
-    const Identity<PlenixTag>& plenix, const PlenixLibrarySession& than) const
+std::shared_ptr<PlenixLibrarySession> RegularWindowLibrary::otherOwner(const Identity<PlenixTag>& plenix,
+    const PlenixLibrarySession& than) const
 {
     auto held = owner(plenix);
     return held.get() == &than ? nullptr : held;
@@ -180,7 +181,8 @@ void RegularWindowLibrary::detach(const PlenixLibrarySession& session)
     });
 }
 
-void RegularWindowLibrary::editedBookmarks(const std::vector<SavedBookmark>& bookmarks, const PlenixLibrarySession& from)
+void RegularWindowLibrary::editedBookmarks(const std::vector<SavedBookmark>& bookmarks,
+    const PlenixLibrarySession& from)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     m_bookmarks = bookmarks;

@@ -29,7 +29,8 @@ class RegularWindowLibrary {
 public:
     using OpenResult = Expected<std::shared_ptr<LibraryStoreActor>, LibraryFailure>;
     // Creates the store for a library root and runs its recovery; called off the main thread.
-    using StoreOpener = std::function<Expected<std::unique_ptr<LibraryStore>, StoreFailure>(const std::filesystem::path&)>;
+    using StoreOpener =
+        std::function<Expected<std::unique_ptr<LibraryStore>, StoreFailure>(const std::filesystem::path&)>;
 
     static constexpr const char* storeQueueLabel = "local.plenix.library";
     static constexpr const char* openingQueueLabel = "local.plenix.library-opening";

@@ -6,14 +6,14 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/MainThread.h"
 
-
 namespace plenix::library {
 
 std::optional<std::uint64_t> PlenixLibrarySession::reserveLink(const FrameTarget& opener)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto found = frames().records().find(opener);
-    if (found == frames().records().end() || found->second.archivedAt || frames().archiving(opener) || frames().openingOrdersFull())
+    if (found == frames().records().end() || found->second.archivedAt || frames().archiving(opener)
+        || frames().openingOrdersFull())
         return std::nullopt;
     const auto order = frames().takeOpeningOrder();
     const double start = m_measureBranchSaves ? uptimeNow() : 0;
@@ -22,8 +22,8 @@ std::optional<std::uint64_t> PlenixLibrarySession::reserveLink(const FrameTarget
     return static_cast<std::uint64_t>(order);
 }
 
-Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySession::placeRelatedFrame(
-    const FrameTarget& opener, const std::string& address, std::uint64_t reserved)
+Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure>
+PlenixLibrarySession::placeRelatedFrame(const FrameTarget& opener, const std::string& address, std::uint64_t reserved)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!canEdit())
@@ -50,7 +50,8 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
     info.frameID = placed.frame;
     info.plenixID = opener.plenix;
     auto made = frameRecord(info, FrameContent::webpage(address));
-    if (!made || !m_bridge->connectOrigin(opener.frame, placed.frame, opener.plenix, static_cast<std::uint64_t>(order))) {
+    if (!made
+        || !m_bridge->connectOrigin(opener.frame, placed.frame, opener.plenix, static_cast<std::uint64_t>(order))) {
         m_bridge->removeFrame(placed.frame, opener.plenix);
         return failure(LibraryFailure(LibraryRefusal::tabUnconnected));
     }
@@ -67,7 +68,8 @@ void PlenixLibrarySession::publishRelatedFrame(const RelatedFrame& related)
     navigation(target).sourceFrame = connector.origin;
 }
 
-std::optional<native::BrowserFrameInfo> PlenixLibrarySession::createRelatedFrame(const FrameTarget& opener, std::uint64_t order)
+std::optional<native::BrowserFrameInfo> PlenixLibrarySession::createRelatedFrame(const FrameTarget& opener,
+    std::uint64_t order)
 {
     // The engine's page fills the frame's address itself.
     auto related = placeRelatedFrame(opener, std::string(), order);
@@ -175,16 +177,16 @@ std::optional<LibraryFailure> PlenixLibrarySession::linkError() const
     return m_bridge->linkAdmissionMessage(remembered->reason);
 }
 
-Expected<PlenixLibrarySession::LinkDropPlacement, LibraryFailure> PlenixLibrarySession::reserveLinkDrop(
-    const FrameTarget& source, const native::BrowserSavedFrame& geometry)
+Expected<PlenixLibrarySession::LinkDropPlacement, LibraryFailure>
+PlenixLibrarySession::reserveLinkDrop(const FrameTarget& source, const native::BrowserSavedFrame& geometry)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto unavailable = failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
     if (!canEdit())
         return unavailable;
     const auto found = frames().records().find(source);
-    if (found == frames().records().end() || found->second.archivedAt || selected.peek() != found->second.plenix || geometry.frameID == 0
-        || frames().openingOrdersFull())
+    if (found == frames().records().end() || found->second.archivedAt || selected.peek() != found->second.plenix
+        || geometry.frameID == 0 || frames().openingOrdersFull())
         return unavailable;
     const auto& record = found->second;
     if (const auto refusal = admissionRefusal(newTabAdmission(record.plenix)))

@@ -39,42 +39,43 @@ private:
 
 namespace {
 
-    using Json = nlohmann::json;
+using Json = nlohmann::json;
 
-    Json parsed(const std::string& text)
-    {
-        Json message = Json::parse(text, nullptr, false);
-        return message.is_object() ? message : Json::object();
-    }
+Json parsed(const std::string& text)
+{
+    Json message = Json::parse(text, nullptr, false);
+    return message.is_object() ? message : Json::object();
+}
 
-    std::optional<std::string> textMember(const Json& message, const char* key)
-    {
-        const auto found = message.find(key);
-        if (found == message.end() || !found->is_string())
-            return std::nullopt;
-        return found->get<std::string>();
-    }
-
-    std::optional<MediaKind> kindNamed(const std::string& name)
-    {
-        if (name == "pdf")
-            return MediaKind::pdf;
-        if (name == "image")
-            return MediaKind::image;
-        if (name == "video")
-            return MediaKind::video;
+std::optional<std::string> textMember(const Json& message, const char* key)
+{
+    const auto found = message.find(key);
+    if (found == message.end() || !found->is_string())
         return std::nullopt;
-    }
+    return found->get<std::string>();
+}
 
-    std::string upperCase(std::string text)
-    {
-        std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return text;
-    }
+std::optional<MediaKind> kindNamed(const std::string& name)
+{
+    if (name == "pdf")
+        return MediaKind::pdf;
+    if (name == "image")
+        return MediaKind::image;
+    if (name == "video")
+        return MediaKind::video;
+    return std::nullopt;
+}
+
+std::string upperCase(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
 
 } // namespace
 
-std::shared_ptr<RemoteMedia> RemoteMedia::make(const std::shared_ptr<PlenixLibrarySession>& session, RemoteMediaHost host)
+std::shared_ptr<RemoteMedia> RemoteMedia::make(const std::shared_ptr<PlenixLibrarySession>& session,
+    RemoteMediaHost host)
 {
     return std::shared_ptr<RemoteMedia>(new RemoteMedia(session, std::move(host)));
 }
@@ -88,7 +89,8 @@ RemoteMedia::RemoteMedia(const std::shared_ptr<PlenixLibrarySession>& session, R
 void RemoteMedia::send(const RemoteAcquisition& acquisition, const std::string& command, const std::string& value) const
 {
     if (const auto session = m_session.lock())
-        session->bridge().mediaCommand(command, acquisition.token, value, acquisition.target.plenix, acquisition.target.frame, false);
+        session->bridge().mediaCommand(command, acquisition.token, value, acquisition.target.plenix,
+            acquisition.target.frame, false);
 }
 
 bool RemoteMedia::holdsFrame(const RemoteAcquisition& acquisition) const
@@ -154,7 +156,9 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
     if (!token || bytes == message.end() || !bytes->is_number_integer() || !kind || !original || !url)
         return;
     auto& state = session->navigation(target);
-    const auto decline = [&] { session->bridge().mediaCommand("decline", *token, "", target.plenix, target.frame, false); };
+    const auto decline = [&] {
+        session->bridge().mediaCommand("decline", *token, "", target.plenix, target.frame, false);
+    };
     if (!session->store() || !session->canEdit() || session->acquisitions().size() >= registeredLimit
         || session->mediaOwnerCount() > ownerLimit) {
         state.error.set(std::string(capacityText));
@@ -172,8 +176,8 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
         reloading = selected;
     }
     RemoteResource source {*original, *url, state.sourceFrame.value_or(record.id)};
-    auto acquisition = std::make_shared<RemoteAcquisition>(*token, target, record.id, state.page, bytes->get<std::int64_t>(),
-        *kind, std::move(source), reloading, session->interactionRevision());
+    auto acquisition = std::make_shared<RemoteAcquisition>(*token, target, record.id, state.page,
+        bytes->get<std::int64_t>(), *kind, std::move(source), reloading, session->interactionRevision());
     state.reloadEntry.reset();
     session->acquisitions().insert_or_assign(*token, acquisition);
     state.pendingToken = *token;
@@ -189,31 +193,32 @@ void RemoteMedia::begin(const std::shared_ptr<RemoteAcquisition>& acquisition, c
 {
     const auto session = m_session.lock();
     const std::weak_ptr<RemoteMedia> weak = weak_from_this();
-    session->store()->async(
-        [asset = Identity<AssetTag>(), frame = acquisition->frame, bytes = acquisition->bytes, kind = acquisition->kind](
-            LibraryStore& library) { return library.beginRemote(asset, frame, bytes, kind); },
-        *m_host.main, [weak, acquisition, task](Expected<RemoteTicket, StoreFailure> ticket) {
-            const auto self = weak.lock();
-            if (!self)
-                return task->end();
-            std::optional<std::string> failure;
-            if (!ticket)
-                failure = ticket.error().description();
-            else {
-                acquisition->ticket = *ticket;
-                if (task->cancelled() || acquisition->canceled || !self->holdsFrame(*acquisition))
-                    failure = std::string(canceledText);
-            }
-            if (!failure) {
-                self->send(*acquisition, "accept", ticket->staging.string());
-                return task->end();
-            }
-            // The page's cancellation of the held response reports "canceled", which ends it.
-            if (const auto session = self->m_session.lock(); session && !acquisition->canceled)
-                session->navigation(acquisition->target).error.set(*failure);
-            self->send(*acquisition, "cancel", "");
-            task->end();
-        });
+    session->store()->async([asset = Identity<AssetTag>(), frame = acquisition->frame, bytes = acquisition->bytes,
+                                kind = acquisition->kind](
+                                LibraryStore& library) { return library.beginRemote(asset, frame, bytes, kind); },
+        *m_host.main,
+        [weak, acquisition, task](Expected<RemoteTicket, StoreFailure> ticket) {
+        const auto self = weak.lock();
+        if (!self)
+            return task->end();
+        std::optional<std::string> failure;
+        if (!ticket)
+            failure = ticket.error().description();
+        else {
+            acquisition->ticket = *ticket;
+            if (task->cancelled() || acquisition->canceled || !self->holdsFrame(*acquisition))
+                failure = std::string(canceledText);
+        }
+        if (!failure) {
+            self->send(*acquisition, "accept", ticket->staging.string());
+            return task->end();
+        }
+        // The page's cancellation of the held response reports "canceled", which ends it.
+        if (const auto session = self->m_session.lock(); session && !acquisition->canceled)
+            session->navigation(acquisition->target).error.set(*failure);
+        self->send(*acquisition, "cancel", "");
+        task->end();
+    });
 }
 
 void RemoteMedia::acquired(const std::string& text)
@@ -237,21 +242,20 @@ void RemoteMedia::finish(const std::shared_ptr<RemoteAcquisition>& acquisition, 
 {
     const auto session = m_session.lock();
     const std::weak_ptr<RemoteMedia> weak = weak_from_this();
-    session->store()->async(
-        [ticket = *acquisition->ticket, source = acquisition->source](LibraryStore& library) {
-            return library.finishRemote(ticket, source);
-        },
-        *m_host.main, [weak, acquisition, task](Expected<MediaSource, StoreFailure> source) {
-            const auto self = weak.lock();
-            if (!self)
-                return task->end();
-            if (!source)
-                return self->failFinish(acquisition, task, std::nullopt, source.error().description());
-            // The store left one lease with the task.
-            if (task->cancelled() || acquisition->canceled || !self->holdsFrame(*acquisition))
-                return self->failFinish(acquisition, task, source->asset, std::string(canceledText));
-            self->openViewer(acquisition, task, *source);
-        });
+    session->store()->async([ticket = *acquisition->ticket, source = acquisition->source](
+                                LibraryStore& library) { return library.finishRemote(ticket, source); },
+        *m_host.main,
+        [weak, acquisition, task](Expected<MediaSource, StoreFailure> source) {
+        const auto self = weak.lock();
+        if (!self)
+            return task->end();
+        if (!source)
+            return self->failFinish(acquisition, task, std::nullopt, source.error().description());
+        // The store left one lease with the task.
+        if (task->cancelled() || acquisition->canceled || !self->holdsFrame(*acquisition))
+            return self->failFinish(acquisition, task, source->asset, std::string(canceledText));
+        self->openViewer(acquisition, task, *source);
+    });
 }
 
 void RemoteMedia::openViewer(const std::shared_ptr<RemoteAcquisition>& acquisition, const std::shared_ptr<Task>& task,
@@ -272,29 +276,30 @@ void RemoteMedia::openViewer(const std::shared_ptr<RemoteAcquisition>& acquisiti
     const auto store = session->store();
     store->async([asset = source.asset](LibraryStore& library) { return library.assetURL(asset); }, *m_host.main,
         [weak, acquisition, task, source, viewer, store](Expected<std::filesystem::path, StoreFailure> file) {
+        const auto self = weak.lock();
+        if (!self)
+            return task->end();
+        if (!file)
+            return self->failFinish(acquisition, task, std::nullopt, file.error().description());
+        viewer->openAndWait(*file, [weak, acquisition, task, source, store](Expected<void, LibraryFailure> opened) {
             const auto self = weak.lock();
             if (!self)
                 return task->end();
-            if (!file)
-                return self->failFinish(acquisition, task, std::nullopt, file.error().description());
-            viewer->openAndWait(*file, [weak, acquisition, task, source, store](Expected<void, LibraryFailure> opened) {
+            if (!opened)
+                return self->failFinish(acquisition, task, std::nullopt, opened.error().message);
+            store->async([asset = source.asset](LibraryStore& library) { return library.retainAsset(asset); },
+                *self->m_host.main,
+                [weak, acquisition, task, source](Expected<std::filesystem::path, StoreFailure> kept) {
                 const auto self = weak.lock();
                 if (!self)
                     return task->end();
-                if (!opened)
-                    return self->failFinish(acquisition, task, std::nullopt, opened.error().message);
-                store->async([asset = source.asset](LibraryStore& library) { return library.retainAsset(asset); },
-                    *self->m_host.main, [weak, acquisition, task, source](Expected<std::filesystem::path, StoreFailure> kept) {
-                        const auto self = weak.lock();
-                        if (!self)
-                            return task->end();
-                        if (!kept)
-                            return self->failFinish(acquisition, task, std::nullopt, kept.error().description());
-                        acquisition->durabilityLease = source.asset;
-                        self->commit(acquisition, task, source);
-                    });
+                if (!kept)
+                    return self->failFinish(acquisition, task, std::nullopt, kept.error().description());
+                acquisition->durabilityLease = source.asset;
+                self->commit(acquisition, task, source);
             });
         });
+    });
 }
 
 void RemoteMedia::commit(const std::shared_ptr<RemoteAcquisition>& acquisition, const std::shared_ptr<Task>& task,
@@ -307,9 +312,10 @@ void RemoteMedia::commit(const std::shared_ptr<RemoteAcquisition>& acquisition, 
     const FrameContent content {FrameContent::Media {source}};
     const ViewerRestoration restoration =
         prepared != m_prepared.end() ? prepared->second.viewer->restoration() : acquisition->restoration;
-    session->navigation(acquisition->target).prepared.insert_or_assign(acquisition->entry,
-        HistoryEntry {acquisition->entry, acquisition->frame, acquisition->artifact, source.originalName, content, restoration, 0,
-            std::nullopt});
+    session->navigation(acquisition->target)
+        .prepared.insert_or_assign(acquisition->entry,
+            HistoryEntry {acquisition->entry, acquisition->frame, acquisition->artifact, source.originalName, content,
+                restoration, 0, std::nullopt});
     acquisition->committing = true;
     send(*acquisition, acquisition->replaces ? "commitExisting" : "commit", upperCase(acquisition->entry.text()));
     task->end();
@@ -341,8 +347,9 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     const std::string token = *state->second->pendingToken;
     const auto found = session->acquisitions().find(token);
     const auto prepared = m_prepared.find(token);
-    if (found == session->acquisitions().end() || !found->second || !found->second->committing || found->second->entry != entry.id
-        || prepared == m_prepared.end() || entry.content != FrameContent {FrameContent::Media {prepared->second.source}})
+    if (found == session->acquisitions().end() || !found->second || !found->second->committing
+        || found->second->entry != entry.id || prepared == m_prepared.end()
+        || entry.content != FrameContent {FrameContent::Media {prepared->second.source}})
         return false;
     const auto acquisition = found->second;
     auto viewer = prepared->second.viewer;
@@ -358,8 +365,9 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     state->second->acquiring.set(false);
     state->second->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
-    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->frames().records().end()
-        && session->selected.peek() == record->second.plenix && shown.plenixID == target.plenix && shown.frameID == target.frame;
+    const bool focus = acquisition->interaction == session->interactionRevision()
+        && record != session->frames().records().end() && session->selected.peek() == record->second.plenix
+        && shown.plenixID == target.plenix && shown.frameID == target.frame;
     if (m_host.install)
         m_host.install(std::move(viewer), target, focus);
     return true;
@@ -427,25 +435,27 @@ void RemoteMedia::cleanUp(const std::shared_ptr<RemoteAcquisition>& acquisition)
             return;
         if (acquisition->durabilityLease) {
             if (store)
-                store->post([asset = *acquisition->durabilityLease](LibraryStore& library) { library.releaseAsset(asset); });
+                store->post(
+                    [asset = *acquisition->durabilityLease](LibraryStore& library) { library.releaseAsset(asset); });
             acquisition->durabilityLease.reset();
         }
         if (!acquisition->ticket || !store)
             return self->forget(acquisition);
         store->async([ticket = *acquisition->ticket](LibraryStore& library) { return library.cancelRemote(ticket); },
-            *self->m_host.main, [weak = std::weak_ptr(self), acquisition](LibraryStore::Status withdrawn) {
-                const auto self = weak.lock();
-                if (!self)
-                    return;
-                if (!withdrawn) {
-                    // Left registered, so a later trigger or maintenance runs the clean-up again.
-                    if (const auto session = self->m_session.lock())
-                        session->cleanupError.set(withdrawn.error().description());
-                    acquisition->cleaning = false;
-                    return;
-                }
-                self->forget(acquisition);
-            });
+            *self->m_host.main,
+            [weak = std::weak_ptr(self), acquisition](LibraryStore::Status withdrawn) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (!withdrawn) {
+                // Left registered, so a later trigger or maintenance runs the clean-up again.
+                if (const auto session = self->m_session.lock())
+                    session->cleanupError.set(withdrawn.error().description());
+                acquisition->cleaning = false;
+                return;
+            }
+            self->forget(acquisition);
+        });
     };
     const auto prepared = m_prepared.find(acquisition->token);
     if (prepared == m_prepared.end())
@@ -469,7 +479,8 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
     if (const auto found = session->acquisitions().find(acquisition->token);
         found != session->acquisitions().end() && found->second == acquisition)
         session->acquisitions().erase(found);
-    if (const auto state = session->navigationStates().find(acquisition->target); state != session->navigationStates().end()) {
+    if (const auto state = session->navigationStates().find(acquisition->target);
+        state != session->navigationStates().end()) {
         state->second->prepared.erase(acquisition->entry);
         // A newer acquisition of the frame keeps its own token.
         if (state->second->pendingToken == acquisition->token) {
@@ -478,7 +489,8 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
         }
     }
     if (session->store())
-        session->store()->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); }); // a later one takes what fails
+        session->store()->post(
+            [](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); }); // a later one takes what fails
 }
 
 } // namespace plenix::library

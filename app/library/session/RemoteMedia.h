@@ -35,7 +35,8 @@ public:
     static constexpr std::size_t ownerLimit = 3;
     static constexpr std::int64_t cleanedAssets = 16;
 
-    static std::shared_ptr<RemoteMedia> make(const std::shared_ptr<PlenixLibrarySession>& session, RemoteMediaHost host);
+    static std::shared_ptr<RemoteMedia> make(const std::shared_ptr<PlenixLibrarySession>& session,
+        RemoteMediaHost host);
 
     // One of the page's acquisition messages: "candidate", "progress", "acquired", "failed",
     // "canceled", with the message's JSON text.

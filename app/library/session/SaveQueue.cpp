@@ -16,95 +16,94 @@ namespace plenix::library {
 
 namespace {
 
-    // Bookmarks first, plenix records next, favicons last.
-    int rank(const SaveKey& key, const Pending& entry)
-    {
-        if (std::holds_alternative<SaveKey::Bookmarks>(key.value))
-            return -1;
-        if (std::holds_alternative<LibraryChange::Plenix>(entry.change.value))
-            return 0;
-        if (std::holds_alternative<SaveKey::Favicon>(key.value))
-            return 2;
-        return 1;
-    }
+// Bookmarks first, plenix records next, favicons last.
+int rank(const SaveKey& key, const Pending& entry)
+{
+    if (std::holds_alternative<SaveKey::Bookmarks>(key.value))
+        return -1;
+    if (std::holds_alternative<LibraryChange::Plenix>(entry.change.value))
+        return 0;
+    if (std::holds_alternative<SaveKey::Favicon>(key.value))
+        return 2;
+    return 1;
+}
 
-    // Failures of the database as a whole: every change would meet them, so the queue halts
-    // rather than look for one change to blame.
-    bool wholeDatabaseFailure(const StoreFailure& failure)
-    {
-        const auto* library = failure.libraryFailure();
-        if (!library)
-            return false;
-        static constexpr std::array<std::string_view, 9> texts {"database or disk is full", "database is locked",
-            "disk I/O error", "database table is locked", "unable to open database file",
-            "database disk image is malformed", "attempt to write a readonly database", "out of memory",
-            "interrupted"};
-        return std::any_of(texts.begin(), texts.end(),
-            [&](std::string_view text) { return library->message.find(text) != std::string::npos; });
-    }
+// Failures of the database as a whole: every change would meet them, so the queue halts
+// rather than look for one change to blame.
+bool wholeDatabaseFailure(const StoreFailure& failure)
+{
+    const auto* library = failure.libraryFailure();
+    if (!library)
+        return false;
+    static constexpr std::array<std::string_view, 9> texts {"database or disk is full", "database is locked",
+        "disk I/O error", "database table is locked", "unable to open database file",
+        "database disk image is malformed", "attempt to write a readonly database", "out of memory", "interrupted"};
+    return std::any_of(texts.begin(), texts.end(),
+        [&](std::string_view text) { return library->message.find(text) != std::string::npos; });
+}
 
-    const FrameRecord* frameRecordOf(const LibraryChange& change)
-    {
-        if (const auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
-            return &frame->record;
-        if (const auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
-            return &navigation->record;
-        if (const auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
-            return &connected->record;
-        return nullptr;
-    }
+const FrameRecord* frameRecordOf(const LibraryChange& change)
+{
+    if (const auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
+        return &frame->record;
+    if (const auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
+        return &navigation->record;
+    if (const auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
+        return &connected->record;
+    return nullptr;
+}
 
-    // The queue's merge of a new change into the one pending under the same key.
-    LibraryChange merged(const Pending* pending, LibraryChange change)
-    {
-        if (!pending)
-            return change;
-        if (const auto* earlier = std::get_if<LibraryChange::Navigation>(&pending->change.value)) {
-            if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
-                return LibraryChange::navigation(std::move(frame->record), earlier->history);
-            if (auto* later = std::get_if<LibraryChange::Navigation>(&change.value))
-                return LibraryChange::navigation(std::move(later->record), merging(earlier->history, later->history));
-        }
-        if (const auto* earlier = std::get_if<LibraryChange::Favicon>(&pending->change.value)) {
-            if (auto* later = std::get_if<LibraryChange::Favicon>(&change.value);
-                later && !std::holds_alternative<BookmarkIconUpdate::Distinct>(later->bookmark.value)) {
-                later->bookmark = earlier->bookmark;
-                later->owner.reset();
-            }
-        }
+// The queue's merge of a new change into the one pending under the same key.
+LibraryChange merged(const Pending* pending, LibraryChange change)
+{
+    if (!pending)
         return change;
-    }
-
-    // A page title can be longer than a stored record may be: the name keeps as many whole
-    // characters as let the record fit.
-    void fitName(FrameRecord& record)
-    {
-        const auto fits = [&record](std::string_view name) {
-            auto candidate = record;
-            candidate.name = std::string(name);
-            const auto encoded = encodeRecord(candidate);
-            return encoded && encoded->size() <= LibraryStore::maximumPayloadBytes;
-        };
-        if (fits(record.name) || !fits({}))
-            return;
-        std::size_t kept = 0;
-        std::size_t dropped = graphemeCount(record.name);
-        while (dropped - kept > 1) {
-            const auto middle = kept + (dropped - kept) / 2;
-            (fits(graphemePrefix(record.name, middle)) ? kept : dropped) = middle;
-        }
-        record.name = std::string(graphemePrefix(record.name, kept));
-    }
-
-    void fitFrameName(LibraryChange& change)
-    {
+    if (const auto* earlier = std::get_if<LibraryChange::Navigation>(&pending->change.value)) {
         if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
-            fitName(frame->record);
-        else if (auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
-            fitName(navigation->record);
-        else if (auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
-            fitName(connected->record);
+            return LibraryChange::navigation(std::move(frame->record), earlier->history);
+        if (auto* later = std::get_if<LibraryChange::Navigation>(&change.value))
+            return LibraryChange::navigation(std::move(later->record), merging(earlier->history, later->history));
     }
+    if (const auto* earlier = std::get_if<LibraryChange::Favicon>(&pending->change.value)) {
+        if (auto* later = std::get_if<LibraryChange::Favicon>(&change.value);
+            later && !std::holds_alternative<BookmarkIconUpdate::Distinct>(later->bookmark.value)) {
+            later->bookmark = earlier->bookmark;
+            later->owner.reset();
+        }
+    }
+    return change;
+}
+
+// A page title can be longer than a stored record may be: the name keeps as many whole
+// characters as let the record fit.
+void fitName(FrameRecord& record)
+{
+    const auto fits = [&record](std::string_view name) {
+        auto candidate = record;
+        candidate.name = std::string(name);
+        const auto encoded = encodeRecord(candidate);
+        return encoded && encoded->size() <= LibraryStore::maximumPayloadBytes;
+    };
+    if (fits(record.name) || !fits({}))
+        return;
+    std::size_t kept = 0;
+    std::size_t dropped = graphemeCount(record.name);
+    while (dropped - kept > 1) {
+        const auto middle = kept + (dropped - kept) / 2;
+        (fits(graphemePrefix(record.name, middle)) ? kept : dropped) = middle;
+    }
+    record.name = std::string(graphemePrefix(record.name, kept));
+}
+
+void fitFrameName(LibraryChange& change)
+{
+    if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
+        fitName(frame->record);
+    else if (auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
+        fitName(navigation->record);
+    else if (auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
+        fitName(connected->record);
+}
 
 } // namespace
 
@@ -222,8 +221,9 @@ void SaveQueue::save()
         if (const auto* navigation = std::get_if<LibraryChange::Navigation>(&entry.change.value)) {
             auto delta = navigation->history;
             delta.created.clear();
-            m_pending.insert_or_assign(
-                key, Pending {entry.sequence, LibraryChange::navigation(navigation->record, std::move(delta)), entry.queuedAt});
+            m_pending.insert_or_assign(key,
+                Pending {entry.sequence, LibraryChange::navigation(navigation->record, std::move(delta)),
+                    entry.queuedAt});
         }
         holdsBookmarks = holdsBookmarks || std::holds_alternative<SaveKey::Bookmarks>(key.value);
         m_submittedIDs.insert(key);
@@ -256,13 +256,13 @@ void SaveQueue::commitNextPiece(const std::shared_ptr<SaveRun>& run)
         return;
     store->commit(std::move(changes), holdsBookmarks ? run->covers : std::vector<Uuid> {}, run->bookmarkRevision,
         [weak = m_host.lifetime(), this, run, begin, end](SaveQueueStore::CommitResult result) {
-            if (const auto held = weak.lock())
-                pieceCommitted(run, begin, end, std::move(result));
-        });
+        if (const auto held = weak.lock())
+            pieceCommitted(run, begin, end, std::move(result));
+    });
 }
 
-void SaveQueue::pieceCommitted(
-    const std::shared_ptr<SaveRun>& run, std::size_t begin, std::size_t end, SaveQueueStore::CommitResult result)
+void SaveQueue::pieceCommitted(const std::shared_ptr<SaveRun>& run, std::size_t begin, std::size_t end,
+    SaveQueueStore::CommitResult result)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (result) {
@@ -301,7 +301,8 @@ void SaveQueue::acknowledge(const SaveKey& key, const Pending& submitted, std::v
     m_pending.erase(current);
     m_saveOrder.erase(key);
     if (const auto* record = std::get_if<SaveKey::Record>(&key.value)) {
-        if (const auto epoch = m_recordEpoch.find(record->id); epoch != m_recordEpoch.end() && epoch->second == record->epoch)
+        if (const auto epoch = m_recordEpoch.find(record->id);
+            epoch != m_recordEpoch.end() && epoch->second == record->epoch)
             m_recordEpoch.erase(epoch);
     } else if (const auto* branch = std::get_if<SaveKey::Branch>(&key.value)) {
         forgetMovedEpochs(*branch, submitted);
@@ -429,8 +430,9 @@ bool SaveQueue::keepRefusedAside(const SaveRun& run, bool& previewWritten)
         m_host.showSetAsideNotice(std::nullopt);
     } else if (!run.refused.empty()) {
         const auto count = m_setAside.size();
-        m_host.showSetAsideNotice((count == 1 ? std::string("A change could not be saved and is kept aside: ")
-                                              : std::to_string(count) + " changes could not be saved and are kept aside: ")
+        m_host.showSetAsideNotice(
+            (count == 1 ? std::string("A change could not be saved and is kept aside: ")
+                        : std::to_string(count) + " changes could not be saved and are kept aside: ")
             + run.refused.back().second);
     }
     return previewSettled;
@@ -464,7 +466,7 @@ void SaveQueue::finishSave(const std::shared_ptr<SaveRun>& run)
             finish(!m_host.persistenceError() && previewWritten);
     }
     if (!m_host.persistenceError() && store)
-        store->cleanAssets(16, [](SaveQueueStore::CleanResult) { });
+        store->cleanAssets(16, [](SaveQueueStore::CleanResult) {});
 
     m_submittedIDs.clear();
     m_firstPostSubmission.clear();
@@ -477,38 +479,36 @@ void SaveQueue::finishSave(const std::shared_ptr<SaveRun>& run)
 
 namespace {
 
-    class ActorSaveStore final : public SaveQueueStore {
-    public:
-        ActorSaveStore(std::shared_ptr<LibraryStoreActor> actor, platform::Executor& main)
-            : m_actor(std::move(actor))
-            , m_main(main)
-        {
-        }
+class ActorSaveStore final : public SaveQueueStore {
+public:
+    ActorSaveStore(std::shared_ptr<LibraryStoreActor> actor, platform::Executor& main)
+        : m_actor(std::move(actor))
+        , m_main(main)
+    {
+    }
 
-        void commit(std::vector<LibraryChange> changes, std::vector<Uuid> covers,
-            std::optional<std::uint64_t> bookmarkRevision, std::function<void(CommitResult)> reply) override
-        {
-            m_actor->async(
-                [changes = std::move(changes), covers = std::move(covers), bookmarkRevision](LibraryStore& store) {
-                    return store.commit(changes, covers, bookmarkRevision);
-                },
-                m_main, std::move(reply));
-        }
+    void commit(std::vector<LibraryChange> changes, std::vector<Uuid> covers,
+        std::optional<std::uint64_t> bookmarkRevision, std::function<void(CommitResult)> reply) override
+    {
+        m_actor->async([changes = std::move(changes), covers = std::move(covers), bookmarkRevision](
+                           LibraryStore& store) { return store.commit(changes, covers, bookmarkRevision); },
+            m_main, std::move(reply));
+    }
 
-        void releaseAsset(const Identity<AssetTag>& asset) override
-        {
-            m_actor->post([asset](LibraryStore& store) { store.releaseAsset(asset); });
-        }
+    void releaseAsset(const Identity<AssetTag>& asset) override
+    {
+        m_actor->post([asset](LibraryStore& store) { store.releaseAsset(asset); });
+    }
 
-        void cleanAssets(std::int64_t limit, std::function<void(CleanResult)> reply) override
-        {
-            m_actor->async([limit](LibraryStore& store) { return store.cleanAssets(limit); }, m_main, std::move(reply));
-        }
+    void cleanAssets(std::int64_t limit, std::function<void(CleanResult)> reply) override
+    {
+        m_actor->async([limit](LibraryStore& store) { return store.cleanAssets(limit); }, m_main, std::move(reply));
+    }
 
-    private:
-        std::shared_ptr<LibraryStoreActor> m_actor;
-        platform::Executor& m_main;
-    };
+private:
+    std::shared_ptr<LibraryStoreActor> m_actor;
+    platform::Executor& m_main;
+};
 
 } // namespace
 

@@ -114,7 +114,10 @@ public:
 
     // Asset leases held until the change under the key is written.
     void holdAsset(const SaveKey& key, const Identity<AssetTag>& asset) { m_durabilityAssets[key].insert(asset); }
-    const std::unordered_map<SaveKey, std::set<Identity<AssetTag>>>& durabilityAssets() const { return m_durabilityAssets; }
+    const std::unordered_map<SaveKey, std::set<Identity<AssetTag>>>& durabilityAssets() const
+    {
+        return m_durabilityAssets;
+    }
 
     // One caller waiting for the write of one key: told true once written, false on failure.
     void awaitWrite(const SaveKey& key, std::function<void(bool)> finish);
@@ -123,7 +126,10 @@ public:
     // The store's revision of the last write this window saw answered.
     std::int64_t acknowledgedRevision() const { return m_acknowledgedRevision; }
     void setAcknowledgedRevision(std::int64_t revision) { m_acknowledgedRevision = revision; }
-    void raiseAcknowledgedRevision(std::int64_t revision) { m_acknowledgedRevision = std::max(m_acknowledgedRevision, revision); }
+    void raiseAcknowledgedRevision(std::int64_t revision)
+    {
+        m_acknowledgedRevision = std::max(m_acknowledgedRevision, revision);
+    }
 
     // Changed geometry the bridge holds that the next collection queues.
     bool sourceChangesPending() const { return m_sourceChangesPending; }

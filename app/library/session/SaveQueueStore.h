@@ -26,8 +26,7 @@ public:
 
     virtual ~SaveQueueStore() = default;
     virtual void commit(std::vector<LibraryChange> changes, std::vector<Uuid> retainingBookmarkCovers,
-        std::optional<std::uint64_t> bookmarkRevision, std::function<void(CommitResult)> reply)
-        = 0;
+        std::optional<std::uint64_t> bookmarkRevision, std::function<void(CommitResult)> reply) = 0;
     virtual void releaseAsset(const Identity<AssetTag>& asset) = 0;
     virtual void cleanAssets(std::int64_t limit, std::function<void(CleanResult)> reply) = 0;
 };

@@ -25,7 +25,10 @@ std::optional<QImage> faviconImage(const FaviconRaster& raster)
     return image;
 }
 
-SavedFaviconCache::SavedFaviconCache(ReadStore readStore) : m_readStore(std::move(readStore)) { }
+SavedFaviconCache::SavedFaviconCache(ReadStore readStore)
+    : m_readStore(std::move(readStore))
+{
+}
 
 const Observable<std::uint64_t>& SavedFaviconCache::observed(std::string_view address) const
 {
@@ -124,7 +127,8 @@ void SavedFaviconCache::replace(const std::string& address, Entry entry)
     changed(address);
 }
 
-void SavedFaviconCache::install(const FaviconRaster& raster, const BookmarkIconUpdate& bookmark, const std::string& address)
+void SavedFaviconCache::install(const FaviconRaster& raster, const BookmarkIconUpdate& bookmark,
+    const std::string& address)
 {
     if (const auto read = m_reading.find(address); read != m_reading.end()) {
         auto carried = bookmark;
@@ -152,7 +156,8 @@ void SavedFaviconCache::prepare(const std::vector<std::string>& addresses, std::
     const auto considered = std::min(addresses.size(), maximumReadAddresses);
     for (std::size_t index = 0; index < considered; ++index) {
         const auto& address = addresses[index];
-        if (!commandbar::CommandBarActivity::eligible(address) || bookmarkKnown(address) || !seen.insert(address).second)
+        if (!commandbar::CommandBarActivity::eligible(address) || bookmarkKnown(address)
+            || !seen.insert(address).second)
             continue;
         candidates.push_back(address);
     }
@@ -192,15 +197,17 @@ void SavedFaviconCache::prepare(const std::vector<std::string>& addresses, std::
 void SavedFaviconCache::run(const std::shared_ptr<ReadTask>& task, const StoreReach& reach)
 {
     ++m_readsStarted;
-    reach.store->async([addresses = task->addresses](LibraryStore& library) { return library.siteIcons(addresses); }, *reach.main,
-        [weak = weak_from_this(), task](Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> result) {
-            if (const auto self = weak.lock())
-                self->finish(task, result);
-        });
+    reach.store->async([addresses = task->addresses](LibraryStore& library) { return library.siteIcons(addresses); },
+        *reach.main,
+        [weak = weak_from_this(), task](
+            Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> result) {
+        if (const auto self = weak.lock())
+            self->finish(task, result);
+    });
 }
 
-void SavedFaviconCache::finish(
-    const std::shared_ptr<ReadTask>& task, const Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure>& result)
+void SavedFaviconCache::finish(const std::shared_ptr<ReadTask>& task,
+    const Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure>& result)
 {
     for (const auto& address : task->addresses) {
         const auto read = m_reading.find(address);

@@ -11,13 +11,12 @@ namespace plenix::library {
 
 namespace {
 
-
 themes::StoredThemePreference carbonTheme()
 {
     for (const auto& preset : themes::ThemePreset::all()) {
         if (preset.id == "carbon") {
-            return themes::StoredThemePreference {themes::StoredThemePreference::Valid {themes::ThemePreference(
-                preset.seed, preset.id, themes::ThemeAppearance::dark, preset.background)}};
+            return themes::StoredThemePreference {themes::StoredThemePreference::Valid {
+                themes::ThemePreference(preset.seed, preset.id, themes::ThemeAppearance::dark, preset.background)}};
         }
     }
     return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
@@ -57,7 +56,8 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
     PLENIX_ASSERT_MAIN_THREAD();
     auto preparation = std::make_shared<Preparation>(Preparation {plenix, std::move(completion), {}, {}, 0});
     const bool isRetired = retired.get();
-    if (isRetired || !m_store || !m_main || !catalogIndex(plenix) || (m_windows && m_windows->otherOwner(plenix, *this))) {
+    if (isRetired || !m_store || !m_main || !catalogIndex(plenix)
+        || (m_windows && m_windows->otherOwner(plenix, *this))) {
         preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixInOtherWindow}));
         return;
     }
@@ -82,61 +82,61 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     m_store->async([plenix](LibraryStore& library) { return library.frameCount(plenix); }, *m_main,
         [weak, preparation](Expected<std::int64_t, StoreFailure> counted) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!counted) {
-                self->failPreparation(preparation, counted.error().description(), false);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!counted) {
+            self->failPreparation(preparation, counted.error().description(), false);
+            return;
+        }
+        const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(counted.value(), 0));
+        while (stored + self->frames().records().size() > maximumFrameRecords) {
+            if (!self->evictCleanScene()) {
+                self->failPreparation(preparation, LibraryRefusal::tabLimit, false);
                 return;
             }
-            const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(counted.value(), 0));
-            while (stored + self->frames().records().size() > maximumFrameRecords) {
-                if (!self->evictCleanScene()) {
-                    self->failPreparation(preparation, LibraryRefusal::tabLimit, false);
-                    return;
-                }
-            }
-            self->loadFrames(preparation);
-        });
+        }
+        self->loadFrames(preparation);
+    });
 }
 
 void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& preparation)
 {
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_store->async(
-        [plenix = preparation->plenix](LibraryStore& library) { return library.framesForOpening(plenix); }, *m_main,
+    m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.framesForOpening(plenix); },
+        *m_main,
         [weak, preparation](Expected<TolerantRecords<FrameRecord>, StoreFailure> read) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!read) {
-                self->failPreparation(preparation, read.error().description(), false);
-                return;
-            }
-            // A frame row that does not decode stays in the file untouched and the scene
-            // opens with the others, so one damaged row can neither hide the plenix nor
-            // leave a board that saves nothing.
-            preparation->frames = std::move(read->records);
-            for (const auto& row : read->skipped)
-                preparation->skippedFrames.insert(row.key);
-            self->reportSkippedFrames(preparation->plenix, std::move(read->skipped));
-            if (self->retired.peek()) {
-                self->failPreparation(preparation, LibraryRefusal::openingCancelled, false);
-                return;
-            }
-            // The binding stays for the session's life, so a retry keeps handle and frame ids.
-            const auto bound = self->m_handles.handle(preparation->plenix);
-            preparation->handle = bound ? *bound : self->m_handles.bindNext(preparation->plenix);
-            if (!self->m_bridge->ensurePlenix(preparation->handle)) {
-                self->failPreparation(preparation, LibraryRefusal::sceneRefused, false);
-                return;
-            }
-            std::uint64_t stacking = 0;
-            for (const auto& frame : preparation->frames)
-                stacking = std::max(stacking, frame.placement.stacking);
-            self->m_bridge->reserveFrameIDs(preparation->frames.size(), stacking, preparation->handle);
-            self->loadHistory(preparation, 0);
-        });
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!read) {
+            self->failPreparation(preparation, read.error().description(), false);
+            return;
+        }
+        // A frame row that does not decode stays in the file untouched and the scene
+        // opens with the others, so one damaged row can neither hide the plenix nor
+        // leave a board that saves nothing.
+        preparation->frames = std::move(read->records);
+        for (const auto& row : read->skipped)
+            preparation->skippedFrames.insert(row.key);
+        self->reportSkippedFrames(preparation->plenix, std::move(read->skipped));
+        if (self->retired.peek()) {
+            self->failPreparation(preparation, LibraryRefusal::openingCancelled, false);
+            return;
+        }
+        // The binding stays for the session's life, so a retry keeps handle and frame ids.
+        const auto bound = self->m_handles.handle(preparation->plenix);
+        preparation->handle = bound ? *bound : self->m_handles.bindNext(preparation->plenix);
+        if (!self->m_bridge->ensurePlenix(preparation->handle)) {
+            self->failPreparation(preparation, LibraryRefusal::sceneRefused, false);
+            return;
+        }
+        std::uint64_t stacking = 0;
+        for (const auto& frame : preparation->frames)
+            stacking = std::max(stacking, frame.placement.stacking);
+        self->m_bridge->reserveFrameIDs(preparation->frames.size(), stacking, preparation->handle);
+        self->loadHistory(preparation, 0);
+    });
 }
 
 void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position)
@@ -158,70 +158,70 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
     frames().place(record, target);
     updateTidyRoot(record);
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_store->async(
-        [frame = record.id.text()](LibraryStore& library) {
-            return library.records<HistoryEntry>(LibraryStore::historyQuery, frame);
-        },
-        *m_main,
-        [weak, preparation, position, target](Expected<std::vector<HistoryEntry>, StoreFailure> history) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!history) {
-                self->failPreparation(preparation, history.error().description(), true);
-                return;
-            }
-            const auto& record = preparation->frames[position];
-            self->navigationStates().insert_or_assign(target,
-                std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
-            self->loadHistory(preparation, position + 1);
+    m_store
+        ->async([frame = record.id.text()](
+                    LibraryStore& library) { return library.records<HistoryEntry>(LibraryStore::historyQuery, frame); },
+            *m_main,
+            [weak, preparation, position, target](Expected<std::vector<HistoryEntry>, StoreFailure> history) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!history) {
+            self->failPreparation(preparation, history.error().description(), true);
+            return;
+        }
+        const auto& record = preparation->frames[position];
+        self->navigationStates().insert_or_assign(target,
+            std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
+        self->loadHistory(preparation, position + 1);
         });
 }
 
 void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>& preparation)
 {
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.connectors(plenix); }, *m_main,
+    m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.connectors(plenix); },
+        *m_main,
         [weak, preparation](Expected<std::vector<FrameConnector>, StoreFailure> read) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!read) {
-                self->failPreparation(preparation, read.error().description(), true);
-                return;
-            }
-            const auto handle = preparation->handle;
-            for (const auto& connector : read.value()) {
-                self->frames().noteOpeningOrder(connector.openingOrder);
-                if (preparation->skippedFrames.contains(connector.origin.text())
-                    || preparation->skippedFrames.contains(connector.child.text()))
-                    continue;
-                const auto origin = self->frames().frameTargets().find(connector.origin);
-                const auto child = self->frames().frameTargets().find(connector.child);
-                if (origin == self->frames().frameTargets().end() || child == self->frames().frameTargets().end()
-                    || origin->second.plenix != handle || child->second.plenix != handle) {
-                    self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
-                    return;
-                }
-                if (!self->connectActiveEndpoints(connector)) {
-                    self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
-                    return;
-                }
-                self->retainConnector(connector);
-            }
-            const auto index = self->catalogIndex(preparation->plenix);
-            if (self->retired.peek() || !index) {
-                self->failPreparation(preparation, LibraryRefusal::openingCancelled, true);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!read) {
+            self->failPreparation(preparation, read.error().description(), true);
+            return;
+        }
+        const auto handle = preparation->handle;
+        for (const auto& connector : read.value()) {
+            self->frames().noteOpeningOrder(connector.openingOrder);
+            if (preparation->skippedFrames.contains(connector.origin.text())
+                || preparation->skippedFrames.contains(connector.child.text()))
+                continue;
+            const auto origin = self->frames().frameTargets().find(connector.origin);
+            const auto child = self->frames().frameTargets().find(connector.child);
+            if (origin == self->frames().frameTargets().end() || child == self->frames().frameTargets().end()
+                || origin->second.plenix != handle || child->second.plenix != handle) {
+                self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
                 return;
             }
-            const auto& camera = self->plenixes().peek()[*index].camera;
-            self->m_bridge->restoreCamera(native::BrowserSavedCamera {camera.x, camera.y, camera.scale}, handle);
-            if (self->m_tabs)
-                self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
-            self->prepareFavicons(preparation->frames);
-            self->resident().insert(preparation->plenix);
-            self->finishPreparation(preparation, handle);
-        });
+            if (!self->connectActiveEndpoints(connector)) {
+                self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
+                return;
+            }
+            self->retainConnector(connector);
+        }
+        const auto index = self->catalogIndex(preparation->plenix);
+        if (self->retired.peek() || !index) {
+            self->failPreparation(preparation, LibraryRefusal::openingCancelled, true);
+            return;
+        }
+        const auto& camera = self->plenixes().peek()[*index].camera;
+        self->m_bridge->restoreCamera(native::BrowserSavedCamera {camera.x, camera.y, camera.scale}, handle);
+        if (self->m_tabs)
+            self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
+        self->prepareFavicons(preparation->frames);
+        self->resident().insert(preparation->plenix);
+        self->finishPreparation(preparation, handle);
+    });
 }
 
 void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t)
@@ -238,19 +238,20 @@ void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>&
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.theme(plenix); }, *m_main,
         [weak, preparation, value = *handle](Expected<themes::StoredThemePreference, StoreFailure> theme) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (!theme) {
-                preparation->completion(failure(LibraryFailure {theme.error().description()}));
-                return;
-            }
-            self->storedThemes().insert_or_assign(preparation->plenix, std::move(theme.value()));
-            preparation->completion(value);
-        });
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!theme) {
+            preparation->completion(failure(LibraryFailure {theme.error().description()}));
+            return;
+        }
+        self->storedThemes().insert_or_assign(preparation->plenix, std::move(theme.value()));
+        preparation->completion(value);
+    });
 }
 
-void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo)
+void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed,
+    bool undo)
 {
     if (undo) {
         forgetSceneFrames(preparation->handle);
@@ -346,12 +347,14 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
     return std::nullopt;
 }
 
-void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle)
+void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index,
+    std::uint64_t handle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto theme = m_storedThemes.find(plenix);
-    selectedTheme.set(theme != m_storedThemes.end() ? theme->second
-                                                  : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selectedTheme.set(theme != m_storedThemes.end()
+            ? theme->second
+            : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     // A refused link belongs to the plenix it was opened on.
     if (selected.peek() != plenix)
         failedLink.set(std::nullopt);
@@ -453,38 +456,38 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
             },
             main,
             [weak, &timers, &main](Expected<OpeningReads, StoreFailure> read) {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                if (!read) {
-                    self->openingFailed(read.error().description());
-                    return;
-                }
-                if (self->retired.peek()) {
-                    self->m_opening = false;
-                    return;
-                }
-                auto& reads = read.value();
-                auto catalogue = std::move(reads.plenixes.records);
-                if (self->m_windows)
-                    catalogue = self->m_windows->attach(self, std::move(catalogue));
-                self->setCatalog(std::move(catalogue));
-                auto skipped = reads.plenixes.skipped;
-                self->m_keptPlenixRows = skipped.size();
-                skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
-                self->reportSkippedRecords(skipped);
-                self->startCommandSearch(main);
-                if (self->m_bookmarksDock) {
-                    const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
-                    self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
-                    self->connectBookmarks();
-                }
-                std::vector<std::string> addresses;
-                for (const auto& bookmark : reads.bookmarks.records)
-                    addresses.push_back(bookmark.address);
-                self->favicons()->prepare(addresses);
-                self->ready.set(true);
-                self->chooseFirstPlenix(timers, main);
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!read) {
+                self->openingFailed(read.error().description());
+                return;
+            }
+            if (self->retired.peek()) {
+                self->m_opening = false;
+                return;
+            }
+            auto& reads = read.value();
+            auto catalogue = std::move(reads.plenixes.records);
+            if (self->m_windows)
+                catalogue = self->m_windows->attach(self, std::move(catalogue));
+            self->setCatalog(std::move(catalogue));
+            auto skipped = reads.plenixes.skipped;
+            self->m_keptPlenixRows = skipped.size();
+            skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
+            self->reportSkippedRecords(skipped);
+            self->startCommandSearch(main);
+            if (self->m_bookmarksDock) {
+                const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
+                self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
+                self->connectBookmarks();
+            }
+            std::vector<std::string> addresses;
+            for (const auto& bookmark : reads.bookmarks.records)
+                addresses.push_back(bookmark.address);
+            self->favicons()->prepare(addresses);
+            self->ready.set(true);
+            self->chooseFirstPlenix(timers, main);
             });
     });
 }
@@ -510,8 +513,9 @@ void PlenixLibrarySession::connectBookmarks()
         self->m_commandSearch->updateBookmarks(entries);
         // An open waiting for a bookmark that has left the dock is abandoned.
         if (const auto& pending = self->pendingBookmark()) {
-            const bool held = std::ranges::any_of(
-                entries, [&](const BookmarkFixture& entry) { return entry.id == pending->id && entry.savedURL == pending->address; });
+            const bool held = std::ranges::any_of(entries, [&](const BookmarkFixture& entry) {
+                return entry.id == pending->id && entry.savedURL == pending->address;
+            });
             if (!held)
                 self->cancelPendingBookmark();
         }
@@ -553,17 +557,14 @@ void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
             answer(FramesRead {});
             return;
         }
-        store->async(
-            [](LibraryStore& opened) {
-                return opened.records<SavedFrameMetadata>(LibraryStore::framesQuery);
-            },
+        store->async([](LibraryStore& opened) { return opened.records<SavedFrameMetadata>(LibraryStore::framesQuery); },
             main,
             [answer = std::move(answer)](Expected<std::vector<SavedFrameMetadata>, StoreFailure> frames) {
-                if (!frames)
-                    answer(failure(LibraryFailure {frames.error().description()}));
-                else
-                    answer(std::move(*frames));
-            });
+            if (!frames)
+                answer(failure(LibraryFailure {frames.error().description()}));
+            else
+                answer(std::move(*frames));
+        });
     };
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     m_commandSearch->start(plenixes().peek(), std::move(read), [weak](const LibraryFailure& failed) {
@@ -590,7 +591,8 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         if (!self->retired.peek())
             self->startMaintenance(timers, main);
         self->m_opening = false;
-        if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt); failed && !self->operationError.peek())
+        if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt);
+            failed && !self->operationError.peek())
             self->operationError.set(std::string(searchIndexFailurePrefix) + failed->message);
     };
     const auto& catalogue = plenixes().peek();
@@ -604,7 +606,8 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         createPlenix(false, std::move(name), [finish] { finish(true); });
         return;
     }
-    const auto first = std::find_if(catalogue.begin(), catalogue.end(), [](const PlenixRecord& record) { return record.open; });
+    const auto first =
+        std::find_if(catalogue.begin(), catalogue.end(), [](const PlenixRecord& record) { return record.open; });
     const auto chosen = first != catalogue.end() ? first->id : catalogue.front().id;
     select(chosen, std::nullopt, std::move(finish));
 }

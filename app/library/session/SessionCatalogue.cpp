@@ -95,7 +95,8 @@ void SessionCatalogue::remove(const Identity<PlenixTag>& plenix)
         return;
     const auto position = entry->second;
     m_plenixIndices.erase(entry);
-    m_plenixes.mutate([&](auto& plenixes) { plenixes.erase(plenixes.begin() + static_cast<std::ptrdiff_t>(position)); });
+    m_plenixes.mutate(
+        [&](auto& plenixes) { plenixes.erase(plenixes.begin() + static_cast<std::ptrdiff_t>(position)); });
     m_navigationItems.mutate([&](auto& items) { items.erase(items.begin() + static_cast<std::ptrdiff_t>(position)); });
     advanceNavigationRevision();
     const auto& plenixes = m_plenixes.peek();

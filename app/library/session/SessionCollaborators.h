@@ -98,7 +98,8 @@ struct BranchFrameMove {
 };
 
 // status, the planned moves (valid during the call only), the blocking frame (0 for none).
-using BranchPlanVisit = std::function<void(std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker)>;
+using BranchPlanVisit =
+    std::function<void(std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker)>;
 
 // The calls of the window's BrowserBridge that the session core makes.
 class LibrarySessionBridge {
@@ -170,38 +171,54 @@ public:
     // Whether the view makes pages for frames; the standalone development host does not.
     virtual bool hasPageFactory() { return true; }
     virtual void ensureHistoryHost(std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/) { }
-    virtual void mediaCommand(const std::string& /*command*/, const std::string& /*token*/, const std::string& /*value*/,
-        std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/) { }
+    virtual void mediaCommand(const std::string& /*command*/, const std::string& /*token*/,
+        const std::string& /*value*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/)
+    {
+    }
     // The page's current document generation.
     virtual std::uint64_t documentGenerationForPage(std::uint64_t /*page*/) { return 0; }
     // The longer side of the saved thumbnail the view wants for the frame showing the address; 0 for none.
-    virtual std::uint32_t thumbnailSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/) { return 0; }
+    virtual std::uint32_t thumbnailSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        const std::string& /*address*/)
+    {
+        return 0;
+    }
     // Hands the view a saved thumbnail (premultiplied BGRA rows); false when it takes none now.
-    virtual bool publishSavedThumbnail(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/, std::uint32_t /*height*/,
-        std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/)
+    virtual bool publishSavedThumbnail(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/)
     {
         return false;
     }
     virtual void frameCommand(std::uint32_t /*code*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/,
-        std::uint64_t /*page*/, std::uint64_t /*generation*/, bool /*preservingFocus*/) { }
+        std::uint64_t /*page*/, std::uint64_t /*generation*/, bool /*preservingFocus*/)
+    {
+    }
     // Links a page opens beside its frame. Sets a slot beside the opener aside under `order`.
-    virtual void reserveLink(std::uint64_t /*order*/, std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/) { }
+    virtual void reserveLink(std::uint64_t /*order*/, std::uint64_t /*opener*/, std::uint64_t /*plenix*/,
+        double /*inset*/)
+    {
+    }
     // Places the link reserved under `order` (0: none) beside the opener; frame 0 when nothing
     // was placed, with `noSpace` set when there was no clear space.
     struct PlacedLink {
         std::uint64_t frame = 0;
         bool noSpace = false;
     };
-    virtual PlacedLink placeLink(std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/, std::uint64_t /*order*/)
+    virtual PlacedLink placeLink(std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/,
+        std::uint64_t /*order*/)
     {
         return {};
     }
-    virtual bool connectOrigin(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/, std::uint64_t /*order*/)
+    virtual bool connectOrigin(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/,
+        std::uint64_t /*order*/)
     {
         return false;
     }
     // Loads a related frame's page; 0 when admitted, else the refusal's code (1 to 7).
-    virtual std::int64_t loadRelatedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*foreground*/) { return 1; }
+    virtual std::int64_t loadRelatedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*foreground*/)
+    {
+        return 1;
+    }
     // The sentence the window shows for a refused link admission; empty outside 1 to 7.
     virtual std::string linkAdmissionMessage(std::int64_t /*reason*/) { return {}; }
     virtual void selectAdmittedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
@@ -213,7 +230,8 @@ public:
     // The frame the view has selected; zeros when none.
     virtual native::BrowserFrameInfo selectedFrame() { return {}; }
     // Sets a landing for a dropped link aside; false while another one lands there.
-    virtual bool reserveLanding(const native::BrowserSavedFrame& /*geometry*/, std::uint64_t /*plenix*/, double /*inset*/)
+    virtual bool reserveLanding(const native::BrowserSavedFrame& /*geometry*/, std::uint64_t /*plenix*/,
+        double /*inset*/)
     {
         return false;
     }
@@ -256,7 +274,10 @@ public:
     virtual void revealOpenedTab(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { }
     virtual void fitSelectedTab(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { }
     // Fits the frame of a tab slot into the viewport the insets leave.
-    virtual void fitTab(std::uint32_t /*slot*/, std::uint64_t /*plenix*/, const EdgeInsets& /*insets*/, bool /*reduced*/) { }
+    virtual void fitTab(std::uint32_t /*slot*/, std::uint64_t /*plenix*/, const EdgeInsets& /*insets*/,
+        bool /*reduced*/)
+    {
+    }
     virtual void setTabSlots(const std::vector<std::uint32_t>& /*tabSlots*/, std::uint64_t /*plenix*/) { }
     virtual void updateCameraFitInsets(const EdgeInsets& /*insets*/) { }
     // Bookmarks: a new frame beside `source` (0 when none was placed), whether an overlay holds
@@ -291,7 +312,6 @@ public:
     virtual void endPlenixDeletion(std::uint64_t) { }
 };
 
-
 // A media viewer the window runs for a frame; the window's media side makes them.
 class MediaRuntime {
 public:
@@ -320,7 +340,8 @@ public:
     virtual void open(const std::filesystem::path& /*file*/) { }
     virtual void open(DecodedImage /*picture*/) { }
     // Opens the file and answers once the opening ended: nothing when ready, else the failure.
-    virtual void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done)
+    virtual void openAndWait(const std::filesystem::path& file,
+        std::function<void(Expected<void, LibraryFailure>)> done)
     {
         open(file);
         done(std::unexpected(LibraryFailure(LibraryRefusal::viewerUnprepared)));
@@ -353,7 +374,10 @@ public:
     virtual void forgetArtwork(const Identity<PlenixTag>&) { }
     // A remote acquisition step among a page's navigation messages ("candidate", "progress",
     // "acquired", "failed", "canceled"), with the message's text as the page sent it.
-    virtual void acquisitionMessage(const std::string& /*kind*/, const std::string& /*message*/, const FrameTarget& /*target*/) { }
+    virtual void acquisitionMessage(const std::string& /*kind*/, const std::string& /*message*/,
+        const FrameTarget& /*target*/)
+    {
+    }
     // Offers the entry an applied history selected to the acquisition committing under the
     // frame's token; true when that acquisition installed its viewer.
     virtual bool completeAcquisition(const FrameTarget&, const HistoryEntry&) { return false; }
@@ -382,7 +406,8 @@ public:
     virtual ~BranchTidyFeedback() = default;
     virtual void inputNotice(const Uuid& id, const std::string& text) = 0;
     // `name` is already shortened; `epoch` is the bridge's branch epoch when it was shown.
-    virtual void branchBlocked(const Uuid& id, const Identity<FrameTag>& frame, const std::string& name, std::uint64_t epoch) = 0;
+    virtual void branchBlocked(const Uuid& id, const Identity<FrameTag>& frame, const std::string& name,
+        std::uint64_t epoch) = 0;
     virtual void branchTidied(const Uuid& id) = 0;
 };
 
@@ -417,7 +442,8 @@ public:
     virtual void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
         std::function<void()> completion) = 0;
     // Puts the archived frame back on its board; false when nothing changed.
-    virtual bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix) = 0;
+    virtual bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        bool switchingPlenix) = 0;
 };
 
 // The window's tab model.
@@ -430,18 +456,27 @@ public:
     virtual void append(const FrameRecord& record, bool select, FrameNavigationFixtureSet fixtures) = 0;
     // Takes the stored frames of a plenix whose scene has just been prepared.
     virtual void install(const std::vector<FrameRecord>& /*frames*/, const Identity<PlenixTag>& /*plenix*/,
-        FrameNavigationFixtureSet /*fixtures*/) { }
+        FrameNavigationFixtureSet /*fixtures*/)
+    {
+    }
     // How many tabs the plenix's list holds.
-    virtual std::size_t entryCount(const Identity<PlenixTag>& /*plenix*/, FrameNavigationFixtureSet /*fixtures*/) { return 0; }
+    virtual std::size_t entryCount(const Identity<PlenixTag>& /*plenix*/, FrameNavigationFixtureSet /*fixtures*/)
+    {
+        return 0;
+    }
     // Rebuilds the frame's tab from its record.
     virtual void update(const FrameRecord&) { }
     virtual void remove(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // Selects the frame's tab in the plenix's draft, when the plenix has one.
     virtual void selectTab(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // The saved frame behind the selected tab of the plenix's draft.
-    virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
+    virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/)
+    {
+        return std::nullopt;
+    }
     // The plenix's tabs in the model's order.
-    virtual std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& /*plenix*/, FrameNavigationFixtureSet /*fixtures*/) const
+    virtual std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& /*plenix*/,
+        FrameNavigationFixtureSet /*fixtures*/) const
     {
         return {};
     }
@@ -464,7 +499,10 @@ public:
     // Whether the window is under memory pressure, which holds back saved thumbnails.
     virtual bool underPressure() const { return false; }
     // A bookmark icon of its own for the address, verified on the frame's page.
-    virtual void setBookmarkIcon(const QImage& /*icon*/, const std::string& /*address*/, const Identity<FrameTag>& /*from*/) { }
+    virtual void setBookmarkIcon(const QImage& /*icon*/, const std::string& /*address*/,
+        const Identity<FrameTag>& /*from*/)
+    {
+    }
     // Run when the order of the saved bookmarks changed, with their saved forms.
     virtual void setSaveMembership(std::function<void(const std::vector<SavedBookmark>&)> /*save*/) { }
     // Run after every change of the entries.
@@ -487,7 +525,9 @@ public:
     virtual ~CommandBarFeed() = default;
     // The library has opened: the index starts over its plenixes and saved frames.
     virtual void start(const std::vector<PlenixRecord>& /*plenixes*/, FrameReader /*read*/,
-        std::function<void(const LibraryFailure&)> /*onFailure*/) { }
+        std::function<void(const LibraryFailure&)> /*onFailure*/)
+    {
+    }
     // The dock's bookmarks, in dock order.
     virtual void updateBookmarks(const std::vector<BookmarkFixture>& /*bookmarks*/) { }
     // The live source behind the feed, for the command bar and the tab switcher; none in tests.
@@ -500,7 +540,10 @@ public:
     virtual bool contains(const commandbar::CommandBarVisit& /*visit*/) { return false; }
     virtual void navigating(const commandbar::CommandBarVisit::Document&) { }
     virtual void committed(const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
-    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
+    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/,
+        const commandbar::CommandBarVisit::Document&)
+    {
+    }
     virtual void submittedSearch(const std::string& /*text*/) { }
     virtual void removeFrame(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // Whether a page address is one the index keeps visits and icons of.
@@ -509,9 +552,9 @@ public:
 
 // Makes the submission of an intent, with the dock bookmark an `openBookmark` names: the
 // command bar's own check in the shipped window, a simpler reading in some of the session's tests.
-using CommandBarSubmissionMaker = std::function<std::expected<commandbar::CommandBarSubmission,
-    commandbar::SubmissionRefusal>(const commandbar::CommandBarTarget&, const commandbar::CommandBarIntent&,
-    const std::optional<BookmarkFixture>&, std::string_view searchEndpoint)>;
+using CommandBarSubmissionMaker = std::function<
+    std::expected<commandbar::CommandBarSubmission, commandbar::SubmissionRefusal>(const commandbar::CommandBarTarget&,
+        const commandbar::CommandBarIntent&, const std::optional<BookmarkFixture>&, std::string_view searchEndpoint)>;
 // The normal form of a typed web address, when it reads as one.
 using WebAddressNormalizer = std::function<std::optional<std::string>(std::string_view)>;
 

@@ -9,21 +9,23 @@ namespace plenix::library {
 
 namespace {
 
-    const MediaSource* mediaSource(const FrameRecord& record)
-    {
-        const auto* media = std::get_if<FrameContent::Media>(&record.content.value);
-        return media != nullptr ? &media->source : nullptr;
-    }
+const MediaSource* mediaSource(const FrameRecord& record)
+{
+    const auto* media = std::get_if<FrameContent::Media>(&record.content.value);
+    return media != nullptr ? &media->source : nullptr;
+}
 
 } // namespace
 
-std::shared_ptr<SessionMedia> SessionMedia::make(const std::shared_ptr<PlenixLibrarySession>& session, SessionMediaHost host)
+std::shared_ptr<SessionMedia> SessionMedia::make(const std::shared_ptr<PlenixLibrarySession>& session,
+    SessionMediaHost host)
 {
     auto media = std::shared_ptr<SessionMedia>(new SessionMedia(session, std::move(host)));
     RemoteMediaHost remote;
     remote.main = media->m_host.main;
     remote.makeViewer = media->m_host.makeViewer;
-    remote.install = [weak = std::weak_ptr(media)](std::shared_ptr<MediaRuntime> viewer, const FrameTarget& target, bool focus) {
+    remote.install =
+        [weak = std::weak_ptr(media)](std::shared_ptr<MediaRuntime> viewer, const FrameTarget& target, bool focus) {
         if (const auto self = weak.lock())
             self->installMedia(std::move(viewer), target, focus);
     };
@@ -110,7 +112,8 @@ bool SessionMedia::evictable(const FrameTarget& target) const
     const auto running = viewer(target);
     const auto previews = m_previews.lock();
     return running && !running->playing() && m_owner->activeMedia.peek() != target
-        && !(previews && previews->dirtyPreviews().contains(target)) && m_owner->bridge().hasPreview(target.frame, target.plenix);
+        && !(previews && previews->dirtyPreviews().contains(target))
+        && m_owner->bridge().hasPreview(target.frame, target.plenix);
 }
 
 void SessionMedia::activateMedia(const FrameTarget& target, bool focus)
@@ -150,7 +153,8 @@ void SessionMedia::activateMedia(const FrameTarget& target, bool focus)
     load(made, target, *source);
 }
 
-void SessionMedia::admit(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target, const MediaSource& source)
+void SessionMedia::admit(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target,
+    const MediaSource& source)
 {
     listen(viewer, target);
     m_owner->media.mutate([&](auto& media) { media.insert_or_assign(target, viewer); });
@@ -191,7 +195,8 @@ void SessionMedia::restorationChanged(const FrameTarget& target, const Identity<
         return;
     const auto found = session->frames().records().find(target);
     // The frame may show other content now, or already hold this position.
-    if (found == session->frames().records().end() || found->second.artifact != artifact || found->second.restoration == restoration)
+    if (found == session->frames().records().end() || found->second.artifact != artifact
+        || found->second.restoration == restoration)
         return;
     auto record = found->second;
     record.restoration = restoration;
@@ -220,23 +225,25 @@ void SessionMedia::saveRestoration(const FrameRecord& record, const FrameTarget&
     m_owner->enqueue(LibraryChange::frame(record), key);
 }
 
-void SessionMedia::load(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target, const MediaSource& source)
+void SessionMedia::load(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target,
+    const MediaSource& source)
 {
     const std::weak_ptr<SessionMedia> weak = weak_from_this();
     const std::weak_ptr<MediaRuntime> held = viewer;
     if (const auto bytes = privateImages.find(source.asset); bytes != privateImages.end()) {
         if (!m_pictures)
             m_pictures = std::make_unique<platform::SerialQueue>("local.plenix.private-pictures");
-        platform::submit(*m_pictures,
-            [bytes = bytes->second] { return StillImageDecoder {privateImageDimension}.image(bytes); }, *m_host.main,
+        platform::submit(
+            *m_pictures, [bytes = bytes->second] { return StillImageDecoder {privateImageDimension}.image(bytes); },
+            *m_host.main,
             [weak, held, target](MediaResult<DecodedImage> picture) {
-                const auto self = weak.lock();
-                const auto viewer = held.lock();
-                if (!self || !viewer || !self->current(viewer, target))
-                    return;
-                if (!picture)
-                    return self->loadFailed(viewer, target, picture.error().description());
-                viewer->open(std::move(*picture));
+            const auto self = weak.lock();
+            const auto viewer = held.lock();
+            if (!self || !viewer || !self->current(viewer, target))
+                return;
+            if (!picture)
+                return self->loadFailed(viewer, target, picture.error().description());
+            viewer->open(std::move(*picture));
             });
         return;
     }
@@ -247,22 +254,23 @@ void SessionMedia::load(const std::shared_ptr<MediaRuntime>& viewer, const Frame
     }
     store->async([asset = source.asset](LibraryStore& library) { return library.retainAsset(asset); }, *m_host.main,
         [weak, held, target, store, asset = source.asset](Expected<std::filesystem::path, StoreFailure> file) {
-            const auto self = weak.lock();
-            const auto viewer = held.lock();
-            if (!self || !viewer || !self->current(viewer, target)) {
-                // No lease outlives the viewer it was taken for.
-                if (file)
-                    store->post([asset](LibraryStore& library) { library.releaseAsset(asset); });
-                return;
-            }
-            if (!file)
-                return self->loadFailed(viewer, target, file.error().description());
-            viewer->ownsAssetLease = true;
-            viewer->open(*file);
-        });
+        const auto self = weak.lock();
+        const auto viewer = held.lock();
+        if (!self || !viewer || !self->current(viewer, target)) {
+            // No lease outlives the viewer it was taken for.
+            if (file)
+                store->post([asset](LibraryStore& library) { library.releaseAsset(asset); });
+            return;
+        }
+        if (!file)
+            return self->loadFailed(viewer, target, file.error().description());
+        viewer->ownsAssetLease = true;
+        viewer->open(*file);
+    });
 }
 
-void SessionMedia::loadFailed(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target, std::string message)
+void SessionMedia::loadFailed(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target,
+    std::string message)
 {
     if (!current(viewer, target))
         return;
@@ -305,7 +313,8 @@ void SessionMedia::unloadMedia(const FrameTarget& target)
                     store->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); });
             };
             if (leased && store && asset)
-                store->async([asset = *asset](LibraryStore& library) { library.releaseAsset(asset); }, *self->m_host.main, retired);
+                store->async([asset = *asset](LibraryStore& library) { library.releaseAsset(asset); },
+                    *self->m_host.main, retired);
             else
                 retired();
         });

@@ -48,7 +48,8 @@ public:
     static constexpr std::int64_t cleanedAssets = 16;
     static constexpr int privateImageDimension = 2048;
 
-    static std::shared_ptr<SessionMedia> make(const std::shared_ptr<PlenixLibrarySession>& session, SessionMediaHost host);
+    static std::shared_ptr<SessionMedia> make(const std::shared_ptr<PlenixLibrarySession>& session,
+        SessionMediaHost host);
     ~SessionMedia() override;
 
     // The preview bookkeeping of visible content, which keeps the frames' failure texts too.
@@ -95,7 +96,8 @@ private:
     void load(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target, const MediaSource& source);
     bool current(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target) const;
     void loadFailed(const std::shared_ptr<MediaRuntime>& viewer, const FrameTarget& target, std::string message);
-    void restorationChanged(const FrameTarget& target, const Identity<ArtifactTag>& artifact, const ViewerRestoration& restoration);
+    void restorationChanged(const FrameTarget& target, const Identity<ArtifactTag>& artifact,
+        const ViewerRestoration& restoration);
     void focusMoved();
     bool evictable(const FrameTarget& target) const;
     void setMediaError(const FrameTarget& target, std::string text);

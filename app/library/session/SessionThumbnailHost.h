@@ -10,13 +10,19 @@ namespace plenix::library {
 
 class PlenixLibrarySession::ThumbnailHost final : public TabThumbnailHost {
 public:
-    explicit ThumbnailHost(PlenixLibrarySession& session) : m_session(session) { }
+    explicit ThumbnailHost(PlenixLibrarySession& session)
+        : m_session(session)
+    {
+    }
 
     std::optional<Identity<PlenixTag>> selectedPlenix() const override { return m_session.selected.peek(); }
     bool retired() const override { return m_session.retired.peek(); }
     bool isPrivate() const override { return m_session.isPrivate(); }
     // No dock model: no pressure.
-    bool underPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
+    bool underPressure() const override
+    {
+        return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure();
+    }
     std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     std::optional<FrameTarget> frameTarget(const Identity<FrameTag>& frame) const override
     {
@@ -51,7 +57,10 @@ private:
 // The session as its bookmark covers see it.
 class PlenixLibrarySession::CoverHost final : public BookmarkCoverHost {
 public:
-    explicit CoverHost(PlenixLibrarySession& session) : m_session(session) { }
+    explicit CoverHost(PlenixLibrarySession& session)
+        : m_session(session)
+    {
+    }
     bool bookmarksPending() const override { return m_session.hasPending(SaveKey::bookmarks()); }
     std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     bool dockHolds(const BookmarkCoverKey& key) const override
@@ -62,7 +71,10 @@ public:
         return std::ranges::any_of(m_session.m_bookmarksDock->entries(),
             [&](const BookmarkFixture& entry) { return entry.id == id && entry.savedURL == key.address; });
     }
-    bool dockUnderPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
+    bool dockUnderPressure() const override
+    {
+        return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure();
+    }
 
 private:
     PlenixLibrarySession& m_session;

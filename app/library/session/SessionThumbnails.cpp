@@ -27,7 +27,8 @@ BookmarkCovers* PlenixLibrarySession::bookmarkCovers()
 {
     if (!m_bookmarkCovers && m_timers && m_main) {
         m_coverHost = std::make_unique<CoverHost>(*this);
-        m_bookmarkCovers = std::make_unique<BookmarkCovers>(*m_coverHost, *m_timers, *m_main, m_switches.delayBookmarkCovers);
+        m_bookmarkCovers =
+            std::make_unique<BookmarkCovers>(*m_coverHost, *m_timers, *m_main, m_switches.delayBookmarkCovers);
     }
     return m_bookmarkCovers.get();
 }

@@ -12,22 +12,25 @@ namespace plenix::library {
 
 namespace {
 
-    bool showsWebpage(const FrameRecord& record) { return std::holds_alternative<FrameContent::Webpage>(record.content.value); }
+bool showsWebpage(const FrameRecord& record)
+{
+    return std::holds_alternative<FrameContent::Webpage>(record.content.value);
+}
 
-    const std::string& webAddress(const FrameRecord& record)
-    {
-        return std::get<FrameContent::Webpage>(record.content.value).address;
-    }
+const std::string& webAddress(const FrameRecord& record)
+{
+    return std::get<FrameContent::Webpage>(record.content.value).address;
+}
 
-    std::int64_t charge(const TabInput& input)
-    {
-        // UTF-16 units of the text: one per code point below U+10000, two above.
-        std::int64_t units = 0;
-        for (const unsigned char byte : input.text)
-            if ((byte & 0xC0) != 0x80)
-                units += byte >= 0xF0 ? 2 : 1;
-        return 128 + 2 * units;
-    }
+std::int64_t charge(const TabInput& input)
+{
+    // UTF-16 units of the text: one per code point below U+10000, two above.
+    std::int64_t units = 0;
+    for (const unsigned char byte : input.text)
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    return 128 + 2 * units;
+}
 
 } // namespace
 
@@ -151,20 +154,21 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     if (!visitedTabHolds(*activation, index))
         return cancelTabActivation(LibraryFailure(LibraryRefusal::tabUnavailable), true);
     const FrameTarget target = *activation->target;
-    const bool attached = activation->openedLink && !activation->createdPage && m_bridge->canRevealAttachedPage(activation->page);
+    const bool attached =
+        activation->openedLink && !activation->createdPage && m_bridge->canRevealAttachedPage(activation->page);
     if (activation->page != 0 && !attached) {
         std::weak_ptr<TabActivation> weakActivation = activation;
         const auto readiness = m_bridge->visitedFrameReadiness(target.frame, target.plenix,
             [weak = weak_from_this(), weakActivation, main = m_main] {
-                const auto again = [weak, weakActivation] {
-                    if (const auto self = weak.lock())
-                        self->completeVisitedTab(weakActivation.lock());
-                };
-                if (main)
-                    main->post(again);
-                else
-                    again();
-            });
+            const auto again = [weak, weakActivation] {
+                if (const auto self = weak.lock())
+                    self->completeVisitedTab(weakActivation.lock());
+            };
+            if (main)
+                main->post(again);
+            else
+                again();
+        });
         if (readiness == 0 || readiness == 1)
             return;
         if (readiness != 2)
@@ -198,13 +202,13 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
         const std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
         m_branchTidy->arrangeThen(deferred->root, plenix, target,
             [weak, target, plenix, id = record.id, valid = activation->valid, reduced = activation->reduced] {
-                const auto self = weak.lock();
-                if (!self || self->m_deferredLinkReveal != target || self->selected.peek() != plenix
-                    || self->activeTarget(id, plenix) != target || !valid || !valid())
-                    return;
-                self->m_deferredLinkReveal.reset();
-                self->m_bridge->revealOpenedTab(target.frame, target.plenix, reduced);
-            });
+            const auto self = weak.lock();
+            if (!self || self->m_deferredLinkReveal != target || self->selected.peek() != plenix
+                || self->activeTarget(id, plenix) != target || !valid || !valid())
+                return;
+            self->m_deferredLinkReveal.reset();
+            self->m_bridge->revealOpenedTab(target.frame, target.plenix, reduced);
+        });
     } else if (overviewLink) {
         m_bridge->revealOpenedTab(target.frame, target.plenix, activation->reduced);
     } else if (deferred) {
@@ -251,7 +255,8 @@ bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
             return false;
         }
         const auto cost = charge(input);
-        if (activation->input.size() < maximumPendingTabKeys && activation->inputBytes + cost <= maximumPendingTabInputBytes) {
+        if (activation->input.size() < maximumPendingTabKeys
+            && activation->inputBytes + cost <= maximumPendingTabInputBytes) {
             activation->input.push_back(input);
             activation->inputBytes += cost;
             return true;
@@ -268,8 +273,8 @@ bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
     return false;
 }
 
-bool PlenixLibrarySession::activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
-    std::function<bool()> valid, std::function<void()> restore)
+bool PlenixLibrarySession::activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+    bool reduced, std::function<bool()> valid, std::function<void()> restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (retired.peek() || selected.peek() != plenix || !canSelectPlenix())
@@ -281,15 +286,15 @@ bool PlenixLibrarySession::activateOpenedTab(const Identity<FrameTag>& frame, co
     const auto record = editableWebpage(*target);
     if (!record || m_bridge->frameInfo(target->frame, target->plenix).closing || !valid || !valid())
         return false;
-    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(*record)), plenixes().peek()[*index].name,
-        std::nullopt};
+    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(*record)),
+        plenixes().peek()[*index].name, std::nullopt};
     activateVisitedTab(tab, true, reduced, std::move(valid), std::move(restore));
     return true;
 }
 
 std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const Identity<PlenixTag>& plenix,
-    const Identity<FrameTag>& frame, const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid,
-    std::function<void()> restore)
+    const Identity<FrameTag>& frame, const commandbar::CommandBarTarget& from, bool reduced,
+    std::function<bool()> valid, std::function<void()> restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto index = catalogIndex(plenix);
@@ -305,13 +310,15 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
             return LibraryFailure(LibraryRefusal::frameClosed);
         shown = commandbar::CommandBarFrame::from(savedMetadata(record->second));
     }
-    activateVisitedTab({shown, plenixes().peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));
+    activateVisitedTab({shown, plenixes().peek()[*index].name, std::nullopt}, false, reduced, std::move(valid),
+        std::move(restore));
     return std::nullopt;
 }
 
 // ------------------------------------------------------------------ deferred arrangements
 
-std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::deferredArrangement(const FrameRecord& record) const
+std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::deferredArrangement(
+    const FrameRecord& record) const
 {
     const auto root = frames().deferredRoots().find(record.id);
     if (root == frames().deferredRoots().end() || !canEdit() || m_suspendsBranchEdits || !m_bridge->inPlenixOverview()
@@ -320,7 +327,8 @@ std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::d
     return DeferredArrangement {root->second};
 }
 
-void PlenixLibrarySession::consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner)
+void PlenixLibrarySession::consumeDeferred(const Identity<FrameTag>& frame,
+    const std::optional<Identity<FrameTag>>& owner)
 {
     m_frames.consumeDeferred(frame, owner);
 }
@@ -369,13 +377,15 @@ bool PlenixLibrarySession::reopenSource(const TabSource& source)
 
 // ------------------------------------------------------------------ reveal, fit, destinations
 
-bool PlenixLibrarySession::revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion)
+bool PlenixLibrarySession::revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+    bool reducedMotion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (selected.peek() != plenix)
         return false;
     const auto target = frames().frameTargets().find(frame);
-    const auto found = target == frames().frameTargets().end() ? frames().records().end() : frames().records().find(target->second);
+    const auto found =
+        target == frames().frameTargets().end() ? frames().records().end() : frames().records().find(target->second);
     if (found == frames().records().end() || found->second.plenix != plenix || found->second.archivedAt)
         return false;
     const FrameTarget at = target->second;
@@ -404,15 +414,19 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
     const auto target = activeTarget(*entry.savedID, plenix);
     const auto found = target ? frames().records().find(*target) : frames().records().end();
     // An empty address is not a page to wait for here.
-    if (index && found != frames().records().end() && showsWebpage(found->second) && m_commandSearch->eligible(webAddress(found->second))
+    if (index && found != frames().records().end() && showsWebpage(found->second)
+        && m_commandSearch->eligible(webAddress(found->second))
         && m_bridge->residentPageForFrame(target->frame, target->plenix) != 0) {
         const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(found->second)),
             plenixes().peek()[*index].name, std::nullopt};
         std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-        activateVisitedTab(tab, false, reduced, [weak, plenix] {
+        activateVisitedTab(
+            tab, false, reduced,
+            [weak, plenix] {
             const auto self = weak.lock();
             return self && self->selected.peek() == plenix;
-        }, [] {});
+            },
+            [] {});
         return;
     }
     cancelTabActivation(std::nullopt, false);
@@ -420,7 +434,8 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
         m_tabs->selectTab(*entry.savedID, plenix);
 }
 
-void PlenixLibrarySession::setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix)
+void PlenixLibrarySession::setTabDestinations(const std::vector<FrameNavigationFixture>& entries,
+    const Identity<PlenixTag>& plenix)
 {
     const auto handle = m_handles.handle(plenix);
     if (selected.peek() != plenix || !handle)

@@ -18,14 +18,18 @@ namespace {
 // weakly: a retired session refuses everything.
 class SessionTabActions final : public SavedTabActions {
 public:
-    explicit SessionTabActions(std::weak_ptr<PlenixLibrarySession> session) : m_session(std::move(session)) { }
+    explicit SessionTabActions(std::weak_ptr<PlenixLibrarySession> session)
+        : m_session(std::move(session))
+    {
+    }
 
     bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) override
     {
         const auto session = m_session.lock();
         return session && session->revealTab(frame, plenix, reducedMotion);
     }
-    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion) override
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        std::function<void()> completion) override
     {
         if (const auto session = m_session.lock())
             session->archiveTab(frame, plenix, std::move(completion));
@@ -47,8 +51,8 @@ std::shared_ptr<SavedTabActions> PlenixLibrarySession::savedTabActions()
     return std::make_shared<SessionTabActions>(weak_from_this());
 }
 
-void PlenixLibrarySession::archiveTab(
-    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion)
+void PlenixLibrarySession::archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+    std::function<void()> completion)
 {
     if (!canEdit() || selected.peek() != plenix)
         return;
@@ -61,7 +65,8 @@ void PlenixLibrarySession::archiveTab(
         || frames().archiving(target))
         return;
     // A frame being filled by a download stays.
-    if (std::ranges::any_of(m_acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
+    if (std::ranges::any_of(m_acquisitions,
+            [&](const auto& item) { return item.second && item.second->target == target; }))
         return;
     if (isPrivate()) {
         m_bridge->removeFrame(target.frame, target.plenix);
@@ -77,7 +82,8 @@ void PlenixLibrarySession::archiveTab(
     m_frames.setRecord(target, record);
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)
-        m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
+        m_windows->peers(*this,
+            [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
     consumeDeferred(record.id);
     if (m_callbacks.tabArchiving)
         m_callbacks.tabArchiving(record, target);
@@ -86,7 +92,8 @@ void PlenixLibrarySession::archiveTab(
     m_bridge->removeFrame(target.frame, target.plenix);
 }
 
-bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix)
+bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+    bool switchingPlenix)
 {
     if (!canEdit() || (selected.peek() != plenix && !switchingPlenix))
         return false;
@@ -113,10 +120,12 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
         const auto at = frames().frameTargets().find(id);
         return at != frames().frameTargets().end() && frames().archiving(at->second);
     };
-    if (const auto incident = frames().incidentConnectors().find(record.id); incident != frames().incidentConnectors().end()) {
+    if (const auto incident = frames().incidentConnectors().find(record.id);
+        incident != frames().incidentConnectors().end()) {
         for (const auto& key : incident->second) {
             const auto connector = frames().connectors().find(key);
-            if (connector == frames().connectors().end() || beingArchived(connector->second.origin) || beingArchived(connector->second.child))
+            if (connector == frames().connectors().end() || beingArchived(connector->second.origin)
+                || beingArchived(connector->second.child))
                 continue;
             // A connector that cannot be drawn leaves the tab restored without it.
             (void)connectActiveEndpoints(connector->second);
@@ -137,9 +146,12 @@ PlenixLibrarySession::PlacedFrame PlenixLibrarySession::placedFrame(const FrameC
         return {1, page->address};
     if (const auto* media = std::get_if<FrameContent::Media>(&content.value)) {
         switch (media->source.kind) {
-        case MediaKind::pdf: return {2, {}};
-        case MediaKind::image: return {3, {}};
-        case MediaKind::video: return {4, {}};
+        case MediaKind::pdf:
+            return {2, {}};
+        case MediaKind::image:
+            return {3, {}};
+        case MediaKind::video:
+            return {4, {}};
         }
     }
     return {0, {}};
@@ -151,7 +163,8 @@ bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const Fra
 }
 
 void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
-    const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
+    const commandbar::CommandBarTarget& from, bool reducedMotion,
+    std::function<void(std::optional<LibraryFailure>)> done)
 {
     if (selected.peek() != from.plenix() || !canEdit() || !catalogIndex(plenix)) {
         done(LibraryFailure(LibraryRefusal::archiveUnavailable));
@@ -160,7 +173,8 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
     if (m_windows) {
         if (const auto owner = m_windows->otherOwner(plenix, *this); owner && owner->selected.peek()) {
             owner->bridge().bringWindowForward();
-            owner->reopenArchived(frame, plenix, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {*owner->selected.peek()}},
+            owner->reopenArchived(frame, plenix,
+                commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {*owner->selected.peek()}},
                 reducedMotion, std::move(done));
             return;
         }
@@ -175,7 +189,9 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
             return;
         }
         const auto target = self->frames().frameTargets().find(frame);
-        const auto record = target == self->frames().frameTargets().end() ? self->frames().records().end() : self->frames().records().find(target->second);
+        const auto record = target == self->frames().frameTargets().end()
+            ? self->frames().records().end()
+            : self->frames().records().find(target->second);
         if (record == self->frames().records().end() || record->second.plenix != plenix || !record->second.archivedAt) {
             done(LibraryFailure(LibraryRefusal::noLongerArchived));
             return;
@@ -194,15 +210,15 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
     collectGeometry();
     prepareSelection(plenix,
         [weak = weak_from_this(), finish = std::move(finish), done = std::move(done)](Prepared prepared) mutable {
-            const auto self = weak.lock();
-            if (self)
-                self->loading.set(false);
-            if (!prepared) {
-                done(prepared.error());
-                return;
-            }
-            finish(std::move(done));
-        });
+        const auto self = weak.lock();
+        if (self)
+            self->loading.set(false);
+        if (!prepared) {
+            done(prepared.error());
+            return;
+        }
+        finish(std::move(done));
+    });
 }
 
 } // namespace plenix::library

@@ -3,11 +3,9 @@
 #include "app/library/media/TabThumbnail.h"
 #include "app/library/session/UtilityPool.h"
 
-
 #include <algorithm>
 
 namespace plenix::library {
-
 
 // One run of the reader: the plenix it serves, the pass's snapshot and where it stands.
 struct TabThumbnailService::Reader {
@@ -18,7 +16,8 @@ struct TabThumbnailService::Reader {
     platform::Timer wait;
 };
 
-TabThumbnailService::TabThumbnailService(TabThumbnailHost& host, platform::TimerService& timers, platform::Executor& main)
+TabThumbnailService::TabThumbnailService(TabThumbnailHost& host, platform::TimerService& timers,
+    platform::Executor& main)
     : m_host(host)
     , m_timers(timers)
     , m_main(main)
@@ -38,7 +37,8 @@ void TabThumbnailService::cancel()
     m_reader.reset();
 }
 
-std::optional<TabThumbnailRequest> TabThumbnailService::thumbnailRequest(const FrameTarget& target, const Identity<PlenixTag>& plenix)
+std::optional<TabThumbnailRequest> TabThumbnailService::thumbnailRequest(const FrameTarget& target,
+    const Identity<PlenixTag>& plenix)
 {
     if (m_host.selectedPlenix() != plenix || m_host.retired() || m_host.underPressure())
         return std::nullopt;
@@ -67,7 +67,10 @@ void TabThumbnailService::serviceThumbnails(const Identity<PlenixTag>& plenix)
     loadFrames(m_reader);
 }
 
-bool TabThumbnailService::live(const std::shared_ptr<Reader>& reader) const { return reader && m_reader == reader; }
+bool TabThumbnailService::live(const std::shared_ptr<Reader>& reader) const
+{
+    return reader && m_reader == reader;
+}
 
 void TabThumbnailService::end(const std::shared_ptr<Reader>& reader)
 {
@@ -84,16 +87,16 @@ void TabThumbnailService::loadFrames(const std::shared_ptr<Reader>& reader)
     std::weak_ptr<bool> alive = m_alive;
     reader->store->async([](LibraryStore& store) { return store.tabThumbnailFrames(); }, m_main,
         [this, alive, reader](Expected<std::vector<Identity<FrameTag>>, StoreFailure> frames) {
-            if (alive.expired() || !live(reader))
-                return;
-            if (!frames || m_host.retired() || m_host.selectedPlenix() != reader->plenix) {
-                end(reader);
-                return;
-            }
-            m_frames = std::move(*frames);
-            m_framesPlenix = reader->plenix;
-            startPass(reader);
-        });
+        if (alive.expired() || !live(reader))
+            return;
+        if (!frames || m_host.retired() || m_host.selectedPlenix() != reader->plenix) {
+            end(reader);
+            return;
+        }
+        m_frames = std::move(*frames);
+        m_framesPlenix = reader->plenix;
+        startPass(reader);
+    });
 }
 
 void TabThumbnailService::startPass(const std::shared_ptr<Reader>& reader)
@@ -138,32 +141,33 @@ void TabThumbnailService::readStored(const std::shared_ptr<Reader>& reader, cons
 {
     std::weak_ptr<bool> alive = m_alive;
     reader->store->async([key = request.key](LibraryStore& store) { return store.tabThumbnail(key); }, m_main,
-        [this, alive, reader, frame, target, request](Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) {
+        [this, alive, reader, frame, target, request](
+            Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) {
+        if (alive.expired() || !live(reader))
+            return;
+        if (!bytes || !*bytes) {
+            unusable(reader, frame, target, request.key);
+            return;
+        }
+        offMain(
+            m_main,
+            [stored = std::move(**bytes), size = request.size] {
+            return TabThumbnail::overview(stored, static_cast<int>(size));
+            },
+            [this, alive, reader, frame, target, request](std::optional<TabThumbnail::Overview> overview) {
             if (alive.expired() || !live(reader))
                 return;
-            if (!bytes || !*bytes) {
+            if (!overview) {
                 unusable(reader, frame, target, request.key);
                 return;
             }
-            offMain(
-                m_main,
-                [stored = std::move(**bytes), size = request.size] {
-                    return TabThumbnail::overview(stored, static_cast<int>(size));
-                },
-                [this, alive, reader, frame, target, request](std::optional<TabThumbnail::Overview> overview) {
-                    if (alive.expired() || !live(reader))
-                        return;
-                    if (!overview) {
-                        unusable(reader, frame, target, request.key);
-                        return;
-                    }
-                    decoded(reader, frame, target, request, std::move(overview->pixels), overview->width, overview->height);
-                });
+            decoded(reader, frame, target, request, std::move(overview->pixels), overview->width, overview->height);
         });
+    });
 }
 
-void TabThumbnailService::unusable(
-    const std::shared_ptr<Reader>& reader, const Identity<FrameTag>& frame, const FrameTarget& target, const TabThumbnailKey& key)
+void TabThumbnailService::unusable(const std::shared_ptr<Reader>& reader, const Identity<FrameTag>& frame,
+    const FrameTarget& target, const TabThumbnailKey& key)
 {
     // Only while the view still wants the same picture: a changed request may find another one.
     if (const auto again = thumbnailRequest(target, reader->plenix); again && again->key == key)
@@ -171,8 +175,9 @@ void TabThumbnailService::unusable(
     nextFrame(reader);
 }
 
-void TabThumbnailService::decoded(const std::shared_ptr<Reader>& reader, const Identity<FrameTag>&, const FrameTarget& target,
-    const TabThumbnailRequest& request, std::optional<std::vector<std::uint8_t>> pixels, std::uint32_t width, std::uint32_t height)
+void TabThumbnailService::decoded(const std::shared_ptr<Reader>& reader, const Identity<FrameTag>&,
+    const FrameTarget& target, const TabThumbnailRequest& request, std::optional<std::vector<std::uint8_t>> pixels,
+    std::uint32_t width, std::uint32_t height)
 {
     publish(reader, target, request, std::make_shared<std::vector<std::uint8_t>>(std::move(*pixels)), width, height, 1);
 }
@@ -202,12 +207,14 @@ void TabThumbnailService::publish(const std::shared_ptr<Reader>& reader, const F
     });
 }
 
-void TabThumbnailService::saveThumbnail(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key, std::function<void()> completion)
+void TabThumbnailService::saveThumbnail(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key,
+    std::function<void()> completion)
 {
     awaitRecord(std::move(bytes), key, std::move(completion));
 }
 
-void TabThumbnailService::awaitRecord(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key, std::function<void()> completion)
+void TabThumbnailService::awaitRecord(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key,
+    std::function<void()> completion)
 {
     auto done = [&completion] {
         if (completion)
@@ -229,9 +236,9 @@ void TabThumbnailService::awaitRecord(std::vector<std::uint8_t> bytes, const Tab
         std::erase_if(m_saveWaits, [](const platform::Timer& timer) { return !timer.isActive(); });
         m_saveWaits.push_back(m_timers.after(pendingRecordInterval, m_main,
             [this, alive, bytes = std::move(bytes), key, completion = std::move(completion)]() mutable {
-                if (!alive.expired())
-                    awaitRecord(std::move(bytes), key, std::move(completion));
-            }));
+            if (!alive.expired())
+                awaitRecord(std::move(bytes), key, std::move(completion));
+        }));
         return;
     }
     const auto store = m_host.store();
@@ -240,13 +247,15 @@ void TabThumbnailService::awaitRecord(std::vector<std::uint8_t> bytes, const Tab
         return;
     }
     std::weak_ptr<bool> alive = m_alive;
-    store->async([bytes = std::move(bytes), key](LibraryStore& library) { return library.saveTabThumbnail(bytes, key); }, m_main,
+    store->async([bytes = std::move(bytes), key](
+                     LibraryStore& library) { return library.saveTabThumbnail(bytes, key); },
+        m_main,
         [this, alive, frame = key.frame, completion = std::move(completion)](LibraryStore::Status status) {
-            if (!alive.expired() && status)
-                remember(frame);
-            if (completion)
-                completion();
-        });
+        if (!alive.expired() && status)
+            remember(frame);
+        if (completion)
+            completion();
+    });
 }
 
 void TabThumbnailService::storedThumbnail(const TabThumbnailKey& key, std::function<void(QImage)> completion)
@@ -258,15 +267,16 @@ void TabThumbnailService::storedThumbnail(const TabThumbnailKey& key, std::funct
     }
     auto& main = m_main;
     store->async([key](LibraryStore& library) { return library.tabThumbnail(key); }, main,
-        [&main, completion = std::move(completion)](Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) mutable {
-            if (!bytes || !*bytes) {
-                completion(QImage());
-                return;
-            }
-            offMain(
-                main, [stored = std::move(**bytes)] { return TabThumbnail::decode(stored); },
-                [completion = std::move(completion)](QImage picture) mutable { completion(std::move(picture)); });
-        });
+        [&main, completion = std::move(completion)](
+            Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bytes) mutable {
+        if (!bytes || !*bytes) {
+            completion(QImage());
+            return;
+        }
+        offMain(
+            main, [stored = std::move(**bytes)] { return TabThumbnail::decode(stored); },
+            [completion = std::move(completion)](QImage picture) mutable { completion(std::move(picture)); });
+    });
 }
 
 void TabThumbnailService::remember(const Identity<FrameTag>& frame)
@@ -277,6 +287,9 @@ void TabThumbnailService::remember(const Identity<FrameTag>& frame)
         m_frames.pop_back();
 }
 
-void TabThumbnailService::forget(const Identity<FrameTag>& frame) { std::erase(m_frames, frame); }
+void TabThumbnailService::forget(const Identity<FrameTag>& frame)
+{
+    std::erase(m_frames, frame);
+}
 
 } // namespace plenix::library

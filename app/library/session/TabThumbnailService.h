@@ -70,10 +70,12 @@ public:
 
     // Starts the reader for the plenix when there is demand and nothing holds it back.
     void serviceThumbnails(const Identity<PlenixTag>& plenix);
-    [[nodiscard]] std::optional<TabThumbnailRequest> thumbnailRequest(const FrameTarget& target, const Identity<PlenixTag>& plenix);
+    [[nodiscard]] std::optional<TabThumbnailRequest> thumbnailRequest(const FrameTarget& target,
+        const Identity<PlenixTag>& plenix);
     // Stores the JPEG bytes under the key once the frame's record is written; `completion`
     // runs when done, whether anything was stored or not.
-    void saveThumbnail(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key, std::function<void()> completion = {});
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const TabThumbnailKey& key,
+        std::function<void()> completion = {});
     // The picture stored under exactly that key; a null image on every failure.
     void storedThumbnail(const TabThumbnailKey& key, std::function<void(QImage)> completion);
     // Raised by reports of visible frames and by the retry when pressure ends.

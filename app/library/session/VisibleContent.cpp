@@ -31,7 +31,7 @@ std::shared_ptr<VisibleContent> VisibleContent::make(VisibleContentHost host)
 
 VisibleContent::VisibleContent(VisibleContentHost host)
     : m_host(std::move(host))
-    , m_demandChanged(m_host.clock ? m_host.clock->now() : platform::Instant{})
+    , m_demandChanged(m_host.clock ? m_host.clock->now() : platform::Instant {})
 {
 }
 
@@ -129,7 +129,8 @@ void VisibleContent::checkPreparations()
     for (const FrameTarget& target : snapshot) {
         const std::shared_ptr<MediaRuntime> running = viewer(target);
         if (!running) {
-            if (!webpage(m_host.record(target)) || m_host.bridge->prepareVisibleFrame(target.frame, target.plenix) != preparing)
+            if (!webpage(m_host.record(target))
+                || m_host.bridge->prepareVisibleFrame(target.frame, target.plenix) != preparing)
                 m_preparation.erase(target);
             continue;
         }
@@ -185,7 +186,8 @@ void VisibleContent::walk()
 void VisibleContent::walkMedia(const FrameTarget& target, const FrameRecord& record)
 {
     if ((m_host.media.dropRunning && m_host.media.dropRunning(target))
-        || (m_host.media.suppressed && m_host.media.suppressed(target, record.artifact)) || m_mediaErrors.contains(target))
+        || (m_host.media.suppressed && m_host.media.suppressed(target, record.artifact))
+        || m_mediaErrors.contains(target))
         return;
     const bool previewed = hasPreview(target);
     if (previewed && !m_dirtyPreviews.contains(target)) {
@@ -254,7 +256,8 @@ void VisibleContent::preparePreview(const FrameTarget& target, const std::shared
     const auto width = static_cast<std::uint32_t>(std::max(1.0, std::round(record->placement.width)));
     const auto height = static_cast<std::uint32_t>(std::max(1.0, std::round(record->placement.height)));
     const std::weak_ptr<MediaRuntime> held = viewer;
-    viewer->preview(width, height, [weak = weak_from_this(), target, id, held, restoration](MediaRuntime::PreviewResult result) {
+    viewer->preview(width, height,
+        [weak = weak_from_this(), target, id, held, restoration](MediaRuntime::PreviewResult result) {
         const auto self = weak.lock();
         if (!self || !self->taskCurrent(target, id))
             return;
@@ -298,7 +301,8 @@ void VisibleContent::publish(const FrameTarget& target, std::uint64_t id, const 
         endTask(target, id);
         return;
     }
-    if (m_host.bridge->publishMediaPreview(preview->pixels, preview->width, preview->height, target.frame, target.plenix)) {
+    if (m_host.bridge->publishMediaPreview(preview->pixels, preview->width, preview->height, target.frame,
+            target.plenix)) {
         m_previewRestorations.insert_or_assign(target, restoration);
         m_previewSubmitted.insert(target);
         const MediaSource* source = mediaSource(*record);
@@ -314,9 +318,9 @@ void VisibleContent::publish(const FrameTarget& target, std::uint64_t id, const 
     }
     m_previewTasks[target].retry = m_host.timers->after(publishRetry, *m_host.mainQueue,
         [weak = weak_from_this(), target, id, viewer, restoration, preview = std::move(preview)]() mutable {
-            if (const auto self = weak.lock())
-                self->publish(target, id, viewer, restoration, std::move(preview));
-        });
+        if (const auto self = weak.lock())
+            self->publish(target, id, viewer, restoration, std::move(preview));
+    });
 }
 
 void VisibleContent::finish()

@@ -96,7 +96,10 @@ public:
     // Where the viewer was when its published preview was rendered.
     std::optional<ViewerRestoration> previewRestoration(const FrameTarget& target) const;
     // The failure text shown on a media frame; a frame with one is not started again by a pass.
-    void setMediaError(const FrameTarget& target, std::string text) { m_mediaErrors.insert_or_assign(target, std::move(text)); }
+    void setMediaError(const FrameTarget& target, std::string text)
+    {
+        m_mediaErrors.insert_or_assign(target, std::move(text));
+    }
     void clearMediaError(const FrameTarget& target) { m_mediaErrors.erase(target); }
 
     const std::vector<FrameTarget>& visibleTargets() const { return m_targets; }
@@ -140,7 +143,7 @@ private:
     std::vector<FrameTarget> m_targets;
     std::set<FrameTarget> m_visible;
     std::size_t m_cursor = 0;
-    platform::Instant m_demandChanged{};
+    platform::Instant m_demandChanged {};
     bool m_servicing = false;
     std::set<FrameTarget> m_preparation;
     std::set<FrameTarget> m_retiringWebPreparations;

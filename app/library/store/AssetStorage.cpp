@@ -8,8 +8,8 @@ namespace plenix::library {
 using store::columnText;
 using store::removeFile;
 
-std::optional<std::filesystem::path> LibraryStore::managedFile(
-    const Uuid& asset, std::string_view filename, bool remote) const
+std::optional<std::filesystem::path> LibraryStore::managedFile(const Uuid& asset, std::string_view filename,
+    bool remote) const
 {
     // The name comes from the database: it must stay a plain name inside its folder.
     if (filename.find('/') != std::string_view::npos || !filename.starts_with(asset.text()))
@@ -36,7 +36,8 @@ Expected<std::filesystem::path, StoreFailure> LibraryStore::assetURL(const Ident
     std::error_code error;
     const auto size = std::filesystem::file_size(*file, error);
     if (error || static_cast<std::int64_t>(size) != bytes)
-        return failure(StoreFailure(LibraryFailure(remote ? LibraryRefusal::remoteCacheUnavailable : LibraryRefusal::damagedImport)));
+        return failure(StoreFailure(
+            LibraryFailure(remote ? LibraryRefusal::remoteCacheUnavailable : LibraryRefusal::damagedImport)));
     return *file;
 }
 
@@ -110,7 +111,8 @@ Expected<bool, StoreFailure> LibraryStore::cleanAssets(std::int64_t limit)
     return deleted > 0 && static_cast<std::int64_t>(candidates.size()) == clamped;
 }
 
-LibraryStore::Status LibraryStore::insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename)
+LibraryStore::Status LibraryStore::insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes,
+    const std::string& filename)
 {
     auto row = statement("INSERT INTO assets(id,bytes,filename) VALUES(?,?,?)");
     if (!row)

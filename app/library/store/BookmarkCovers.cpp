@@ -34,10 +34,11 @@ LibraryStore::Status LibraryStore::pruneBookmarkCovers(const std::vector<Uuid>& 
     return finish(*prune);
 }
 
-Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> LibraryStore::bookmarkCover(const BookmarkCoverKey& key)
+Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> LibraryStore::bookmarkCover(
+    const BookmarkCoverKey& key)
 {
-    auto read = statement("SELECT revision,image FROM bookmark_covers WHERE bookmark=? AND address=? AND "
-        + coverMembership());
+    auto read =
+        statement("SELECT revision,image FROM bookmark_covers WHERE bookmark=? AND address=? AND " + coverMembership());
     if (!read)
         return failure(std::move(read).error());
     if (auto bound = bindText(*read, key.bookmark.text(), 1); !bound)

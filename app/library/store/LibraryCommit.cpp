@@ -11,58 +11,58 @@ namespace plenix::library {
 
 namespace {
 
-    template <class... Ts>
-    struct Overloaded : Ts... {
-        using Ts::operator()...;
-    };
-    template <class... Ts>
-    Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
-    std::string_view payloadText(sqlite3_stmt* statement, int column)
-    {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return bytes != nullptr ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                                : std::string_view {};
-    }
+std::string_view payloadText(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    return bytes != nullptr ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                            : std::string_view {};
+}
 
-    const MediaSource* mediaSource(const FrameContent& content)
-    {
-        const auto* media = std::get_if<FrameContent::Media>(&content.value);
-        return media != nullptr ? &media->source : nullptr;
-    }
+const MediaSource* mediaSource(const FrameContent& content)
+{
+    const auto* media = std::get_if<FrameContent::Media>(&content.value);
+    return media != nullptr ? &media->source : nullptr;
+}
 
-    // Plain frame records' payloads are encoded beside the writes; an interrupted import may be
-    // merged with the stored record first, so it is encoded when it is written.
-    const FrameRecord* precoded(const LibraryChange& change)
-    {
-        const auto* frame = std::get_if<LibraryChange::Frame>(&change.value);
-        if (frame == nullptr || std::holds_alternative<FrameContent::InterruptedImport>(frame->record.content.value))
-            return nullptr;
-        return &frame->record;
-    }
+// Plain frame records' payloads are encoded beside the writes; an interrupted import may be
+// merged with the stored record first, so it is encoded when it is written.
+const FrameRecord* precoded(const LibraryChange& change)
+{
+    const auto* frame = std::get_if<LibraryChange::Frame>(&change.value);
+    if (frame == nullptr || std::holds_alternative<FrameContent::InterruptedImport>(frame->record.content.value))
+        return nullptr;
+    return &frame->record;
+}
 
-    std::vector<const FrameRecord*> precodedRecords(const std::vector<LibraryChange>& changes)
-    {
-        std::vector<const FrameRecord*> records;
-        for (const auto& change : changes) {
-            if (const auto* record = precoded(change))
-                records.push_back(record);
-        }
-        return records;
+std::vector<const FrameRecord*> precodedRecords(const std::vector<LibraryChange>& changes)
+{
+    std::vector<const FrameRecord*> records;
+    for (const auto& change : changes) {
+        if (const auto* record = precoded(change))
+            records.push_back(record);
     }
+    return records;
+}
 
-    bool showsAddress(const FrameContent& content, const std::string& address)
-    {
-        const auto* page = std::get_if<FrameContent::Webpage>(&content.value);
-        return page != nullptr && page->address == address;
-    }
+bool showsAddress(const FrameContent& content, const std::string& address)
+{
+    const auto* page = std::get_if<FrameContent::Webpage>(&content.value);
+    return page != nullptr && page->address == address;
+}
 
 } // namespace
 
-#define PLENIX_TRY(expression)                                                                         \
-    do {                                                                                               \
-        if (auto status_ = (expression); !status_)                                                     \
-            return failure(std::move(status_).error());                                                \
+#define PLENIX_TRY(expression)                                                                                         \
+    do {                                                                                                               \
+        if (auto status_ = (expression); !status_)                                                                     \
+            return failure(std::move(status_).error());                                                                \
     } while (false)
 
 LibraryStore::Status LibraryStore::run(std::string_view sql)
@@ -245,7 +245,9 @@ Expected<std::vector<std::string>, StoreFailure> LibraryStore::replaceBookmarks(
         sqlite3_reset(insert->pointer());
 
         const auto undone = std::find_if(removedBookmarkIcons_.begin(), removedBookmarkIcons_.end(),
-            [&](const RemovedBookmarkIcons& entry) { return entry.id == bookmark.id && entry.address == bookmark.address; });
+            [&](const RemovedBookmarkIcons& entry) {
+            return entry.id == bookmark.id && entry.address == bookmark.address;
+        });
         if (undone == removedBookmarkIcons_.end())
             continue;
         const auto icons = undone->icons;
@@ -286,38 +288,42 @@ LibraryStore::Status LibraryStore::apply(const LibraryChange& change)
 {
     if (auto refusal = payloadRefusal(change))
         return failure(StoreFailure(std::move(*refusal)));
-    return std::visit(
-        Overloaded {
-            [this](const LibraryChange::Bookmarks& value) -> Status {
-                auto removed = replaceBookmarks(value.bookmarks);
-                if (!removed)
-                    return failure(std::move(removed).error());
-                return pruneBookmarkIcons(*removed);
-            },
-            [this](const LibraryChange::BranchPositions& value) { return applyBranchPositions(value); },
-            [this](const LibraryChange::Favicon& value) { return applyFavicon(value); },
-            [this](const LibraryChange::Plenix& value) -> Status {
-                auto payload = encodeRecord(value.record);
-                if (!payload)
-                    return failure(StoreFailure(std::move(payload).error()));
-                return applyUpsert("INSERT INTO plenixes(id,payload) VALUES(?,?) ON CONFLICT(id) DO UPDATE SET "
-                                   "payload=excluded.payload",
-                    value.record.id.text(), *payload);
-            },
-            [this](const LibraryChange::Frame& value) { return applyFrame(value.record); },
-            [this](const LibraryChange::Theme& value) -> Status {
-                auto payload = themes::encodeThemePayload(value.preference);
-                if (!payload)
-                    return failure(StoreFailure(LibraryFailure(LibraryRefusal::themePayload, themes::message(payload.error()))));
-                return applyUpsert("INSERT INTO plenix_themes(plenix,payload) VALUES(?,?) ON CONFLICT(plenix) DO "
-                                   "UPDATE SET payload=excluded.payload",
-                    value.plenix.text(), std::string(payload->begin(), payload->end()));
-            },
-            [this](const LibraryChange::Navigation& value) { return applyNavigation(value.record, value.history); },
-            [this](const LibraryChange::ConnectedFrame& value) { return applyConnectedFrame(value); },
-            [this](const LibraryChange::RemoveFrame& value) { return remove(value.frame.rawValue, "frames"); },
-            [this](const LibraryChange::RemovePlenix& value) { return applyRemovePlenix(value.plenix); },
+    return std::visit(Overloaded {
+                          [this](const LibraryChange::Bookmarks& value) -> Status {
+                              auto removed = replaceBookmarks(value.bookmarks);
+                              if (!removed)
+                                  return failure(std::move(removed).error());
+                              return pruneBookmarkIcons(*removed);
+                          },
+                          [this](const LibraryChange::BranchPositions& value) {
+        return applyBranchPositions(value);
+                          },
+                          [this](const LibraryChange::Favicon& value) {
+        return applyFavicon(value);
+    },
+        [this](const LibraryChange::Plenix& value) -> Status {
+            auto payload = encodeRecord(value.record);
+            if (!payload)
+                return failure(StoreFailure(std::move(payload).error()));
+            return applyUpsert("INSERT INTO plenixes(id,payload) VALUES(?,?) ON CONFLICT(id) DO UPDATE SET "
+                               "payload=excluded.payload",
+                value.record.id.text(), *payload);
         },
+        [this](const LibraryChange::Frame& value) { return applyFrame(value.record); },
+        [this](const LibraryChange::Theme& value) -> Status {
+            auto payload = themes::encodeThemePayload(value.preference);
+            if (!payload)
+                return failure(
+                    StoreFailure(LibraryFailure(LibraryRefusal::themePayload, themes::message(payload.error()))));
+            return applyUpsert("INSERT INTO plenix_themes(plenix,payload) VALUES(?,?) ON CONFLICT(plenix) DO "
+                               "UPDATE SET payload=excluded.payload",
+                value.plenix.text(), std::string(payload->begin(), payload->end()));
+        },
+        [this](const LibraryChange::Navigation& value) { return applyNavigation(value.record, value.history); },
+        [this](const LibraryChange::ConnectedFrame& value) { return applyConnectedFrame(value); },
+        [this](const LibraryChange::RemoveFrame& value) { return remove(value.frame.rawValue, "frames"); },
+        [this](const LibraryChange::RemovePlenix& value) { return applyRemovePlenix(value.plenix); },
+    },
         change.value);
 }
 
@@ -449,7 +455,8 @@ LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record, const E
     // Encoded here unless it was ahead; bound in place: every text lives until the row is written.
     std::optional<EncodedFrame> own;
     if (encoded == nullptr)
-        encoded = &own.emplace(EncodedFrame {UuidText(written->id.rawValue), UuidText(written->plenix.rawValue), encodeRecord(*written)});
+        encoded = &own.emplace(
+            EncodedFrame {UuidText(written->id.rawValue), UuidText(written->plenix.rawValue), encodeRecord(*written)});
     PLENIX_TRY(bindText(*upsert, encoded->id.view(), 1, true));
     PLENIX_TRY(bindText(*upsert, encoded->plenix.view(), 2, true));
     if (const auto* media = mediaSource(written->content))

@@ -13,26 +13,26 @@ namespace plenix::library {
 
 namespace {
 
-    // flock locks belong to an open file, so a second open in this process would refuse
-    // itself: the process keeps one locked descriptor per file, counted by its holders,
-    // and closes it with the last one under the same mutex, so a new holder never meets a
-    // descriptor on its way out.
-    struct HeldFile {
-        int descriptor = -1;
-        std::size_t holders = 0;
-    };
+// flock locks belong to an open file, so a second open in this process would refuse
+// itself: the process keeps one locked descriptor per file, counted by its holders,
+// and closes it with the last one under the same mutex, so a new holder never meets a
+// descriptor on its way out.
+struct HeldFile {
+    int descriptor = -1;
+    std::size_t holders = 0;
+};
 
-    std::mutex& registryMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
+std::mutex& registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
-    std::map<std::filesystem::path, HeldFile>& registry()
-    {
-        static std::map<std::filesystem::path, HeldFile> files;
-        return files;
-    }
+std::map<std::filesystem::path, HeldFile>& registry()
+{
+    static std::map<std::filesystem::path, HeldFile> files;
+    return files;
+}
 
 } // namespace
 

@@ -15,63 +15,65 @@ namespace plenix::library {
 
 namespace {
 
-    constexpr std::string_view webAddressPath = "$.content.webpage._0";
-    constexpr std::string_view artifactPath = "$.artifact.rawValue";
+constexpr std::string_view webAddressPath = "$.content.webpage._0";
+constexpr std::string_view artifactPath = "$.artifact.rawValue";
 
-    constexpr std::string_view configuration = "PRAGMA busy_timeout=2000;\n"
-                                               "PRAGMA foreign_keys=ON;\n"
-                                               "PRAGMA journal_mode=WAL;\n"
-                                               "PRAGMA synchronous=FULL;\n"
-                                               "PRAGMA fullfsync=ON;\n"
-                                               "PRAGMA checkpoint_fullfsync=ON;\n"
-                                               "PRAGMA wal_autocheckpoint=256;\n"
-                                               "PRAGMA journal_size_limit=4194304;\n"
-                                               "BEGIN IMMEDIATE;";
+constexpr std::string_view configuration = "PRAGMA busy_timeout=2000;\n"
+                                           "PRAGMA foreign_keys=ON;\n"
+                                           "PRAGMA journal_mode=WAL;\n"
+                                           "PRAGMA synchronous=FULL;\n"
+                                           "PRAGMA fullfsync=ON;\n"
+                                           "PRAGMA checkpoint_fullfsync=ON;\n"
+                                           "PRAGMA wal_autocheckpoint=256;\n"
+                                           "PRAGMA journal_size_limit=4194304;\n"
+                                           "BEGIN IMMEDIATE;";
 
-    constexpr std::string_view iconRebuildNeeded =
-        "SELECT count(*) FROM sqlite_master WHERE name='page_favicons'\n"
-        "AND NOT EXISTS (SELECT 1 FROM pragma_table_info('page_favicons') WHERE name='purpose')";
+constexpr std::string_view iconRebuildNeeded =
+    "SELECT count(*) FROM sqlite_master WHERE name='page_favicons'\n"
+    "AND NOT EXISTS (SELECT 1 FROM pragma_table_info('page_favicons') WHERE name='purpose')";
 
-    constexpr std::string_view setAsideIcons = "DROP TRIGGER IF EXISTS forget_unused_icon;\n"
-                                               "DROP TRIGGER IF EXISTS forget_replaced_icon;\n"
-                                               "DROP INDEX IF EXISTS page_favicon_digest;\n"
-                                               "ALTER TABLE page_favicons RENAME TO old_page_favicons;\n"
-                                               "ALTER TABLE favicon_images RENAME TO old_favicon_images;";
+constexpr std::string_view setAsideIcons = "DROP TRIGGER IF EXISTS forget_unused_icon;\n"
+                                           "DROP TRIGGER IF EXISTS forget_replaced_icon;\n"
+                                           "DROP INDEX IF EXISTS page_favicon_digest;\n"
+                                           "ALTER TABLE page_favicons RENAME TO old_page_favicons;\n"
+                                           "ALTER TABLE favicon_images RENAME TO old_favicon_images;";
 
-    constexpr std::string_view restoreIcons =
-        "INSERT INTO favicon_images SELECT digest,raster FROM old_favicon_images;\n"
-        "INSERT INTO page_favicons(address,purpose,digest) SELECT address,0,digest FROM old_page_favicons;\n"
-        "DROP TABLE old_page_favicons;\n"
-        "DROP TABLE old_favicon_images;";
+constexpr std::string_view restoreIcons =
+    "INSERT INTO favicon_images SELECT digest,raster FROM old_favicon_images;\n"
+    "INSERT INTO page_favicons(address,purpose,digest) SELECT address,0,digest FROM old_page_favicons;\n"
+    "DROP TABLE old_page_favicons;\n"
+    "DROP TABLE old_favicon_images;";
 
-    // The name a user knows a record by, from a payload that no longer decodes as a whole;
-    // empty when the payload is not JSON or holds no text name.
-    std::string readableName(std::string_view payload)
-    {
-        const auto value = nlohmann::json::parse(payload, nullptr, false);
-        if (!value.is_object())
-            return {};
-        const auto name = value.find("name");
-        return name != value.end() && name->is_string() ? name->get<std::string>() : std::string();
-    }
+// The name a user knows a record by, from a payload that no longer decodes as a whole;
+// empty when the payload is not JSON or holds no text name.
+std::string readableName(std::string_view payload)
+{
+    const auto value = nlohmann::json::parse(payload, nullptr, false);
+    if (!value.is_object())
+        return {};
+    const auto name = value.find("name");
+    return name != value.end() && name->is_string() ? name->get<std::string>() : std::string();
+}
 
-    std::string webAddress(std::string_view column) { return LibraryStore::payloadField(column, webAddressPath); }
+std::string webAddress(std::string_view column)
+{
+    return LibraryStore::payloadField(column, webAddressPath);
+}
 
-    // Forget the icon rows of the address the old frame showed, unless another frame still
-    // shows it or a bookmark has it.
-    std::string forgetPageIcons()
-    {
-        const std::string old = webAddress("OLD.payload");
-        return "DELETE FROM page_favicons WHERE address=" + old + "\nAND NOT EXISTS (SELECT 1 FROM frames WHERE "
-            + webAddress("payload") + "=" + old + ")\nAND NOT EXISTS (SELECT 1 FROM bookmarks WHERE address=" + old
-            + ");";
-    }
+// Forget the icon rows of the address the old frame showed, unless another frame still
+// shows it or a bookmark has it.
+std::string forgetPageIcons()
+{
+    const std::string old = webAddress("OLD.payload");
+    return "DELETE FROM page_favicons WHERE address=" + old + "\nAND NOT EXISTS (SELECT 1 FROM frames WHERE "
+        + webAddress("payload") + "=" + old + ")\nAND NOT EXISTS (SELECT 1 FROM bookmarks WHERE address=" + old + ");";
+}
 
-    std::string forgetUnusedImage()
-    {
-        return "DELETE FROM favicon_images WHERE digest=OLD.digest AND NOT EXISTS (SELECT 1 FROM page_favicons "
-               "WHERE digest=OLD.digest);";
-    }
+std::string forgetUnusedImage()
+{
+    return "DELETE FROM favicon_images WHERE digest=OLD.digest AND NOT EXISTS (SELECT 1 FROM page_favicons "
+           "WHERE digest=OLD.digest);";
+}
 
 } // namespace
 
@@ -177,17 +179,19 @@ LibraryStore::Environment LibraryStore::processEnvironment()
     return environment;
 }
 
-LibraryStore::LibraryStore(
-    std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle)
-    : root_(std::move(root)), lock_(std::move(lock)), handle_(std::move(handle))
+LibraryStore::LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLock> lock,
+    std::unique_ptr<SQLiteConnection> handle)
+    : root_(std::move(root))
+    , lock_(std::move(lock))
+    , handle_(std::move(handle))
     , payloadHelper_(std::make_unique<PayloadHelper>())
 {
 }
 
 LibraryStore::~LibraryStore() = default;
 
-Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
-    const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages)
+Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(const std::filesystem::path& root,
+    std::optional<std::int64_t> maximumDatabasePages)
 {
     // An empty root names the working directory, as an empty file path does. The root is
     // kept absolute so the log check does not follow later changes of directory.
@@ -225,10 +229,10 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
         new LibraryStore(directory, std::move(lock), std::make_unique<SQLiteConnection>(pointer)));
 
     const auto single = [&store](std::string_view sql) { return store->integer(sql); };
-#define PLENIX_STORE_TRY(expression)                                                                   \
-    do {                                                                                               \
-        if (auto status = (expression); !status)                                                       \
-            return failure(std::move(status).error());                                                 \
+#define PLENIX_STORE_TRY(expression)                                                                                   \
+    do {                                                                                                               \
+        if (auto status = (expression); !status)                                                                       \
+            return failure(std::move(status).error());                                                                 \
     } while (false)
 
     PLENIX_STORE_TRY(store->execute(configuration));
@@ -270,7 +274,8 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     if (rebuildsIcons)
         PLENIX_STORE_TRY(store->execute(restoreIcons));
     if (migrates) {
-        const auto ordered = single("SELECT count(*) FROM pragma_table_info('frame_connectors') WHERE name='opening_order'");
+        const auto ordered =
+            single("SELECT count(*) FROM pragma_table_info('frame_connectors') WHERE name='opening_order'");
         if (!ordered)
             return failure(ordered.error());
         if (*ordered == 0)
@@ -287,7 +292,10 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     return store;
 }
 
-LibraryFailure LibraryStore::sqliteFailure() const { return LibraryFailure(LibraryRefusal::database, sqlite3_errmsg(connection())); }
+LibraryFailure LibraryStore::sqliteFailure() const
+{
+    return LibraryFailure(LibraryRefusal::database, sqlite3_errmsg(connection()));
+}
 
 LibraryStore::Status LibraryStore::execute(std::string_view script)
 {
@@ -320,34 +328,37 @@ Expected<SQLiteStatement, StoreFailure> LibraryStore::statement(std::string_view
     return SQLiteStatement(pointer, &entry->borrowed);
 }
 
-LibraryStore::Status LibraryStore::bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept)
+LibraryStore::Status LibraryStore::bindText(const SQLiteStatement& statement, std::string_view text, int index,
+    bool kept)
 {
     // Bound texts stop at their first zero byte, as C strings would.
     const auto length = std::min(text.size(), text.find('\0'));
-    if (sqlite3_bind_text64(statement.pointer(), index, text.data(), length, kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8)
+    if (sqlite3_bind_text64(statement.pointer(), index, text.data(), length, kept ? SQLITE_STATIC : SQLITE_TRANSIENT,
+            SQLITE_UTF8)
         != SQLITE_OK)
         return failure(StoreFailure(sqliteFailure()));
     return std::monostate {};
 }
 
-LibraryStore::Status LibraryStore::bindBytes(
-    const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept)
+LibraryStore::Status LibraryStore::bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes,
+    int index, bool kept)
 {
     // An empty value is a zero-length blob, never NULL.
-    const int result = bytes.empty()
-        ? sqlite3_bind_zeroblob(statement.pointer(), index, 0)
-        : sqlite3_bind_blob64(statement.pointer(), index, bytes.data(), bytes.size(), kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
+    const int result = bytes.empty() ? sqlite3_bind_zeroblob(statement.pointer(), index, 0)
+                                     : sqlite3_bind_blob64(statement.pointer(), index, bytes.data(), bytes.size(),
+                                         kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     if (result != SQLITE_OK)
         return failure(StoreFailure(sqliteFailure()));
     return std::monostate {};
 }
 
-LibraryStore::Status LibraryStore::bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept)
+LibraryStore::Status LibraryStore::bindPayload(const SQLiteStatement& statement, std::string_view payload, int index,
+    bool kept)
 {
     if (payload.size() > maximumPayloadBytes)
         return failure(StoreFailure(LibraryFailure(LibraryRefusal::oversizedRecord)));
-    return bindBytes(
-        statement, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()), index, kept);
+    return bindBytes(statement, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()), index,
+        kept);
 }
 
 LibraryStore::Status LibraryStore::prepareWrite()
@@ -361,8 +372,8 @@ LibraryStore::Status LibraryStore::prepareWrite()
     return std::monostate {};
 }
 
-LibraryStore::Status LibraryStore::readPayloads(
-    std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit)
+LibraryStore::Status LibraryStore::readPayloads(std::string_view sql, std::optional<std::string_view> argument,
+    const PayloadVisitor& visit)
 {
     auto prepared = statement(sql);
     if (!prepared)
@@ -386,8 +397,8 @@ LibraryStore::Status LibraryStore::readPayloads(
     }
 }
 
-LibraryStore::Status LibraryStore::readKeyedPayloads(
-    std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit)
+LibraryStore::Status LibraryStore::readKeyedPayloads(std::string_view sql, std::optional<std::string_view> argument,
+    const KeyedPayloadVisitor& visit)
 {
     auto prepared = statement(sql);
     if (!prepared)
@@ -407,28 +418,29 @@ LibraryStore::Status LibraryStore::readKeyedPayloads(
         const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(prepared->pointer(), 0));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(prepared->pointer(), 0));
         // An empty or NULL payload is one more row that does not decode.
-        if (auto visited = visit(bytes != nullptr ? std::span(bytes, size) : std::span<const std::uint8_t> {},
-                std::move(key));
+        if (auto visited =
+                visit(bytes != nullptr ? std::span(bytes, size) : std::span<const std::uint8_t> {}, std::move(key));
             !visited)
             return visited;
     }
 }
 
 template <class T>
-Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(
-    std::string_view sql, std::string_view table, std::optional<std::string_view> argument)
+Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(std::string_view sql, std::string_view table,
+    std::optional<std::string_view> argument)
 {
     TolerantRecords<T> read;
-    auto status = readKeyedPayloads(sql, argument, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
-        const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-        auto record = decodeRecord<T>(text);
-        if (record)
-            read.records.push_back(std::move(*record));
-        else
-            read.skipped.push_back(
-                SkippedRecord {std::string(table), std::move(key), record.error().description(), readableName(text)});
-        return std::monostate {};
-    });
+    auto status =
+        readKeyedPayloads(sql, argument, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
+            const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+            auto record = decodeRecord<T>(text);
+            if (record)
+                read.records.push_back(std::move(*record));
+            else
+                read.skipped.push_back(SkippedRecord {std::string(table), std::move(key), record.error().description(),
+                    readableName(text)});
+            return std::monostate {};
+        });
     if (!status)
         return failure(std::move(status).error());
     return read;
@@ -441,7 +453,8 @@ Expected<TolerantRecords<PlenixRecord>, StoreFailure> LibraryStore::plenixesForO
 
 Expected<TolerantRecords<FrameRecord>, StoreFailure> LibraryStore::framesForOpening(const Identity<PlenixTag>& plenix)
 {
-    return tolerantRecords<FrameRecord>("SELECT payload,id FROM frames WHERE plenix=? ORDER BY rowid", "frames", plenix.text());
+    return tolerantRecords<FrameRecord>("SELECT payload,id FROM frames WHERE plenix=? ORDER BY rowid", "frames",
+        plenix.text());
 }
 
 Expected<TolerantRecords<SavedBookmark>, StoreFailure> LibraryStore::bookmarksForOpening()
@@ -452,12 +465,14 @@ Expected<TolerantRecords<SavedBookmark>, StoreFailure> LibraryStore::bookmarksFo
             const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
             auto record = decodeRecord<SavedBookmark>(text);
             if (!record)
-                read.skipped.push_back(SkippedRecord {"bookmarks", std::move(key), record.error().description(), readableName(text)});
+                read.skipped.push_back(
+                    SkippedRecord {"bookmarks", std::move(key), record.error().description(), readableName(text)});
             // Another build or tool may have written any address: one that may not be
             // bookmarked is left out like a row that does not decode, untouched in its place,
             // so that it is never opened and later saves keep it.
             else if (!SavedBookmark::accepts(record->address))
-                read.skipped.push_back(SkippedRecord {"bookmarks", std::move(key), "The address cannot be bookmarked.", readableName(text)});
+                read.skipped.push_back(SkippedRecord {"bookmarks", std::move(key), "The address cannot be bookmarked.",
+                    readableName(text)});
             else
                 read.records.push_back(std::move(*record));
             return std::monostate {};
@@ -492,7 +507,8 @@ Expected<themes::StoredThemePreference, StoreFailure> LibraryStore::theme(const 
     return themes::StoredThemePreference::fromStoredRow(std::span(bytes, size));
 }
 
-Expected<std::int64_t, StoreFailure> LibraryStore::integer(std::string_view sql, std::optional<std::string_view> argument)
+Expected<std::int64_t, StoreFailure> LibraryStore::integer(std::string_view sql,
+    std::optional<std::string_view> argument)
 {
     auto prepared = statement(sql);
     if (!prepared)
@@ -546,6 +562,9 @@ Expected<std::vector<FrameConnector>, StoreFailure> LibraryStore::connectors(con
     }
 }
 
-Expected<std::int64_t, StoreFailure> LibraryStore::revision() { return integer("SELECT revision FROM library_version"); }
+Expected<std::int64_t, StoreFailure> LibraryStore::revision()
+{
+    return integer("SELECT revision FROM library_version");
+}
 
 } // namespace plenix::library

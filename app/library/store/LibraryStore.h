@@ -153,8 +153,8 @@ public:
     // The library's lock is taken first and held while the store lives: a library another
     // process has open fails as open elsewhere before its file is touched, and a file cut
     // short fails as damaged.
-    [[nodiscard]] static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
-        const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
+    [[nodiscard]] static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(const std::filesystem::path& root,
+        std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
 
     // The one expression by which SQL reads a value out of a payload column; NULL for a
     // payload that is not valid JSON or lacks the path. The address index matches only
@@ -178,8 +178,10 @@ public:
     [[nodiscard]] Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
     // A text or bytes bound as `kept` (SQLITE_STATIC) are read in place and must outlive the
     // statement's step; by default SQLite copies them.
-    [[nodiscard]] Status bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept = false);
-    [[nodiscard]] Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept = false);
+    [[nodiscard]] Status bindText(const SQLiteStatement& statement, std::string_view text, int index,
+        bool kept = false);
+    [[nodiscard]] Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index,
+        bool kept = false);
     // Encodes the record; more than 64 KiB binds nothing and fails.
     template <EncodableRecord T>
     [[nodiscard]] Status bindRecord(const SQLiteStatement& statement, const T& record, int index)
@@ -189,24 +191,27 @@ public:
             return failure(StoreFailure(std::move(encoded).error()));
         return bindPayload(statement, *encoded, index);
     }
-    [[nodiscard]] Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept = false);
+    [[nodiscard]] Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index,
+        bool kept = false);
     // Called first by every write: a log of 32 MiB or more is checkpointed and truncated.
     [[nodiscard]] Status prepareWrite();
     // The first column of the one row a query gives, with an optional text parameter; no
     // row fails with SQLite's error text.
-    [[nodiscard]] Expected<std::int64_t, StoreFailure> integer(
-        std::string_view sql, std::optional<std::string_view> argument = std::nullopt);
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> integer(std::string_view sql,
+        std::optional<std::string_view> argument = std::nullopt);
     // The connection's current SQLite error text as a library failure.
     LibraryFailure sqliteFailure() const;
 
     // Decodes the payload of every row in order; the first row that does not decode fails
     // the whole read.
     template <DecodableRecord T>
-    [[nodiscard]] Expected<std::vector<T>, StoreFailure> records(std::string_view sql, std::optional<std::string_view> argument = {})
+    [[nodiscard]] Expected<std::vector<T>, StoreFailure> records(std::string_view sql,
+        std::optional<std::string_view> argument = {})
     {
         std::vector<T> result;
         auto status = readPayloads(sql, argument, [&](std::span<const std::uint8_t> payload) -> Status {
-            auto record = decodeRecord<T>(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+            auto record =
+                decodeRecord<T>(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
             if (!record)
                 return failure(StoreFailure(std::move(record).error()));
             result.push_back(std::move(*record));
@@ -223,7 +228,8 @@ public:
     [[nodiscard]] Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
     // The frames of one plenix for its scene, in storage order; a frame row that does not
     // decode is reported the same way and never written by the scene that left it out.
-    [[nodiscard]] Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(
+        const Identity<PlenixTag>& plenix);
     // Positions of bookmark rows the last opening read left out; a bookmark replacement
     // must keep them, since it never read them.
     const std::set<std::int64_t>& skippedBookmarkPositions() const { return skippedBookmarkPositions_; }
@@ -264,13 +270,15 @@ public:
 
     // The stored cover bytes of a bookmark at its address, only while the bookmark holds
     // the cover and the bytes still match their digest. Decoding them is the caller's.
-    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bookmarkCover(const BookmarkCoverKey& key);
+    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bookmarkCover(
+        const BookmarkCoverKey& key);
     // Stores a first cover for a bookmark that exists at that address, while fewer than 20
     // are stored; anything else writes nothing and is no failure.
     [[nodiscard]] Status saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key);
     // Frames with a stored thumbnail, newest first, at most 128.
     [[nodiscard]] Expected<std::vector<Identity<FrameTag>>, StoreFailure> tabThumbnailFrames();
-    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> tabThumbnail(const TabThumbnailKey& key);
+    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> tabThumbnail(
+        const TabThumbnailKey& key);
     // Stores the thumbnail while the frame still shows that artifact at that address and
     // is not archived, then keeps only the newest 128.
     [[nodiscard]] Status saveTabThumbnail(std::span<const std::uint8_t> image, const TabThumbnailKey& key);
@@ -288,8 +296,8 @@ public:
     // recorded, the file copied to staging (never over an existing file), checked to still be
     // that kind, synced, moved in and recorded as the asset in one transaction. The caller holds
     // one lease on it afterwards; on any failure nothing of it stays.
-    [[nodiscard]] Expected<MediaSource, StoreFailure> importFile(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
-        const std::filesystem::path& original, MediaKind kind);
+    [[nodiscard]] Expected<MediaSource, StoreFailure> importFile(const Identity<AssetTag>& asset,
+        const Identity<FrameTag>& frame, const std::filesystem::path& original, MediaKind kind);
     [[nodiscard]] Status cancelImport(const ImportTicket& ticket);
     // Cancels every unfinished import; a malformed row cancels none.
     [[nodiscard]] Status recoverImports();
@@ -297,11 +305,12 @@ public:
     // Admits one acquisition of a remote resource against the size limits, the two in
     // flight and the cache budget (evicting the oldest unleased files when needed), and
     // answers where the caller writes it.
-    [[nodiscard]] Expected<RemoteTicket, StoreFailure> beginRemote(
-        const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind);
+    [[nodiscard]] Expected<RemoteTicket, StoreFailure> beginRemote(const Identity<AssetTag>& asset,
+        const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind);
     // Checks the staged file, syncs it, moves it into the cache, syncs the folder and
     // records the asset in one transaction; the caller holds one lease on it afterwards.
-    [[nodiscard]] Expected<MediaSource, StoreFailure> finishRemote(const RemoteTicket& ticket, const RemoteResource& source);
+    [[nodiscard]] Expected<MediaSource, StoreFailure> finishRemote(const RemoteTicket& ticket,
+        const RemoteResource& source);
     [[nodiscard]] Status cancelRemote(const RemoteTicket& ticket);
     // Cancels every acquisition a previous run left; a malformed row cancels none.
     [[nodiscard]] Status recoverRemoteAcquisitions();
@@ -310,21 +319,24 @@ public:
     void replaceDurableFiles(std::unique_ptr<DurableFiles> files) { files_ = std::move(files); }
 
 private:
-    LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle);
+    LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLock> lock,
+        std::unique_ptr<SQLiteConnection> handle);
 
     using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
     using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
-    [[nodiscard]] Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
-    [[nodiscard]] Status readKeyedPayloads(
-        std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit);
+    [[nodiscard]] Status readPayloads(std::string_view sql, std::optional<std::string_view> argument,
+        const PayloadVisitor& visit);
+    [[nodiscard]] Status readKeyedPayloads(std::string_view sql, std::optional<std::string_view> argument,
+        const KeyedPayloadVisitor& visit);
     // Rows of (payload, key); the key names a row that does not decode.
     template <class T>
-    [[nodiscard]] Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(
-        std::string_view sql, std::string_view table, std::optional<std::string_view> argument = {});
+    [[nodiscard]] Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(std::string_view sql,
+        std::string_view table, std::optional<std::string_view> argument = {});
 
     // The commit's parts, all inside its transaction.
     [[nodiscard]] Status apply(const LibraryChange& change);
-    [[nodiscard]] Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
+    [[nodiscard]] Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(
+        const std::vector<SavedBookmark>& bookmarks);
     [[nodiscard]] Status remove(const Uuid& id, std::string_view table);
     // Removes the staging file, the final files unless an asset row owns them, and the row
     // of the unfinished work in `table`.
@@ -337,16 +349,18 @@ private:
     [[nodiscard]] Status insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename);
     // Moves a checked staging file to its final name and records the asset in one transaction
     // with `alsoRecord`, removing the unfinished work's row in `table`; leases the asset.
-    [[nodiscard]] Status settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::filesystem::path& staging,
-        const std::filesystem::path& final, std::string_view table, const std::function<Status()>& alsoRecord);
-    ImportTicket importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::string_view extension) const;
-    [[nodiscard]] Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket, const std::filesystem::path& original,
-        MediaKind kind, std::int64_t bytes);
+    [[nodiscard]] Status settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes,
+        const std::filesystem::path& staging, const std::filesystem::path& final, std::string_view table,
+        const std::function<Status()>& alsoRecord);
+    ImportTicket importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
+        std::string_view extension) const;
+    [[nodiscard]] Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket,
+        const std::filesystem::path& original, MediaKind kind, std::int64_t bytes);
     RemoteTicket remoteTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes,
         MediaKind kind) const;
     // The file of an asset row, or none when the name is not the asset's own.
-    [[nodiscard]] std::optional<std::filesystem::path> managedFile(
-        const Uuid& asset, std::string_view filename, bool remote) const;
+    [[nodiscard]] std::optional<std::filesystem::path> managedFile(const Uuid& asset, std::string_view filename,
+        bool remote) const;
     [[nodiscard]] Status applyBranchPositions(const LibraryChange::BranchPositions& change);
     [[nodiscard]] Status applyFavicon(const LibraryChange::Favicon& change);
     // `encoded` is the record's row when it was encoded ahead.

@@ -10,27 +10,28 @@ namespace plenix::library {
 
 namespace {
 
-    // Videos keep their container's extension, which the decoders are handed with the file.
-    std::string_view extensionFor(const std::filesystem::path& original, MediaKind kind)
-    {
-        if (kind != MediaKind::video)
-            return {};
-        auto extension = original.extension().string();
-        std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return extension == ".mov" ? ".mov" : ".mp4";
-    }
+// Videos keep their container's extension, which the decoders are handed with the file.
+std::string_view extensionFor(const std::filesystem::path& original, MediaKind kind)
+{
+    if (kind != MediaKind::video)
+        return {};
+    auto extension = original.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".mov" ? ".mov" : ".mp4";
+}
 
 } // namespace
 
-ImportTicket LibraryStore::importTicket(
-    const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::string_view extension) const
+ImportTicket LibraryStore::importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
+    std::string_view extension) const
 {
     const auto name = asset.text();
-    return ImportTicket {asset, frame, root_ / stagingFolder / name, root_ / assetsFolder / (name + std::string(extension))};
+    return ImportTicket {asset, frame, root_ / stagingFolder / name,
+        root_ / assetsFolder / (name + std::string(extension))};
 }
 
-Expected<MediaSource, StoreFailure> LibraryStore::importFile(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
-    const std::filesystem::path& original, MediaKind kind)
+Expected<MediaSource, StoreFailure> LibraryStore::importFile(const Identity<AssetTag>& asset,
+    const Identity<FrameTag>& frame, const std::filesystem::path& original, MediaKind kind)
 {
     std::error_code error;
     const auto status = std::filesystem::status(original, error);
@@ -69,13 +70,14 @@ Expected<MediaSource, StoreFailure> LibraryStore::importFile(const Identity<Asse
     return finished;
 }
 
-Expected<MediaSource, StoreFailure> LibraryStore::finishImport(
-    const ImportTicket& ticket, const std::filesystem::path& original, MediaKind kind, std::int64_t bytes)
+Expected<MediaSource, StoreFailure> LibraryStore::finishImport(const ImportTicket& ticket,
+    const std::filesystem::path& original, MediaKind kind, std::int64_t bytes)
 {
     std::error_code error;
     // copy_file without options refuses to replace a file already at the staging name.
     if (!std::filesystem::copy_file(original, ticket.staging, error) || error)
-        return failure(StoreFailure(FileSystemFailure {ticket.staging.string(), error ? error : std::make_error_code(std::errc::io_error)}));
+        return failure(StoreFailure(
+            FileSystemFailure {ticket.staging.string(), error ? error : std::make_error_code(std::errc::io_error)}));
     const auto copied = static_cast<std::int64_t>(std::filesystem::file_size(ticket.staging, error));
     if (error || copied != bytes)
         return failure(StoreFailure(LibraryFailure(LibraryRefusal::fileChanged)));
@@ -95,8 +97,10 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishImport(
 
     // An import never replaces a file already among the assets.
     if (std::filesystem::exists(ticket.final, error) || error)
-        return failure(StoreFailure(FileSystemFailure {ticket.final.string(), std::make_error_code(std::errc::file_exists)}));
-    if (auto settled = settleStagedAsset(ticket.asset, bytes, ticket.staging, ticket.final, "imports", nullptr); !settled)
+        return failure(
+            StoreFailure(FileSystemFailure {ticket.final.string(), std::make_error_code(std::errc::file_exists)}));
+    if (auto settled = settleStagedAsset(ticket.asset, bytes, ticket.staging, ticket.final, "imports", nullptr);
+        !settled)
         return failure(std::move(settled).error());
 
     MediaSource media;

@@ -15,64 +15,67 @@ using store::removeFile;
 
 namespace {
 
-    // Opens, fsyncs and closes; every failure is an input/output error, as the caller
-    // cannot tell a file that vanished from one the disk could not keep.
-    [[nodiscard]] std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
-    {
-        const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
-        if (descriptor < 0)
-            return std::error_code(EIO, std::generic_category());
-        const int synced = ::fsync(descriptor);
-        ::close(descriptor);
-        return synced == 0 ? std::error_code() : std::error_code(EIO, std::generic_category());
-    }
+// Opens, fsyncs and closes; every failure is an input/output error, as the caller
+// cannot tell a file that vanished from one the disk could not keep.
+[[nodiscard]] std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
+{
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::error_code(EIO, std::generic_category());
+    const int synced = ::fsync(descriptor);
+    ::close(descriptor);
+    return synced == 0 ? std::error_code() : std::error_code(EIO, std::generic_category());
+}
 
-    // The last path component of an absolute URL, percent-decoded; none when the text has
-    // no scheme or the path ends without a name.
-    std::optional<std::string> lastPathComponent(std::string_view url)
-    {
-        const auto colon = url.find(':');
-        if (colon == 0 || colon == std::string_view::npos)
+// The last path component of an absolute URL, percent-decoded; none when the text has
+// no scheme or the path ends without a name.
+std::optional<std::string> lastPathComponent(std::string_view url)
+{
+    const auto colon = url.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return std::nullopt;
+    for (std::size_t index = 0; index < colon; ++index) {
+        const char character = url[index];
+        const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+        const bool other =
+            (character >= '0' && character <= '9') || character == '+' || character == '-' || character == '.';
+        if (!letter && (index == 0 || !other))
             return std::nullopt;
-        for (std::size_t index = 0; index < colon; ++index) {
-            const char character = url[index];
-            const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
-            const bool other = (character >= '0' && character <= '9') || character == '+' || character == '-'
-                || character == '.';
-            if (!letter && (index == 0 || !other))
-                return std::nullopt;
-        }
-        auto rest = url.substr(colon + 1);
-        rest = rest.substr(0, rest.find_first_of("?#"));
-        if (rest.starts_with("//")) {
-            const auto path = rest.find('/', 2);
-            rest = path == std::string_view::npos ? std::string_view {} : rest.substr(path);
-        }
-        while (rest.ends_with('/'))
-            rest.remove_suffix(1);
-        const auto slash = rest.rfind('/');
-        const auto component = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
-        std::string decoded;
-        for (std::size_t index = 0; index < component.size(); ++index) {
-            if (component[index] == '%' && index + 2 < component.size()) {
-                const int high = platform::hexDigitValue(component[index + 1]);
-                const int low = platform::hexDigitValue(component[index + 2]);
-                if (high >= 0 && low >= 0) {
-                    decoded += static_cast<char>(high * 16 + low);
-                    index += 2;
-                    continue;
-                }
-            }
-            decoded += component[index];
-        }
-        if (decoded.empty())
-            return std::nullopt;
-        return decoded;
     }
+    auto rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        const auto path = rest.find('/', 2);
+        rest = path == std::string_view::npos ? std::string_view {} : rest.substr(path);
+    }
+    while (rest.ends_with('/'))
+        rest.remove_suffix(1);
+    const auto slash = rest.rfind('/');
+    const auto component = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    std::string decoded;
+    for (std::size_t index = 0; index < component.size(); ++index) {
+        if (component[index] == '%' && index + 2 < component.size()) {
+            const int high = platform::hexDigitValue(component[index + 1]);
+            const int low = platform::hexDigitValue(component[index + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded += static_cast<char>(high * 16 + low);
+                index += 2;
+                continue;
+            }
+        }
+        decoded += component[index];
+    }
+    if (decoded.empty())
+        return std::nullopt;
+    return decoded;
+}
 
 } // namespace
 
-std::error_code DurableFiles::syncFile(const std::filesystem::path& file) { return syncDescriptor(file, O_RDONLY); }
+std::error_code DurableFiles::syncFile(const std::filesystem::path& file)
+{
+    return syncDescriptor(file, O_RDONLY);
+}
 
 std::error_code DurableFiles::move(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -86,8 +89,8 @@ std::error_code DurableFiles::syncFolder(const std::filesystem::path& folder)
     return syncDescriptor(folder, O_RDONLY | O_DIRECTORY);
 }
 
-RemoteTicket LibraryStore::remoteTicket(
-    const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind) const
+RemoteTicket LibraryStore::remoteTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
+    std::int64_t bytes, MediaKind kind) const
 {
     const auto name = asset.text();
     return RemoteTicket {asset, frame, bytes, kind, root_ / remoteStagingFolder / name,
@@ -107,8 +110,8 @@ Expected<std::int64_t, StoreFailure> LibraryStore::remoteBytes()
                    "remote_acquisitions),0)");
 }
 
-Expected<RemoteTicket, StoreFailure> LibraryStore::beginRemote(
-    const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind)
+Expected<RemoteTicket, StoreFailure> LibraryStore::beginRemote(const Identity<AssetTag>& asset,
+    const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind)
 {
     if (auto ready = prepareWrite(); !ready)
         return failure(std::move(ready).error());
@@ -173,16 +176,17 @@ LibraryStore::Status LibraryStore::evictRemoteCache(std::int64_t bytesNeeded)
     };
     std::vector<Candidate> candidates;
     {
-        auto select = statement("SELECT remote_assets.id,assets.filename,assets.bytes FROM remote_assets JOIN assets ON "
-                                "assets.id=remote_assets.id WHERE remote_assets.present=1 ORDER BY "
-                                "remote_assets.accessed LIMIT "
-            + std::to_string(remoteEvictionCandidates));
+        auto select =
+            statement("SELECT remote_assets.id,assets.filename,assets.bytes FROM remote_assets JOIN assets ON "
+                      "assets.id=remote_assets.id WHERE remote_assets.present=1 ORDER BY "
+                      "remote_assets.accessed LIMIT "
+                + std::to_string(remoteEvictionCandidates));
         if (!select)
             return failure(std::move(select).error());
         while (sqlite3_step(select->pointer()) == SQLITE_ROW) {
             if (const auto id = Uuid::parse(columnText(select->pointer(), 0)))
-                candidates.push_back(Candidate {
-                    *id, columnText(select->pointer(), 1), sqlite3_column_int64(select->pointer(), 2)});
+                candidates.push_back(
+                    Candidate {*id, columnText(select->pointer(), 1), sqlite3_column_int64(select->pointer(), 2)});
         }
     }
     auto used = remoteBytes();
@@ -247,8 +251,8 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
     {
         std::ifstream staged(ticket.staging, std::ios::binary);
         if (!staged)
-            return failure(StoreFailure(
-                FileSystemFailure {ticket.staging.string(), std::error_code(errno ? errno : EIO, std::generic_category())}));
+            return failure(StoreFailure(FileSystemFailure {ticket.staging.string(),
+                std::error_code(errno ? errno : EIO, std::generic_category())}));
         staged.read(leading.data(), static_cast<std::streamsize>(leading.size()));
         leading.resize(static_cast<std::size_t>(staged.gcount()));
     }
@@ -268,8 +272,8 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
         sqlite3_bind_double(remote->pointer(), 2, now);
         return finish(*remote);
     };
-    if (auto settled = settleStagedAsset(
-            ticket.asset, ticket.bytes, ticket.staging, ticket.final, "remote_acquisitions", recordRemote);
+    if (auto settled = settleStagedAsset(ticket.asset, ticket.bytes, ticket.staging, ticket.final,
+            "remote_acquisitions", recordRemote);
         !settled)
         return failure(std::move(settled).error());
 

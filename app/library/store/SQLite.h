@@ -15,7 +15,10 @@ namespace plenix::library {
 // The one connection of a store; closing it abandons any open transaction.
 class SQLiteConnection {
 public:
-    explicit SQLiteConnection(sqlite3* pointer) : pointer_(pointer) { }
+    explicit SQLiteConnection(sqlite3* pointer)
+        : pointer_(pointer)
+    {
+    }
     ~SQLiteConnection()
     {
         if (pointer_ != nullptr)
@@ -35,11 +38,19 @@ private:
 class SQLiteStatement {
 public:
     SQLiteStatement() = default;
-    explicit SQLiteStatement(sqlite3_stmt* pointer) : pointer_(pointer) { }
-    SQLiteStatement(sqlite3_stmt* pointer, bool* borrowed) : pointer_(pointer), borrowed_(borrowed) { }
+    explicit SQLiteStatement(sqlite3_stmt* pointer)
+        : pointer_(pointer)
+    {
+    }
+    SQLiteStatement(sqlite3_stmt* pointer, bool* borrowed)
+        : pointer_(pointer)
+        , borrowed_(borrowed)
+    {
+    }
     ~SQLiteStatement() { release(); }
     SQLiteStatement(SQLiteStatement&& other) noexcept
-        : pointer_(std::exchange(other.pointer_, nullptr)), borrowed_(std::exchange(other.borrowed_, nullptr))
+        : pointer_(std::exchange(other.pointer_, nullptr))
+        , borrowed_(std::exchange(other.borrowed_, nullptr))
     {
     }
     SQLiteStatement& operator=(SQLiteStatement&& other) noexcept

@@ -32,11 +32,26 @@ struct OpeningFailure {
 struct StoreFailure {
     std::variant<LibraryFailure, DecodingError, EncodingError, FileSystemFailure, OpeningFailure> value;
 
-    StoreFailure(LibraryFailure failure) : value(std::move(failure)) { }
-    StoreFailure(DecodingError error) : value(std::move(error)) { }
-    StoreFailure(EncodingError error) : value(std::move(error)) { }
-    StoreFailure(FileSystemFailure error) : value(std::move(error)) { }
-    StoreFailure(OpeningFailure error) : value(std::move(error)) { }
+    StoreFailure(LibraryFailure failure)
+        : value(std::move(failure))
+    {
+    }
+    StoreFailure(DecodingError error)
+        : value(std::move(error))
+    {
+    }
+    StoreFailure(EncodingError error)
+        : value(std::move(error))
+    {
+    }
+    StoreFailure(FileSystemFailure error)
+        : value(std::move(error))
+    {
+    }
+    StoreFailure(OpeningFailure error)
+        : value(std::move(error))
+    {
+    }
 
     std::string description() const
     {

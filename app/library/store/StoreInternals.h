@@ -26,7 +26,8 @@ inline std::string columnText(sqlite3_stmt* statement, int column)
 }
 
 // A stored image of 1 to `maximum` bytes, copied out; none for NULL or any other size.
-[[nodiscard]] inline std::optional<std::vector<std::uint8_t>> boundedImage(sqlite3_stmt* statement, int column, std::size_t maximum)
+[[nodiscard]] inline std::optional<std::vector<std::uint8_t>> boundedImage(sqlite3_stmt* statement, int column,
+    std::size_t maximum)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));

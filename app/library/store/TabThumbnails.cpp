@@ -5,8 +5,8 @@ namespace plenix::library {
 
 Expected<std::vector<Identity<FrameTag>>, StoreFailure> LibraryStore::tabThumbnailFrames()
 {
-    auto read = statement("SELECT frame FROM tab_thumbnails ORDER BY sequence DESC LIMIT "
-        + std::to_string(maximumTabThumbnails));
+    auto read = statement(
+        "SELECT frame FROM tab_thumbnails ORDER BY sequence DESC LIMIT " + std::to_string(maximumTabThumbnails));
     if (!read)
         return failure(std::move(read).error());
     std::vector<Identity<FrameTag>> frames;

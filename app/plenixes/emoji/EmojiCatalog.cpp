@@ -12,68 +12,68 @@ namespace plenix::emoji {
 
 namespace {
 
-    constexpr std::string_view variationSelector16 = "\xEF\xB8\x8F"; // U+FE0F
+constexpr std::string_view variationSelector16 = "\xEF\xB8\x8F"; // U+FE0F
 
-    // The pieces of `text` between `separator`s; empty pieces are kept only when asked for.
-    std::vector<std::string_view> split(std::string_view text, char separator, bool keepEmpty)
-    {
-        std::vector<std::string_view> pieces;
-        std::size_t begin = 0;
-        while (begin <= text.size()) {
-            const std::size_t end = std::min(text.find(separator, begin), text.size());
-            if (keepEmpty || end > begin)
-                pieces.push_back(text.substr(begin, end - begin));
-            begin = end + 1;
-        }
-        return pieces;
+// The pieces of `text` between `separator`s; empty pieces are kept only when asked for.
+std::vector<std::string_view> split(std::string_view text, char separator, bool keepEmpty)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, begin), text.size());
+        if (keepEmpty || end > begin)
+            pieces.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
     }
+    return pieces;
+}
 
-    std::vector<EmojiEntry> parseTable(std::string_view table)
-    {
-        std::vector<EmojiEntry> entries;
-        for (const std::string_view row : split(table, '\n', false)) {
-            const std::vector<std::string_view> fields = split(row, '\t', true);
-            // The generator guarantees four fields; a short row is skipped rather than read past.
-            if (fields.size() < 4)
-                continue;
-            std::string search;
-            search.reserve(fields[0].size() + fields[1].size() + fields[3].size() + 2);
-            search.append(fields[0]).append(" ").append(fields[1]).append(" ").append(fields[3]);
-            entries.push_back({std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                EmojiCatalog::normalized(search)});
-        }
-        return entries;
+std::vector<EmojiEntry> parseTable(std::string_view table)
+{
+    std::vector<EmojiEntry> entries;
+    for (const std::string_view row : split(table, '\n', false)) {
+        const std::vector<std::string_view> fields = split(row, '\t', true);
+        // The generator guarantees four fields; a short row is skipped rather than read past.
+        if (fields.size() < 4)
+            continue;
+        std::string search;
+        search.reserve(fields[0].size() + fields[1].size() + fields[3].size() + 2);
+        search.append(fields[0]).append(" ").append(fields[1]).append(" ").append(fields[3]);
+        entries.push_back(
+            {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), EmojiCatalog::normalized(search)});
     }
+    return entries;
+}
 
-    using SymbolIndex = std::unordered_map<std::string_view, const EmojiEntry*>;
+using SymbolIndex = std::unordered_map<std::string_view, const EmojiEntry*>;
 
-    const SymbolIndex& bySymbol()
-    {
-        static const SymbolIndex index = [] {
-            SymbolIndex built;
-            const std::vector<EmojiEntry>& entries = EmojiCatalog::all();
-            built.reserve(entries.size());
-            for (const EmojiEntry& entry : entries)
-                built.emplace(entry.symbol, &entry);
-            return built;
-        }();
-        return index;
-    }
+const SymbolIndex& bySymbol()
+{
+    static const SymbolIndex index = [] {
+        SymbolIndex built;
+        const std::vector<EmojiEntry>& entries = EmojiCatalog::all();
+        built.reserve(entries.size());
+        for (const EmojiEntry& entry : entries)
+            built.emplace(entry.symbol, &entry);
+        return built;
+    }();
+    return index;
+}
 
-    void appendCodePoint(std::string& out, std::string_view utf8, std::size_t& offset)
-    {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-        const unsigned char lead = byte(offset);
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        length = std::min(length, utf8.size() - offset);
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t i = 1; i < length; ++i)
-            c = (c << 6) | (byte(offset + i) & 0x3F);
-        offset += length;
-        char hex[12];
-        const int written = std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(c));
-        out.append(hex, static_cast<std::size_t>(written));
-    }
+void appendCodePoint(std::string& out, std::string_view utf8, std::size_t& offset)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byte(offset);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    length = std::min(length, utf8.size() - offset);
+    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (byte(offset + i) & 0x3F);
+    offset += length;
+    char hex[12];
+    const int written = std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(c));
+    out.append(hex, static_cast<std::size_t>(written));
+}
 
 } // namespace
 
@@ -148,7 +148,8 @@ std::shared_ptr<const EmojiGroups> EmojiCatalog::search(std::string_view query)
     std::vector<const EmojiEntry*> kept;
     for (const EmojiEntry& entry : all()) {
         const std::string_view text = entry.searchText;
-        if (std::all_of(terms.begin(), terms.end(), [&](std::string_view term) { return text.find(term) != std::string_view::npos; }))
+        if (std::all_of(terms.begin(), terms.end(),
+                [&](std::string_view term) { return text.find(term) != std::string_view::npos; }))
             kept.push_back(&entry);
     }
     return std::make_shared<const EmojiGroups>(grouped(kept));

@@ -31,36 +31,48 @@ namespace plenix::emoji {
 
 namespace {
 
-    using uikit::ChromeButtonSize;
-    using uikit::ChromeButtonStyle;
-    using uikit::ChromeButtonVariant;
+using uikit::ChromeButtonSize;
+using uikit::ChromeButtonStyle;
+using uikit::ChromeButtonVariant;
 
-    QFont font(double size, int weight) { return uikit::detail::presetFont(QApplication::font(), size, weight); }
-    QFont headerFont() { return font(11, QFont::DemiBold); }
-    QFont emptyFont() { return font(13, QFont::Normal); }
-    QFont errorFont() { return font(12, QFont::Normal); }
+QFont font(double size, int weight)
+{
+    return uikit::detail::presetFont(QApplication::font(), size, weight);
+}
+QFont headerFont()
+{
+    return font(11, QFont::DemiBold);
+}
+QFont emptyFont()
+{
+    return font(13, QFont::Normal);
+}
+QFont errorFont()
+{
+    return font(12, QFont::Normal);
+}
 
-    ChromeButtonStyle choiceStyle(bool selected)
-    {
-        ChromeButtonStyle style;
-        style.variant = ChromeButtonVariant::ghost;
-        style.size = ChromeButtonSize::large;
-        style.artworkHoverEnabled = true;
-        style.isSelected = selected;
-        return style;
-    }
+ChromeButtonStyle choiceStyle(bool selected)
+{
+    ChromeButtonStyle style;
+    style.variant = ChromeButtonVariant::ghost;
+    style.size = ChromeButtonSize::large;
+    style.artworkHoverEnabled = true;
+    style.isSelected = selected;
+    return style;
+}
 
-    // The shell palette's role as the picker shows it, or the platform colour without a theme.
-    QColor shellColor(const std::optional<themes::ResolvedTheme>& theme, themes::ThemeRole role, const QColor& fallback)
-    {
-        return theme ? uikit::toQColor(uikit::roleColor(theme->shell, role)) : fallback;
-    }
+// The shell palette's role as the picker shows it, or the platform colour without a theme.
+QColor shellColor(const std::optional<themes::ResolvedTheme>& theme, themes::ThemeRole role, const QColor& fallback)
+{
+    return theme ? uikit::toQColor(uikit::roleColor(theme->shell, role)) : fallback;
+}
 
-    QColor secondaryText(const std::optional<themes::ResolvedTheme>& theme, const QPalette& palette)
-    {
-        return shellColor(theme, themes::ThemeRole::textSecondary,
-            uikit::resolveStyleColor(uikit::PlatformColor::secondaryForeground, palette));
-    }
+QColor secondaryText(const std::optional<themes::ResolvedTheme>& theme, const QPalette& palette)
+{
+    return shellColor(theme, themes::ThemeRole::textSecondary,
+        uikit::resolveStyleColor(uikit::PlatformColor::secondaryForeground, palette));
+}
 
 } // namespace
 
@@ -93,8 +105,8 @@ QRectF EmojiGridLayout::choiceFrame(std::size_t section, std::size_t index) cons
 {
     const std::size_t row = index / columns;
     const std::size_t column = index % columns;
-    return QRectF(margin + double(column) * (cell + spacing), sections[section].rowsTop + double(row) * (cell + spacing),
-        cell, cell);
+    return QRectF(margin + double(column) * (cell + spacing),
+        sections[section].rowsTop + double(row) * (cell + spacing), cell, cell);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> EmojiGridLayout::choicesIn(double top, double bottom) const
@@ -124,7 +136,8 @@ std::optional<std::pair<std::size_t, std::size_t>> EmojiGridLayout::choiceAt(QPo
 {
     for (const auto& [section, index] : choicesIn(point.y(), point.y() + 1)) {
         const QRectF frame = choiceFrame(section, index);
-        if (point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() && point.y() < frame.bottom())
+        if (point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top()
+            && point.y() < frame.bottom())
             return std::make_pair(section, index);
     }
     return std::nullopt;
@@ -134,196 +147,196 @@ std::optional<std::pair<std::size_t, std::size_t>> EmojiGridLayout::choiceAt(QPo
 
 namespace {
 
-    // Qt 6.4 has no identifier text, so the choice's identifier rides on the first user text.
-    constexpr QAccessible::Text identifierText = QAccessible::UserText;
+// Qt 6.4 has no identifier text, so the choice's identifier rides on the first user text.
+constexpr QAccessible::Text identifierText = QAccessible::UserText;
 
-    // A choice or a header in view, looked up afresh on each question: it answers as invalid
-    // once it scrolled out of view or the results changed.
-    class GridElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-    public:
-        GridElementAccessible(EmojiGridView* grid, QString key, bool header)
-            : m_grid(grid)
-            , m_key(std::move(key))
-            , m_header(header)
-        {
-        }
-
-        bool isValid() const override { return frame().has_value(); }
-        QObject* object() const override { return nullptr; }
-        QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
-        QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-        QAccessibleInterface* parent() const override
-        {
-            return m_grid ? QAccessible::queryAccessibleInterface(m_grid.data()) : nullptr;
-        }
-        QAccessibleInterface* child(int) const override { return nullptr; }
-        int childCount() const override { return 0; }
-        int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-        QString text(QAccessible::Text t) const override
-        {
-            if (m_header)
-                return t == QAccessible::Name ? m_key : QString();
-            const std::optional<EmojiChoice> shown = choice();
-            if (!shown)
-                return {};
-            switch (t) {
-            case QAccessible::Name:
-            case QAccessible::Help:
-                return QString::fromStdString(shown->entry->name);
-            case QAccessible::Value:
-                return uikit::ChromeButton::accessibilityValue(std::nullopt, shown->selected, false);
-            case identifierText:
-                return m_key;
-            default:
-                return {};
-            }
-        }
-        void setText(QAccessible::Text, const QString&) override {}
-        QRect rect() const override
-        {
-            const std::optional<QRectF> shown = frame();
-            if (!shown || !m_grid)
-                return {};
-            return QRect(m_grid->viewport()->mapToGlobal(shown->topLeft().toPoint()), shown->size().toSize());
-        }
-        QAccessible::Role role() const override { return m_header ? QAccessible::Heading : QAccessible::Button; }
-        QAccessible::State state() const override
-        {
-            QAccessible::State state;
-            state.invisible = !isValid();
-            if (!m_header) {
-                const std::optional<EmojiChoice> shown = choice();
-                state.focusable = m_grid && m_grid->choicesEnabled();
-                state.disabled = !state.focusable;
-                state.focused = shown && shown->focused;
-                state.selected = shown && shown->selected;
-            }
-            return state;
-        }
-        void* interface_cast(QAccessible::InterfaceType type) override
-        {
-            return type == QAccessible::ActionInterface && !m_header ? static_cast<QAccessibleActionInterface*>(this)
-                                                                      : nullptr;
-        }
-
-        QStringList actionNames() const override { return {pressAction()}; }
-        void doAction(const QString& name) override
-        {
-            const std::optional<EmojiChoice> shown = choice();
-            if (name == pressAction() && shown && m_grid && m_grid->choicesEnabled() && m_grid->chosen)
-                m_grid->chosen(*shown->entry);
-        }
-        QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-    private:
-        std::optional<EmojiChoice> choice() const
-        {
-            if (!m_grid || m_header)
-                return std::nullopt;
-            for (const EmojiChoice& shown : m_grid->visibleChoices()) {
-                if (QString::fromStdString(shown.entry->accessibilityID()) == m_key)
-                    return shown;
-            }
-            return std::nullopt;
-        }
-
-        std::optional<QRectF> frame() const
-        {
-            if (!m_grid)
-                return std::nullopt;
-            if (!m_header)
-                return m_grid->choiceFrame(m_key);
-            for (const auto& [name, rect] : m_grid->visibleHeaders()) {
-                if (name == m_key)
-                    return rect;
-            }
-            return std::nullopt;
-        }
-
-        QPointer<EmojiGridView> m_grid;
-        QString m_key;
-        bool m_header;
-    };
-
-    // The grid as one scroll area whose children are the headers and choices in view.
-    class GridAccessible final : public QAccessibleWidget {
-    public:
-        explicit GridAccessible(EmojiGridView* grid)
-            : QAccessibleWidget(grid, QAccessible::Grouping)
-        {
-        }
-        ~GridAccessible() override
-        {
-            for (const auto& [key, id] : m_elements)
-                QAccessible::deleteAccessibleInterface(id);
-        }
-
-        int childCount() const override { return int(elements().size()); }
-        QAccessibleInterface* child(int index) const override
-        {
-            const std::vector<QAccessibleInterface*> all = elements();
-            return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
-        }
-        int indexOfChild(const QAccessibleInterface* child) const override
-        {
-            const std::vector<QAccessibleInterface*> all = elements();
-            const auto found = std::find(all.begin(), all.end(), child);
-            return found == all.end() ? -1 : int(found - all.begin());
-        }
-        QAccessibleInterface* childAt(int x, int y) const override
-        {
-            for (QAccessibleInterface* element : elements()) {
-                if (element->rect().contains(x, y))
-                    return element;
-            }
-            return nullptr;
-        }
-
-    private:
-        EmojiGridView* grid() const { return static_cast<EmojiGridView*>(widget()); }
-
-        std::vector<QAccessibleInterface*> elements() const
-        {
-            EmojiGridView* view = grid();
-            std::vector<std::pair<QString, bool>> keys;
-            for (const auto& [name, rect] : view->visibleHeaders())
-                keys.emplace_back(name, true);
-            for (const EmojiChoice& choice : view->visibleChoices())
-                keys.emplace_back(QString::fromStdString(choice.entry->accessibilityID()), false);
-            std::map<std::pair<QString, bool>, QAccessible::Id> kept;
-            std::vector<QAccessibleInterface*> result;
-            for (const auto& key : keys) {
-                QAccessible::Id id = 0;
-                if (const auto found = m_elements.find(key); found != m_elements.end()) {
-                    id = found->second;
-                    m_elements.erase(found);
-                } else {
-                    id = QAccessible::registerAccessibleInterface(new GridElementAccessible(view, key.first, key.second));
-                }
-                kept.emplace(key, id);
-                result.push_back(QAccessible::accessibleInterface(id));
-            }
-            // What scrolled out of view is forgotten, so the registry holds only what is shown.
-            for (const auto& [key, id] : m_elements)
-                QAccessible::deleteAccessibleInterface(id);
-            m_elements = std::move(kept);
-            return result;
-        }
-
-        mutable std::map<std::pair<QString, bool>, QAccessible::Id> m_elements;
-    };
-
-    QAccessibleInterface* pickerAccessibleFactory(const QString& className, QObject* object)
+// A choice or a header in view, looked up afresh on each question: it answers as invalid
+// once it scrolled out of view or the results changed.
+class GridElementAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    GridElementAccessible(EmojiGridView* grid, QString key, bool header)
+        : m_grid(grid)
+        , m_key(std::move(key))
+        , m_header(header)
     {
-        if (className == QLatin1String(EmojiGridView::staticMetaObject.className()))
-            return new GridAccessible(static_cast<EmojiGridView*>(object));
+    }
+
+    bool isValid() const override { return frame().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_grid ? QAccessible::queryAccessibleInterface(m_grid.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (m_header)
+            return t == QAccessible::Name ? m_key : QString();
+        const std::optional<EmojiChoice> shown = choice();
+        if (!shown)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+        case QAccessible::Help:
+            return QString::fromStdString(shown->entry->name);
+        case QAccessible::Value:
+            return uikit::ChromeButton::accessibilityValue(std::nullopt, shown->selected, false);
+        case identifierText:
+            return m_key;
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        const std::optional<QRectF> shown = frame();
+        if (!shown || !m_grid)
+            return {};
+        return QRect(m_grid->viewport()->mapToGlobal(shown->topLeft().toPoint()), shown->size().toSize());
+    }
+    QAccessible::Role role() const override { return m_header ? QAccessible::Heading : QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !isValid();
+        if (!m_header) {
+            const std::optional<EmojiChoice> shown = choice();
+            state.focusable = m_grid && m_grid->choicesEnabled();
+            state.disabled = !state.focusable;
+            state.focused = shown && shown->focused;
+            state.selected = shown && shown->selected;
+        }
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface && !m_header ? static_cast<QAccessibleActionInterface*>(this)
+                                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        const std::optional<EmojiChoice> shown = choice();
+        if (name == pressAction() && shown && m_grid && m_grid->choicesEnabled() && m_grid->chosen)
+            m_grid->chosen(*shown->entry);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    std::optional<EmojiChoice> choice() const
+    {
+        if (!m_grid || m_header)
+            return std::nullopt;
+        for (const EmojiChoice& shown : m_grid->visibleChoices()) {
+            if (QString::fromStdString(shown.entry->accessibilityID()) == m_key)
+                return shown;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QRectF> frame() const
+    {
+        if (!m_grid)
+            return std::nullopt;
+        if (!m_header)
+            return m_grid->choiceFrame(m_key);
+        for (const auto& [name, rect] : m_grid->visibleHeaders()) {
+            if (name == m_key)
+                return rect;
+        }
+        return std::nullopt;
+    }
+
+    QPointer<EmojiGridView> m_grid;
+    QString m_key;
+    bool m_header;
+};
+
+// The grid as one scroll area whose children are the headers and choices in view.
+class GridAccessible final : public QAccessibleWidget {
+public:
+    explicit GridAccessible(EmojiGridView* grid)
+        : QAccessibleWidget(grid, QAccessible::Grouping)
+    {
+    }
+    ~GridAccessible() override
+    {
+        for (const auto& [key, id] : m_elements)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(elements().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QAccessibleInterface*> all = elements();
+        return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QAccessibleInterface*> all = elements();
+        const auto found = std::find(all.begin(), all.end(), child);
+        return found == all.end() ? -1 : int(found - all.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QAccessibleInterface* element : elements()) {
+            if (element->rect().contains(x, y))
+                return element;
+        }
         return nullptr;
     }
 
-    void installPickerAccessibility()
+private:
+    EmojiGridView* grid() const { return static_cast<EmojiGridView*>(widget()); }
+
+    std::vector<QAccessibleInterface*> elements() const
     {
-        uikit::installAccessibleFactory(pickerAccessibleFactory);
+        EmojiGridView* view = grid();
+        std::vector<std::pair<QString, bool>> keys;
+        for (const auto& [name, rect] : view->visibleHeaders())
+            keys.emplace_back(name, true);
+        for (const EmojiChoice& choice : view->visibleChoices())
+            keys.emplace_back(QString::fromStdString(choice.entry->accessibilityID()), false);
+        std::map<std::pair<QString, bool>, QAccessible::Id> kept;
+        std::vector<QAccessibleInterface*> result;
+        for (const auto& key : keys) {
+            QAccessible::Id id = 0;
+            if (const auto found = m_elements.find(key); found != m_elements.end()) {
+                id = found->second;
+                m_elements.erase(found);
+            } else {
+                id = QAccessible::registerAccessibleInterface(new GridElementAccessible(view, key.first, key.second));
+            }
+            kept.emplace(key, id);
+            result.push_back(QAccessible::accessibleInterface(id));
+        }
+        // What scrolled out of view is forgotten, so the registry holds only what is shown.
+        for (const auto& [key, id] : m_elements)
+            QAccessible::deleteAccessibleInterface(id);
+        m_elements = std::move(kept);
+        return result;
     }
+
+    mutable std::map<std::pair<QString, bool>, QAccessible::Id> m_elements;
+};
+
+QAccessibleInterface* pickerAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(EmojiGridView::staticMetaObject.className()))
+        return new GridAccessible(static_cast<EmojiGridView*>(object));
+    return nullptr;
+}
+
+void installPickerAccessibility()
+{
+    uikit::installAccessibleFactory(pickerAccessibleFactory);
+}
 
 } // namespace
 
@@ -447,8 +460,9 @@ std::vector<EmojiChoice> EmojiGridView::visibleChoices() const
     const double top = scrollOffset();
     for (const Position& position : m_layout.choicesIn(top, top + viewport()->height())) {
         const EmojiEntry* entry = entryAt(position);
-        result.push_back({entry, QString::fromStdString(entry->symbol) == m_selected,
-            hasFocus() && m_focused == position, m_layout.choiceFrame(position.first, position.second).translated(0, -top)});
+        result.push_back(
+            {entry, QString::fromStdString(entry->symbol) == m_selected, hasFocus() && m_focused == position,
+                m_layout.choiceFrame(position.first, position.second).translated(0, -top)});
     }
     return result;
 }
@@ -497,9 +511,10 @@ void EmojiGridView::ensureVisible(const Position& position)
     const int top = scrollOffset();
     const int visible = viewport()->height();
     if (frame.top() < top)
-        verticalScrollBar()->setValue(int(std::floor(frame.top() - (position.second < EmojiGridLayout::columns
-                                                                           ? m_layout.sections[position.first].header.height() + EmojiGridLayout::headerSpacing
-                                                                           : 0))));
+        verticalScrollBar()->setValue(int(std::floor(frame.top()
+            - (position.second < EmojiGridLayout::columns
+                    ? m_layout.sections[position.first].header.height() + EmojiGridLayout::headerSpacing
+                    : 0))));
     else if (frame.bottom() > top + visible)
         verticalScrollBar()->setValue(int(std::ceil(frame.bottom() - visible)));
 }
@@ -552,7 +567,8 @@ void EmojiGridView::applyColors()
     viewport()->update();
 }
 
-void EmojiGridView::paintChoice(QPainter& painter, const EmojiChoice& choice, const std::optional<Position>& position) const
+void EmojiGridView::paintChoice(QPainter& painter, const EmojiChoice& choice,
+    const std::optional<Position>& position) const
 {
     const ChromeButtonStyle style = choiceStyle(choice.selected);
     ChromeButtonStyle::Inputs inputs;
@@ -565,12 +581,14 @@ void EmojiGridView::paintChoice(QPainter& painter, const EmojiChoice& choice, co
     const double radius = std::min(style.metrics().cornerRadius, choice.frame.height() / 2);
     QPainterPath fill;
     fill.addRoundedRect(choice.frame, radius, radius);
-    painter.fillPath(fill, uikit::resolveStyleColor(ChromeButtonStyle::stateFill(style.variant, theme, style.state(inputs)), palette()));
+    painter.fillPath(fill,
+        uikit::resolveStyleColor(ChromeButtonStyle::stateFill(style.variant, theme, style.state(inputs)), palette()));
     painter.setFont(uikit::ChromeEmoji::font(ChromeButtonSize::large));
     painter.setOpacity(inputs.enabled || !theme ? 1.0 : std::clamp(theme->iconButton.disabledIcon.alpha, 0.0, 1.0));
     painter.save();
     painter.setClipRect(choice.frame);
-    painter.drawText(choice.frame, Qt::AlignCenter, uikit::ChromeEmoji::drawnText(QString::fromStdString(choice.entry->symbol)));
+    painter.drawText(choice.frame, Qt::AlignCenter,
+        uikit::ChromeEmoji::drawnText(QString::fromStdString(choice.entry->symbol)));
     painter.restore();
     painter.setOpacity(1);
 }

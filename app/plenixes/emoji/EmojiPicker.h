@@ -217,5 +217,4 @@ bool pressedOutside(const QPoint& global, const QWidget* picker, const QWidget* 
 // Hides the picker and deletes it once the event loop is back; the pointer is cleared.
 void closeLater(QPointer<EmojiPicker>& picker);
 
-
 } // namespace plenix::emoji

@@ -37,7 +37,8 @@ namespace {
 // The separator between the strip and the create button: a 1 × 12 capsule, not exposed.
 class IslandSeparator final : public QWidget {
 public:
-    explicit IslandSeparator(QWidget* parent) : QWidget(parent)
+    explicit IslandSeparator(QWidget* parent)
+        : QWidget(parent)
     {
         setObjectName(QStringLiteral("plenix.island.separator"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -193,8 +194,9 @@ void PlenixIslandSelectionDotView::update(PlenixIslandSelectionDot::Inputs input
     const std::optional<PlenixIslandSelectionDot::Inputs> previous = m_inputs;
     const double from = shownPosition();
     m_inputs = inputs;
-    const auto animation = previous ? PlenixIslandSelectionDot::animation(*previous, inputs, m_swipe.active.peek(), reduceMotion)
-                                    : std::nullopt;
+    const auto animation = previous
+        ? PlenixIslandSelectionDot::animation(*previous, inputs, m_swipe.active.peek(), reduceMotion)
+        : std::nullopt;
     if (animation) {
         if (!m_spring) {
             m_spring = new uikit::ChromeSpringAnimation(springOf(*animation), this);
@@ -266,7 +268,8 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     create.tooltip = QStringLiteral("Create new plenix");
     create.focusOnActivation = true;
     create.action = [this] { openCreation(); };
-    m_create = new uikit::ChromeButton(std::move(create), new PlenixIslandGlyph(QStringLiteral("PlenixCreate")), m_content);
+    m_create =
+        new uikit::ChromeButton(std::move(create), new PlenixIslandGlyph(QStringLiteral("PlenixCreate")), m_content);
     m_create->setEnabled(false);
     // The island stays open while the create button holds focus.
     m_create->installEventFilter(this);
@@ -422,8 +425,9 @@ void PlenixIsland::presentCreation(const library::PlenixCreation& draft)
 {
     if (!m_themeOwner || m_creationSheet || !window())
         return;
-    auto* sheet = new sheets::PlenixCreationSheet(m_library.session(), draft, *m_themeOwner,
-        [this] { return cancelCreation(); }, [this] { QTimer::singleShot(0, this, [this] { closeCreation(); }); });
+    auto* sheet = new sheets::PlenixCreationSheet(
+        m_library.session(), draft, *m_themeOwner, [this] { return cancelCreation(); },
+        [this] { QTimer::singleShot(0, this, [this] { closeCreation(); }); });
     uikit::setBrowserTheme(sheet, uikit::browserThemeRef(this));
     m_creationSheet = uikit::ChromeSheet::present(sheet, window());
     QTimer::singleShot(0, sheet, [sheet] { sheets::reportSheet(sheet); });
@@ -675,7 +679,8 @@ void PlenixIsland::fade(QWidget* button, bool in)
         uikit::TimingCurveAnimation {uikit::ChromeMotion::easeOut(), reduced.duration}.apply(*curve);
         curve->setStartValue(in ? 0.0 : 1.0);
         curve->setEndValue(in ? 1.0 : 0.0);
-        connect(curve, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+        connect(curve, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
         animation = curve;
     } else {
         auto* spring = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::expansion()), button);
@@ -906,13 +911,14 @@ void PlenixIsland::rebuild()
         && !state.deletion);
     const bool expanded = state.isExpanded();
     const auto& theme = uikit::browserThemeRef(this);
-    m_identity->update({items, selectedIndex, m_geometry.bandWidth, theme,
-        m_library.session().canEdit() && expanded, m_library.session().canDeletePlenix() && expanded});
+    m_identity->update({items, selectedIndex, m_geometry.bandWidth, theme, m_library.session().canEdit() && expanded,
+        m_library.session().canDeletePlenix() && expanded});
     // While a swipe or a click switch runs the row stays; it follows the selection after.
     // The selection spring follows a switch that has just finished.
     const bool swipeActive = m_swipe.active.peek();
     if (!swipeActive)
-        scrollToSelection(m_swipeWasActive && !state.reduceMotion ? std::optional(PlenixIslandMotion::selection()) : std::nullopt);
+        scrollToSelection(
+            m_swipeWasActive && !state.reduceMotion ? std::optional(PlenixIslandMotion::selection()) : std::nullopt);
     m_swipeWasActive = swipeActive;
     if (selectedIndex) {
         m_dot->update({*selectedIndex, items.size()}, state.reduceMotion);
@@ -948,8 +954,8 @@ void PlenixIsland::updateSwipeTracking(const std::vector<PlenixNavigationItem>& 
     // Each report is handled with the catalogue, selection and width of this build.
     m_tracking->update(m_state->canSwipe(),
         [this, items, selectedIndex, width = m_geometry.bandWidth](const PlenixSwipeAction& action) {
-            m_state->handleSwipe(action, items, selectedIndex, width, uptime());
-        });
+        m_state->handleSwipe(action, items, selectedIndex, width, uptime());
+    });
 }
 
 void PlenixIsland::publishRegion()

@@ -33,7 +33,6 @@ namespace plenix::uikit {
 class ChromeButton;
 } // namespace plenix::uikit
 
-
 namespace plenix::island {
 
 class PlenixIslandIdentity;

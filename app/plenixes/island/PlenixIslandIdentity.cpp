@@ -125,7 +125,8 @@ PlenixIslandIdentity::PlenixIslandIdentity(PlenixIslandState& state, Actions act
         if (m_actions.openDeletion)
             m_actions.openDeletion();
     };
-    m_delete = new uikit::ChromeButton(std::move(remove), new PlenixIslandGlyph(QStringLiteral("PlenixDelete")), m_live);
+    m_delete =
+        new uikit::ChromeButton(std::move(remove), new PlenixIslandGlyph(QStringLiteral("PlenixDelete")), m_live);
     m_delete->installEventFilter(this);
 
     const auto redraw = [this] { update(m_inputs); };
@@ -344,11 +345,13 @@ void PlenixIslandIdentity::paintEvent(QPaintEvent*)
         painter.drawText(QRectF(x, box.top(), slot, slot), Qt::AlignCenter,
             uikit::ChromeEmoji::drawnText(QString::fromStdString(item.emoji)));
         const double trailing = (deletes ? 2 : 1) * (slot + rowSpacing);
-        const QRectF name(x + slot + rowSpacing, box.top(), std::max(0.0, m_inputs.width - slot - rowSpacing - trailing), slot);
+        const QRectF name(x + slot + rowSpacing, box.top(),
+            std::max(0.0, m_inputs.width - slot - rowSpacing - trailing), slot);
         painter.setFont(uikit::ChromeTextField::textFont(uikit::ChromeTextFieldType::ghost,
             uikit::ChromeTextFieldTypography::plenixName));
-        painter.setPen(m_inputs.theme ? uikit::toQColor(uikit::roleColor(m_inputs.theme->shell, themes::ThemeRole::textPrimary))
-                                      : palette().color(QPalette::WindowText));
+        painter.setPen(m_inputs.theme
+                ? uikit::toQColor(uikit::roleColor(m_inputs.theme->shell, themes::ThemeRole::textPrimary))
+                : palette().color(QPalette::WindowText));
         painter.drawText(name.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, row.name);
         themes::ThemePickerButton::drawIcon(painter, QRectF(name.right() + rowSpacing, box.top(), slot, slot), ink);
         if (deletes)

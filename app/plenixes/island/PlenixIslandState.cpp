@@ -180,8 +180,8 @@ void PlenixIslandState::click(const PlenixIdentity& plenix, double now)
     swipeRevision = m_library.navigationRevision();
     m_swipe.click(std::int64_t(*from), std::int64_t(*to), reduceMotion, now,
         [&library = m_library, plenix](std::int64_t, std::function<void(bool)> completion) {
-            library.selectPlenix(plenix, std::move(completion));
-        });
+        library.selectPlenix(plenix, std::move(completion));
+    });
 }
 
 void PlenixIslandState::handleSwipe(const PlenixSwipeAction& action, const std::vector<PlenixNavigationItem>& items,
@@ -216,13 +216,13 @@ void PlenixIslandState::finishSwipe(bool cancelled, const std::vector<PlenixNavi
 {
     m_swipe.end(cancelled, reduceMotion, now,
         [&library = m_library, items](std::int64_t index, std::function<void(bool)> completion) {
-            // The catalogue may have changed during the swipe.
-            if (index < 0 || std::size_t(index) >= items.size()) {
-                completion(false);
-                return;
-            }
-            library.selectPlenix(items[std::size_t(index)].id, std::move(completion));
-        });
+        // The catalogue may have changed during the swipe.
+        if (index < 0 || std::size_t(index) >= items.size()) {
+            completion(false);
+            return;
+        }
+        library.selectPlenix(items[std::size_t(index)].id, std::move(completion));
+    });
 }
 
 } // namespace plenix::island

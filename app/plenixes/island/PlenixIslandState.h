@@ -103,7 +103,10 @@ public:
 // The island's library over the window's session, which outlives it.
 class SessionIslandLibrary final : public PlenixIslandLibrary {
 public:
-    explicit SessionIslandLibrary(library::PlenixLibrarySession& session) : m_session(session) { }
+    explicit SessionIslandLibrary(library::PlenixLibrarySession& session)
+        : m_session(session)
+    {
+    }
     library::PlenixLibrarySession& session() const { return m_session; }
 
     std::vector<PlenixNavigationItem> navigationItems() const override;
@@ -188,7 +191,8 @@ public:
     bool tooltipEnabled() const;
 
     // The name field's text binding over the library's items and selected position.
-    std::string nameText(const std::vector<PlenixNavigationItem>& items, std::optional<std::size_t> selectedIndex) const;
+    std::string nameText(const std::vector<PlenixNavigationItem>& items,
+        std::optional<std::size_t> selectedIndex) const;
     void setNameText(const std::vector<PlenixNavigationItem>& items, std::optional<std::size_t> selectedIndex,
         std::string text);
     // Ends a rename, saving it, and takes focus from the name field; false when the library

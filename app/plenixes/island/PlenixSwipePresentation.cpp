@@ -222,21 +222,22 @@ void PlenixSwipePresentation::settle(double target, bool reduceMotion, double no
         const auto self = weak.lock();
         return self && (*self)->m_generation == generation ? *self : nullptr;
     };
-    m_animator.run(PlenixSwipeSettle {from, target, limited, with},
+    m_animator.run(
+        PlenixSwipeSettle {from, target, limited, with},
         [current] {
-            if (PlenixSwipePresentation* presentation = current()) {
-                presentation->m_arriving = false;
-                presentation->finishIfReady();
-            }
+        if (PlenixSwipePresentation* presentation = current()) {
+            presentation->m_arriving = false;
+            presentation->finishIfReady();
+        }
         },
         [current] {
-            if (PlenixSwipePresentation* presentation = current()) {
-                presentation->m_settling = false;
-                presentation->m_arriving = false;
-                presentation->m_settlement.reset();
-                presentation->finishIfReady();
-            }
-        });
+        if (PlenixSwipePresentation* presentation = current()) {
+            presentation->m_settling = false;
+            presentation->m_arriving = false;
+            presentation->m_settlement.reset();
+            presentation->finishIfReady();
+        }
+    });
 }
 
 void PlenixSwipePresentation::finishIfReady()

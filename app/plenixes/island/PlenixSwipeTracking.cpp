@@ -81,19 +81,22 @@ void PlenixSwipeTrackingView::moveToWindow()
     if (!isVisible() || !window()->windowHandle() || !m_host)
         return;
     QPointer<PlenixSwipeTrackingView> self(this);
-    m_installed = m_host->setChromeScroll([self](const view::WheelRecord& wheel) { return self && self->receive(wheel); });
+    m_installed =
+        m_host->setChromeScroll([self](const view::WheelRecord& wheel) { return self && self->receive(wheel); });
     if (m_installed == 0)
         return;
-    if (uikit::WindowNotifications* notifications = uikit::ViewEnvironment::value<uikit::WindowNotificationsKey>(this)) {
+    if (uikit::WindowNotifications* notifications =
+            uikit::ViewEnvironment::value<uikit::WindowNotificationsKey>(this)) {
         for (auto signal : {&uikit::WindowNotifications::didResignKey, &uikit::WindowNotifications::willBeginSheet,
                  &uikit::WindowNotifications::willClose})
             m_notifications.push_back(connect(notifications, signal, this, &PlenixSwipeTrackingView::interrupt));
-        m_notifications.push_back(connect(notifications, &uikit::WindowNotifications::menuDidBeginTracking, this, [this] {
-            if (!window()->isActiveWindow())
-                return;
-            m_menuOpen = true;
-            interrupt();
-        }));
+        m_notifications.push_back(
+            connect(notifications, &uikit::WindowNotifications::menuDidBeginTracking, this, [this] {
+                if (!window()->isActiveWindow())
+                    return;
+                m_menuOpen = true;
+                interrupt();
+            }));
         m_notifications.push_back(connect(notifications, &uikit::WindowNotifications::menuDidEndTracking, this,
             [this] { m_menuOpen = false; }));
     }

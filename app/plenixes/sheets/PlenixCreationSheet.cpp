@@ -57,8 +57,8 @@ PlenixCreationSheet::Parts PlenixCreationSheet::Parts::build()
     emoji.artworkHoverEnabled = true;
     emoji.showsHelp = true;
     emoji.focusOnActivation = true;
-    parts.emoji = new uikit::ChromeButton(std::move(emoji), new uikit::ChromeEmoji(QString(), uikit::ChromeButtonSize::medium),
-        parts.row);
+    parts.emoji = new uikit::ChromeButton(std::move(emoji),
+        new uikit::ChromeEmoji(QString(), uikit::ChromeButtonSize::medium), parts.row);
     parts.emoji->setFixedSize(32, 32);
     row->addWidget(parts.emoji);
 
@@ -83,9 +83,11 @@ PlenixCreationSheet::Parts PlenixCreationSheet::Parts::build()
     parts.message = sheetMessage(parts.content);
     column->addWidget(parts.message);
 
-    parts.cancel = new uikit::ChromeActionButton(QStringLiteral("Cancel"), {uikit::ChromeActionButtonStyle::Variant::secondary, {}});
+    parts.cancel = new uikit::ChromeActionButton(QStringLiteral("Cancel"),
+        {uikit::ChromeActionButtonStyle::Variant::secondary, {}});
     parts.cancel->setObjectName(QStringLiteral("plenix.create.cancel"));
-    parts.create = new uikit::ChromeActionButton(QStringLiteral("Create"), {uikit::ChromeActionButtonStyle::Variant::primary, {}});
+    parts.create =
+        new uikit::ChromeActionButton(QStringLiteral("Create"), {uikit::ChromeActionButtonStyle::Variant::primary, {}});
     parts.create->setObjectName(QStringLiteral("plenix.create.confirm"));
     return parts;
 }
@@ -94,7 +96,7 @@ PlenixCreationSheet::PlenixCreationSheet(library::PlenixLibrarySession& library,
     themes::ThemePresentation& themeOwner, std::function<bool()> cancelDraft, std::function<void()> dismiss,
     QWidget* parent)
     : PlenixCreationSheet(Parts::build(), library, std::move(initialDraft), themeOwner, std::move(cancelDraft),
-          std::move(dismiss), parent)
+        std::move(dismiss), parent)
 {
 }
 
@@ -102,8 +104,8 @@ PlenixCreationSheet::PlenixCreationSheet(const Parts& parts, library::PlenixLibr
     library::PlenixCreation initialDraft, themes::ThemePresentation& themeOwner, std::function<bool()> cancelDraft,
     std::function<void()> dismiss, QWidget* parent)
     : uikit::ChromeDialog(QStringLiteral("Create plenix"),
-          QStringLiteral("Pick an emoji, choose a name, and set the vibe. Big decisions, we know."), 20, parts.content,
-          {parts.cancel, parts.create}, parent)
+        QStringLiteral("Pick an emoji, choose a name, and set the vibe. Big decisions, we know."), 20, parts.content,
+        {parts.cancel, parts.create}, parent)
     , m_library(library)
     , m_initialDraft(std::move(initialDraft))
     , m_themeOwner(themeOwner)
@@ -213,7 +215,8 @@ void PlenixCreationSheet::refresh()
 
     // An error wins over the length hint.
     if (m_error) {
-        showSheetMessage(m_message, *m_error, themes::ThemeRole::textPrimary, theme, QStringLiteral("plenix.create.error"));
+        showSheetMessage(m_message, *m_error, themes::ThemeRole::textPrimary, theme,
+            QStringLiteral("plenix.create.error"));
     } else if (nameTooLong(current.name)) {
         showSheetMessage(m_message, tooLongText, themes::ThemeRole::textSecondary, theme, QString());
     } else {

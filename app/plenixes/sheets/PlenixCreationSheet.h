@@ -78,9 +78,9 @@ protected:
 
 private:
     struct Parts;
-    PlenixCreationSheet(const Parts& parts, library::PlenixLibrarySession& library, library::PlenixCreation initialDraft,
-        themes::ThemePresentation& themeOwner, std::function<bool()> cancelDraft, std::function<void()> dismiss,
-        QWidget* parent);
+    PlenixCreationSheet(const Parts& parts, library::PlenixLibrarySession& library,
+        library::PlenixCreation initialDraft, themes::ThemePresentation& themeOwner, std::function<bool()> cancelDraft,
+        std::function<void()> dismiss, QWidget* parent);
     void refresh();
     void setName(const QString& text);
     bool chooseEmoji(const QString& symbol);

@@ -46,7 +46,8 @@ PlenixDeletionSheet::Parts PlenixDeletionSheet::Parts::build(const library::Plen
     column->setSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    auto* emoji = new uikit::ChromeEmoji(QString::fromStdString(target.emoji), uikit::ChromeButtonSize::medium, parts.content);
+    auto* emoji =
+        new uikit::ChromeEmoji(QString::fromStdString(target.emoji), uikit::ChromeButtonSize::medium, parts.content);
     emoji->setFixedSize(20, 20);
     row->addWidget(emoji, 0, Qt::AlignVCenter);
     parts.name = new QLabel(shownName(target.name), parts.content);
@@ -61,9 +62,11 @@ PlenixDeletionSheet::Parts PlenixDeletionSheet::Parts::build(const library::Plen
     parts.message = sheetMessage(parts.content);
     column->addWidget(parts.message);
 
-    parts.cancel = new uikit::ChromeActionButton(QStringLiteral("Cancel"), {uikit::ChromeActionButtonStyle::Variant::secondary, {}});
+    parts.cancel = new uikit::ChromeActionButton(QStringLiteral("Cancel"),
+        {uikit::ChromeActionButtonStyle::Variant::secondary, {}});
     parts.cancel->setObjectName(QStringLiteral("plenix.delete.cancel"));
-    parts.remove = new uikit::ChromeActionButton(QStringLiteral("Delete"), {uikit::ChromeActionButtonStyle::Variant::destructive, {}});
+    parts.remove = new uikit::ChromeActionButton(QStringLiteral("Delete"),
+        {uikit::ChromeActionButtonStyle::Variant::destructive, {}});
     parts.remove->setObjectName(QStringLiteral("plenix.delete.confirm"));
     return parts;
 }
@@ -71,7 +74,7 @@ PlenixDeletionSheet::Parts PlenixDeletionSheet::Parts::build(const library::Plen
 PlenixDeletionSheet::PlenixDeletionSheet(library::PlenixNavigationItem target, library::PlenixLibrarySession& library,
     PlenixUnloadPrompt* unloadPrompt, Publish publishRemoval, std::function<void()> dismiss, QWidget* parent)
     : PlenixDeletionSheet(Parts::build(target), target, library, unloadPrompt, std::move(publishRemoval),
-          std::move(dismiss), parent)
+        std::move(dismiss), parent)
 {
 }
 
@@ -79,8 +82,8 @@ PlenixDeletionSheet::PlenixDeletionSheet(const Parts& parts, library::PlenixNavi
     library::PlenixLibrarySession& library, PlenixUnloadPrompt* unloadPrompt, Publish publishRemoval,
     std::function<void()> dismiss, QWidget* parent)
     : uikit::ChromeDialog(QStringLiteral("Delete plenix"),
-          QStringLiteral("This plenix and its tabs will be permanently deleted. This can’t be undone."), 20,
-          parts.content, {parts.cancel, parts.remove}, parent)
+        QStringLiteral("This plenix and its tabs will be permanently deleted. This can’t be undone."), 20,
+        parts.content, {parts.cancel, parts.remove}, parent)
     , m_target(std::move(target))
     , m_library(library)
     , m_unloadPrompt(unloadPrompt)
@@ -143,11 +146,12 @@ void PlenixDeletionSheet::refresh()
 {
     const auto& theme = uikit::browserThemeRef(this);
     QPalette palette = m_name->palette();
-    palette.setColor(QPalette::WindowText, theme ? uikit::toQColor(theme->dialog.title)
-                                                 : QApplication::palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+        theme ? uikit::toQColor(theme->dialog.title) : QApplication::palette().color(QPalette::WindowText));
     m_name->setPalette(palette);
     if (m_error)
-        showSheetMessage(m_message, *m_error, themes::ThemeRole::textPrimary, theme, QStringLiteral("plenix.delete.error"));
+        showSheetMessage(m_message, *m_error, themes::ThemeRole::textPrimary, theme,
+            QStringLiteral("plenix.delete.error"));
     else
         m_message->hide();
     m_cancel->setEnabled(!m_deleting);

@@ -64,9 +64,8 @@ ThemeResult<std::array<double, 3>> validate(double lightness, double chroma, dou
 
 bool linearInGamut(const std::array<double, 3>& linear)
 {
-    return std::ranges::all_of(linear, [](double channel) {
-        return channel >= -linearTolerance && channel <= 1 + linearTolerance;
-    });
+    return std::ranges::all_of(linear,
+        [](double channel) { return channel >= -linearTolerance && channel <= 1 + linearTolerance; });
 }
 
 } // namespace
@@ -279,8 +278,8 @@ constexpr std::array<ScaleFamilySteps, 5> scaleTable {{
          {ThemeEmphasis::default_, 50}, {ThemeEmphasis::muted, 30}, {ThemeEmphasis::faint, 20}}},
         6},
     // The border family has no faint step.
-    {{{{ThemeEmphasis::shout, 80}, {ThemeEmphasis::loud, 10}, {ThemeEmphasis::strong, 8},
-         {ThemeEmphasis::default_, 6}, {ThemeEmphasis::muted, 4}, {ThemeEmphasis::shout, 0}}},
+    {{{{ThemeEmphasis::shout, 80}, {ThemeEmphasis::loud, 10}, {ThemeEmphasis::strong, 8}, {ThemeEmphasis::default_, 6},
+         {ThemeEmphasis::muted, 4}, {ThemeEmphasis::shout, 0}}},
         5},
 }};
 

@@ -96,7 +96,12 @@ public:
     friend bool operator==(const ThemeSeed&, const ThemeSeed&) = default;
 
 private:
-    ThemeSeed(double lightness, double chroma, double hue) : lightness_(lightness), chroma_(chroma), hue_(hue) { }
+    ThemeSeed(double lightness, double chroma, double hue)
+        : lightness_(lightness)
+        , chroma_(chroma)
+        , hue_(hue)
+    {
+    }
 
     double lightness_ = 0;
     double chroma_ = 0;
@@ -124,12 +129,12 @@ struct OKLab {
 
 // Conversions between OKLCH, OKLab and sRGB, and the gamut mapping.
 namespace ColorMath {
-    // The seed in linear-light sRGB, unclamped.
-    std::array<double, 3> rgb(const ThemeSeed& seed);
-    // OKLab of an encoded sRGB colour; alpha is ignored.
-    OKLab lab(const SRGB& color);
-    // The seed with its chroma reduced until it is displayable, and its opaque display colour.
-    std::pair<ThemeSeed, SRGB> map(const ThemeSeed& seed);
+// The seed in linear-light sRGB, unclamped.
+std::array<double, 3> rgb(const ThemeSeed& seed);
+// OKLab of an encoded sRGB colour; alpha is ignored.
+OKLab lab(const SRGB& color);
+// The seed with its chroma reduced until it is displayable, and its opaque display colour.
+std::pair<ThemeSeed, SRGB> map(const ThemeSeed& seed);
 } // namespace ColorMath
 
 // Options and roles. Each enumeration has a text raw value, which is also its JSON form.
@@ -147,17 +152,72 @@ enum class ThemeEmphasis { shout, loud, strong, default_, muted, faint };
 
 // The 66 colour roles of role version 3, in registry order.
 enum class ThemeRole {
-    background, chrome, elevated, inset, hover, pressed, selected, scrim,
-    textPrimary, textSecondary, textTertiary, placeholder, textDisabled, textInverse, textOnAccent,
-    iconPrimary, iconSecondary, iconTertiary, iconDisabled, iconInverse, iconAccent, iconOnAccent,
-    borderSubtle, borderDefault, borderStrong, boundary, focus, invalid,
-    accent, accentHover, accentPressed, accentDisabled, onAccentHover, onAccentPressed, onAccentDisabled,
-    selectedText, selectedBoundary, inactiveSelection,
-    success, successIcon, successBacking, successBoundary, successFill, onSuccess,
-    warning, warningIcon, warningBacking, warningBoundary, warningFill, onWarning,
-    error, errorIcon, errorBacking, errorBoundary, errorFill, onError,
-    information, informationIcon, informationBacking, informationBoundary, informationFill, onInformation,
-    frameSelection, frameSelectionBacking, frameHover, connector,
+    background,
+    chrome,
+    elevated,
+    inset,
+    hover,
+    pressed,
+    selected,
+    scrim,
+    textPrimary,
+    textSecondary,
+    textTertiary,
+    placeholder,
+    textDisabled,
+    textInverse,
+    textOnAccent,
+    iconPrimary,
+    iconSecondary,
+    iconTertiary,
+    iconDisabled,
+    iconInverse,
+    iconAccent,
+    iconOnAccent,
+    borderSubtle,
+    borderDefault,
+    borderStrong,
+    boundary,
+    focus,
+    invalid,
+    accent,
+    accentHover,
+    accentPressed,
+    accentDisabled,
+    onAccentHover,
+    onAccentPressed,
+    onAccentDisabled,
+    selectedText,
+    selectedBoundary,
+    inactiveSelection,
+    success,
+    successIcon,
+    successBacking,
+    successBoundary,
+    successFill,
+    onSuccess,
+    warning,
+    warningIcon,
+    warningBacking,
+    warningBoundary,
+    warningFill,
+    onWarning,
+    error,
+    errorIcon,
+    errorBacking,
+    errorBoundary,
+    errorFill,
+    onError,
+    information,
+    informationIcon,
+    informationBacking,
+    informationBoundary,
+    informationFill,
+    onInformation,
+    frameSelection,
+    frameSelectionBacking,
+    frameHover,
+    connector,
 };
 
 // The raw values of an enumeration, indexed by case; `listsAllCases` says whether the
@@ -166,13 +226,16 @@ template <class E>
 struct ThemeEnumCases;
 
 template <class E>
-concept ThemeEnum = std::is_enum_v<E> && requires {
+concept ThemeEnum = std::is_enum_v<E> && requires
+{
     ThemeEnumCases<E>::rawValues;
-    { ThemeEnumCases<E>::listsAllCases } -> std::convertible_to<bool>;
+    {
+        ThemeEnumCases<E>::listsAllCases
+        } -> std::convertible_to<bool>;
 };
 
 template <class E>
-    requires ThemeEnum<E>
+requires ThemeEnum<E>
 constexpr std::string_view rawValue(E value)
 {
     return ThemeEnumCases<E>::rawValues[static_cast<std::size_t>(value)];
@@ -180,7 +243,7 @@ constexpr std::string_view rawValue(E value)
 
 // Exact, case-sensitive match of a raw value; any other text yields none.
 template <class E>
-    requires ThemeEnum<E>
+requires ThemeEnum<E>
 constexpr std::optional<E> fromRawValue(std::string_view text)
 {
     const auto& values = ThemeEnumCases<E>::rawValues;
@@ -192,8 +255,7 @@ constexpr std::optional<E> fromRawValue(std::string_view text)
 }
 
 template <class E>
-    requires(ThemeEnum<E> && ThemeEnumCases<E>::listsAllCases)
-constexpr auto allCases()
+requires(ThemeEnum<E>&& ThemeEnumCases<E>::listsAllCases) constexpr auto allCases()
 {
     std::array<E, ThemeEnumCases<E>::rawValues.size()> cases {};
     for (std::size_t index = 0; index < cases.size(); ++index)
@@ -245,15 +307,14 @@ struct ThemeEnumCases<ThemeDiagnosticKind> {
 
 template <>
 struct ThemeEnumCases<ThemeScaleFamily> {
-    static constexpr std::array<std::string_view, 5> rawValues {
-        "background-light", "background-dark", "text", "icon", "border"};
+    static constexpr std::array<std::string_view, 5> rawValues {"background-light", "background-dark", "text", "icon",
+        "border"};
     static constexpr bool listsAllCases = true;
 };
 
 template <>
 struct ThemeEnumCases<ThemeEmphasis> {
-    static constexpr std::array<std::string_view, 6> rawValues {
-        "shout", "loud", "strong", "default", "muted", "faint"};
+    static constexpr std::array<std::string_view, 6> rawValues {"shout", "loud", "strong", "default", "muted", "faint"};
     static constexpr bool listsAllCases = true;
 };
 
@@ -261,27 +322,71 @@ struct ThemeEnumCases<ThemeEmphasis> {
 template <>
 struct ThemeEnumCases<ThemeRole> {
     static constexpr std::array<std::string_view, 66> rawValues {
-        "background-base", "background-chrome", "background-elevated", "background-inset",
-        "background-hover", "background-pressed", "background-selected", "background-scrim",
-        "text-primary", "text-secondary", "text-tertiary", "text-placeholder", "text-disabled",
-        "text-inverse", "text-on-accent",
-        "icon-primary", "icon-secondary", "icon-tertiary", "icon-disabled", "icon-inverse",
-        "icon-accent", "icon-on-accent",
-        "border-subtle", "border-default", "border-strong", "border-boundary", "border-focus",
+        "background-base",
+        "background-chrome",
+        "background-elevated",
+        "background-inset",
+        "background-hover",
+        "background-pressed",
+        "background-selected",
+        "background-scrim",
+        "text-primary",
+        "text-secondary",
+        "text-tertiary",
+        "text-placeholder",
+        "text-disabled",
+        "text-inverse",
+        "text-on-accent",
+        "icon-primary",
+        "icon-secondary",
+        "icon-tertiary",
+        "icon-disabled",
+        "icon-inverse",
+        "icon-accent",
+        "icon-on-accent",
+        "border-subtle",
+        "border-default",
+        "border-strong",
+        "border-boundary",
+        "border-focus",
         "border-invalid",
-        "background-accent", "background-accent-hover", "background-accent-pressed",
-        "background-accent-disabled", "text-on-accent-hover", "text-on-accent-pressed",
+        "background-accent",
+        "background-accent-hover",
+        "background-accent-pressed",
+        "background-accent-disabled",
+        "text-on-accent-hover",
+        "text-on-accent-pressed",
         "text-on-accent-disabled",
-        "text-selected", "border-selected", "background-selected-inactive",
-        "text-success", "icon-success", "background-success-backing", "border-success",
-        "background-success-fill", "text-on-success",
-        "text-warning", "icon-warning", "background-warning-backing", "border-warning",
-        "background-warning-fill", "text-on-warning",
-        "text-error", "icon-error", "background-error-backing", "border-error",
-        "background-error-fill", "text-on-error",
-        "text-information", "icon-information", "background-information-backing",
-        "border-information", "background-information-fill", "text-on-information",
-        "border-frame-selected", "background-frame-selected-backing", "border-frame-hover",
+        "text-selected",
+        "border-selected",
+        "background-selected-inactive",
+        "text-success",
+        "icon-success",
+        "background-success-backing",
+        "border-success",
+        "background-success-fill",
+        "text-on-success",
+        "text-warning",
+        "icon-warning",
+        "background-warning-backing",
+        "border-warning",
+        "background-warning-fill",
+        "text-on-warning",
+        "text-error",
+        "icon-error",
+        "background-error-backing",
+        "border-error",
+        "background-error-fill",
+        "text-on-error",
+        "text-information",
+        "icon-information",
+        "background-information-backing",
+        "border-information",
+        "background-information-fill",
+        "text-on-information",
+        "border-frame-selected",
+        "background-frame-selected-backing",
+        "border-frame-hover",
         "border-connector",
     };
     static constexpr bool listsAllCases = true;
@@ -291,7 +396,7 @@ struct ThemeEnumCases<ThemeRole> {
 
 // Enumerations hash by their raw value text.
 template <class E>
-    requires plenix::themes::ThemeEnum<E>
+requires plenix::themes::ThemeEnum<E>
 struct std::hash<E> {
     std::size_t operator()(E value) const noexcept
     {
@@ -317,8 +422,13 @@ struct ThemeInput {
     // Recipe comes before preset here, unlike the field order.
     ThemeInput(ThemeSeed seed, ThemeMode mode, ThemeContrast contrast, ThemeTransparency transparency,
         ThemeBackground background, std::int64_t recipe, std::optional<std::string> preset)
-        : seed(seed), mode(mode), contrast(contrast), transparency(transparency), background(background),
-          preset(std::move(preset)), recipe(recipe)
+        : seed(seed)
+        , mode(mode)
+        , contrast(contrast)
+        , transparency(transparency)
+        , background(background)
+        , preset(std::move(preset))
+        , recipe(recipe)
     {
     }
 
@@ -375,11 +485,11 @@ struct ThemeFoundations {
     std::vector<ThemeColor> lightOverlays;
 
     // Lightness of tone i, lightest first.
-    static constexpr std::array<double, 12> toneLightness {
-        0.99, 0.97, 0.94, 0.90, 0.84, 0.75, 0.64, 0.53, 0.43, 0.34, 0.25, 0.16};
+    static constexpr std::array<double, 12> toneLightness {0.99, 0.97, 0.94, 0.90, 0.84, 0.75, 0.64, 0.53, 0.43, 0.34,
+        0.25, 0.16};
     // Display alpha of overlay i.
-    static constexpr std::array<double, 16> overlayAlphas {
-        0.01, 0.02, 0.04, 0.06, 0.08, 0.10, 0.16, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80, 0.90, 1.00};
+    static constexpr std::array<double, 16> overlayAlphas {0.01, 0.02, 0.04, 0.06, 0.08, 0.10, 0.16, 0.20, 0.30, 0.40,
+        0.50, 0.60, 0.70, 0.80, 0.90, 1.00};
 
     // The scale colour of a family at an emphasis; none only for `border` at `faint`.
     std::optional<ThemeColor> color(ThemeScaleFamily family, ThemeEmphasis emphasis) const;
@@ -398,11 +508,11 @@ struct ThemeFoundations {
 };
 
 namespace detail {
-    std::size_t hashDouble(double value);
-    inline void combineHash(std::size_t& seed, std::size_t value)
-    {
-        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    }
+std::size_t hashDouble(double value);
+inline void combineHash(std::size_t& seed, std::size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 } // namespace detail
 
 } // namespace plenix::themes

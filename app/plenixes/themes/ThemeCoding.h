@@ -86,7 +86,7 @@ struct ThemeCodec<std::string> {
 
 // An enumeration is its raw value; any other string is corrupt data.
 template <class E>
-    requires ThemeEnum<E>
+requires ThemeEnum<E>
 struct ThemeCodec<E> {
     static ThemeJSON encode(E value) { return std::string(rawValue(value)); }
     static ThemeDecoded<E> decode(const ThemeJSON& value, const ThemeJSONPath& path)
@@ -158,7 +158,11 @@ public:
     }
 
 private:
-    ThemeObjectReader(const ThemeJSON& object, const ThemeJSONPath& path) : object_(&object), path_(path) { }
+    ThemeObjectReader(const ThemeJSON& object, const ThemeJSONPath& path)
+        : object_(&object)
+        , path_(path)
+    {
+    }
 
     const ThemeJSON* find(std::string_view key) const;
     ThemeDecodeError keyNotFound(std::string_view key) const;

@@ -156,8 +156,8 @@ ThemeDialog ThemeDialog::make(const ThemeInput& input, const ThemeFoundations& f
     };
 }
 
-ThemeTooltip ThemeTooltip::make(
-    const ThemeInput& input, const ThemeFoundations& foundations, const ThemeContentSurface& surface)
+ThemeTooltip ThemeTooltip::make(const ThemeInput& input, const ThemeFoundations& foundations,
+    const ThemeContentSurface& surface)
 {
     using enum ThemeScaleFamily;
     using enum ThemeEmphasis;
@@ -173,8 +173,8 @@ ThemeTooltip ThemeTooltip::make(
     };
 }
 
-ThemeDownloadRow ThemeDownloadRow::make(
-    const ThemeInput& input, const ThemeFoundations& foundations, const ThemeContentSurface& surface)
+ThemeDownloadRow ThemeDownloadRow::make(const ThemeInput& input, const ThemeFoundations& foundations,
+    const ThemeContentSurface& surface)
 {
     using enum ThemeScaleFamily;
     using enum ThemeEmphasis;

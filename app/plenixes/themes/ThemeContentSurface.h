@@ -54,8 +54,8 @@ struct ThemeTooltip {
     SRGB shadow;
     SRGB tightShadow;
 
-    static ThemeTooltip make(
-        const ThemeInput& input, const ThemeFoundations& foundations, const ThemeContentSurface& surface);
+    static ThemeTooltip make(const ThemeInput& input, const ThemeFoundations& foundations,
+        const ThemeContentSurface& surface);
 
     friend bool operator==(const ThemeTooltip&, const ThemeTooltip&) = default;
 };
@@ -69,8 +69,8 @@ struct ThemeDownloadRow {
     SRGB tileEdge;
     SRGB tileInk;
 
-    static ThemeDownloadRow make(
-        const ThemeInput& input, const ThemeFoundations& foundations, const ThemeContentSurface& surface);
+    static ThemeDownloadRow make(const ThemeInput& input, const ThemeFoundations& foundations,
+        const ThemeContentSurface& surface);
 
     friend bool operator==(const ThemeDownloadRow&, const ThemeDownloadRow&) = default;
 };

@@ -131,7 +131,8 @@ ThemeTextInput ThemeTextInput::make(const ThemeInput& input, const ThemeFoundati
     const double commandTarget = isIncreased(input) ? 7.0 : 4.5;
     for (const ThemeEmphasis emphasis : {muted, default_, strong, loud, shout}) {
         const SRGB candidate = ink(input, foundations, text, emphasis);
-        if (candidate.contrast(raisedLoud.top) >= commandTarget && candidate.contrast(raisedLoud.bottom) >= commandTarget) {
+        if (candidate.contrast(raisedLoud.top) >= commandTarget
+            && candidate.contrast(raisedLoud.bottom) >= commandTarget) {
             commandPlaceholder = candidate;
             break;
         }

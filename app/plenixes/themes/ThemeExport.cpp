@@ -52,7 +52,8 @@ std::vector<ThemeToken> ResolvedTheme::tokens() const
     std::vector<ThemeToken> list;
     list.reserve(212);
     const auto foundation = [&](std::string id, ThemeTokenGroup group, const ThemeColor& color) {
-        list.push_back(ThemeToken {std::move(id), group, ThemeTokenScope::foundation, color, std::nullopt, std::nullopt});
+        list.push_back(
+            ThemeToken {std::move(id), group, ThemeTokenScope::foundation, color, std::nullopt, std::nullopt});
     };
 
     foundation("base-seed", ThemeTokenGroup::base, foundations.seed);
@@ -94,8 +95,8 @@ std::vector<ThemeToken> ResolvedTheme::tokens() const
             std::optional<std::string> alias;
             if (const auto target = palette->aliases.find(role); target != palette->aliases.end())
                 alias = prefix + std::string(rawValue(target->second));
-            list.push_back(ThemeToken {
-                prefix + std::string(rawValue(role)), roleGroup(role), scope, (*palette)[role], std::move(alias), std::nullopt});
+            list.push_back(ThemeToken {prefix + std::string(rawValue(role)), roleGroup(role), scope, (*palette)[role],
+                std::move(alias), std::nullopt});
         }
     }
     return list;
@@ -105,8 +106,8 @@ std::string ThemeExport::number(double value)
 {
     char text[64];
     const bool exponent = value != 0 && std::fabs(value) < 0.0001;
-    const auto written = std::to_chars(
-        text, text + sizeof text, value, exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    const auto written = std::to_chars(text, text + sizeof text, value,
+        exponent ? std::chars_format::scientific : std::chars_format::fixed);
     std::string result(text, written.ptr);
     if (!exponent && std::isfinite(value) && result.find('.') == std::string::npos)
         result += ".0";
@@ -123,14 +124,14 @@ namespace {
 
 using JSON = nlohmann::json;
 
-constexpr const char* styleRules
-    = "body{font:14px system-ui;margin:32px;color:#222;background:#eee}h1{font-size:26px}main{display:grid;"
-      "grid-template-columns:repeat(auto-fit,minmax(245px,1fr));gap:12px}article{background:white;padding:14px;"
-      "border-radius:8px}b{font-size:12px}section{display:flex;gap:8px;margin:10px 0}.checker{background:"
-      "repeating-conic-gradient(#fff 0% 25%,#b3b3b3 0% 50%) 0 0/20px 20px}.sample{flex:1;padding:8px}.sample "
-      "div{height:55px}.sample small{display:block;color:#555;background:white;font-size:10px}code{font-size:11px}"
-      ".preview{padding:36px;margin:24px 0}.controls{display:flex;gap:12px;flex-wrap:wrap}.controls "
-      "span{padding:12px;border-radius:5px}p{max-width:900px}";
+constexpr const char* styleRules =
+    "body{font:14px system-ui;margin:32px;color:#222;background:#eee}h1{font-size:26px}main{display:grid;"
+    "grid-template-columns:repeat(auto-fit,minmax(245px,1fr));gap:12px}article{background:white;padding:14px;"
+    "border-radius:8px}b{font-size:12px}section{display:flex;gap:8px;margin:10px 0}.checker{background:"
+    "repeating-conic-gradient(#fff 0% 25%,#b3b3b3 0% 50%) 0 0/20px 20px}.sample{flex:1;padding:8px}.sample "
+    "div{height:55px}.sample small{display:block;color:#555;background:white;font-size:10px}code{font-size:11px}"
+    ".preview{padding:36px;margin:24px 0}.controls{display:flex;gap:12px;flex-wrap:wrap}.controls "
+    "span{padding:12px;border-radius:5px}p{max-width:900px}";
 
 struct ControlSample {
     const char* label;
@@ -208,8 +209,8 @@ std::string atlasPage(const ResolvedTheme& theme, const std::vector<std::pair<st
     }
     page += "<div class=\"preview\" style=\"background:" + background + "\"><div class=\"controls\">";
     for (const ControlSample& sample : controlSamples) {
-        page += "<span style='color:" + ThemeExport::css(shell[sample.foreground].display) + ";background:"
-            + ThemeExport::css(shell[sample.backing].display) + ";border:1px solid "
+        page += "<span style='color:" + ThemeExport::css(shell[sample.foreground].display)
+            + ";background:" + ThemeExport::css(shell[sample.backing].display) + ";border:1px solid "
             + ThemeExport::css(shell[ThemeRole::boundary].display) + "'>" + sample.label + "</span>";
     }
     page += "</div></div>\n<p>Checkerboards show actual token transparency. Additional samples use labeled opaque "

@@ -29,8 +29,8 @@ ThemeColor trueBlend(const std::vector<ThemeGradient::Stop>& anchors, double t)
 
     const auto rectangular = [](const ThemeSeed& seed) {
         const double radians = seed.hue() * pi / 180;
-        return std::array<double, 3> {
-            seed.lightness(), seed.chroma() * std::cos(radians), seed.chroma() * std::sin(radians)};
+        return std::array<double, 3> {seed.lightness(), seed.chroma() * std::cos(radians),
+            seed.chroma() * std::sin(radians)};
     };
     const auto from = rectangular(lower.color.oklch);
     const auto to = rectangular(upper.color.oklch);
@@ -96,8 +96,7 @@ ThemeResult<ThemeGradient> ThemeGradient::make(std::span<const ThemeColor> color
             if (gradient.stops.size() > maximumStops - 1)
                 return std::unexpected(ThemeFailure::gradientLimit());
             const double middle = (p0 + p1) / 2;
-            gradient.stops.insert(
-                gradient.stops.begin() + static_cast<std::ptrdiff_t>(segment) + 1,
+            gradient.stops.insert(gradient.stops.begin() + static_cast<std::ptrdiff_t>(segment) + 1,
                 Stop {middle, trueBlend(gradient.anchors, middle)});
             continue; // the left half is examined next
         }
@@ -156,8 +155,8 @@ ThemeJSON ThemeCodec<ThemeGradient::Stop>::encode(const ThemeGradient::Stop& sto
     return object;
 }
 
-ThemeDecoded<ThemeGradient::Stop> ThemeCodec<ThemeGradient::Stop>::decode(
-    const ThemeJSON& value, const ThemeJSONPath& path)
+ThemeDecoded<ThemeGradient::Stop> ThemeCodec<ThemeGradient::Stop>::decode(const ThemeJSON& value,
+    const ThemeJSONPath& path)
 {
     const auto reader = ThemeObjectReader::open(value, path);
     if (!reader)

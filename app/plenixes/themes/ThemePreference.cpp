@@ -7,7 +7,8 @@ namespace plenix::themes {
 namespace {
 
 constexpr std::string_view damagedMessage = "The saved theme is damaged. Its original data has been preserved.";
-constexpr std::string_view newerRecipeMessage = "This theme requires a newer recipe. Its original data has been preserved.";
+constexpr std::string_view newerRecipeMessage =
+    "This theme requires a newer recipe. Its original data has been preserved.";
 constexpr std::string_view invalidColorMessage = "The saved color is invalid. Its original data has been preserved.";
 constexpr std::string_view oversizedRowMessage =
     "The saved theme exceeds the size limit. Its database record has been preserved.";

@@ -43,7 +43,10 @@ struct ThemePreference {
 
     ThemePreference(ThemeSeed seed, std::optional<std::string> preset, ThemeAppearance appearance,
         ThemeBackground background)
-        : seed(seed), preset(std::move(preset)), appearance(appearance), background(background)
+        : seed(seed)
+        , preset(std::move(preset))
+        , appearance(appearance)
+        , background(background)
     {
     }
 

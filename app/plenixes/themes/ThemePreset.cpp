@@ -113,8 +113,8 @@ std::vector<ThemePreset> buildCatalogue()
         preset.id = presetID(row.name);
         preset.name = std::string(row.name);
         preset.light = ThemeColor::make(built(ThemeSeed::fromSRGB(code), row.name));
-        preset.dark = ThemeColor::make(
-            built(ThemeSeed::create(row.darkLightness, row.darkChroma, row.darkHue), row.name));
+        preset.dark =
+            ThemeColor::make(built(ThemeSeed::create(row.darkLightness, row.darkChroma, row.darkHue), row.name));
         preset.seed = preset.light.oklch;
         preset.background = ThemeBackground::solid;
         presets.push_back(std::move(preset));

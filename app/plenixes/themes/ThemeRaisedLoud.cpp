@@ -39,7 +39,8 @@ double ThemeRaisedLoud::lightNeutralHue(double hue)
     return hue;
 }
 
-ThemeRaisedLoud ThemeRaisedLoud::make(const ThemeInput& input, const ThemeFoundations& foundations, const ThemePalette& shell)
+ThemeRaisedLoud ThemeRaisedLoud::make(const ThemeInput& input, const ThemeFoundations& foundations,
+    const ThemePalette& shell)
 {
     using enum ThemeScaleFamily;
     using enum ThemeEmphasis;

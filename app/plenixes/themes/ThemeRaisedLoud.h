@@ -14,7 +14,8 @@ struct ThemeRaisedLoud {
     SRGB destinationText;
     SRGB sectionHeading;
 
-    static ThemeRaisedLoud make(const ThemeInput& input, const ThemeFoundations& foundations, const ThemePalette& shell);
+    static ThemeRaisedLoud make(const ThemeInput& input, const ThemeFoundations& foundations,
+        const ThemePalette& shell);
 
     // The hue correction light-mode neutrals need to look neutral; the result may leave
     // 0…360 and is normalised by whoever makes a seed of it.

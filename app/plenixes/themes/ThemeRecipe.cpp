@@ -78,15 +78,24 @@ struct Derived {
     double chroma(Chroma kind) const
     {
         switch (kind) {
-        case Chroma::text: return text;
-        case Chroma::content: return content;
-        case Chroma::c10: return c10;
-        case Chroma::c12: return c12;
-        case Chroma::c20: return c20;
-        case Chroma::c40: return c40;
-        case Chroma::accent: return accent;
-        case Chroma::focus: return focus;
-        case Chroma::none: return 0;
+        case Chroma::text:
+            return text;
+        case Chroma::content:
+            return content;
+        case Chroma::c10:
+            return c10;
+        case Chroma::c12:
+            return c12;
+        case Chroma::c20:
+            return c20;
+        case Chroma::c40:
+            return c40;
+        case Chroma::accent:
+            return accent;
+        case Chroma::focus:
+            return focus;
+        case Chroma::none:
+            return 0;
         }
         return 0;
     }
@@ -132,8 +141,8 @@ RoleColors Recipe::candidates(bool content) const
     else
         colors[ThemeRole::background] = colour(std::min(std::max(Ls, 0.86), 0.96), std::min(Cs, 0.1), hs);
     for (const BaseRow& row : baseRows) {
-        const double lightness = dark ? (increased ? row.darkIncreased : row.dark)
-                                      : (increased ? row.lightIncreased : row.light);
+        const double lightness =
+            dark ? (increased ? row.darkIncreased : row.dark) : (increased ? row.lightIncreased : row.light);
         colors[row.role] = colour(lightness, d.chroma(row.chroma), hs);
     }
     for (const auto& [role, same] : sameAsRows)
@@ -276,8 +285,8 @@ std::array<double, 3> labOf(const ThemeSeed& seed)
 
 bool passes(const ThemeColor& foreground, const std::vector<SRGB>& backings, double target)
 {
-    return std::ranges::all_of(
-        backings, [&](const SRGB& backing) { return foreground.display.contrast(backing) >= target; });
+    return std::ranges::all_of(backings,
+        [&](const SRGB& backing) { return foreground.display.contrast(backing) >= target; });
 }
 
 // The colour nearest the current one in OKLab, among lightness samples at the role's
@@ -316,7 +325,8 @@ std::optional<ThemeColor> nearestPassing(const ThemeColor& current, const std::v
 
 } // namespace
 
-ThemeResult<PaletteResult> palette(const ThemeSeed& seed, const ThemeInput& input, bool content, const RecipeSource& source)
+ThemeResult<PaletteResult> palette(const ThemeSeed& seed, const ThemeInput& input, bool content,
+    const RecipeSource& source)
 {
     const std::string group = content ? "content" : "shell";
     RoleColors colors = source.candidates(seed, input, content);
@@ -385,7 +395,9 @@ ThemeResult<PaletteResult> palette(const ThemeSeed& seed, const ThemeInput& inpu
     }
 
     return PaletteResult {
-        .palette = ThemePalette {.colors = std::move(colors), .aliases = aliases, .checks = std::move(checks),
+        .palette = ThemePalette {.colors = std::move(colors),
+            .aliases = aliases,
+            .checks = std::move(checks),
             .exemptions = exemptionTable()},
         .diagnostics = std::move(diagnostics),
     };

@@ -45,15 +45,19 @@ public:
             ThemeRole::onSuccess, 145},
         {ThemeRole::warning, ThemeRole::warningBacking, ThemeRole::warningBoundary, ThemeRole::warningFill,
             ThemeRole::onWarning, 85},
-        {ThemeRole::error, ThemeRole::errorBacking, ThemeRole::errorBoundary, ThemeRole::errorFill,
-            ThemeRole::onError, 25},
+        {ThemeRole::error, ThemeRole::errorBacking, ThemeRole::errorBoundary, ThemeRole::errorFill, ThemeRole::onError,
+            25},
         {ThemeRole::information, ThemeRole::informationBacking, ThemeRole::informationBoundary,
             ThemeRole::informationFill, ThemeRole::onInformation, 245},
     }};
 
     // `seed` is the seed being resolved: the input's, or the neutral seed in the safety
     // fallback. The input must outlive the recipe.
-    Recipe(const ThemeSeed& seed, const ThemeInput& input) : seed_(seed), input_(input) { }
+    Recipe(const ThemeSeed& seed, const ThemeInput& input)
+        : seed_(seed)
+        , input_(input)
+    {
+    }
 
     // Starting colours of the 52 roles that are not aliases.
     RoleColors candidates(bool content) const;
@@ -85,8 +89,8 @@ struct PaletteResult {
 const ThemeSeed& neutralSeed();
 
 // One palette: the shell palette when `content` is false, the content palette when true.
-ThemeResult<PaletteResult> palette(
-    const ThemeSeed& seed, const ThemeInput& input, bool content, const RecipeSource& source = RecipeSource::standard());
+ThemeResult<PaletteResult> palette(const ThemeSeed& seed, const ThemeInput& input, bool content,
+    const RecipeSource& source = RecipeSource::standard());
 
 // The whole resolution with the palettes built from `source`.
 ThemeResult<ResolvedTheme> resolve(const ThemeInput& input, const RecipeSource& source);

@@ -94,8 +94,8 @@ ThemeResult<ResolvedTheme> ThemeResolver::resolve(const ThemeInput& input, const
 
     ThemeUtilityControl utilityControl = ThemeUtilityControl::make(input, base);
     ThemePlenixIdentity plenixIdentity = ThemePlenixIdentity::make(input, base);
-    ThemeTextInput textInput
-        = ThemeTextInput::make(input, base, shellPalette, shellSurface, *backgroundGradient, dialog, raisedLoud);
+    ThemeTextInput textInput =
+        ThemeTextInput::make(input, base, shellPalette, shellSurface, *backgroundGradient, dialog, raisedLoud);
     ThemeIconButton iconButton = ThemeIconButton::make(input, base);
     ThemeArtworkArrival artworkArrival = ThemeArtworkArrival::make(input, accent);
     ThemeTooltip tooltip = ThemeTooltip::make(input, base, *contentSurface);
@@ -155,8 +155,9 @@ SRGB ResolvedTheme::webFrameLoadingEdge() const
 SRGB ResolvedTheme::webFrameCaptionInk() const
 {
     const SRGB& neutral = isDark(input) ? foundations.neutralLight.display : foundations.neutralDark.display;
-    return withAlpha(neutral, scaleAlpha(foundations, ThemeScaleFamily::text,
-                                  byContrast(input, ThemeEmphasis::shout, ThemeEmphasis::default_)));
+    return withAlpha(neutral,
+        scaleAlpha(foundations, ThemeScaleFamily::text,
+            byContrast(input, ThemeEmphasis::shout, ThemeEmphasis::default_)));
 }
 
 } // namespace plenix::themes

@@ -64,17 +64,17 @@ struct ResolvedTheme {
 
 namespace ThemeResolver {
 
-    // The only recipe number `resolve` accepts.
-    inline constexpr std::int64_t recipeVersion = 1;
-    // Stored in every resolved theme.
-    inline constexpr std::int64_t roleVersion = 3;
-    inline constexpr std::array<double, 12> toneLightness = ThemeFoundations::toneLightness;
-    inline constexpr std::array<double, 16> overlayAlpha = ThemeFoundations::overlayAlphas;
+// The only recipe number `resolve` accepts.
+inline constexpr std::int64_t recipeVersion = 1;
+// Stored in every resolved theme.
+inline constexpr std::int64_t roleVersion = 3;
+inline constexpr std::array<double, 12> toneLightness = ThemeFoundations::toneLightness;
+inline constexpr std::array<double, 16> overlayAlpha = ThemeFoundations::overlayAlphas;
 
-    // Every role gets a colour in both palettes and every contrast requirement is met, or
-    // the call fails; a seed that cannot meet one falls back to the neutral seed instead
-    // and says so in the diagnostics.
-    ThemeResult<ResolvedTheme> resolve(const ThemeInput& input);
+// Every role gets a colour in both palettes and every contrast requirement is met, or
+// the call fails; a seed that cannot meet one falls back to the neutral seed instead
+// and says so in the diagnostics.
+ThemeResult<ResolvedTheme> resolve(const ThemeInput& input);
 
 } // namespace ThemeResolver
 

@@ -11,7 +11,8 @@ using namespace palette;
 ThemeShellSurface ThemeShellSurface::make(const ThemeInput& input, const ThemeColor& base)
 {
     const bool dark = isDark(input);
-    const ThemeColor rim = dark ? colour(0.86, std::min(base.oklch.chroma(), 0.012), base.oklch.hue()) : colour(1, 0, 0);
+    const ThemeColor rim =
+        dark ? colour(0.86, std::min(base.oklch.chroma(), 0.012), base.oklch.hue()) : colour(1, 0, 0);
     return ThemeShellSurface {
         .opacity = input.transparency == ThemeTransparency::reduced ? 1.0 : 245.0 / 255,
         .backing = dark ? colour(0, 0, 0) : colour(1, 0, 0),

@@ -134,7 +134,8 @@ private:
             return;
         QJsonParseError parsing {};
         const QJsonDocument receipt = QJsonDocument::fromJson(m_body, &parsing);
-        const QJsonValue accepted = receipt.isObject() ? receipt.object().value(QStringLiteral("accepted")) : QJsonValue();
+        const QJsonValue accepted =
+            receipt.isObject() ? receipt.object().value(QStringLiteral("accepted")) : QJsonValue();
         if (parsing.error != QJsonParseError::NoError || !accepted.isBool()) {
             end(QStringLiteral("The sign-up receipt could not be read."));
             return;
@@ -211,7 +212,8 @@ std::optional<AlphaSignup> AlphaSignup::current()
     return AlphaSignup(*record, {host("PlenixAlphaSignupScriptHost"), host("PlenixAlphaSignupContentHost")});
 }
 
-void AlphaSignup::registerEmail(const QString& email, QObject* context, std::function<void(std::optional<Error>)> done) const
+void AlphaSignup::registerEmail(const QString& email, QObject* context,
+    std::function<void(std::optional<Error>)> done) const
 {
     if (!m_record.profile) {
         // Nowhere to keep the proof: nothing is sent.

@@ -26,7 +26,7 @@ namespace SignupRedirect {
 // Whether a redirect is followed: 302 or 303 from the script host to https on the content host,
 // with no user, password or port (not even 443).
 bool follows(const SignupHosts& hosts, const QUrl& from, int status, const QUrl& to);
-}
+} // namespace SignupRedirect
 
 class AlphaSignup {
 public:

@@ -28,10 +28,12 @@
 namespace plenix::services {
 namespace {
 
-const QString invalidAddress = QStringLiteral("Enter an email address like %1.").arg(QLatin1String(AlphaWelcome::exampleAddress));
+const QString invalidAddress =
+    QStringLiteral("Enter an email address like %1.").arg(QLatin1String(AlphaWelcome::exampleAddress));
 const QString saveFailed = QStringLiteral(
     "Plenix couldn\u2019t save your signup on this computer. Check that your profile is writable and try again.");
-const QString confirmFailed = QStringLiteral("We couldn\u2019t confirm your signup. Check your connection and try again.");
+const QString confirmFailed =
+    QStringLiteral("We couldn\u2019t confirm your signup. Check your connection and try again.");
 
 // Replaces the process with this bundle's launcher, passing the arguments it was started with.
 void relaunch()
@@ -64,7 +66,8 @@ AlphaWelcome::AlphaWelcome(AlphaSignup signup, QWidget* parent)
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
-    auto* later = new QLabel(QStringLiteral("If you\u2019d rather wait for a later version, that\u2019s completely fine."));
+    auto* later =
+        new QLabel(QStringLiteral("If you\u2019d rather wait for a later version, that\u2019s completely fine."));
     later->setObjectName(QStringLiteral("alpha.later"));
     later->setWordWrap(true);
     rows->addWidget(later);
@@ -78,7 +81,7 @@ AlphaWelcome::AlphaWelcome(AlphaSignup signup, QWidget* parent)
     field.identifier = QStringLiteral("alpha.email");
     field.placeholder = QLatin1String(exampleAddress);
     field.submit = [this] { submit(); };
-    field.cancel = [] { };
+    field.cancel = [] {};
     m_field = new uikit::ChromeTextField(field);
     m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(m_field, &uikit::ChromeTextField::textEdited, this, [this] {
@@ -106,8 +109,9 @@ AlphaWelcome::AlphaWelcome(AlphaSignup signup, QWidget* parent)
     connect(m_join, &QAbstractButton::clicked, this, [this] { submit(); });
 
     m_dialog = new uikit::ChromeDialog(QStringLiteral("Welcome to Plenix Browser"),
-        QStringLiteral("Plenix is in early alpha. To try it, please share your email so I can ask how Plenix is working "
-                       "for you and follow up on your questions."),
+        QStringLiteral(
+            "Plenix is in early alpha. To try it, please share your email so I can ask how Plenix is working "
+            "for you and follow up on your questions."),
         20, content, {m_quitButton, m_join}, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +126,10 @@ AlphaWelcome::AlphaWelcome(AlphaSignup signup, QWidget* parent)
 
 AlphaWelcome::~AlphaWelcome() = default;
 
-QString AlphaWelcome::email() const { return m_field->text(); }
+QString AlphaWelcome::email() const
+{
+    return m_field->text();
+}
 
 void AlphaWelcome::showEvent(QShowEvent* event)
 {
@@ -211,8 +218,10 @@ void AlphaWelcome::resolveTheme()
             palette.setColor(QPalette::WindowText,
                 theme ? uikit::toQColor(theme->dialog.title) : system.color(QPalette::WindowText));
             self->setPalette(palette);
-            self->findChild<QLabel*>(QStringLiteral("alpha.later"))->setStyleSheet(
-                theme ? QStringLiteral("color: %1").arg(uikit::toQColor(theme->dialog.description).name()) : QString());
+            self->findChild<QLabel*>(QStringLiteral("alpha.later"))
+                ->setStyleSheet(theme
+                        ? QStringLiteral("color: %1").arg(uikit::toQColor(theme->dialog.description).name())
+                        : QString());
         });
     });
 }

@@ -19,7 +19,7 @@ namespace plenix::uikit {
 class ChromeActionButton;
 class ChromeDialog;
 class ChromeTextField;
-}
+} // namespace plenix::uikit
 
 namespace plenix::services {
 

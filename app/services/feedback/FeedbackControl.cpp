@@ -60,7 +60,8 @@ QLabel* line(const QString& identifier, const QFont& font, QWidget* parent)
 // The artwork of the trigger button, drawn in the button's label colour.
 class SendFeedbackGlyph final : public QWidget {
 public:
-    explicit SendFeedbackGlyph(QWidget* parent = nullptr) : QWidget(parent)
+    explicit SendFeedbackGlyph(QWidget* parent = nullptr)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedSize(16, 16);
@@ -119,7 +120,8 @@ private:
     QWidget* m_placeholder;
 };
 
-FeedbackForm::FeedbackForm(FeedbackPresentation& presentation, std::function<void(const QString&)> announce, QWidget* parent)
+FeedbackForm::FeedbackForm(FeedbackPresentation& presentation, std::function<void(const QString&)> announce,
+    QWidget* parent)
     : QWidget(parent)
     , m_presentation(presentation)
     , m_announce(std::move(announce))
@@ -156,7 +158,8 @@ void FeedbackForm::buildEditing()
     email.submit = [this] { m_message->setFocus(Qt::OtherFocusReason); };
     email.cancel = [this] { m_presentation.dismissToOpener(); };
     m_email = new uikit::ChromeTextField(email, m_editing);
-    connect(m_email, &uikit::ChromeTextField::textEdited, this, [this](const QString& text) { m_presentation.setEmail(text); });
+    connect(m_email, &uikit::ChromeTextField::textEdited, this,
+        [this](const QString& text) { m_presentation.setEmail(text); });
     // Leaving the field while the draft can still be sent makes its error visible from then on.
     connect(m_email, &uikit::ChromeTextField::focusChanged, this, [this](bool focused) {
         if (!focused && m_presentation.phase() == Phase::editing && !m_presentation.isSending()
@@ -214,7 +217,8 @@ void FeedbackForm::buildEditing()
         row->addStretch();
     }
     stack->addWidget(m_preparing);
-    m_attachmentError = line(QStringLiteral("feedback.attachment.error"), uikit::ChromeTypography::tooltip(), m_editing);
+    m_attachmentError =
+        line(QStringLiteral("feedback.attachment.error"), uikit::ChromeTypography::tooltip(), m_editing);
     stack->addWidget(m_attachmentError);
 
     m_failure = new QWidget(m_editing);
@@ -232,7 +236,8 @@ void FeedbackForm::buildEditing()
     stack->addWidget(m_failure);
 
     auto* bottom = new QHBoxLayout;
-    m_attach = new uikit::ChromeActionButton(QStringLiteral("Attach screenshot…"), Style {Style::Variant::secondary, {}}, m_editing);
+    m_attach = new uikit::ChromeActionButton(QStringLiteral("Attach screenshot…"),
+        Style {Style::Variant::secondary, {}}, m_editing);
     m_attach->setObjectName(QStringLiteral("feedback.attach"));
     connect(m_attach, &QAbstractButton::clicked, this, [this] {
         if (m_presentation.canAdd()) {
@@ -240,7 +245,8 @@ void FeedbackForm::buildEditing()
             chooseFile();
         }
     });
-    m_send = new uikit::ChromeActionButton(QStringLiteral("Send feedback"), Style {Style::Variant::primary, {}}, m_editing);
+    m_send =
+        new uikit::ChromeActionButton(QStringLiteral("Send feedback"), Style {Style::Variant::primary, {}}, m_editing);
     m_send->setObjectName(QStringLiteral("feedback.send"));
     connect(m_send, &QAbstractButton::clicked, this, [this] { m_presentation.send(); });
     bottom->addWidget(m_attach);
@@ -274,7 +280,8 @@ void FeedbackForm::buildReceipt()
     auto* reply = new QVBoxLayout(replyBlock);
     reply->setContentsMargins(4, 0, 4, 0);
     reply->setSpacing(2);
-    auto* heading = line(QStringLiteral("feedback.reply.heading"), uikit::ChromeTypography::sectionHeading(), replyBlock);
+    auto* heading =
+        line(QStringLiteral("feedback.reply.heading"), uikit::ChromeTypography::sectionHeading(), replyBlock);
     heading->setText(QStringLiteral("Reply address"));
     reply->addWidget(heading);
     m_reply = line(QStringLiteral("feedback.reply"), uikit::ChromeTypography::label(), replyBlock);
@@ -299,7 +306,8 @@ QString FeedbackForm::confirmation(const FeedbackPresentation::Delivery& deliver
     const auto* sent = std::get_if<FeedbackPresentation::Sent>(&delivery);
     if (!sent || sent->screenshots <= 0)
         return QStringLiteral("We received your message.");
-    return QStringLiteral("We received your message and %1 %2").arg(sent->screenshots)
+    return QStringLiteral("We received your message and %1 %2")
+        .arg(sent->screenshots)
         .arg(sent->screenshots == 1 ? QStringLiteral("screenshot.") : QStringLiteral("screenshots."));
 }
 
@@ -348,11 +356,14 @@ void FeedbackForm::refresh()
     m_attachmentError->setText(m_presentation.attachmentError().value_or(QString()));
     setForeground(m_attachmentError, error);
     m_failure->setVisible(failed);
-    m_failureDetail->setText(draft.screenshots.empty() ? QStringLiteral("Your message is still here.")
-                                                       : QStringLiteral("Your message and screenshots are still here."));
+    m_failureDetail->setText(draft.screenshots.empty()
+            ? QStringLiteral("Your message is still here.")
+            : QStringLiteral("Your message and screenshots are still here."));
     setForeground(m_failure, error);
     m_attach->setEnabled(!m_presentation.importing() && !sending);
-    m_send->setText(sending ? QStringLiteral("Sending…") : failed ? QStringLiteral("Retry") : QStringLiteral("Send feedback"));
+    m_send->setText(sending ? QStringLiteral("Sending…")
+            : failed        ? QStringLiteral("Retry")
+                            : QStringLiteral("Send feedback"));
     m_send->setEnabled(!m_presentation.importing() && !sending && draft.isComplete());
     updateGeometry();
     emit contentChanged();
@@ -405,7 +416,8 @@ void FeedbackForm::refreshChips()
         name->setToolTip(screenshot.name);
         row->addWidget(name);
         row->addStretch();
-        auto* remove = new uikit::ChromeActionButton(QStringLiteral("Remove"), Style {Style::Variant::secondary, {}}, chip);
+        auto* remove =
+            new uikit::ChromeActionButton(QStringLiteral("Remove"), Style {Style::Variant::secondary, {}}, chip);
         remove->setObjectName(QStringLiteral("feedback.remove.") + uuidText(screenshot.id));
         remove->setAccessibleName(removeLabel(screenshot, position));
         remove->setEnabled(!sending);
@@ -481,7 +493,8 @@ FeedbackControl::FeedbackControl(FeedbackPresentation& presentation, QWidget* bu
 
     m_popover = new uikit::UtilityPopover(
         [this](QWidget* parent) -> QWidget* {
-            auto* form = new FeedbackForm(m_presentation, [this](const QString& text) { announce(text); }, parent);
+            auto* form = new FeedbackForm(
+                m_presentation, [this](const QString& text) { announce(text); }, parent);
             connect(form, &FeedbackForm::contentChanged, this, &FeedbackControl::place, Qt::QueuedConnection);
             return form;
         },
@@ -572,8 +585,8 @@ void FeedbackControl::phaseChanged()
             if (!shown)
                 return;
             const auto& delivery = m_presentation.delivery();
-            const bool failedComplete = std::holds_alternative<FeedbackPresentation::Failed>(delivery)
-                && m_presentation.draft().isComplete();
+            const bool failedComplete =
+                std::holds_alternative<FeedbackPresentation::Failed>(delivery) && m_presentation.draft().isComplete();
             if (std::holds_alternative<FeedbackPresentation::Sent>(delivery) || failedComplete)
                 shown->focusAction();
             else if (!m_presentation.isSending())

@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 
-
 class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -41,7 +40,8 @@ class FeedbackForm final : public QWidget {
 public:
     static constexpr double messageHeight = 100;
 
-    FeedbackForm(FeedbackPresentation& presentation, std::function<void(const QString&)> announce, QWidget* parent = nullptr);
+    FeedbackForm(FeedbackPresentation& presentation, std::function<void(const QString&)> announce,
+        QWidget* parent = nullptr);
 
     // "We received your message." with the count of screenshots when there were any.
     [[nodiscard]] static QString confirmation(const FeedbackPresentation::Delivery& delivery);
@@ -107,7 +107,8 @@ class FeedbackControl final : public QObject {
 public:
     // The button goes in `buttonPlace`; the popover is a child overlay of `overlay`, the window
     // content whose coordinates the bounds are in. `open` is the window content's opener.
-    FeedbackControl(FeedbackPresentation& presentation, QWidget* buttonPlace, QWidget* overlay, std::function<void()> open);
+    FeedbackControl(FeedbackPresentation& presentation, QWidget* buttonPlace, QWidget* overlay,
+        std::function<void()> open);
     ~FeedbackControl() override;
 
     // What the control is drawn with: the displayed theme, the content's width, reduced motion.

@@ -11,7 +11,8 @@ constexpr qsizetype maximumAddressBytes = 254;
 
 bool canonicallyEqual(const QString& left, const QString& right)
 {
-    return left == right || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
+    return left == right
+        || left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
 }
 
 } // namespace

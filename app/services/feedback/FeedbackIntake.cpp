@@ -209,7 +209,9 @@ int daysInMonth(int year, int month)
 
 std::optional<QUrl> feedbackEndpoint(const FeedbackEndpointSource& source)
 {
-    const auto variable = [&](const char* name) { return source.environment ? source.environment(name) : std::nullopt; };
+    const auto variable = [&](const char* name) {
+        return source.environment ? source.environment(name) : std::nullopt;
+    };
     if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1"))
         return platform::loopbackTestAddress(variable("PLENIX_TEST_FEEDBACK_URL"));
     const QString host = source.bundleHost.trimmed();
@@ -228,9 +230,9 @@ bool parsesReceiptTime(const QString& text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ignored = 0;
     if (!digitsAt(text, 0, 4, year) || charAt(text, 4) != '-' || !digitsAt(text, 5, 2, month) || charAt(text, 7) != '-'
-        || !digitsAt(text, 8, 2, day) || charAt(text, 10) != 'T' || !digitsAt(text, 11, 2, hour) || charAt(text, 13) != ':'
-        || !digitsAt(text, 14, 2, minute) || charAt(text, 16) != ':' || !digitsAt(text, 17, 2, second)
-        || charAt(text, 19) != '.')
+        || !digitsAt(text, 8, 2, day) || charAt(text, 10) != 'T' || !digitsAt(text, 11, 2, hour)
+        || charAt(text, 13) != ':' || !digitsAt(text, 14, 2, minute) || charAt(text, 16) != ':'
+        || !digitsAt(text, 17, 2, second) || charAt(text, 19) != '.')
         return false;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return false;
@@ -243,7 +245,8 @@ bool parsesReceiptTime(const QString& text)
         return at + 1 == text.size();
     int offsetHours = 0, offsetMinutes = 0;
     return (charAt(text, at) == '+' || charAt(text, at) == '-') && digitsAt(text, at + 1, 2, offsetHours)
-        && digitsAt(text, at + 3, 2, offsetMinutes) && offsetHours <= 23 && offsetMinutes <= 59 && at + 5 == text.size();
+        && digitsAt(text, at + 3, 2, offsetMinutes) && offsetHours <= 23 && offsetMinutes <= 59
+        && at + 5 == text.size();
 }
 
 std::function<void()> FeedbackIntake::send(const FeedbackSubmission& submission, std::function<void(Outcome)> done)
@@ -261,10 +264,13 @@ std::function<void()> FeedbackIntake::send(const FeedbackSubmission& submission,
     // Base64 of three screenshots is megabytes of work: it runs off the main thread.
     QThreadPool::globalInstance()->start([exchange, submission] {
         QByteArray body = submission.json();
-        QMetaObject::invokeMethod(qApp, [exchange, body = std::move(body)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [exchange, body = std::move(body)] {
             if (exchange)
                 exchange->post(body);
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
     return [exchange] {
         if (exchange)

@@ -48,7 +48,10 @@ public:
 
 class FeedbackIntake final : public FeedbackSender {
 public:
-    explicit FeedbackIntake(std::optional<QUrl> endpoint) : m_endpoint(std::move(endpoint)) { }
+    explicit FeedbackIntake(std::optional<QUrl> endpoint)
+        : m_endpoint(std::move(endpoint))
+    {
+    }
 
     // Each send has its own network session without cookies, cache or credentials, refuses every
     // redirection and ends after 25 s overall or 60 s idle. Main thread.

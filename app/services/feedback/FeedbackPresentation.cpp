@@ -175,12 +175,15 @@ void FeedbackPresentation::add(Preparation preparation)
         if (current.expired())
             return;
         auto outcome = preparation();
-        QMetaObject::invokeMethod(qApp, [self, current, outcome = std::move(outcome)]() mutable {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, current, outcome = std::move(outcome)]() mutable {
             const auto token = current.lock();
             if (!self || !token || self->m_preparation != token)
                 return;
             self->prepared(std::move(outcome));
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -214,7 +217,8 @@ bool FeedbackPresentation::pasteImage()
     // made while they were fetched would mix two pastes, so the count must hold throughout.
     QByteArray bytes = m_clipboard->data(*type);
     const bool unchanged = m_clipboard->changeCount() == recorded;
-    add([bytes = std::move(bytes), unchanged, name]() -> std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError> {
+    add([bytes = std::move(bytes), unchanged,
+            name]() -> std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError> {
         if (!unchanged || bytes.isEmpty())
             return std::unexpected(ImportError::unreadable);
         auto prepared = FeedbackScreenshot::prepare(bytes, name, true);
@@ -262,11 +266,12 @@ void FeedbackPresentation::send()
     setDelivery(Sending {attempt});
     m_announcedFailure = false;
     QPointer<FeedbackPresentation> self(this);
-    auto cancel = m_intake->send(*submission, [self, submission = *submission, attempt](FeedbackSender::Outcome outcome) {
-        if (!self || self->m_delivery != Delivery(Sending {attempt}))
-            return;
-        self->answered(submission, outcome);
-    });
+    auto cancel =
+        m_intake->send(*submission, [self, submission = *submission, attempt](FeedbackSender::Outcome outcome) {
+            if (!self || self->m_delivery != Delivery(Sending {attempt}))
+                return;
+            self->answered(submission, outcome);
+        });
     // An intake that answered at once has already cleared the way.
     if (m_delivery == Delivery(Sending {attempt}))
         m_request = std::move(cancel);

@@ -78,7 +78,8 @@ QSize boundedSize(QSize size)
     if (longer <= FeedbackScreenshot::maximumSide)
         return size;
     const double scale = double(FeedbackScreenshot::maximumSide) / longer;
-    return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
+    return QSize(std::max(1, int(std::lround(size.width() * scale))),
+        std::max(1, int(std::lround(size.height() * scale))));
 }
 
 // Opaque sRGB: translucent parts end up over white.
@@ -109,7 +110,8 @@ struct Encoding {
 
 std::optional<std::pair<QByteArray, QString>> encoded(const QImage& image)
 {
-    static constexpr Encoding attempts[] = {{"png", -1, "image/png"}, {"jpeg", 85, "image/jpeg"}, {"jpeg", 72, "image/jpeg"}};
+    static constexpr Encoding attempts[] = {{"png", -1, "image/png"}, {"jpeg", 85, "image/jpeg"},
+        {"jpeg", 72, "image/jpeg"}};
     for (const Encoding& attempt : attempts) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -203,8 +205,8 @@ std::expected<FeedbackScreenshot, ImportError> FeedbackScreenshot::prepare(const
     return FeedbackScreenshot {QUuid::createUuid(), cleanedName(name), encoding->second, encoding->first};
 }
 
-std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError> FeedbackScreenshot::read(const std::filesystem::path& file,
-    const QString& name, bool allowTIFF)
+std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError>
+FeedbackScreenshot::read(const std::filesystem::path& file, const QString& name, bool allowTIFF)
 {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);

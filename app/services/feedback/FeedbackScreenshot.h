@@ -42,7 +42,10 @@ struct FeedbackScreenshot {
     [[nodiscard]] static QString cleanedName(const QString& name);
 
     // The same screenshot is the one with the same id.
-    friend bool operator==(const FeedbackScreenshot& left, const FeedbackScreenshot& right) { return left.id == right.id; }
+    friend bool operator==(const FeedbackScreenshot& left, const FeedbackScreenshot& right)
+    {
+        return left.id == right.id;
+    }
 };
 
 // The text shown under the attachment row.

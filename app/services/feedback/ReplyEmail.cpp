@@ -12,10 +12,16 @@ constexpr qsizetype maximumAddressBytes = 254;
 constexpr qsizetype maximumLocalBytes = 64;
 constexpr qsizetype maximumLabelLength = 63;
 
-bool asciiAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool asciiAlphanumeric(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Letters, digits and the 19 other characters a local part may hold outside quotes.
-bool localCharacter(char c) { return asciiAlphanumeric(c) || (c != '\0' && std::strchr("!#$%&'*+/=?^_`{|}~-", c)); }
+bool localCharacter(char c)
+{
+    return asciiAlphanumeric(c) || (c != '\0' && std::strchr("!#$%&'*+/=?^_`{|}~-", c));
+}
 
 // Runs of local characters joined by single dots: no dot at either end, none doubled.
 bool matchesLocalPart(const QByteArray& local)

@@ -12,7 +12,11 @@ bool pinchReturnArmed(const WindowSnapshot& s)
     return s.focusedWebpage.has_value() && canPresentCommandBar(s) && s.view.panel == PanelPhase::hidden;
 }
 
-BoardInputActions::BoardInputActions(Board board, Actions actions) : m_board(std::move(board)), m_actions(std::move(actions)) { }
+BoardInputActions::BoardInputActions(Board board, Actions actions)
+    : m_board(std::move(board))
+    , m_actions(std::move(actions))
+{
+}
 
 void BoardInputActions::refresh(const WindowSnapshot& now)
 {

@@ -162,7 +162,6 @@ commandbar::CommandBarSession::Environment commandBarEnvironment(const BrowserMo
     return environment;
 }
 
-
 // The command bar's artwork over the window's favicons; the lookups hold them weakly, as the
 // rows may outlive the content for a turn.
 commandbar::ArtworkLookups artworkLookups(const std::shared_ptr<WindowFavicons>& favicons,
@@ -229,13 +228,14 @@ void PageUnloadConfirmation::refresh()
     }
     if (hostLog().isEnabled(platform::LogLevel::debug))
         hostLog().debug("The window asks \"" + leaveConfirmation().title + "\"");
-    m_alert = openAlert(m_host, leaveConfirmation(), "window.leaveConfirmation", [this](std::optional<std::size_t> chosen) {
-        m_alert = nullptr;
-        // The first button stays; any dismissal without a choice stays too.
-        const bool leave = chosen == std::size_t(1);
-        if (m_commands.confirmLeavingPage && m_window.unloadConfirmationHost.peek() == m_enabledFor)
-            m_commands.confirmLeavingPage(leave);
-    });
+    m_alert =
+        openAlert(m_host, leaveConfirmation(), "window.leaveConfirmation", [this](std::optional<std::size_t> chosen) {
+            m_alert = nullptr;
+            // The first button stays; any dismissal without a choice stays too.
+            const bool leave = chosen == std::size_t(1);
+            if (m_commands.confirmLeavingPage && m_window.unloadConfirmationHost.peek() == m_enabledFor)
+                m_commands.confirmLeavingPage(leave);
+        });
     // Where its buttons are, once it is placed, for the bundle's tests.
     QTimer::singleShot(100, m_alert, [alert = m_alert, host = m_host] {
         static const platform::Log log("local.plenix.browser", "Host");
@@ -244,8 +244,8 @@ void PageUnloadConfirmation::refresh()
         std::string line = "Leave-page confirmation on " + host->objectName().toStdString();
         for (QAbstractButton* button : alert->buttons()) {
             const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
-            line += ", \"" + button->text().toStdString() + "\" at " + std::to_string(r.x()) + "," + std::to_string(r.y())
-                + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+            line += ", \"" + button->text().toStdString() + "\" at " + std::to_string(r.x()) + ","
+                + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
         }
         log.debug(line);
     });
@@ -260,7 +260,8 @@ DeletionUnloadPrompt::DeletionUnloadPrompt(ContentWindow& window, ContentCommand
 void DeletionUnloadPrompt::setHostedByDeletion(bool hosted)
 {
     if (m_commands.setUnloadConfirmationHost)
-        m_commands.setUnloadConfirmationHost(hosted ? UnloadConfirmationHost::plenixDeletion : UnloadConfirmationHost::window);
+        m_commands.setUnloadConfirmationHost(
+            hosted ? UnloadConfirmationHost::plenixDeletion : UnloadConfirmationHost::window);
 }
 
 QObject* DeletionUnloadPrompt::attachConfirmation(QWidget* host)
@@ -283,8 +284,9 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     uikit::ViewEnvironment::setValue<uikit::WindowNotificationsKey>(this, m_notifications);
     m_appearance = options.observeSystemBus ? new themes::SystemThemeAppearance(this)
                                             : new themes::SystemThemeAppearance(std::nullopt, this);
-    m_themeFlow = std::make_unique<WindowThemeFlow>(*m_theme, m_bridge, m_window,
-        [this] { return uikit::accessibilityReduceMotion(this); }, options.sessionThemeID.value_or(PlenixIdentity {}));
+    m_themeFlow = std::make_unique<WindowThemeFlow>(
+        *m_theme, m_bridge, m_window, [this] { return uikit::accessibilityReduceMotion(this); },
+        options.sessionThemeID.value_or(PlenixIdentity {}));
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
     connect(m_content, &PlenixContentView::trailingUtilitiesBuilt, this, [this] { refreshFeedbackControl(); });
@@ -502,7 +504,8 @@ services::FeedbackPresentation& BrowserContent::feedback()
     return *m_feedback;
 }
 
-void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)
+void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous,
+    const std::optional<PlenixIdentity>& next)
 {
     if (previous != next) {
         call(m_commands.dismissTabFeedback);
@@ -544,7 +547,6 @@ void BrowserContent::dismissCommandBar()
 
 // The command bar.
 
-
 void BrowserContent::buildCommandBar()
 {
     commandbar::BrowserPanelPresentation::Services services;
@@ -558,8 +560,8 @@ void BrowserContent::buildCommandBar()
     m_windowCommands = std::make_unique<WindowCommands>([this] { return commandSnapshot(); }, *this);
     // The tab rail's New Tab runs the same command.
     m_commands.newTabCommand = [this] { return m_windowCommands->newTabCommand(commandSnapshot()); };
-    connect(m_commandBar, &commandbar::BrowserPanelPresentation::phaseChanged, this, &BrowserContent::commandBarPhaseChanged);
-
+    connect(m_commandBar, &commandbar::BrowserPanelPresentation::phaseChanged, this,
+        &BrowserContent::commandBarPhaseChanged);
 }
 
 WindowSnapshot BrowserContent::commandSnapshot() const
@@ -577,7 +579,8 @@ void BrowserContent::commandBarPhaseChanged()
             line += " for a quick look";
         } else if (phase == PanelPhase::opening) {
             const auto target = m_commandBar->target();
-            const bool replacing = target && std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value);
+            const bool replacing =
+                target && std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value);
             line += std::string(replacing ? " to replace a frame" : " for a new tab") + " with \""
                 + m_commandBar->session().query() + "\"";
         }
@@ -639,7 +642,9 @@ void BrowserContent::buildQuickLook()
             // kept frame as a tab switch does, without the travel.
             return native->switchFocusFrame(target->frame, target->plenix);
         };
-        window.switchFocusFrame = [model](const FrameTarget& target) { model->bridge().switchFocusFrame(target.frame, target.plenix); };
+        window.switchFocusFrame = [model](const FrameTarget& target) {
+            model->bridge().switchFocusFrame(target.frame, target.plenix);
+        };
         window.presentOpenedTab = [model](const library::FrameIdentity& tab) {
             const auto& library = model->library();
             model->windowFeedback().presentOpenedTab(tab, library ? library->openingOrder(tab) : std::nullopt);
@@ -653,7 +658,9 @@ void BrowserContent::buildQuickLook()
 
     BoardInputActions::Board board;
     board.setSpaceFocusAction = [this](SpaceFocusAction action) { m_bridge.setSpaceFocusAction(std::move(action)); };
-    board.setPinchReturnAction = [this](std::function<void()> action) { m_bridge.setPinchReturnAction(std::move(action)); };
+    board.setPinchReturnAction = [this](std::function<void()> action) {
+        m_bridge.setPinchReturnAction(std::move(action));
+    };
     BoardInputActions::Actions actions;
     if (m_model) {
         const std::weak_ptr<BrowserModel> weak = m_model->weak_from_this();
@@ -671,17 +678,18 @@ void BrowserContent::buildQuickLook()
 
 std::optional<FrameNavigationAction> BrowserContent::commandBarPreviewCommand()
 {
-    const bool previewShown = std::holds_alternative<commandbar::BrowserPanelPresentation::Preview>(m_commandBar->invocation());
+    const bool previewShown =
+        std::holds_alternative<commandbar::BrowserPanelPresentation::Preview>(m_commandBar->invocation());
     if (!m_panelBridge || !offersCommandBarPreview(commandSnapshot(), m_commandBar->blocksSourceInput(), previewShown))
         return std::nullopt;
     const QPointer<BrowserContent> self = this;
-    return FrameNavigationAction {true, [self] {
-                                      if (!self || !self->m_panelBridge)
-                                          return;
-                                      const WindowSnapshot now = self->commandSnapshot();
-                                      self->m_commandBar->open(commandbar::BrowserPanelPresentation::Preview {}, std::string(),
-                                          nullptr, false, now.library ? now.library->selected : std::nullopt,
-                                          *self->m_panelBridge, reducedMotion(now));
+    return FrameNavigationAction {true,
+        [self] {
+        if (!self || !self->m_panelBridge)
+            return;
+        const WindowSnapshot now = self->commandSnapshot();
+        self->m_commandBar->open(commandbar::BrowserPanelPresentation::Preview {}, std::string(), nullptr, false,
+            now.library ? now.library->selected : std::nullopt, *self->m_panelBridge, reducedMotion(now));
                                   }};
 }
 
@@ -702,10 +710,13 @@ void BrowserContent::setQuickLook(ContentQuickLook* preview)
 void BrowserContent::armLinkShortcutSoon()
 {
     const QPointer<BrowserContent> self = this;
-    QMetaObject::invokeMethod(this, [self] {
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
         if (self)
             self->m_quickLook->watchLinkShortcut(true);
-    }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void BrowserContent::focusedFrameChanged()
@@ -718,7 +729,8 @@ void BrowserContent::focusedFrameChanged()
 void BrowserContent::mountCommandBar()
 {
     const auto& displayed = m_themeFlow->displayedTheme();
-    const bool mounted = m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden && displayed.has_value();
+    const bool mounted =
+        m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden && displayed.has_value();
     // The panel slot holds one panel: a quick look, else the tab switcher's for its invocation,
     // else the command bar. The quick look's view is the host's preview, which shows itself.
     const bool quickLookPanel = m_commandBar->quickLookSource().has_value();
@@ -748,15 +760,16 @@ void BrowserContent::mountCommandBar()
         return;
     const QPointer<BrowserContent> self = this;
     if (m_privateEditor) {
-        m_privateEditorView = m_privateEditor(this,
+        m_privateEditorView = m_privateEditor(
+            this,
             [self] {
-                if (self)
-                    self->dismissCommandBar();
+            if (self)
+                self->dismissCommandBar();
             },
             [self](const commandbar::CommandBarIntent& intent, std::int64_t generation) {
-                if (self)
-                    self->submitCommandBar(intent, generation);
-            });
+            if (self)
+                self->submitCommandBar(intent, generation);
+        });
         if (m_privateEditorView) {
             m_privateEditorView->setGeometry(rect());
             m_privateEditorView->show();
@@ -764,16 +777,17 @@ void BrowserContent::mountCommandBar()
         }
         return;
     }
-    m_commandBarHost = new commandbar::CommandBarHost(*m_commandBar, displayed->theme, reducedMotion(commandSnapshot()),
+    m_commandBarHost = new commandbar::CommandBarHost(
+        *m_commandBar, displayed->theme, reducedMotion(commandSnapshot()),
         [self] {
-            if (self)
-                self->dismissCommandBar();
+        if (self)
+            self->dismissCommandBar();
         },
         [self](const commandbar::CommandBarIntent& intent, std::int64_t generation) {
-            if (self)
-                self->submitCommandBar(intent, generation);
-        },
-        this);
+        if (self)
+            self->submitCommandBar(intent, generation);
+    },
+    this);
     if (m_favicons)
         m_commandBarHost->setArtworkLookups(artworkLookups(m_favicons, m_model ? m_model->library() : nullptr));
     m_commandBarHost->setGeometry(rect());
@@ -795,15 +809,16 @@ void BrowserContent::submitCommandBar(const commandbar::CommandBarIntent& intent
     if (!m_panelBridge)
         return;
     const QPointer<BrowserContent> self = this;
-    m_commandBar->submit(intent, generation, m_panelLibrary.get(), *m_panelBridge, reducedMotion(commandSnapshot()),
+    m_commandBar->submit(
+        intent, generation, m_panelLibrary.get(), *m_panelBridge, reducedMotion(commandSnapshot()),
         [self](const library::PlenixIdentity& plenix) {
-            if (self)
-                self->showThemePicker(plenix);
+        if (self)
+            self->showThemePicker(plenix);
         },
         [self](std::function<void()> restoreOpener) {
-            if (self)
-                self->openFeedback(std::move(restoreOpener));
-        });
+        if (self)
+            self->openFeedback(std::move(restoreOpener));
+    });
 }
 
 void BrowserContent::showThemePicker(const library::PlenixIdentity& plenix)
@@ -854,12 +869,14 @@ void BrowserContent::editLocation(const FrameTarget& target, bool reducedMotion)
     if (!location)
         return;
     const bool privateInput = m_window.isPrivate;
-    const commandbar::CommandBarTarget replaced {commandbar::CommandBarTarget::Replace {location->plenix, location->frame}};
+    const commandbar::CommandBarTarget replaced {
+        commandbar::CommandBarTarget::Replace {location->plenix, location->frame}};
     m_commandBar->open(commandbar::BrowserPanelPresentation::Destination {replaced}, location->address,
         privateInput ? nullptr : liveCommandSearch(), privateInput, location->plenix, *m_panelBridge, reducedMotion);
 }
 
-void BrowserContent::dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion)
+void BrowserContent::dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus,
+    bool reducedMotion)
 {
     if (m_panelBridge)
         m_commandBar->dismiss(*m_panelBridge, plenix, restoreFocus, false, reducedMotion, {});
@@ -883,7 +900,10 @@ void BrowserContent::finishSwitcher()
     if (m_switcher)
         m_switcher->cancel();
 }
-void BrowserContent::closeQuickLook() { m_quickLook->close(); }
+void BrowserContent::closeQuickLook()
+{
+    m_quickLook->close();
+}
 void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
 void BrowserContent::focusDownloads()
 {
@@ -964,7 +984,8 @@ void BrowserContent::showBranchBlocker(const library::FrameIdentity& frame, std:
         switchToOpenedTab(frame);
         return;
     case BlockerNoticeAction::revealFrame:
-        (void)m_library->revealTab(frame, *state.selected, reducedMotion(snapshot)); // a frame that cannot be shown stays put
+        (void)m_library->revealTab(frame, *state.selected,
+            reducedMotion(snapshot)); // a frame that cannot be shown stays put
         return;
     }
 }
@@ -978,7 +999,9 @@ void BrowserContent::installFeedbackIsland(bookmarks::BookmarkAdditionPresentati
             m_model->goToSource(source, true);
     };
     callbacks.undoBranch = [this](const library::Uuid& offer) { undoBranch(offer); };
-    callbacks.showBlocker = [this](const library::FrameIdentity& frame, std::uint64_t epoch) { showBranchBlocker(frame, epoch); };
+    callbacks.showBlocker = [this](const library::FrameIdentity& frame, std::uint64_t epoch) {
+        showBranchBlocker(frame, epoch);
+    };
     m_content->installFeedbackIsland(presentation, std::move(callbacks));
 }
 
@@ -987,7 +1010,6 @@ void BrowserContent::undoBranch(const library::Uuid& offer)
     if (m_model && m_library)
         m_library->branchTidy().undoBranch(offer, m_model->undoManager());
 }
-
 
 void BrowserContent::openFeedback(std::function<void()> restoreOpener)
 {
@@ -1007,15 +1029,16 @@ void BrowserContent::reportFeedback()
     using Presentation = services::FeedbackPresentation;
     const auto& delivery = m_feedback->delivery();
     const char* state = std::holds_alternative<Presentation::Sending>(delivery) ? "sending"
-        : std::holds_alternative<Presentation::Failed>(delivery)                 ? "failed"
-        : std::holds_alternative<Presentation::Sent>(delivery)                   ? "sent"
-                                                                                 : "ready";
+        : std::holds_alternative<Presentation::Failed>(delivery)                ? "failed"
+        : std::holds_alternative<Presentation::Sent>(delivery)                  ? "sent"
+                                                                                : "ready";
     std::string line = std::string("Feedback ") + (feedbackEditing() ? "open" : "closed") + ", " + state
         + ", button at " + centre(m_feedbackControl->button());
     const services::FeedbackForm* form = m_feedbackControl->form();
     if (feedbackEditing() && form && form->isVisible()) {
         if (form->doneButton()->isVisible()) {
-            line += ", receipt \"" + form->findChild<QLabel*>(QStringLiteral("feedback.confirmation"))->text().toStdString()
+            line += ", receipt \""
+                + form->findChild<QLabel*>(QStringLiteral("feedback.confirmation"))->text().toStdString()
                 + "\", done at " + centre(form->doneButton());
         } else {
             line += ", email at " + centre(form->emailField()) + ", message at " + centre(form->messageEditor())
@@ -1151,16 +1174,20 @@ void BrowserContent::watchAvailability()
 {
     // A change is taken up on the next turn, once the change that caused it has finished.
     const QPointer<BrowserContent> self = this;
-    m_availabilityWatch = library::trackObservation([this] { m_commands.snapshot(viewState()); }, [self] {
+    m_availabilityWatch = library::trackObservation([this] { m_commands.snapshot(viewState()); },
+        [self] {
         if (!self || self->m_availabilityPosted)
             return;
         self->m_availabilityPosted = true;
-        QMetaObject::invokeMethod(self.data(), [self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
             if (!self)
                 return;
             self->m_availabilityPosted = false;
             self->availabilityChanged();
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -1178,8 +1205,9 @@ void BrowserContent::availabilityChanged()
     m_state.plenixZoomEnabled.set(zoomable);
     if (m_content->plenixArea())
         m_content->downloadsControl().setEnabled(downloadsEnabled(snapshot));
-    const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot),
-        canOfferFeedback(snapshot), canOfferTheme(snapshot), mediaPickupsEnabled(snapshot, m_quickLook->hasPage())};
+    const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot),
+        windowAcceptsCommands(snapshot), canOfferFeedback(snapshot), canOfferTheme(snapshot),
+        mediaPickupsEnabled(snapshot, m_quickLook->hasPage())};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();
     // Pickups follow the gate from the first appearance; turned off, the one under way ends.
@@ -1265,13 +1293,14 @@ void BrowserContent::refreshReleaseAlert()
         m_releaseAlert = nullptr;
         return;
     }
-    m_releaseAlert = openAlert(this, releaseConfirmation(), "window.releaseConfirmation", [this](std::optional<std::size_t> chosen) {
-        m_releaseAlert = nullptr;
-        if (chosen == std::size_t(1))
-            call(m_commands.releasePage);
-        if (m_commands.setShowsReleaseConfirmation)
-            m_commands.setShowsReleaseConfirmation(false);
-    });
+    m_releaseAlert =
+        openAlert(this, releaseConfirmation(), "window.releaseConfirmation", [this](std::optional<std::size_t> chosen) {
+            m_releaseAlert = nullptr;
+            if (chosen == std::size_t(1))
+                call(m_commands.releasePage);
+            if (m_commands.setShowsReleaseConfirmation)
+                m_commands.setShowsReleaseConfirmation(false);
+        });
 }
 
 bool BrowserContent::inThisWindow(QObject* receiver) const
@@ -1290,7 +1319,8 @@ bool BrowserContent::switcherEngaged() const
 void BrowserContent::windowNotification(QObject* watched, QEvent* event)
 {
     // Whether the window is key is not observed; its availability is looked at again here.
-    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && watched == m_watchedWindow)
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        && watched == m_watchedWindow)
         QMetaObject::invokeMethod(this, &BrowserContent::availabilityChanged, Qt::QueuedConnection);
     // Becoming key arms the link shortcut again, once the window is free.
     if (event->type() == QEvent::WindowActivate && watched == m_watchedWindow)
@@ -1391,7 +1421,8 @@ bool BrowserContent::routeTabInput(QObject* watched, QEvent* event)
             input.kind = library::TabInput::Kind::modifiers;
             break;
         default:
-            input.kind = event->type() == QEvent::KeyPress ? library::TabInput::Kind::keyPress : library::TabInput::Kind::keyRelease;
+            input.kind = event->type() == QEvent::KeyPress ? library::TabInput::Kind::keyPress
+                                                           : library::TabInput::Kind::keyRelease;
         }
         input.key = key->key();
         input.modifiers = static_cast<std::uint32_t>(key->modifiers().toInt());
@@ -1433,8 +1464,8 @@ bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
         && m_feedback->bounds().isOutside(*static_cast<QMouseEvent*>(event), this))
         m_feedback->close();
     // Clicks while the switcher runs: outside its tray they dismiss it and go no further.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) && inThisWindow(watched)
-        && m_switcher->route(*event))
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        && inThisWindow(watched) && m_switcher->route(*event))
         return true;
     if (routeTabInput(watched, event))
         return true;

@@ -28,7 +28,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace plenix::uikit {
 class WindowNotifications;
 } // namespace plenix::uikit
@@ -163,7 +162,8 @@ public:
     void reload(const FrameTarget& target) override;
     void returnToPlenix(bool fit) override;
     void finishSwitcher() override;
-    void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion) override;
+    void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus,
+        bool reducedMotion) override;
     void closeQuickLook() override;
     void requestBookmark(const std::optional<std::string>& bookmark) override;
     void focusDownloads() override;

@@ -78,8 +78,8 @@ void BrowserRecovery::followPendingLoad(const std::optional<PendingLoad>& load)
     if (!clock.timers || !clock.executor)
         return;
     QPointer<BrowserRecovery> self(this);
-    m_delay = clock.timers->after(
-        std::chrono::duration_cast<platform::Duration>(pendingLoadDelay), *clock.executor, [self] {
+    m_delay =
+        clock.timers->after(std::chrono::duration_cast<platform::Duration>(pendingLoadDelay), *clock.executor, [self] {
             if (self)
                 self->delayElapsed();
         });
@@ -114,8 +114,9 @@ void BrowserRecovery::rebuildLabels()
         return;
     }
     for (const auto& notice : m_notices) {
-        uikit::ChromeTooltipLabel::Content content {QString::fromStdString(notice.text), uikit::ChromeTooltipSize::regular,
-            *m_theme, uikit::ChromeTooltipLabel::Format::message, QIcon(), std::nullopt};
+        uikit::ChromeTooltipLabel::Content content {QString::fromStdString(notice.text),
+            uikit::ChromeTooltipSize::regular, *m_theme, uikit::ChromeTooltipLabel::Format::message, QIcon(),
+            std::nullopt};
         if (notice.action) {
             const auto captured = notice;
             QPointer<BrowserRecovery> self(this);

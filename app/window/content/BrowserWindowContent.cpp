@@ -34,7 +34,6 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
-
 namespace plenix::window::content {
 
 NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
@@ -142,7 +141,8 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model, std::move(feedbackIntake)), this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge,
+          sessionOptions(session, model, std::move(feedbackIntake)), this))
     , m_feedback(model.windowFeedback())
 {
     // The one bookmark drag is carried over the view that holds the plenix, its rail and dock.
@@ -153,29 +153,36 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
         return session ? session->selected.get() : std::nullopt;
     };
     situation.enabled = [session] { return session && session->canEdit(); };
-    situation.reduceMotion = [this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); };
+    situation.reduceMotion = [this, &model] {
+        return uikit::accessibilityReduceMotion(this) || model.testReducesMotion();
+    };
     // The hover preview's presentation is the window content's, made here on first use.
     m_framePreview = new WindowFramePreview(model, session, m_binding.window(), *m_content, m_bookmarkDrag);
     situation.previewVisible = [preview = m_framePreview] { return preview && preview->presentation().visible(); };
     situation.theme = [dragView] { return uikit::browserTheme(dragView); };
-    m_additionHost = new bookmarks::BookmarkAdditionHost(dragView, model.windowFeedback().presentation(), m_bookmarkDrag, std::move(situation));
+    m_additionHost = new bookmarks::BookmarkAdditionHost(dragView, model.windowFeedback().presentation(),
+        m_bookmarkDrag, std::move(situation));
     const bookmarks::BookmarkDragSpace drag = m_additionHost->space();
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
     if (tabs) {
         m_tabRail = std::make_unique<frames::rail::WindowTabRail>(model, *session, *tabs);
-        m_tabRail->setPreview([preview = m_framePreview] {
+        m_tabRail->setPreview(
+            [preview = m_framePreview] {
             if (preview)
                 preview->dismiss();
-        }, [preview = m_framePreview] {
+            },
+            [preview = m_framePreview] {
             if (preview)
                 preview->cancel();
         });
-        m_content->plenixContent().setTabRail([rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
+        m_content->plenixContent().setTabRail(
+            [rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
     }
     // The bookmarks dock shows the window's dock session, which only the real window parts have.
     if (auto* dock = dynamic_cast<SessionBookmarksDock*>(&model.bookmarks()); dock && session) {
-        m_bookmarksDock = std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge, drag);
+        m_bookmarksDock =
+            std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge, drag);
         m_bookmarksDock->madeTile = [preview = m_framePreview](bookmarks::BookmarkDockEntry& tile) {
             if (preview)
                 preview->attachTile(tile);
@@ -184,7 +191,8 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             if (preview)
                 preview->cancel();
         };
-        m_content->plenixContent().setBookmarksDock([made = m_bookmarksDock.get()](QWidget* parent) { return made->makeDock(parent); });
+        m_content->plenixContent().setBookmarksDock(
+            [made = m_bookmarksDock.get()](QWidget* parent) { return made->makeDock(parent); });
     }
     installBookmarkDrag(model, drag);
     setObjectName(QStringLiteral("window.browserContent"));
@@ -206,40 +214,43 @@ void BrowserWindowContent::installHeaders(BrowserModel& model)
     const auto copyURL = [this, &model](const FrameTarget& target) {
         (void)webFrameCommandContext(model, [this] { return window(); }).copyURL(target);
     };
-    m_content->plenixContent().setFrameHeaders([this, &model, content = m_content, copyURL](QWidget* area) -> frames::WebFrameHeaders* {
-        native::BrowserBridge* bridge = model.bridge().nativeBridge();
-        if (!bridge)
-            return nullptr;
-        frames::HeaderCallbacks callbacks;
-        const auto copy = copyURL;
-        callbacks.copyURL = copy;
-        // A click on a caption opens that frame's location in the command bar.
-        callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
-        // The compact control carries the navigation, focus and copy items a narrow header
-        // cannot show, then the frame's own items.
-        callbacks.actionsMenu = [this, &model, content, copy](const FrameTarget& target, bool compact,
-                                    std::function<void()> inspect, QWidget* parent) -> QMenu* {
-            const auto found = model.frames().find(target);
-            if (found == model.frames().end())
+    m_content->plenixContent().setFrameHeaders(
+        [this, &model, content = m_content, copyURL](QWidget* area) -> frames::WebFrameHeaders* {
+            native::BrowserBridge* bridge = model.bridge().nativeBridge();
+            if (!bridge)
                 return nullptr;
-            auto* menu = new QMenu(parent);
-            const auto tidy = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
-            if (compact)
-                frames::WebFrameMenuActions {model, found->second, true, [copy, target] { copy(target); },
-                    std::move(inspect), content->allowsBranchEditing(), tidy}
-                    .addTo(*menu);
-            else
-                frames::FrameActionItems {content->allowsBranchEditing(), model, found->second, std::move(inspect), tidy}
-                    .addTo(*menu);
-            addBlockerEntries(*menu, target, compact);
-            return menu;
-        };
-        return new frames::WebFrameHeaders(model, *bridge, std::move(callbacks), area);
-    });
+            frames::HeaderCallbacks callbacks;
+            const auto copy = copyURL;
+            callbacks.copyURL = copy;
+            // A click on a caption opens that frame's location in the command bar.
+            callbacks.editLocation = [content](
+                                         const FrameTarget& target) { content->windowCommands().editLocation(target); };
+            // The compact control carries the navigation, focus and copy items a narrow header
+            // cannot show, then the frame's own items.
+            callbacks.actionsMenu = [this, &model, content, copy](const FrameTarget& target, bool compact,
+                                        std::function<void()> inspect, QWidget* parent) -> QMenu* {
+                const auto found = model.frames().find(target);
+                if (found == model.frames().end())
+                    return nullptr;
+                auto* menu = new QMenu(parent);
+                const auto tidy = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
+                if (compact)
+                    frames::WebFrameMenuActions {model, found->second, true, [copy, target] { copy(target); },
+                        std::move(inspect), content->allowsBranchEditing(), tidy}
+                        .addTo(*menu);
+                else
+                    frames::FrameActionItems {content->allowsBranchEditing(), model, found->second, std::move(inspect),
+                        tidy}
+                        .addTo(*menu);
+                addBlockerEntries(*menu, target, compact);
+                return menu;
+            };
+            return new frames::WebFrameHeaders(model, *bridge, std::move(callbacks), area);
+        });
     // The focused page's header, for the page the window focuses or is bringing back.
     m_content->plenixContent().setFocusedPageHeader(
-        [this, &model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
-            -> frames::FocusedPageHeader* {
+        [this, &model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme,
+            bool reduced) -> frames::FocusedPageHeader* {
             auto frame = model.focusedWebpage.peek() ? model.focusedWebpage.peek() : model.returningFocusHeader.peek();
             if (!frame)
                 return nullptr;
@@ -255,7 +266,8 @@ void BrowserWindowContent::installHeaders(BrowserModel& model)
             actions.allowsBranchEditing = [content] { return content->allowsBranchEditing(); };
             actions.tidyBranch = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
             actions.captureControl = m_focusCapture;
-            auto* header = new frames::FocusedPageHeader(model, std::move(frame), theme, reduced, std::move(actions), parent);
+            auto* header =
+                new frames::FocusedPageHeader(model, std::move(frame), theme, reduced, std::move(actions), parent);
             header->setVoiceOver(QAccessible::isActive());
             return header;
         });
@@ -284,9 +296,12 @@ namespace {
 // The window's parts that answer for keys: the feedback popover and the island's input notice.
 class ContentShortcutParts final : public ShortcutParts {
 public:
-    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices, const BrowserWindowContent::QuickLookKeys& quickLook,
-        const std::function<bool()>& sharingEscape)
-        : m_content(content), m_notices(notices), m_quickLook(quickLook), m_sharingEscape(sharingEscape)
+    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices,
+        const BrowserWindowContent::QuickLookKeys& quickLook, const std::function<bool()>& sharingEscape)
+        : m_content(content)
+        , m_notices(notices)
+        , m_quickLook(quickLook)
+        , m_sharingEscape(sharingEscape)
     {
     }
     bool dismissSharingPopover() override { return m_sharingEscape && m_sharingEscape(); }
@@ -363,19 +378,23 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
     using bookmarks::BookmarkDragSession;
     // The flying artwork shows the bookmark's icon as its tile does.
     m_additionHost->setIcon([this](const bookmarks::BookmarkFixture& bookmark) {
-        return m_bookmarksDock ? m_bookmarksDock->bookmarkIcon(bookmark) : uikit::ChromeContentArtworkSource::unavailable();
+        return m_bookmarksDock ? m_bookmarksDock->bookmarkIcon(bookmark)
+                               : uikit::ChromeContentArtworkSource::unavailable();
     });
     watchAdditionSituation();
     // The phases of a bookmark addition are logged as they change.
     if (auto* presentation = model.windowFeedback().presentation())
-        m_observations.push_back(presentation->subscribe([presentation, last = std::make_shared<std::optional<std::pair<std::string, int>>>()] {
+        m_observations.push_back(presentation->subscribe(
+            [presentation, last = std::make_shared<std::optional<std::pair<std::string, int>>>()] {
             const auto& request = presentation->request();
-            const auto now = request ? std::optional(std::pair {request->id.text(), int(presentation->phase())}) : std::nullopt;
+            const auto now =
+                request ? std::optional(std::pair {request->id.text(), int(presentation->phase())}) : std::nullopt;
             if (now == *last)
                 return;
             *last = now;
             static constexpr const char* names[] = {"waiting", "flying", "landed"};
-            hostLog().debug(now ? std::string("The bookmark addition is ") + names[now->second] : std::string("The bookmark addition is over"));
+            hostLog().debug(now ? std::string("The bookmark addition is ") + names[now->second]
+                                : std::string("The bookmark addition is over"));
         }));
     // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode. Each
     // reports its rectangle while its tab is the source of a flight.
@@ -383,19 +402,26 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
         m_tabRail->setRowMade([space, &model, preview = m_framePreview](frames::rail::FrameNavigationEntry& row) {
             if (preview)
                 preview->attachRow(row);
-            new bookmarks::BookmarkAdditionAnchor(&row, space.host, [&row]() -> std::optional<bookmarks::BookmarkAdditionAnchor::Source> {
-                if (row.inputs().isPreview)
-                    return std::nullopt;
-                return bookmarks::BookmarkAdditionAnchor::Source {row.inputs().plenix, row.inputs().entry.id};
-            }, std::nullopt);
-            new bookmarks::BookmarkDragSource(&row, space, [&row, &model]() -> std::optional<bookmarks::BookmarkDragRequest> {
-                const auto& inputs = row.inputs();
-                const auto& address = inputs.entry.webpageURL;
-                if (model.focusedWebpage.peek() || inputs.isPreview || !row.isEnabled() || !address
-                    || !library::SavedBookmark::accepts(*address))
-                    return std::nullopt;
-                return bookmarks::BookmarkDragRequest {library::Uuid::random(), inputs.plenix, {inputs.entry}, {}, std::nullopt, nullptr};
-            }, [&row]() -> std::optional<uikit::ChromeContentArtworkSource> { return row.tabIcon(); });
+            new bookmarks::BookmarkAdditionAnchor(
+                &row, space.host,
+                [&row]() -> std::optional<bookmarks::BookmarkAdditionAnchor::Source> {
+                    if (row.inputs().isPreview)
+                        return std::nullopt;
+                    return bookmarks::BookmarkAdditionAnchor::Source {row.inputs().plenix, row.inputs().entry.id};
+                },
+                std::nullopt);
+            new bookmarks::BookmarkDragSource(
+                &row, space,
+                [&row, &model]() -> std::optional<bookmarks::BookmarkDragRequest> {
+                    const auto& inputs = row.inputs();
+                    const auto& address = inputs.entry.webpageURL;
+                    if (model.focusedWebpage.peek() || inputs.isPreview || !row.isEnabled() || !address
+                        || !library::SavedBookmark::accepts(*address))
+                        return std::nullopt;
+                    return bookmarks::BookmarkDragRequest {library::Uuid::random(), inputs.plenix, {inputs.entry}, {},
+                        std::nullopt, nullptr};
+                },
+                [&row]() -> std::optional<uikit::ChromeContentArtworkSource> { return row.tabIcon(); });
         });
     // The window's commands and its plenix view hold still while a drag runs; its ends are logged.
     m_observations.push_back(m_bookmarkDrag->observedRequest().subscribe([this, drag = std::weak_ptr(m_bookmarkDrag)] {
@@ -404,7 +430,8 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
             return;
         m_binding.window().bookmarkDragActive.set(session->isActive());
         if (const auto& request = session->request())
-            hostLog().debug(std::string("The bookmark drag picks up a ") + (request->origin.tab() ? "tab" : "bookmark"));
+            hostLog().debug(
+                std::string("The bookmark drag picks up a ") + (request->origin.tab() ? "tab" : "bookmark"));
     }));
     m_observations.push_back(m_bookmarkDrag->observedPhase().subscribe([drag = std::weak_ptr(m_bookmarkDrag)] {
         const auto session = drag.lock();
@@ -423,7 +450,8 @@ void BrowserWindowContent::watchAdditionSituation()
     m_additionHost->situationChanged();
     for (const auto* property : scope.accessed())
         m_additionSituation.push_back(property->subscribe([this] {
-            QMetaObject::invokeMethod(this, [this] { watchAdditionSituation(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { watchAdditionSituation(); }, Qt::QueuedConnection);
         }));
 }
 
@@ -465,12 +493,13 @@ void BrowserWindowContent::installMenus()
         }
         return all;
     };
-    m_shortcuts = std::make_unique<WindowShortcutMonitor>(
-        [main = QPointer<QMainWindow>(main)]() -> QWidget* { return main.data(); }, [this] { return shortcutScene(); },
-        *m_shortcutParts, std::move(commands), [this] {
-            if (m_menus)
-                m_menus->refresh();
-        });
+    m_shortcuts = std::make_unique<WindowShortcutMonitor>([main = QPointer<QMainWindow>(
+                                                               main)]() -> QWidget* { return main.data(); },
+        [this] { return shortcutScene(); }, *m_shortcutParts, std::move(commands),
+        [this] {
+        if (m_menus)
+            m_menus->refresh();
+    });
     m_pinchFixture = frames::PinchEventFixture::create(m_binding.model().testPinchSequence());
     m_binding.commands().consumeWindowShortcut = [this](QObject* receiver, QEvent* event) {
         // The pinch script comes before the window's own shortcuts.
@@ -533,8 +562,8 @@ FrameMenuItems BrowserWindowContent::frameItems()
     };
     // The page group: item 3 of the menu already offers Reload.
     const bool blockerOffered = blockerAvailable(snapshot);
-    items.webpage->menuActions = [&model, content = m_content, blocker = m_host.blockerEntries, blockerOffered](
-                                     const FrameTarget& target, std::function<void()> copy,
+    items.webpage->menuActions = [&model, content = m_content, blocker = m_host.blockerEntries,
+                                     blockerOffered](const FrameTarget& target, std::function<void()> copy,
                                      std::function<void()> inspect) -> FrameMenuSection {
         const auto found = model.frames().find(target);
         if (found == model.frames().end())
@@ -546,9 +575,8 @@ FrameMenuItems BrowserWindowContent::frameItems()
         if (!blocker)
             return section;
         // The blocker's entries open the frame's own items, after the copy and its divider.
-        auto at = std::find_if(section.begin(), section.end(), [](const FrameMenuEntry& entry) {
-            return entry.kind == FrameMenuEntry::Kind::divider;
-        });
+        auto at = std::find_if(section.begin(), section.end(),
+            [](const FrameMenuEntry& entry) { return entry.kind == FrameMenuEntry::Kind::divider; });
         at = at == section.end() ? at : at + 1;
         FrameMenuSection entries = blocker(blockerOffered, target);
         section.insert(at, std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));

@@ -61,7 +61,8 @@ public:
     void setBoardBackdrop(const QImage& picture) override;
     // What a pinch out of the focused page at its unzoomed scale runs.
     void setPinchReturnAction(std::function<void()> action) override;
-    void setSpaceFocusAction(std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)> action) override;
+    void setSpaceFocusAction(
+        std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)> action) override;
     // Whether focus travels go without motion.
     void setReducedMotion(std::function<bool()> reduced);
 
@@ -104,7 +105,10 @@ public:
     // A private window's File menu actions; set before the window shows.
     void setPrivateFile(std::function<PrivateFileActions()> actions) { m_host.privateFile = std::move(actions); }
     // A private window's undo manager for Undo and Redo, when they may use it; set before the window shows.
-    void setChromeUndo(std::function<std::shared_ptr<platform::UndoManager>()> undo) { m_host.chromeUndo = std::move(undo); }
+    void setChromeUndo(std::function<std::shared_ptr<platform::UndoManager>()> undo)
+    {
+        m_host.chromeUndo = std::move(undo);
+    }
     // The window's link preview, as the window's keys reach it: whether it shows, whether the
     // Escape now arriving goes to its page, and its dismissal.
     struct QuickLookKeys {

@@ -29,7 +29,10 @@ void append(FrameMenuSection& to, FrameMenuSection from)
         to.push_back(std::move(entry));
 }
 
-QKeySequence key(QKeyCombination combination) { return QKeySequence(combination); }
+QKeySequence key(QKeyCombination combination)
+{
+    return QKeySequence(combination);
+}
 
 const platform::Log& hostLog()
 {
@@ -60,9 +63,8 @@ ChromiumPlenixMenus::ChromiumPlenixMenus(QMainWindow& window, MenuSources source
     host("menu.file", "File", [this] { return fileMenu(); });
     host("menu.edit", "Edit", [this] { return editMenu(); });
     host("menu.view", "View", [this] { return viewMenu(); });
-    host("menu.tab", "Tab", [this] {
-        return m_sources.frameItems ? m_sources.frameItems().tabs() : FrameMenuItems {}.tabs();
-    });
+    host("menu.tab", "Tab",
+        [this] { return m_sources.frameItems ? m_sources.frameItems().tabs() : FrameMenuItems {}.tabs(); });
     host("menu.bookmarks", "Bookmarks", [this] { return bookmarksMenu(); });
     host("menu.development", "Development", [this] { return developmentMenu(); });
     host("menu.help", "Help", [this] { return helpMenu(); });
@@ -83,7 +85,8 @@ void ChromiumPlenixMenus::host(const char* objectName, const char* title, std::f
         reportMenu(*hosted.menu);
     });
     connect(menu, &QMenu::hovered, this, [menu](QAction* action) {
-        hostLog().debug("The menu \"" + menu->title().toStdString() + "\" highlights \"" + action->text().toStdString() + "\"");
+        hostLog().debug(
+            "The menu \"" + menu->title().toStdString() + "\" highlights \"" + action->text().toStdString() + "\"");
     });
 }
 
@@ -180,7 +183,8 @@ FrameMenuSection ChromiumPlenixMenus::keyOnlyEntries() const
 FrameMenuSection ChromiumPlenixMenus::fileMenu() const
 {
     const FrameMenuItems items = m_sources.frameItems ? m_sources.frameItems() : FrameMenuItems {};
-    FrameMenuSection section {FrameMenuItems::command(FrameNavigationCommand::newWindow, ask(m_sources.newWindow), false)};
+    FrameMenuSection section {
+        FrameMenuItems::command(FrameNavigationCommand::newWindow, ask(m_sources.newWindow), false)};
     append(section, items.creation());
     section.push_back(
         FrameMenuItems::command(FrameNavigationCommand::newPrivateWindow, ask(m_sources.newPrivateWindow), false));
@@ -202,7 +206,8 @@ FrameMenuSection ChromiumPlenixMenus::fileMenu() const
         append(section, items.filing());
     }
     section.push_back(FrameMenuEntry::divider());
-    section.push_back(FrameMenuEntry::item(std::string(menuText::quit), {key(Qt::CTRL | Qt::Key_Q)}, "app.quit", ask(m_sources.quit)));
+    section.push_back(FrameMenuEntry::item(std::string(menuText::quit), {key(Qt::CTRL | Qt::Key_Q)}, "app.quit",
+        ask(m_sources.quit)));
     return section;
 }
 
@@ -218,7 +223,8 @@ FrameMenuSection ChromiumPlenixMenus::editMenu() const
         return m_sources.edit(slot);
     };
     return {
-        FrameMenuEntry::item(titled("Undo", m_sources.undoName), {QKeySequence::Undo}, "edit.undo", ask(m_sources.undo)),
+        FrameMenuEntry::item(titled("Undo", m_sources.undoName), {QKeySequence::Undo}, "edit.undo",
+            ask(m_sources.undo)),
         FrameMenuEntry::item(titled("Redo", m_sources.redoName), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, "edit.redo",
             ask(m_sources.redo)),
         FrameMenuEntry::divider(),
@@ -318,7 +324,8 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
 FrameMenuSection ChromiumPlenixMenus::bookmarksMenu() const
 {
     const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
-    return bookmarks::BookmarkMenuItems {values.showBookmarksCommand, m_sources.bookmarkActions ? m_sources.bookmarkActions() : nullptr}
+    return bookmarks::BookmarkMenuItems {values.showBookmarksCommand,
+        m_sources.bookmarkActions ? m_sources.bookmarkActions() : nullptr}
         .section();
 }
 
@@ -336,7 +343,8 @@ FrameMenuSection ChromiumPlenixMenus::developmentMenu() const
 
 FrameMenuSection ChromiumPlenixMenus::helpMenu() const
 {
-    FrameMenuSection section {FrameMenuEntry::item(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
+    FrameMenuSection section {
+        FrameMenuEntry::item(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
     // Directly after the menu's first item.
     if (m_sources.checkForUpdates) {
         if (const auto updates = m_sources.checkForUpdates())

@@ -10,8 +10,8 @@
 namespace plenix::window::content {
 
 ContentBookmarksDock::ContentBookmarksDock(BrowserModel& model, bookmarks::BookmarksDockSession& session,
-    library::PlenixLibrarySession& library, frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge,
-    bookmarks::BookmarkDragSpace drag)
+    library::PlenixLibrarySession& library, frames::FrameNavigationSession* tabs, BrowserContent& content,
+    ContentBridge& bridge, bookmarks::BookmarkDragSpace drag)
     : m_model(model)
     , m_session(session)
     , m_library(library.weak_from_this())
@@ -30,7 +30,10 @@ bookmarks::dock::BookmarksDock* ContentBookmarksDock::makeDock(QWidget* parent)
     return m_dock;
 }
 
-bool ContentBookmarksDock::canActivate() const { return canUseBookmarkDock(m_content.commandSnapshot()); }
+bool ContentBookmarksDock::canActivate() const
+{
+    return canUseBookmarkDock(m_content.commandSnapshot());
+}
 
 bool ContentBookmarksDock::canEdit() const
 {
@@ -53,14 +56,18 @@ std::vector<library::FrameNavigationFixture> ContentBookmarksDock::tabs(const li
     return m_tabs->entries(plenix, m_model.frameNavigationFixtures());
 }
 
-bool ContentBookmarksDock::reduceMotion() const { return m_dock && uikit::accessibilityReduceMotion(m_dock); }
+bool ContentBookmarksDock::reduceMotion() const
+{
+    return m_dock && uikit::accessibilityReduceMotion(m_dock);
+}
 
 std::optional<themes::ResolvedTheme> ContentBookmarksDock::theme() const
 {
     return m_dock ? uikit::browserTheme(m_dock) : std::nullopt;
 }
 
-void ContentBookmarksDock::openOnOverview(const bookmarks::BookmarkFixture& bookmark, const library::PlenixIdentity& plenix, bool reducedMotion)
+void ContentBookmarksDock::openOnOverview(const bookmarks::BookmarkFixture& bookmark,
+    const library::PlenixIdentity& plenix, bool reducedMotion)
 {
     const auto library = m_library.lock();
     if (!library)
@@ -68,7 +75,8 @@ void ContentBookmarksDock::openOnOverview(const bookmarks::BookmarkFixture& book
     // The camera fits the opened frame clear of the chrome around the board.
     m_bridge.updateCameraFitInsets({102, 32, 50, 0});
     library->openBookmark(bookmark.plain(), plenix,
-        library::PlenixLibrarySession::BookmarkPresentation {library::PlenixLibrarySession::BookmarkPresentation::Overview {reducedMotion}});
+        library::PlenixLibrarySession::BookmarkPresentation {
+            library::PlenixLibrarySession::BookmarkPresentation::Overview {reducedMotion}});
 }
 
 void ContentBookmarksDock::focusPlenixView()

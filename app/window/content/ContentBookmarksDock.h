@@ -26,8 +26,9 @@ class ContentBridge;
 class ContentBookmarksDock final : public bookmarks::dock::BookmarksDockModels {
 public:
     // All of them outlive the dock; `session` is the model's dock session.
-    ContentBookmarksDock(BrowserModel& model, bookmarks::BookmarksDockSession& session, library::PlenixLibrarySession& library,
-        frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge, bookmarks::BookmarkDragSpace drag);
+    ContentBookmarksDock(BrowserModel& model, bookmarks::BookmarksDockSession& session,
+        library::PlenixLibrarySession& library, frames::FrameNavigationSession* tabs, BrowserContent& content,
+        ContentBridge& bridge, bookmarks::BookmarkDragSpace drag);
 
     bookmarks::dock::BookmarksDock* makeDock(QWidget* parent);
 
@@ -40,19 +41,24 @@ public:
     bool reduceMotion() const override;
     std::optional<themes::ResolvedTheme> theme() const override;
     std::weak_ptr<platform::UndoManager> undoManager() const override { return m_model.undoManager(); }
-    void openOnOverview(const bookmarks::BookmarkFixture& bookmark, const library::PlenixIdentity& plenix, bool reducedMotion) override;
+    void openOnOverview(const bookmarks::BookmarkFixture& bookmark, const library::PlenixIdentity& plenix,
+        bool reducedMotion) override;
     void focusPlenixView() override;
 
     bool focusMode() const override { return m_model.focusedWebpage.get() != nullptr; }
     uikit::ChromeContentArtworkSource bookmarkIcon(const bookmarks::BookmarkFixture& bookmark) const override;
-    std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture& tab) const override
+    std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(
+        const library::FrameNavigationFixture& tab) const override
     {
         return m_model.artwork().bookmarkArtwork(tab);
     }
     std::weak_ptr<library::SavedFaviconCache> favicons() const override;
     bool dragActive() const override { return m_drag.session && m_drag.session->isActive(); }
     bookmarks::BookmarkDragSpace dragSpace() const override { return m_drag; }
-    bookmarks::BookmarkAdditionPresentation* feedback() const override { return m_model.windowFeedback().presentation(); }
+    bookmarks::BookmarkAdditionPresentation* feedback() const override
+    {
+        return m_model.windowFeedback().presentation();
+    }
     bookmarks::dock::BookmarksDock* dock() const { return m_dock; }
     void tileMade(bookmarks::BookmarkDockEntry& tile) override
     {

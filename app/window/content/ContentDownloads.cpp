@@ -28,63 +28,69 @@ namespace plenix::window::content {
 
 namespace {
 
-    const platform::Log& downloadsLog()
+const platform::Log& downloadsLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+std::string rectText(const QRect& rect)
+{
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x"
+        + std::to_string(rect.height());
+}
+
+// The window's focused line edit as Escape may clear it: only the panel's own search field is.
+class FocusedField final : public downloads::DownloadsSearchText {
+public:
+    FocusedField(QLineEdit* field, QPointer<QWidget>& composing)
+        : m_field(field)
+        , m_composing(composing)
     {
-        static const platform::Log log("local.plenix.browser", "Host");
-        return log;
+    }
+    bool isSearchField() const override { return m_field->objectName() == QLatin1String("downloads.search"); }
+    bool cancelComposition() override
+    {
+        if (m_composing != m_field)
+            return false;
+        m_composing = nullptr;
+        QGuiApplication::inputMethod()->reset();
+        return true;
+    }
+    bool isEmpty() const override { return m_field->text().isEmpty(); }
+    void clear() override
+    {
+        m_field->selectAll();
+        m_field->backspace();
     }
 
-    std::string rectText(const QRect& rect)
-    {
-        return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x"
-            + std::to_string(rect.height());
-    }
+private:
+    QLineEdit* m_field;
+    QPointer<QWidget>& m_composing;
+};
 
-    // The window's focused line edit as Escape may clear it: only the panel's own search field is.
-    class FocusedField final : public downloads::DownloadsSearchText {
-    public:
-        FocusedField(QLineEdit* field, QPointer<QWidget>& composing) : m_field(field), m_composing(composing) { }
-        bool isSearchField() const override { return m_field->objectName() == QLatin1String("downloads.search"); }
-        bool cancelComposition() override
-        {
-            if (m_composing != m_field)
-                return false;
-            m_composing = nullptr;
-            QGuiApplication::inputMethod()->reset();
+bool modalOver(const QWidget* content)
+{
+    if (QApplication::activeModalWidget())
+        return true;
+    // A window-modal dialog is the window's attached sheet.
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowModality() == Qt::WindowModal && widget->parentWidget()
+            && widget->parentWidget()->window() == content->window())
             return true;
-        }
-        bool isEmpty() const override { return m_field->text().isEmpty(); }
-        void clear() override
-        {
-            m_field->selectAll();
-            m_field->backspace();
-        }
+    return false;
+}
 
-    private:
-        QLineEdit* m_field;
-        QPointer<QWidget>& m_composing;
-    };
-
-    bool modalOver(const QWidget* content)
-    {
-        if (QApplication::activeModalWidget())
-            return true;
-        // A window-modal dialog is the window's attached sheet.
-        for (const QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget->windowModality() == Qt::WindowModal && widget->parentWidget()
-                && widget->parentWidget()->window() == content->window())
-                return true;
-        return false;
-    }
-
-    bool isTextView(const QWidget* widget)
-    {
-        return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
-    }
+bool isTextView(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
 
 } // namespace
 
-ContentDownloads::ContentDownloads(QWidget* content) : QObject(content), m_content(content)
+ContentDownloads::ContentDownloads(QWidget* content)
+    : QObject(content)
+    , m_content(content)
 {
     qApp->installEventFilter(this);
     m_observations.push_back(m_presentation.phase.subscribe([this] {
@@ -106,13 +112,23 @@ ContentDownloads::~ContentDownloads()
     delete m_announcer.data();
 }
 
-downloads::DownloadsButton* ContentDownloads::button() const { return m_control ? m_control->button() : nullptr; }
+downloads::DownloadsButton* ContentDownloads::button() const
+{
+    return m_control ? m_control->button() : nullptr;
+}
 
-downloads::DownloadFileFlight* ContentDownloads::flight() const { return m_control ? m_control->flight() : nullptr; }
+downloads::DownloadFileFlight* ContentDownloads::flight() const
+{
+    return m_control ? m_control->flight() : nullptr;
+}
 
-void ContentDownloads::setHost(Host host) { m_host = std::move(host); }
+void ContentDownloads::setHost(Host host)
+{
+    m_host = std::move(host);
+}
 
-void ContentDownloads::refresh(downloads::DownloadShelf* shelf, const std::optional<themes::ResolvedTheme>& theme, bool reduced)
+void ContentDownloads::refresh(downloads::DownloadShelf* shelf, const std::optional<themes::ResolvedTheme>& theme,
+    bool reduced)
 {
     if (!shelf || !theme)
         return;
@@ -145,7 +161,8 @@ void ContentDownloads::refresh(downloads::DownloadShelf* shelf, const std::optio
             m_announcer->announce(text);
     };
     callbacks.voiceOver = [] { return QAccessible::isActive(); };
-    m_control = new downloads::DownloadsControl(m_presentation, shelf, *theme, reduced, std::move(callbacks), m_content);
+    m_control =
+        new downloads::DownloadsControl(m_presentation, shelf, *theme, reduced, std::move(callbacks), m_content);
     m_control->setEnabled(m_enabled);
     connect(m_control, &downloads::DownloadsControl::placed, this, [this] { logPanel(); });
     connect(m_control, &downloads::DownloadsControl::folderChooserShown, this,
@@ -161,7 +178,8 @@ void ContentDownloads::refresh(downloads::DownloadShelf* shelf, const std::optio
     }));
     m_observations.push_back(shelf->folder().locationProperty().subscribe([this] {
         if (const auto& location = m_shelf->folder().location())
-            downloadsLog().debug("The download folder is " + location->url().string() + (location->custom() ? " (chosen)" : ""));
+            downloadsLog().debug(
+                "The download folder is " + location->url().string() + (location->custom() ? " (chosen)" : ""));
     }));
     m_observations.push_back(shelf->folder().listProperty().subscribe([this] { logPanel(); }));
     downloadsLog().debug("The window shows its downloads button");
@@ -215,7 +233,8 @@ void ContentDownloads::logPanel()
             auto* shown = rows->rowWidget(row->id());
             if (!shown || !shown->isVisibleTo(m_content))
                 continue;
-            text += "; row \"" + row->name.peek() + "\" at " + rectText(QRect(shown->mapTo(m_content, QPoint()), shown->size()));
+            text += "; row \"" + row->name.peek() + "\" at "
+                + rectText(QRect(shown->mapTo(m_content, QPoint()), shown->size()));
             QStringList status;
             for (const QString& part : {shown->detailText(), shown->trailingText()})
                 if (!part.isEmpty())
@@ -223,8 +242,10 @@ void ContentDownloads::logPanel()
             text += " reads \"" + status.join(QStringLiteral(" ")).toStdString() + "\" filled "
                 + std::to_string(int(std::lround(shown->shownFillWidth())));
             for (const char* part : {"downloads.row.open", "downloads.row.reveal"})
-                if (auto* child = shown->findChild<QWidget*>(QString::fromLatin1(part)); child && child->isVisibleTo(shown))
-                    text += ", " + std::string(part) + " at " + rectText(QRect(child->mapTo(m_content, QPoint()), child->size()));
+                if (auto* child = shown->findChild<QWidget*>(QString::fromLatin1(part));
+                    child && child->isVisibleTo(shown))
+                    text += ", " + std::string(part) + " at "
+                        + rectText(QRect(child->mapTo(m_content, QPoint()), child->size()));
         }
     }
     if (auto* status = contents->statusBlock())
@@ -241,7 +262,8 @@ void ContentDownloads::logReceipt()
     if (const auto* flight = std::get_if<downloads::DownloadReceipt::Flight>(&receipt)) {
         const QPoint target = m_control ? m_control->layout().button().center().toPoint() : QPoint();
         downloadsLog().debug("A downloaded file flies from "
-            + (flight->origin ? std::to_string(int(std::lround(flight->origin->x))) + "," + std::to_string(int(std::lround(flight->origin->y)))
+            + (flight->origin ? std::to_string(int(std::lround(flight->origin->x))) + ","
+                        + std::to_string(int(std::lround(flight->origin->y)))
                               : std::string("nowhere"))
             + " into the downloads button at " + std::to_string(target.x()) + "," + std::to_string(target.y()));
     } else if (std::holds_alternative<downloads::DownloadReceipt::CatchArrow>(receipt)) {
@@ -346,7 +368,8 @@ bool ContentDownloads::routeTab(QKeyEvent& key)
     QWidget* focus = QApplication::focusWidget();
     if (key.key() == Qt::Key_Backtab || held == Qt::ShiftModifier) {
         // Back from the button to the rail's tab control.
-        if (!m_presentation.buttonFocused.peek() || !rail || !rail->isVisible() || focus != m_control->button()->button())
+        if (!m_presentation.buttonFocused.peek() || !rail || !rail->isVisible()
+            || focus != m_control->button()->button())
             return false;
         rail->setFocus(Qt::BacktabFocusReason);
         return true;
@@ -364,8 +387,14 @@ bool ContentDownloads::routeTab(QKeyEvent& key)
     return true;
 }
 
-void ContentDownloads::focusButton() { m_presentation.focusButton(); }
+void ContentDownloads::focusButton()
+{
+    m_presentation.focusButton();
+}
 
-void ContentDownloads::close() { m_presentation.phase.set(downloads::DownloadsPresentation::Phase::closed); }
+void ContentDownloads::close()
+{
+    m_presentation.phase.set(downloads::DownloadsPresentation::Phase::closed);
+}
 
 } // namespace plenix::window::content

@@ -32,7 +32,7 @@ class Announcer;
 namespace plenix::downloads {
 class DownloadFileFlight;
 class DownloadsButton;
-}
+} // namespace plenix::downloads
 
 namespace plenix::window::content {
 

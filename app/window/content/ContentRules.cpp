@@ -4,12 +4,12 @@
 
 namespace plenix::window::content {
 
-bool submissionLeavesFocus(
-    const commandbar::CommandBarIntent& intent, const commandbar::BrowserPanelPresentation::Invocation& invocation)
+bool submissionLeavesFocus(const commandbar::CommandBarIntent& intent,
+    const commandbar::BrowserPanelPresentation::Invocation& invocation)
 {
     using Intent = commandbar::CommandBarIntent;
-    if (std::holds_alternative<Intent::SwitchPlenix>(intent.value) || std::holds_alternative<Intent::Reveal>(intent.value)
-        || std::holds_alternative<Intent::Reopen>(intent.value))
+    if (std::holds_alternative<Intent::SwitchPlenix>(intent.value)
+        || std::holds_alternative<Intent::Reveal>(intent.value) || std::holds_alternative<Intent::Reopen>(intent.value))
         return true;
     if (std::holds_alternative<Intent::SendFeedback>(intent.value))
         return false;

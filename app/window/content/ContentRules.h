@@ -15,8 +15,8 @@ namespace plenix::window::content {
 
 // Whether a command-bar submission leaves focus mode before it is handed on: always for the
 // plenix moves, never for feedback, and for the rest only when the panel opened for a new tab.
-bool submissionLeavesFocus(
-    const commandbar::CommandBarIntent& intent, const commandbar::BrowserPanelPresentation::Invocation& invocation);
+bool submissionLeavesFocus(const commandbar::CommandBarIntent& intent,
+    const commandbar::BrowserPanelPresentation::Invocation& invocation);
 
 // Whether the development menu offers the command bar's preview: never in a private window, only
 // while the command bar could show, and not while another panel holds the board's input.

@@ -66,7 +66,10 @@ public:
     virtual void returnToPlenixFittingSwitchedTab(bool fit) = 0;
     // What Space over a frame of the board asks for (none: Space enters nothing), and what a
     // pinch out of the focused page runs (none: nothing).
-    virtual void setSpaceFocusAction(std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)> /*action*/) { }
+    virtual void setSpaceFocusAction(
+        std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)> /*action*/)
+    {
+    }
     virtual void setPinchReturnAction(std::function<void()> /*action*/) { }
     // The window's backdrop beneath the host view, which the board is drawn over.
     virtual void setBoardBackdrop(const QImage& /*picture*/) { }

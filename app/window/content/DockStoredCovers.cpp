@@ -37,14 +37,15 @@ void DockStoredCovers::readNext()
     const Key key = m_waiting.front();
     m_waiting.pop_front();
     std::weak_ptr<bool> alive = m_alive;
-    covers->storedBookmarkCover({*library::Uuid::parse(key.first), key.second}, [alive] { return alive.expired(); },
+    covers->storedBookmarkCover(
+        {*library::Uuid::parse(key.first), key.second}, [alive] { return alive.expired(); },
         [this, alive, key](QImage picture) {
-            if (alive.expired())
-                return;
-            auto read = m_read.peek();
-            read[key] = std::move(picture);
-            m_read.set(std::move(read));
-            readNext();
+        if (alive.expired())
+            return;
+        auto read = m_read.peek();
+        read[key] = std::move(picture);
+        m_read.set(std::move(read));
+        readNext();
         });
 }
 

@@ -21,7 +21,10 @@ namespace plenix::window::content {
 
 class DockStoredCovers {
 public:
-    explicit DockStoredCovers(std::weak_ptr<library::PlenixLibrarySession> library) : m_library(std::move(library)) { }
+    explicit DockStoredCovers(std::weak_ptr<library::PlenixLibrarySession> library)
+        : m_library(std::move(library))
+    {
+    }
 
     // The stored cover of the bookmark when it has been read; asks for it the first time. An
     // observing read.

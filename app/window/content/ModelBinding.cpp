@@ -79,7 +79,8 @@ void ModelBinding::refresh()
     m_window.load.set(m_model.state.peek().load);
     m_window.showsReleaseConfirmation.set(m_model.showsReleaseConfirmation.peek());
     m_window.showsUnloadConfirmation.set(m_model.showsUnloadConfirmation.peek());
-    m_window.unloadConfirmationHost.set(m_model.unloadConfirmationHost.peek() == BrowserModel::UnloadConfirmationHost::window
+    m_window.unloadConfirmationHost.set(
+        m_model.unloadConfirmationHost.peek() == BrowserModel::UnloadConfirmationHost::window
             ? UnloadConfirmationHost::window
             : UnloadConfirmationHost::plenixDeletion);
     const auto& focused = m_model.focusedWebpage.peek();

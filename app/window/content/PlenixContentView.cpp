@@ -102,8 +102,8 @@ TrailingUtilities::TrailingUtilities(QWidget* parent)
 bool TrailingUtilities::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
-    if (watched == m_sharingControl && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide
-                                        || type == QEvent::LayoutRequest)) {
+    if (watched == m_sharingControl
+        && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide || type == QEvent::LayoutRequest)) {
         const QSize size = m_sharingControl->isVisibleTo(m_sharing) ? m_sharingControl->sizeHint() : QSize(0, 0);
         if (m_sharing->size() != size) {
             m_sharing->setFixedSize(size);
@@ -209,7 +209,8 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
         auto* stack = new QVBoxLayout(m_unavailable);
         stack->setSpacing(12);
         stack->addStretch();
-        auto* headline = new QLabel(QString::fromUtf8(unavailableHeadline.data(), unavailableHeadline.size()), m_unavailable);
+        auto* headline =
+            new QLabel(QString::fromUtf8(unavailableHeadline.data(), unavailableHeadline.size()), m_unavailable);
         headline->setObjectName(QStringLiteral("window.unavailable.headline"));
         QFont font = headline->font();
         font.setBold(true);
@@ -333,11 +334,12 @@ void PlenixContentView::installTabRail()
         return;
     // The place takes the rail's size, so the plenix around it keeps its pointer input.
     m_tabRail->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    connect(m_rail, &frames::rail::FrameNavigationBar::placed, m_tabRail, [this](const QRect& rail) {
-        m_tabRail->setGeometry(rail);
-    });
+    connect(m_rail, &frames::rail::FrameNavigationBar::placed, m_tabRail,
+        [this](const QRect& rail) { m_tabRail->setGeometry(rail); });
     frames::rail::FrameNavigationBar::ContentInputs inputs;
-    inputs.creation = [this] { return m_commands.newTabCommand ? m_commands.newTabCommand() : FrameNavigationAction {}; };
+    inputs.creation = [this] {
+        return m_commands.newTabCommand ? m_commands.newTabCommand() : FrameNavigationAction {};
+    };
     inputs.swipe = [this] {
         frames::rail::RailSwipe read;
         if (m_islandPlace) {
@@ -366,7 +368,8 @@ void PlenixContentView::installTabRail()
         m_state.tabRailCommandsRevision.set(m_state.tabRailCommandsRevision.peek() + 1);
         // The downloads button stays on screen while the rail shows.
         if (m_downloadsControl && m_area)
-            m_downloadsControl->place(rect(), !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek(),
+            m_downloadsControl->place(rect(),
+                !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek(),
                 m_state.tabRailCommands.frameNavigation.has_value());
     };
     m_rail->setContentInputs(std::move(inputs));
@@ -481,7 +484,9 @@ void PlenixContentView::buildPlenixArea()
         m_pickupViews = m_makePickupViews(m_connectorGuides, m_outlineGuides, m_mediaPickups);
     // The window's buttons lie over everything else at the content's top.
     controls::WindowControlReveal::Options controlOptions;
-    controlOptions.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
+    controlOptions.reduceMotion = [this] {
+        return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion;
+    };
     m_windowControls = new controls::WindowControlReveal(this, std::move(controlOptions));
     connect(m_windowControls, &controls::WindowControlReveal::revealedWidthChanged, this, [this](double width) {
         hostLog().debug("The window controls take " + std::to_string(int(width)) + " at the leading edge");
@@ -551,7 +556,8 @@ void PlenixContentView::placeFeedbackIsland()
     std::optional<bookmarks::WindowFeedbackLayout::Island> avoided;
     if (island::PlenixIsland* shown = plenixIsland(); chromeVisible && shown && shown->region()) {
         const auto region = *shown->region();
-        avoided = bookmarks::WindowFeedbackLayout::Island {region.width, region.height, region.top + (m_area ? m_area->y() : 0)};
+        avoided = bookmarks::WindowFeedbackLayout::Island {region.width, region.height,
+            region.top + (m_area ? m_area->y() : 0)};
     }
     m_feedbackView->setIsland(avoided);
     m_feedbackView->setArea(QRect(0, top, width(), std::max(0, height() - top)));
@@ -564,13 +570,15 @@ void PlenixContentView::reportFeedbackIsland()
         const QRect bubble = label->bubbleRect().toAlignedRect().translated(label->mapTo(this, QPoint(0, 0)));
         // A private window tells only its own notices; the others may name its pages.
         const bool told = !m_window.isPrivate || label->objectName() == QStringLiteral("window.inputNotice");
-        line = "The feedback island shows \u201c" + (told ? label->content().text.toStdString() : std::string("a private notice"))
-            + "\u201d (" + label->objectName().toStdString()
-            + ") at " + std::to_string(bubble.x()) + "," + std::to_string(bubble.y()) + " " + std::to_string(bubble.width()) + "x"
-            + std::to_string(bubble.height()) + " in " + std::to_string(width());
+        line = "The feedback island shows \u201c"
+            + (told ? label->content().text.toStdString() : std::string("a private notice")) + "\u201d ("
+            + label->objectName().toStdString() + ") at " + std::to_string(bubble.x()) + ","
+            + std::to_string(bubble.y()) + " " + std::to_string(bubble.width()) + "x" + std::to_string(bubble.height())
+            + " in " + std::to_string(width());
         if (island::PlenixIsland* shown = plenixIsland(); shown && shown->region())
-            line += ", island " + std::to_string(int(shown->region()->width)) + "x" + std::to_string(int(shown->region()->height))
-                + " at " + std::to_string(int(shown->region()->top + (m_area ? m_area->y() : 0)));
+            line += ", island " + std::to_string(int(shown->region()->width)) + "x"
+                + std::to_string(int(shown->region()->height)) + " at "
+                + std::to_string(int(shown->region()->top + (m_area ? m_area->y() : 0)));
     }
     if (line == m_reportedFeedback)
         return;
@@ -703,7 +711,8 @@ void PlenixContentView::showReadiness(const Readiness& readiness)
 
 void PlenixContentView::reportFitInsets()
 {
-    const EdgeInsets insets = cameraFitInsets(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
+    const EdgeInsets insets =
+        cameraFitInsets(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
     if (m_reportedInsets == insets)
         return;
     m_reportedInsets = insets;

@@ -178,7 +178,8 @@ public:
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
     // Puts the window's feedback island over the board, with the actions of its notices.
-    void installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation, bookmarks::WindowFeedback::Callbacks callbacks);
+    void installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation,
+        bookmarks::WindowFeedback::Callbacks callbacks);
     bookmarks::WindowFeedback* feedbackIsland() const { return m_feedbackView; }
     // Makes the frame header overlay inside the plenix area of a board window; without one the
     // place stays empty.
@@ -187,8 +188,8 @@ public:
     frames::WebFrameHeaders* frameHeaders() const;
     // Makes the header of the page the window focuses (or is returning from) inside its place,
     // with the shown theme and the motion setting; none makes nothing there.
-    using FocusedHeaderMaker
-        = std::function<frames::FocusedPageHeader*(QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)>;
+    using FocusedHeaderMaker =
+        std::function<frames::FocusedPageHeader*(QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)>;
     void setFocusedPageHeader(FocusedHeaderMaker make);
     // The focused page changed: its header is made again.
     void refreshFocusedHeader();
@@ -205,8 +206,8 @@ public:
     void setBookmarksDock(BookmarksDockFactory make);
     bookmarks::dock::BookmarksDock* bookmarksDock() const { return m_dockView; }
     // Makes the pickup views in their places once the plenix area is built.
-    using PickupViewsMaker
-        = std::function<std::unique_ptr<PickupViews>(QWidget* connector, QWidget* outline, QWidget* pickups)>;
+    using PickupViewsMaker =
+        std::function<std::unique_ptr<PickupViews>(QWidget* connector, QWidget* outline, QWidget* pickups)>;
     void setPickupViews(PickupViewsMaker make);
     PickupViews* pickupViews() const { return m_pickupViews.get(); }
     // The window's own buttons along the content's top; none before the plenix area is built.
@@ -284,7 +285,8 @@ private:
     island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     bookmarks::WindowFeedback* m_feedbackView = nullptr;
-    std::optional<std::pair<bookmarks::BookmarkAdditionPresentation*, bookmarks::WindowFeedback::Callbacks>> m_pendingFeedback;
+    std::optional<std::pair<bookmarks::BookmarkAdditionPresentation*, bookmarks::WindowFeedback::Callbacks>>
+        m_pendingFeedback;
     std::string m_reportedFeedback;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;

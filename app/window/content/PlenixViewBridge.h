@@ -12,7 +12,11 @@ namespace plenix::window::content {
 class PlenixViewBridge final : public ContentBridge {
 public:
     // Both borrowed; `window` may be none while the window has no model yet.
-    PlenixViewBridge(view::PlenixHostView& view, WindowBridge* window) : m_view(view), m_window(window) { }
+    PlenixViewBridge(view::PlenixHostView& view, WindowBridge* window)
+        : m_view(view)
+        , m_window(window)
+    {
+    }
 
     QWidget* hostView() const override { return &m_view; }
     bool manualFrames() const override { return m_view.settings().manualFrames; }

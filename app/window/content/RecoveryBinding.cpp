@@ -10,10 +10,10 @@
 namespace plenix::window::content {
 
 namespace {
-    // Frame commands of the pending-load buttons.
-    constexpr std::uint32_t cancelPendingLoadCommand = 4;
-    constexpr std::uint32_t presentViewAgainCommand = 8;
-}
+// Frame commands of the pending-load buttons.
+constexpr std::uint32_t cancelPendingLoadCommand = 4;
+constexpr std::uint32_t presentViewAgainCommand = 8;
+} // namespace
 
 RecoveryBinding::RecoveryBinding(BrowserModel& model, library::PlenixLibrarySession* session)
     : m_model(model)
@@ -31,10 +31,13 @@ RecoveryInputs RecoveryBinding::inputs() const
     m_frameReads.clear();
     for (const library::ObservableBase* property : scope.accessed())
         m_frameReads.push_back(property->subscribe([weak = std::weak_ptr(m_changed)] {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak] {
                 if (const auto observer = weak.lock(); observer && *observer)
                     (*observer)();
-            }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         }));
     return read;
 }
@@ -51,8 +54,8 @@ RecoveryInputs RecoveryBinding::readInputs() const
         inputs.browsingLoad = pendingLoad(*frame);
     if (const auto frame = m_model.recoverableFrame()) {
         if (auto message = frame->recoveryMessage())
-            inputs.recoverable = RecoveryInputs::Frame {
-                frame->name.peek(), std::move(*message), frame->closing.peek(), frame->removed.peek()};
+            inputs.recoverable = RecoveryInputs::Frame {frame->name.peek(), std::move(*message), frame->closing.peek(),
+                frame->removed.peek()};
     }
     inputs.renderingError = m_model.renderingError.peek();
     if (m_session) {

@@ -25,61 +25,62 @@ std::optional<PendingLoad> pendingLoad(const FramePresentation& frame)
 
 namespace {
 
-    using Action = RecoveryNotice::Action;
+using Action = RecoveryNotice::Action;
 
-    Action button(std::string_view title, RecoveryEffect effect, bool enabled = true)
-    {
-        return Action {std::string(title), enabled, effect, std::nullopt};
-    }
+Action button(std::string_view title, RecoveryEffect effect, bool enabled = true)
+{
+    return Action {std::string(title), enabled, effect, std::nullopt};
+}
 
-    // Rows 2 to 4 come from one pending load: a queued one at once, the others once delayed.
-    std::optional<RecoveryNotice> pendingLoadNotice(const RecoveryInputs& inputs)
-    {
-        if (!inputs.browsingLoad)
-            return std::nullopt;
-        const auto& load = *inputs.browsingLoad;
-        const auto captured = [&](std::string_view title, RecoveryEffect effect) {
-            auto action = button(title, effect);
-            action.captured = load;
-            return action;
-        };
-        switch (load.phase) {
-        case PendingLoad::Phase::queued:
-            return RecoveryNotice {"page.waiting", load.message, captured("Cancel", RecoveryEffect::cancelLoad)};
-        case PendingLoad::Phase::opening:
-        case PendingLoad::Phase::navigating:
-            if (inputs.delayed != load)
-                return std::nullopt;
-            return RecoveryNotice {"page.loading",
-                std::string(load.phase == PendingLoad::Phase::opening ? stillOpeningText : stillLoadingText),
-                captured("Stop", RecoveryEffect::stopLoad)};
-        case PendingLoad::Phase::display:
-            if (inputs.delayed != load)
-                return std::nullopt;
-            return RecoveryNotice {
-                "page.display", std::string(stillWaitingForViewText), captured("Retry Display", RecoveryEffect::retryDisplay)};
-        }
+// Rows 2 to 4 come from one pending load: a queued one at once, the others once delayed.
+std::optional<RecoveryNotice> pendingLoadNotice(const RecoveryInputs& inputs)
+{
+    if (!inputs.browsingLoad)
         return std::nullopt;
+    const auto& load = *inputs.browsingLoad;
+    const auto captured = [&](std::string_view title, RecoveryEffect effect) {
+        auto action = button(title, effect);
+        action.captured = load;
+        return action;
+    };
+    switch (load.phase) {
+    case PendingLoad::Phase::queued:
+        return RecoveryNotice {"page.waiting", load.message, captured("Cancel", RecoveryEffect::cancelLoad)};
+    case PendingLoad::Phase::opening:
+    case PendingLoad::Phase::navigating:
+        if (inputs.delayed != load)
+            return std::nullopt;
+        return RecoveryNotice {"page.loading",
+            std::string(load.phase == PendingLoad::Phase::opening ? stillOpeningText : stillLoadingText),
+            captured("Stop", RecoveryEffect::stopLoad)};
+    case PendingLoad::Phase::display:
+        if (inputs.delayed != load)
+            return std::nullopt;
+        return RecoveryNotice {"page.display", std::string(stillWaitingForViewText),
+            captured("Retry Display", RecoveryEffect::retryDisplay)};
     }
+    return std::nullopt;
+}
 
-    void appendLibraryNotices(const RecoveryInputs::Library& library, std::vector<RecoveryNotice>& notices)
-    {
-        if (library.persistenceError)
-            notices.push_back({"save", *library.persistenceError, button("Retry Save", RecoveryEffect::retryLibrary)});
-        if (library.operationError) {
-            notices.push_back({"library", *library.operationError,
-                library.ready ? button("Dismiss", RecoveryEffect::dismissLibrary)
-                              : button("Retry Library", RecoveryEffect::retryLibrary)});
-        }
-        if (library.cleanupError)
-            notices.push_back({"cleanup", *library.cleanupError, std::nullopt});
-        if (library.linkError)
-            notices.push_back({"link", *library.linkError, button("Retry Open", RecoveryEffect::retryOpeningLink, library.canEdit)});
-        // The session's own notices would otherwise reach no one: rows it left out, a change
-        // kept aside, changes a close could not save.
-        for (const auto& notice : library.notices)
-            notices.push_back({notice.id, notice.message, button("Dismiss", RecoveryEffect::dismissNotice)});
+void appendLibraryNotices(const RecoveryInputs::Library& library, std::vector<RecoveryNotice>& notices)
+{
+    if (library.persistenceError)
+        notices.push_back({"save", *library.persistenceError, button("Retry Save", RecoveryEffect::retryLibrary)});
+    if (library.operationError) {
+        notices.push_back({"library", *library.operationError,
+            library.ready ? button("Dismiss", RecoveryEffect::dismissLibrary)
+                          : button("Retry Library", RecoveryEffect::retryLibrary)});
     }
+    if (library.cleanupError)
+        notices.push_back({"cleanup", *library.cleanupError, std::nullopt});
+    if (library.linkError)
+        notices.push_back(
+            {"link", *library.linkError, button("Retry Open", RecoveryEffect::retryOpeningLink, library.canEdit)});
+    // The session's own notices would otherwise reach no one: rows it left out, a change
+    // kept aside, changes a close could not save.
+    for (const auto& notice : library.notices)
+        notices.push_back({notice.id, notice.message, button("Dismiss", RecoveryEffect::dismissNotice)});
+}
 
 } // namespace
 

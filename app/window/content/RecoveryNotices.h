@@ -63,15 +63,15 @@ struct RecoveryInputs {
 
 // What a notice's button does; the view carries it out on the state at the moment of the press.
 enum class RecoveryEffect {
-    retryPage,       // the bridge's reload in lifecycle mode, else navigating to the state's address
-    cancelLoad,      // frame command 4 on the captured load's frame, when its load is unchanged
-    stopLoad,        // frame command 3, likewise
-    retryDisplay,    // frame command 8, likewise
-    retryFrame,      // the model's retry of the recoverable frame
-    retryLibrary,    // save when the library is ready, else open it again
-    dismissLibrary,  // clears the library's operation error
+    retryPage,      // the bridge's reload in lifecycle mode, else navigating to the state's address
+    cancelLoad,     // frame command 4 on the captured load's frame, when its load is unchanged
+    stopLoad,       // frame command 3, likewise
+    retryDisplay,   // frame command 8, likewise
+    retryFrame,     // the model's retry of the recoverable frame
+    retryLibrary,   // save when the library is ready, else open it again
+    dismissLibrary, // clears the library's operation error
     retryOpeningLink,
-    dismissNotice,   // takes one of the session's notices away
+    dismissNotice, // takes one of the session's notices away
 };
 
 struct RecoveryNotice {

@@ -20,8 +20,8 @@ std::optional<library::LibraryFailure> SessionPanelLibrary::switchTo(const libra
     return m_session.switchTo(plenix, frame, from, reduced);
 }
 
-std::optional<library::LibraryFailure> SessionPanelLibrary::submit(
-    const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reduced)
+std::optional<library::LibraryFailure> SessionPanelLibrary::submit(const commandbar::CommandBarIntent& intent,
+    const commandbar::CommandBarTarget& target, bool reduced)
 {
     auto outcome = m_session.submit(intent, target, reduced);
     if (!outcome)
@@ -30,14 +30,15 @@ std::optional<library::LibraryFailure> SessionPanelLibrary::submit(
 }
 
 std::optional<library::LibraryFailure> SessionPanelLibrary::activateTab(const library::PlenixIdentity& plenix,
-    const library::FrameIdentity& frame, const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid,
-    std::function<void()> restore)
+    const library::FrameIdentity& frame, const commandbar::CommandBarTarget& from, bool reduced,
+    std::function<bool()> valid, std::function<void()> restore)
 {
     return m_session.activateCommandBarTab(plenix, frame, from, reduced, std::move(valid), std::move(restore));
 }
 
 void SessionPanelLibrary::reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-    const commandbar::CommandBarTarget& from, bool reduced, std::function<void(std::optional<library::LibraryFailure>)> done)
+    const commandbar::CommandBarTarget& from, bool reduced,
+    std::function<void(std::optional<library::LibraryFailure>)> done)
 {
     m_session.reopenArchived(frame, plenix, from, reduced, std::move(done));
 }

@@ -78,8 +78,8 @@ bool TabSwitchRouting::keyPress(const QEvent& event)
         break;
     }
     const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
-    const bool switcherPress = tab && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
-        && !(modifiers & Qt::MetaModifier);
+    const bool switcherPress =
+        tab && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && !(modifiers & Qt::MetaModifier);
     if (!switcherPress) {
         if (m_session.phase() == SwitcherPhase::waiting)
             m_session.dismissCommandBar();

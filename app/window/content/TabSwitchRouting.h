@@ -38,7 +38,10 @@ public:
 
 class TabSwitchRouting {
 public:
-    explicit TabSwitchRouting(TabSwitchTarget& session) : m_session(session) { }
+    explicit TabSwitchRouting(TabSwitchTarget& session)
+        : m_session(session)
+    {
+    }
     // True when the event was consumed by the tab switching.
     bool route(const QEvent& event);
     // The window stopped being key: no Tab key-up or mouse-up is owed any more.

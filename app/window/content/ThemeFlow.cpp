@@ -18,7 +18,8 @@ ThemeEnvironment themeEnvironment(ThemeMode appearance, bool increasedContrast, 
 
 ThemeSelectionRequest themeSelection(const ThemeSelectionInputs& inputs, const PlenixIdentity& sessionThemeID)
 {
-    ThemeSelectionRequest request {sessionThemeID, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}, false};
+    ThemeSelectionRequest request {sessionThemeID,
+        themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}, false};
     if (inputs.selected) {
         request.identity = *inputs.selected;
         if (inputs.hasLibrary)

@@ -35,7 +35,8 @@ const platform::Log& hostLog()
 class WindowPreviewModels final : public frames::preview::FramePreviewModels {
 public:
     WindowPreviewModels(BrowserModel& model, library::PlenixLibrarySession* session)
-        : m_model(model), m_session(session ? session->weak_from_this() : std::weak_ptr<library::PlenixLibrarySession>())
+        : m_model(model)
+        , m_session(session ? session->weak_from_this() : std::weak_ptr<library::PlenixLibrarySession>())
     {
     }
 
@@ -63,20 +64,26 @@ public:
         auto* dock = dynamic_cast<SessionBookmarksDock*>(&m_model.bookmarks());
         return dock && dock->session().underPressure.get();
     }
-    std::optional<std::string> tabPreviewSource(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
+    std::optional<std::string> tabPreviewSource(const library::FrameIdentity& frame,
+        const library::PlenixIdentity& plenix) const override
     {
         const auto record = savedRecord(frame, plenix);
         if (!record)
             return std::nullopt;
         return frame.text() + " " + record->artifact.text() + " " + address(*record).value_or(std::string());
     }
-    bool previewReady(const library::FrameIdentity& frame) const override { return m_model.artwork().previewReady(frame); }
-    void cachedCover(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix, std::function<void(QImage)> done) override
+    bool previewReady(const library::FrameIdentity& frame) const override
+    {
+        return m_model.artwork().previewReady(frame);
+    }
+    void cachedCover(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
+        std::function<void(QImage)> done) override
     {
         const auto record = savedRecord(frame, plenix);
         if (!record)
             return done({});
-        m_model.artwork().cachedCover(frame, record->artifact, address(*record), std::nullopt, nullptr, std::move(done));
+        m_model.artwork().cachedCover(frame, record->artifact, address(*record), std::nullopt, nullptr,
+            std::move(done));
     }
     void storedBookmarkCover(const bookmarks::BookmarkCoverKey& key, std::function<void(QImage)> done) override
     {
@@ -84,12 +91,14 @@ public:
         auto* covers = session ? session->bookmarkCovers() : nullptr;
         if (!covers || underPressure())
             return done({});
-        covers->storedBookmarkCover({key.bookmark, key.address}, [] { return false; }, std::move(done));
+        covers->storedBookmarkCover(
+            {key.bookmark, key.address}, [] { return false; }, std::move(done));
     }
 
 private:
     // The saved record of a frame of the shown plenix.
-    std::optional<library::FrameRecord> savedRecord(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const
+    std::optional<library::FrameRecord> savedRecord(const library::FrameIdentity& frame,
+        const library::PlenixIdentity& plenix) const
     {
         const auto session = m_session.lock();
         if (!session || session->selected.get() != plenix)
@@ -112,8 +121,8 @@ private:
 
 } // namespace
 
-WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibrarySession* session, ContentWindow& window,
-    BrowserContent& content, std::shared_ptr<bookmarks::BookmarkDragSession> drag)
+WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibrarySession* session,
+    ContentWindow& window, BrowserContent& content, std::shared_ptr<bookmarks::BookmarkDragSession> drag)
     : QObject(&content.plenixContent())
     , m_model(model)
     , m_session(session)
@@ -123,9 +132,13 @@ WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibra
 {
     QWidget* area = &content.plenixContent();
     FramePreviewHost::Situation situation;
-    situation.plenix = [session]() -> std::optional<library::PlenixIdentity> { return session ? session->selected.get() : std::nullopt; };
+    situation.plenix = [session]() -> std::optional<library::PlenixIdentity> {
+        return session ? session->selected.get() : std::nullopt;
+    };
     situation.enabled = [this] { return enabled(); };
-    situation.reduceMotion = [area, &model] { return model.testReducesMotion() || uikit::accessibilityReduceMotion(area); };
+    situation.reduceMotion = [area, &model] {
+        return model.testReducesMotion() || uikit::accessibilityReduceMotion(area);
+    };
     // Escape sends a bookmark drag back where it came from, whatever the preview shows.
     situation.onEscape = [drag = std::weak_ptr(m_drag)] {
         if (const auto session = drag.lock(); session && session->isActive())
@@ -133,7 +146,8 @@ WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibra
     };
     situation.theme = [area] { return uikit::browserTheme(area); };
     m_host = new FramePreviewHost(area, presentation(), std::move(situation));
-    for (const library::ObservableBase* observed : {&m_presentation->observedVisible(), &m_presentation->observedRequest()})
+    for (const library::ObservableBase* observed :
+        {&m_presentation->observedVisible(), &m_presentation->observedRequest()})
         m_observations.push_back(observed->subscribe([this] { report(); }));
     // The card the window shows for every request.
     m_models = std::make_unique<WindowPreviewModels>(model, session);
@@ -149,8 +163,8 @@ WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibra
             return hostLog().debug("The frame preview card is gone");
         // In the plenix content's coordinates, as the rail and the dock report theirs.
         const QPoint at = card.topLeft();
-        std::string line = "The frame preview card stands at " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " "
-            + std::to_string(card.width()) + " " + std::to_string(card.height());
+        std::string line = "The frame preview card stands at " + std::to_string(at.x()) + " " + std::to_string(at.y())
+            + " " + std::to_string(card.width()) + " " + std::to_string(card.height());
         if (auto* shown = qobject_cast<frames::preview::FramePreviewCard*>(m_host->card())) {
             // Nothing of a private page is told: neither its title nor its source's.
             const bool quiet = m_model.isPrivate();
@@ -189,8 +203,9 @@ FramePreviewPresentation& WindowFramePreview::presentation()
 bool WindowFramePreview::enabled() const
 {
     const PlenixContentState& state = m_content.state();
-    return state.commandBar.get() == PanelPhase::hidden && m_session && m_window.hasLibrary.get() && m_window.canEdit.get()
-        && !state.swipeActive.get() && !m_window.showsUnloadConfirmation.get() && !m_window.bookmarkDragActive.get();
+    return state.commandBar.get() == PanelPhase::hidden && m_session && m_window.hasLibrary.get()
+        && m_window.canEdit.get() && !state.swipeActive.get() && !m_window.showsUnloadConfirmation.get()
+        && !m_window.bookmarkDragActive.get();
 }
 
 void WindowFramePreview::watchSituation()
@@ -205,7 +220,8 @@ void WindowFramePreview::watchSituation()
         (void)m_session->selected.get();
     for (const auto* property : scope.accessed())
         m_situation.push_back(property->subscribe([this] {
-            QMetaObject::invokeMethod(this, [this] { watchSituation(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { watchSituation(); }, Qt::QueuedConnection);
         }));
 }
 

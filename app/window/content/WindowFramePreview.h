@@ -24,7 +24,7 @@ class PlenixLibrarySession;
 namespace plenix::bookmarks {
 class BookmarkDockEntry;
 class BookmarkDragSession;
-}
+} // namespace plenix::bookmarks
 
 namespace plenix::frames::rail {
 class FrameNavigationEntry;
@@ -43,8 +43,8 @@ class WindowFramePreview final : public QObject {
     Q_OBJECT
 public:
     // All of them outlive this; `session` may be none (no library: previews are off).
-    WindowFramePreview(BrowserModel& model, library::PlenixLibrarySession* session, ContentWindow& window, BrowserContent& content,
-        std::shared_ptr<bookmarks::BookmarkDragSession> drag);
+    WindowFramePreview(BrowserModel& model, library::PlenixLibrarySession* session, ContentWindow& window,
+        BrowserContent& content, std::shared_ptr<bookmarks::BookmarkDragSession> drag);
     ~WindowFramePreview() override;
 
     frames::preview::FramePreviewPresentation& presentation();

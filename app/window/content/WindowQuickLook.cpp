@@ -17,10 +17,14 @@ const platform::Log& quickLookLog()
 PanelPhase phaseOf(Panel::Phase phase)
 {
     switch (phase) {
-    case Panel::Phase::hidden: return PanelPhase::hidden;
-    case Panel::Phase::opening: return PanelPhase::opening;
-    case Panel::Phase::visible: return PanelPhase::visible;
-    case Panel::Phase::closing: return PanelPhase::closing;
+    case Panel::Phase::hidden:
+        return PanelPhase::hidden;
+    case Panel::Phase::opening:
+        return PanelPhase::opening;
+    case Panel::Phase::visible:
+        return PanelPhase::visible;
+    case Panel::Phase::closing:
+        return PanelPhase::closing;
     }
     return PanelPhase::hidden;
 }
@@ -55,7 +59,10 @@ std::optional<FrameTarget> linkShortcutSource(const QuickLookSourceInputs& in)
     return quickLookSource(in);
 }
 
-WindowQuickLook::WindowQuickLook(Window window) : m_window(std::move(window)) { }
+WindowQuickLook::WindowQuickLook(Window window)
+    : m_window(std::move(window))
+{
+}
 
 WindowQuickLook::~WindowQuickLook()
 {
@@ -86,7 +93,10 @@ QuickLookSourceInputs WindowQuickLook::inputs() const
     return in;
 }
 
-bool WindowQuickLook::reduced() const { return reducedMotion(m_window.snapshot()); }
+bool WindowQuickLook::reduced() const
+{
+    return reducedMotion(m_window.snapshot());
+}
 
 std::optional<library::PlenixIdentity> WindowQuickLook::selected() const
 {
@@ -116,7 +126,8 @@ void WindowQuickLook::openQuickLook(const FrameTarget& target, const std::option
     // The frame hover preview has no window part yet, so there is none to cancel.
     auto& panel = *m_window.panel;
     const bool reducedNow = reduced();
-    panel.open(Panel::QuickLook {target.plenix, target.frame}, std::string(), nullptr, false, selected(), *bridge, reducedNow);
+    panel.open(Panel::QuickLook {target.plenix, target.frame}, std::string(), nullptr, false, selected(), *bridge,
+        reducedNow);
     if (targetOf(panel.quickLookSource()) != target || !panel.isOpen())
         return;
     quickLookLog().debug("The window panel opens a quick look (opening " + std::to_string(panel.generation()) + ")");

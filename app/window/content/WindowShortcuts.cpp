@@ -75,8 +75,8 @@ bool returnToPlenix(const ShortcutKey& key, const ShortcutScene& scene, Shortcut
         decided = true;
         return true;
     }
-    const bool returns = key.alone(Qt::ShiftModifier)
-        || (key.plain() && scene.panelHidden && !scene.composing && !scene.pageOwnsEscape);
+    const bool returns =
+        key.alone(Qt::ShiftModifier) || (key.plain() && scene.panelHidden && !scene.composing && !scene.pageOwnsEscape);
     if (!returns)
         return false;
     if (scene.returnToPlenix->perform)
@@ -194,8 +194,8 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
     if (scene.quickLook) {
         // Keys that would act on the window behind the quick look are swallowed.
         return isCommand(entry,
-            {C::newTab, C::editLocation, C::reload, C::archive, C::reopen, C::bookmark, C::blocker, C::copyURL,
-                C::back, C::forward});
+            {C::newTab, C::editLocation, C::reload, C::archive, C::reopen, C::bookmark, C::blocker, C::copyURL, C::back,
+                C::forward});
     }
     if (parts.routeTabSwitch(event))
         return true;

@@ -32,7 +32,8 @@ SwitcherPhase phaseOf(const switcher::Gesture& gesture)
 } // namespace
 
 WindowTabSwitcher::WindowTabSwitcher(Window window, switcher::TabSwitcherSession::Time time)
-    : m_window(std::move(window)), m_session(std::move(time))
+    : m_window(std::move(window))
+    , m_session(std::move(time))
 {
     if (m_window.artwork)
         m_covers = std::make_unique<Covers>(*m_window.artwork);
@@ -81,7 +82,8 @@ std::size_t WindowTabSwitcher::candidateCount() const
 bool WindowTabSwitcher::panelHostsSwitcher() const
 {
     return m_window.panel
-        && std::holds_alternative<commandbar::BrowserPanelPresentation::TabSwitcherPreview>(m_window.panel->invocation());
+        && std::holds_alternative<commandbar::BrowserPanelPresentation::TabSwitcherPreview>(
+            m_window.panel->invocation());
 }
 
 bool WindowTabSwitcher::route(const QEvent& event)
@@ -96,7 +98,10 @@ void WindowTabSwitcher::windowResignedKey()
     (void)m_session.finish(nullptr);
 }
 
-void WindowTabSwitcher::cancel() { (void)m_session.finish(nullptr); }
+void WindowTabSwitcher::cancel()
+{
+    (void)m_session.finish(nullptr);
+}
 
 std::optional<library::FrameIdentity> WindowTabSwitcher::currentTabID() const
 {
@@ -128,17 +133,27 @@ bool WindowTabSwitcher::tabShortcutAvailable() const
     return now.windowFree && !now.compositionPending && !pageHasMarkedText();
 }
 
-SwitcherPhase WindowTabSwitcher::phase() const { return phaseOf(m_session.gesture().peek()); }
+SwitcherPhase WindowTabSwitcher::phase() const
+{
+    return phaseOf(m_session.gesture().peek());
+}
 
-bool WindowTabSwitcher::pageHasMarkedText() const { return m_window.pageHasMarkedText && m_window.pageHasMarkedText(); }
+bool WindowTabSwitcher::pageHasMarkedText() const
+{
+    return m_window.pageHasMarkedText && m_window.pageHasMarkedText();
+}
 
 bool WindowTabSwitcher::trayShown() const
 {
     using Phase = commandbar::BrowserPanelPresentation::Phase;
-    return panelHostsSwitcher() && (m_window.panel->phase() == Phase::opening || m_window.panel->phase() == Phase::visible);
+    return panelHostsSwitcher()
+        && (m_window.panel->phase() == Phase::opening || m_window.panel->phase() == Phase::visible);
 }
 
-bool WindowTabSwitcher::trayContains(QPoint point) const { return m_session.trayBounds.contains(QPointF(point)); }
+bool WindowTabSwitcher::trayContains(QPoint point) const
+{
+    return m_session.trayBounds.contains(QPointF(point));
+}
 
 void WindowTabSwitcher::dismissCommandBar()
 {
@@ -160,25 +175,26 @@ bool WindowTabSwitcher::press(TabSwitchDirection direction, std::uint64_t)
     const switcher::Deadline arrived = m_session.time().now();
     const bool alreadyVisible = panelHostsSwitcher() && m_window.panel->phase() != Phase::hidden;
     const std::weak_ptr<int> alive = m_alive;
-    const bool taken = m_session.press(direction, currentTabID(), arrived, alreadyVisible,
+    const bool taken = m_session.press(
+        direction, currentTabID(), arrived, alreadyVisible,
         [this, alive] {
-            if (!alive.expired())
-                dismissCommandBar();
+        if (!alive.expired())
+            dismissCommandBar();
         },
         [this, alive] {
-            if (alive.expired())
-                return;
-            if (tabShortcutAvailable()) {
-                showTabTray();
-                return;
-            }
-            hostLog().debug("The tab switcher cannot show its panel now");
-            dismissCommandBar();
-        });
+        if (alive.expired())
+            return;
+        if (tabShortcutAvailable()) {
+            showTabTray();
+            return;
+        }
+        hostLog().debug("The tab switcher cannot show its panel now");
+        dismissCommandBar();
+    });
     if (taken && hostLog().isEnabled(platform::LogLevel::debug)) {
         const auto* highlighted = m_session.gesture().peek().highlighted();
-        hostLog().debug("The tab switcher highlights \"" + (highlighted ? highlighted->frame.title : std::string()) + "\" ("
-            + std::to_string(m_session.gesture().peek().index + 1) + " of "
+        hostLog().debug("The tab switcher highlights \"" + (highlighted ? highlighted->frame.title : std::string())
+            + "\" (" + std::to_string(m_session.gesture().peek().index + 1) + " of "
             + std::to_string(m_session.gesture().peek().snapshot.size()) + ")");
     }
     return taken;
@@ -215,7 +231,8 @@ void WindowTabSwitcher::activateTab(const switcher::VisitedTab& tab)
     std::function<void()> restore;
     if (commandbar::PanelBridge* bridge = m_window.bridge ? m_window.bridge() : nullptr)
         restore = m_window.panel->dismissForTabSwitch(*bridge, now.library ? now.library->selected : std::nullopt);
-    m_window.library->activateVisitedTab(tab, false, reducedMotion(now), [] { return true; }, std::move(restore));
+    m_window.library->activateVisitedTab(
+        tab, false, reducedMotion(now), [] { return true; }, std::move(restore));
 }
 
 TabSwitcherActions WindowTabSwitcher::tabSwitcherCommands()
@@ -260,10 +277,11 @@ void WindowTabSwitcher::mountPanel(const themes::ResolvedTheme& theme, bool redu
     // The view reveals the panel as it is made, which asks for the mount again.
     m_mounting = true;
     const std::weak_ptr<int> alive = m_alive;
-    auto* view = new switcher::TabSwitcherPreview(*m_window.panel, theme, reduced,
+    auto* view = new switcher::TabSwitcherPreview(
+        *m_window.panel, theme, reduced,
         [this, alive] {
-            if (!alive.expired())
-                dismissCommandBar();
+        if (!alive.expired())
+            dismissCommandBar();
         },
         m_session, m_covers.get(), m_window.content);
     view->setGeometry(m_window.content->rect());
@@ -272,8 +290,8 @@ void WindowTabSwitcher::mountPanel(const themes::ResolvedTheme& theme, bool redu
     m_panelView = view;
     m_mounting = false;
     if (hostLog().isEnabled(platform::LogLevel::debug)) {
-        hostLog().debug("The tab switcher panel shows " + std::to_string(m_session.gesture().peek().snapshot.size())
-            + " cards");
+        hostLog().debug(
+            "The tab switcher panel shows " + std::to_string(m_session.gesture().peek().snapshot.size()) + " cards");
         // Where the tray stands once it is laid out and shown, for the bundle's tests.
         QTimer::singleShot(0, view, [view] {
             const QWidget* tray = view->tray();

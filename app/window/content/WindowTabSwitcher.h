@@ -57,7 +57,8 @@ public:
         std::function<void(SwitcherPhase)> phaseChanged;
     };
 
-    WindowTabSwitcher(Window window, switcher::TabSwitcherSession::Time time = switcher::TabSwitcherSession::Time::system());
+    WindowTabSwitcher(Window window,
+        switcher::TabSwitcherSession::Time time = switcher::TabSwitcherSession::Time::system());
     ~WindowTabSwitcher() override;
 
     switcher::TabSwitcherSession& session() { return m_session; }
@@ -103,11 +104,15 @@ private:
     // The cards' covers from the window's artwork.
     class Covers final : public switcher::TabSwitcherCovers {
     public:
-        explicit Covers(WindowArtwork& artwork) : m_artwork(artwork) { }
+        explicit Covers(WindowArtwork& artwork)
+            : m_artwork(artwork)
+        {
+        }
         bool previewReady(const library::FrameIdentity& frame) override { return m_artwork.previewReady(frame); }
         void cachedCover(const switcher::VisitedTab& tab, std::function<void(QImage)> done) override
         {
-            m_artwork.cachedCover(tab.frame.id, tab.frame.artifact, tab.frame.address, tab.document, nullptr, std::move(done));
+            m_artwork.cachedCover(tab.frame.id, tab.frame.artifact, tab.frame.address, tab.document, nullptr,
+                std::move(done));
         }
 
     private:

@@ -13,7 +13,10 @@
 namespace plenix::window::controls {
 namespace {
 
-bool leftButtonDown() { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); }
+bool leftButtonDown()
+{
+    return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
 
 QColor discColour(WindowButton kind)
 {
@@ -81,7 +84,8 @@ std::vector<WindowControlButton*> makeStandardWindowButtons(const QWidget* windo
     // A window its manager decorates keeps the manager's buttons, which cannot be hidden.
     if (!window || !window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return {};
-    return {new WindowControlButton(WindowButton::close, parent), new WindowControlButton(WindowButton::miniaturize, parent),
+    return {new WindowControlButton(WindowButton::close, parent),
+        new WindowControlButton(WindowButton::miniaturize, parent),
         new WindowControlButton(WindowButton::zoom, parent)};
 }
 
@@ -93,7 +97,10 @@ StandardWindowControls::StandardWindowControls(std::shared_ptr<WindowControlCoor
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-StandardWindowControls::~StandardWindowControls() { detach(); }
+StandardWindowControls::~StandardWindowControls()
+{
+    detach();
+}
 
 WindowControlButton* StandardWindowControls::button(WindowButton kind) const
 {
@@ -258,7 +265,8 @@ void StandardWindowControls::leaveEvent(QEvent* event)
 void StandardWindowControls::preparePress(const QMouseEvent& event)
 {
     WindowControlButton* zoom = button(WindowButton::zoom);
-    if (m_presentation->usesSystemChrome() || !(m_presentation->pointerInside() || m_presentation->interacting()) || !zoom)
+    if (m_presentation->usesSystemChrome() || !(m_presentation->pointerInside() || m_presentation->interacting())
+        || !zoom)
         return;
     if (zoom->rect().contains(zoom->mapFromGlobal(event.globalPosition().toPoint()))
         && event.modifiers().testFlag(Qt::AltModifier))

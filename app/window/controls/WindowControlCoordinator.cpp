@@ -86,9 +86,15 @@ QPainterPath WindowControlGlyph::path(bool option) const
     return shape.translated(frame.width() * 0.5 - 7, frame.height() * 0.5 - 7);
 }
 
-StandardWindowControls* WindowControlCoordinator::controls() const { return m_controls.data(); }
+StandardWindowControls* WindowControlCoordinator::controls() const
+{
+    return m_controls.data();
+}
 
-void WindowControlCoordinator::setControls(StandardWindowControls* controls) { m_controls = controls; }
+void WindowControlCoordinator::setControls(StandardWindowControls* controls)
+{
+    m_controls = controls;
+}
 
 void WindowControlCoordinator::write(bool& field, bool value)
 {

@@ -106,7 +106,8 @@ WindowControlReveal::WindowControlReveal(QWidget* content, Options options)
     m_fade = new WindowControlFade(m_controls);
     m_controls->setGraphicsEffect(m_fade);
     applyProgress(0);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { applyProgress(value.toDouble()); });
+    connect(&m_animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { applyProgress(value.toDouble()); });
     connect(m_presentation.get(), &WindowControlCoordinator::changed, this, &WindowControlReveal::evaluate);
     place();
     evaluate();
@@ -119,9 +120,15 @@ WindowControlReveal::~WindowControlReveal()
     disconnect(m_presentation.get(), nullptr, this, nullptr);
 }
 
-QWidget* WindowControlReveal::controlArea() const { return m_controls; }
+QWidget* WindowControlReveal::controlArea() const
+{
+    return m_controls;
+}
 
-bool WindowControlReveal::reduced() const { return m_options.reduceMotion && m_options.reduceMotion(); }
+bool WindowControlReveal::reduced() const
+{
+    return m_options.reduceMotion && m_options.reduceMotion();
+}
 
 void WindowControlReveal::place()
 {
@@ -150,7 +157,9 @@ void WindowControlReveal::evaluate()
 {
     const WindowControlCoordinator& c = *m_presentation;
     const bool revealed = !c.usesSystemChrome() && (c.pointerInside() || c.interacting());
-    const double width = c.usesSystemChrome() ? 0 : (c.pointerInside() || c.interacting()) ? c.size().width() + publishedPadding : 0;
+    const double width = c.usesSystemChrome()    ? 0
+        : (c.pointerInside() || c.interacting()) ? c.size().width() + publishedPadding
+                                                 : 0;
     if (m_controls->size() != c.size().toSize()) {
         m_controls->resize(c.size().toSize());
         m_glyphs->setGeometry(m_controls->rect());

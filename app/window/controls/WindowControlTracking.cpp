@@ -15,7 +15,10 @@
 namespace plenix::window::controls {
 namespace {
 
-bool leftButtonDown() { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); }
+bool leftButtonDown()
+{
+    return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
 
 } // namespace
 
@@ -25,7 +28,10 @@ WindowControlTracking::WindowControlTracking(std::shared_ptr<WindowControlCoordi
 {
 }
 
-WindowControlTracking::~WindowControlTracking() { detach(); }
+WindowControlTracking::~WindowControlTracking()
+{
+    detach();
+}
 
 void WindowControlTracking::attach(QWidget* window)
 {

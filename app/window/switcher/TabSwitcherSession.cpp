@@ -43,7 +43,10 @@ TabSwitcherSession::Time TabSwitcherSession::Time::system()
     return time;
 }
 
-TabSwitcherSession::TabSwitcherSession(Time time) : m_time(std::move(time)) { }
+TabSwitcherSession::TabSwitcherSession(Time time)
+    : m_time(std::move(time))
+{
+}
 
 TabSwitcherSession::~TabSwitcherSession()
 {
@@ -90,8 +93,8 @@ bool TabSwitcherSession::press(TabSwitchDirection direction, const std::optional
     const Deadline until = std::get<SwitcherWaiting>(m_gesture.peek().phase).until;
     const int invocation = m_gesture.peek().invocation;
     const auto delay = std::max<std::chrono::nanoseconds>(until - m_time.now(), std::chrono::nanoseconds::zero());
-    m_cancelDelay = m_time.after(delay, [weak = std::weak_ptr<TabSwitcherSession*>(m_self), invocation, until,
-                                            show = std::move(show)] {
+    m_cancelDelay = m_time.after(delay,
+        [weak = std::weak_ptr<TabSwitcherSession*>(m_self), invocation, until, show = std::move(show)] {
         if (const auto self = weak.lock())
             (*self)->delayWoke(invocation, until, show);
     });
@@ -174,8 +177,8 @@ void TabSwitcherSession::observe(commandbar::CommandBarLiveSource& source, std::
     for (const VisitedTab& tab : m_gesture.peek().snapshot)
         frames.push_back(tab.id());
     const std::weak_ptr<commandbar::CommandBarLiveSource> weakSource = source.weak_from_this();
-    source.observeSwitch(frames, [weak = std::weak_ptr<TabSwitcherSession*>(m_self), weakSource,
-                                     dismiss = std::move(dismiss)] {
+    source.observeSwitch(frames,
+        [weak = std::weak_ptr<TabSwitcherSession*>(m_self), weakSource, dismiss = std::move(dismiss)] {
         const auto self = weak.lock();
         const auto live = weakSource.lock();
         if (!self || !live)

@@ -27,13 +27,19 @@ QColor shellColor(const themes::ResolvedTheme& theme, ThemeRole role)
     return uikit::toQColor(uikit::roleColor(theme.shell, role));
 }
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // A card to assistive technology: a button with the tab's name, its place in the strip and
 // the selected state of the highlighted card.
 class CardAccessible final : public QAccessibleWidget {
 public:
-    explicit CardAccessible(TabSwitcherCard* card) : QAccessibleWidget(card, QAccessible::Button) { }
+    explicit CardAccessible(TabSwitcherCard* card)
+        : QAccessibleWidget(card, QAccessible::Button)
+    {
+    }
     TabSwitcherCard* card() const { return static_cast<TabSwitcherCard*>(widget()); }
     QString text(QAccessible::Text t) const override
     {
@@ -54,13 +60,19 @@ public:
 };
 
 // Qt names no escape action; assistive technologies find it by this name.
-QString escapeAction() { return QStringLiteral("escape"); }
+QString escapeAction()
+{
+    return QStringLiteral("escape");
+}
 
 // The tray: one modal element named "Tab switcher" whose escape dismisses.
 class TrayAccessible final : public QAccessibleWidget {
 public:
     TrayAccessible(QWidget* tray, std::function<void()> dismiss)
-        : QAccessibleWidget(tray, QAccessible::Dialog), m_dismiss(std::move(dismiss)) { }
+        : QAccessibleWidget(tray, QAccessible::Dialog)
+        , m_dismiss(std::move(dismiss))
+    {
+    }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -83,7 +95,9 @@ private:
 
 class SwitcherTray final : public QWidget {
 public:
-    SwitcherTray(const themes::ResolvedTheme& theme, QWidget* parent) : QWidget(parent), m_theme(theme)
+    SwitcherTray(const themes::ResolvedTheme& theme, QWidget* parent)
+        : QWidget(parent)
+        , m_theme(theme)
     {
         setObjectName(QStringLiteral("tabSwitcher.panel"));
         setAccessibleName(QStringLiteral("Tab switcher"));
@@ -141,7 +155,10 @@ QString cardIdentifier(const library::FrameIdentity& frame)
 
 TabSwitcherCover::TabSwitcherCover(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers,
     QWidget* parent)
-    : QWidget(parent), m_tab(tab), m_theme(theme), m_covers(covers)
+    : QWidget(parent)
+    , m_tab(tab)
+    , m_theme(theme)
+    , m_covers(covers)
 {
     setFixedSize(pictureSize);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -198,7 +215,8 @@ void TabSwitcherCover::paintEvent(QPaintEvent*)
     }
     // Fills the frame with its aspect kept; the clip crops the rest.
     const QSizeF scaled = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
+    const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+        scaled.height());
     painter.drawImage(target, m_image);
 }
 
@@ -206,7 +224,10 @@ void TabSwitcherCover::paintEvent(QPaintEvent*)
 
 TabSwitcherCard::TabSwitcherCard(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers,
     QWidget* parent)
-    : QAbstractButton(parent), m_tab(tab), m_theme(theme), m_covers(covers)
+    : QAbstractButton(parent)
+    , m_tab(tab)
+    , m_theme(theme)
+    , m_covers(covers)
 {
     uikit::installAccessibleFactory(switcherAccessibility);
     setFixedSize(size);
@@ -279,8 +300,8 @@ void TabSwitcherCard::paintEvent(QPaintEvent*)
     const double left = line.left() + std::max(0.0, (line.width() - used) / 2);
     m_favicon->setGeometry(int(left), int(line.center().y() - side / 2), int(side), int(side));
     painter.setFont(font);
-    painter.setPen(m_selected ? shellColor(m_theme, ThemeRole::textPrimary)
-                              : uikit::toQColor(m_theme.raisedLoud.sectionHeading));
+    painter.setPen(
+        m_selected ? shellColor(m_theme, ThemeRole::textPrimary) : uikit::toQColor(m_theme.raisedLoud.sectionHeading));
     painter.drawText(QRectF(left + side + 7, line.top(), room, line.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
@@ -318,7 +339,10 @@ protected:
 
 TabSwitcherRow::TabSwitcherRow(const themes::ResolvedTheme& theme, TabSwitcherCovers* covers,
     std::function<void(const library::FrameIdentity&)> select, QWidget* parent)
-    : QScrollArea(parent), m_theme(theme), m_covers(covers), m_select(std::move(select))
+    : QScrollArea(parent)
+    , m_theme(theme)
+    , m_covers(covers)
+    , m_select(std::move(select))
 {
     setObjectName(QStringLiteral("tabSwitcher.row"));
     setFrameShape(QFrame::NoFrame);
@@ -343,7 +367,8 @@ TabSwitcherRow::TabSwitcherRow(const themes::ResolvedTheme& theme, TabSwitcherCo
 
 TabSwitcherCard* TabSwitcherRow::card(const library::FrameIdentity& frame) const
 {
-    const auto found = std::find_if(m_cards.begin(), m_cards.end(), [&](TabSwitcherCard* c) { return c->tab().id() == frame; });
+    const auto found =
+        std::find_if(m_cards.begin(), m_cards.end(), [&](TabSwitcherCard* c) { return c->tab().id() == frame; });
     return found == m_cards.end() ? nullptr : *found;
 }
 
@@ -439,7 +464,7 @@ void TabSwitcherRow::trackEdges()
     const double viewportWidth = viewport()->width() > 0 ? viewport()->width() : m_width;
     const double stripLeft = -offset;
     const double stripRight = stripLeft + m_strip->width();
-    const uikit::ChromeScrollEdges now {stripLeft < -0.5, stripRight > viewportWidth + 0.5};
+    const uikit::ChromeScrollEdges now {stripLeft<-0.5, stripRight> viewportWidth + 0.5};
     if (now == m_edges)
         return;
     m_edges = now;
@@ -466,19 +491,22 @@ TabSwitcherPreview::TabSwitcherPreview(commandbar::BrowserPanelPresentation& pre
     // The backdrop is no element of its own.
     setAccessibleName(QString());
     auto* tray = new SwitcherTray(theme, this);
-    tray->dismiss = [this] { if (m_dismiss) m_dismiss(); };
+    tray->dismiss = [this] {
+        if (m_dismiss)
+            m_dismiss();
+    };
     m_tray = tray;
     m_tray->installEventFilter(this);
     m_tray->hide();
     m_announcer = new commandbar::Announcer(this);
     m_announcer->setObjectName(QStringLiteral("tabSwitcher.announcement"));
 
-    connect(&m_presentation, &commandbar::BrowserPanelPresentation::phaseChanged, this, &TabSwitcherPreview::phaseChanged);
+    connect(&m_presentation, &commandbar::BrowserPanelPresentation::phaseChanged, this,
+        &TabSwitcherPreview::phaseChanged);
     connect(&m_presentation, &commandbar::BrowserPanelPresentation::generationChanged, this,
         &TabSwitcherPreview::generationChanged);
-    connect(&m_presentation, &commandbar::BrowserPanelPresentation::focusRequestChanged, this, [this] {
-        m_tray->setFocus(Qt::OtherFocusReason);
-    });
+    connect(&m_presentation, &commandbar::BrowserPanelPresentation::focusRequestChanged, this,
+        [this] { m_tray->setFocus(Qt::OtherFocusReason); });
     m_watch = m_session.gesture().subscribe([this] { gestureChanged(); });
     gestureChanged();
     phaseChanged();
@@ -499,9 +527,8 @@ void TabSwitcherPreview::gestureChanged()
     // Each gesture gets a fresh row: its scroll and edges start anew.
     if (!m_row || m_rowInvocation != gesture.invocation) {
         delete m_row;
-        m_row = new TabSwitcherRow(m_theme, m_covers, [this](const library::FrameIdentity& frame) {
-            m_session.select(frame);
-        }, m_tray);
+        m_row = new TabSwitcherRow(
+            m_theme, m_covers, [this](const library::FrameIdentity& frame) { m_session.select(frame); }, m_tray);
         m_rowInvocation = gesture.invocation;
         m_row->setReading(shown());
         m_row->show();
@@ -523,8 +550,9 @@ void TabSwitcherPreview::announce()
     if (!shown() || gesture.index >= gesture.snapshot.size())
         return;
     m_announced = gesture.snapshot[gesture.index].id();
-    m_announcer->announce(switcher::accessibleName(gesture.snapshot[gesture.index], gesture.snapshot) + QStringLiteral(", ")
-        + QString::number(gesture.index + 1) + QStringLiteral(" of ") + QString::number(gesture.snapshot.size()));
+    m_announcer->announce(switcher::accessibleName(gesture.snapshot[gesture.index], gesture.snapshot)
+        + QStringLiteral(", ") + QString::number(gesture.index + 1) + QStringLiteral(" of ")
+        + QString::number(gesture.snapshot.size()));
 }
 
 void TabSwitcherPreview::phaseChanged()
@@ -596,12 +624,13 @@ bool TabSwitcherPreview::eventFilter(QObject* watched, QEvent* event)
     }
     if (key->key() != Qt::Key_Left && key->key() != Qt::Key_Right)
         return false;
-    const Qt::KeyboardModifiers held = key->modifiers()
-        & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     // With a modifier held (Ctrl during a held Ctrl+Tab) the arrows travel on.
     if (!shown() || held != Qt::NoModifier)
         return false;
-    const TabSwitchDirection direction = key->key() == Qt::Key_Right ? TabSwitchDirection::forward : TabSwitchDirection::backward;
+    const TabSwitchDirection direction =
+        key->key() == Qt::Key_Right ? TabSwitchDirection::forward : TabSwitchDirection::backward;
     m_session.change([direction](Gesture& g) { g.step(direction); });
     return true;
 }

@@ -32,7 +32,6 @@ namespace plenix::uikit {
 class ChromeContentArtwork;
 } // namespace plenix::uikit
 
-
 namespace plenix::window::switcher {
 
 // The name a card and the announcements give a tab: its title, with its plenix's name when
@@ -68,7 +67,8 @@ public:
     static constexpr QSize pictureSize {184, 128};
     static constexpr double radius = 12;
 
-    TabSwitcherCover(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers, QWidget* parent);
+    TabSwitcherCover(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers,
+        QWidget* parent);
     // Re-reads readiness and starts a new read when it changed.
     void setReading(bool reading);
     void refresh();
@@ -100,7 +100,8 @@ public:
     static constexpr double coverHeight = 136;
     static constexpr double coverRadius = 16;
 
-    TabSwitcherCard(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers, QWidget* parent);
+    TabSwitcherCard(const VisitedTab& tab, const themes::ResolvedTheme& theme, TabSwitcherCovers* covers,
+        QWidget* parent);
     const VisitedTab& tab() const { return m_tab; }
     // A tab keeps its card; a new artifact, address or document gives it a fresh cover.
     void setTab(const VisitedTab& tab);

@@ -34,7 +34,9 @@ bool dottedNumber(const QString& version)
 
 std::optional<QUrl> updateFeedURL(const UpdateFeedSource& source)
 {
-    const auto variable = [&](const char* name) { return source.environment ? source.environment(name) : std::nullopt; };
+    const auto variable = [&](const char* name) {
+        return source.environment ? source.environment(name) : std::nullopt;
+    };
     if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1"))
         return loopbackTestAddress(variable("PLENIX_TEST_UPDATE_FEED_URL"));
     const QUrl url(source.bundleFeed.trimmed(), QUrl::StrictMode);

@@ -75,7 +75,8 @@ public:
     static constexpr qsizetype maximumFeedBytes = 65536;
 
     BrowserUpdates(std::optional<QUrl> feed, QString currentVersion, std::function<bool()> allowsCommand,
-        std::shared_ptr<UpdatePresenter> presenter, std::unique_ptr<UpdateSettings> settings, QObject* parent = nullptr);
+        std::shared_ptr<UpdatePresenter> presenter, std::unique_ptr<UpdateSettings> settings,
+        QObject* parent = nullptr);
     ~BrowserUpdates() override;
 
     // Without a feed the start fails with "No update feed is configured."; the error is kept and

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::span<const std::uint8_t> bytes(data, size);
     if (auto history = plenix::sdk::acceptNavigationHistory(bytes)) {
-        if (const auto* entry = history->currentEntry()) (void)entry->url.size();
+        if (const auto* entry = history->currentEntry())
+            (void)entry->url.size();
     }
     if (auto details = plenix::sdk::acceptConnectionDetails(bytes); details && *details) {
         (void)(*details)->certificateChain.size();

@@ -25,9 +25,15 @@ using plenix::testing::waitFor;
 using Phase = BookmarkAdditionPresentation::Phase;
 using Transfer = BookmarkAdditionPresentation::Transfer;
 
-BookmarkFixture bookmark(const std::string& id) { return {{id}, "Bookmark " + id, "https://" + id + ".example/", {}, nullptr}; }
+BookmarkFixture bookmark(const std::string& id)
+{
+    return {{id}, "Bookmark " + id, "https://" + id + ".example/", {}, nullptr};
+}
 
-BookmarkAddition added(const std::string& id) { return {BookmarkAddition::Added {bookmark(id)}}; }
+BookmarkAddition added(const std::string& id)
+{
+    return {BookmarkAddition::Added {bookmark(id)}};
+}
 
 // A window's content: a rail list on the left with rows 40 high, a dock strip at the bottom with
 // 40-point tiles, and the host over all of it.
@@ -74,9 +80,12 @@ public:
     {
         host = new BookmarkAdditionHost(&content, &presentation, drag, situation);
         for (std::size_t i = 0; i < rowWidgets.size(); ++i)
-            new BookmarkAdditionAnchor(rowWidgets[i], host, [this, i] {
+            new BookmarkAdditionAnchor(
+                rowWidgets[i], host,
+                [this, i] {
                 return std::optional(BookmarkAdditionAnchor::Source {board, {tabs[i]}});
-            }, std::nullopt);
+                },
+                std::nullopt);
         for (std::size_t i = 0; i < tileWidgets.size(); ++i)
             new BookmarkAdditionAnchor(tileWidgets[i], host, {}, BookmarkFixture::ID {"b" + std::to_string(i)});
         content.show();
@@ -187,7 +196,8 @@ TEST_F(AdditionHostTest, SourcesAndDestinationsCountOnlyInsideTheirGrownViewport
     EXPECT_EQ(*layer.destinationPoint(), QPointF(200 + 60 + 20, 600 - 30));
 
     // Full and unavailable results want no destination.
-    for (const auto& result : {BookmarkAddition {BookmarkAddition::Full {10}}, BookmarkAddition {BookmarkAddition::Unavailable {}}}) {
+    for (const auto& result :
+        {BookmarkAddition {BookmarkAddition::Full {10}}, BookmarkAddition {BookmarkAddition::Unavailable {}}}) {
         present(result, 2);
         QCoreApplication::processEvents();
         EXPECT_FALSE(layer.anchors().destination);
@@ -214,40 +224,76 @@ TEST_F(AdditionHostTest, WindowEventsEndTheFlightTheDragOrBoth)
         std::function<void(AdditionHostTest&)> event;
         Ends ends;
     };
-    const Row rows[] = {
-        // The host ends the drag; the addition's own overlay then cancels its request.
-        {"a size change", [](auto& t) { t.content.resize(820, 600); }, Ends::both},
-        {"a hover card showing", [](auto& t) { t.preview = true; t.host->situationChanged(); }, Ends::drag},
-        {"a plenix change", [](auto& t) { t.plenix = library::PlenixIdentity {}; t.host->situationChanged(); }, Ends::both},
-        {"the plenix gone", [](auto& t) { t.plenix.reset(); t.host->situationChanged(); }, Ends::both},
-        {"editing off", [](auto& t) {
-             t.enabled = true;
-             t.host->situationChanged();
-             t.enabled = false;
-             t.host->situationChanged();
-         }, Ends::both},
-        {"reduced motion on", [](auto& t) { t.reduced = true; t.host->situationChanged(); }, Ends::both},
-        {"any menu", [](auto&) {
-             QMenu menu;
-             menu.addAction(QStringLiteral("Item"));
-             menu.popup(QPoint(10, 10));
-             QCoreApplication::processEvents();
-             menu.hide();
-         }, Ends::both},
-        {"a sheet on another window", [](auto&) {
-             QWidget other;
-             QDialog sheet(&other);
-             sheet.setWindowModality(Qt::WindowModal);
-             other.show();
-             sheet.show();
-             QCoreApplication::processEvents();
-         }, Ends::both},
-        {"the content disappearing", [](auto& t) {
-             t.content.hide();
-             t.content.show();
-         }, Ends::both},
-        {"editing back on, motion back", [](auto& t) { t.enabled = true; t.reduced = false; t.preview = false; t.host->situationChanged(); }, Ends::none},
-    };
+    const Row rows[] =
+        {
+            // The host ends the drag; the addition's own overlay then cancels its request.
+            {"a size change", [](auto& t) { t.content.resize(820, 600); }, Ends::both},
+            {"a hover card showing",
+                [](auto& t) {
+        t.preview = true;
+        t.host->situationChanged();
+             },
+                Ends::drag},
+            {"a plenix change",
+                [](auto& t) {
+        t.plenix = library::PlenixIdentity {};
+        t.host->situationChanged();
+             },
+                Ends::both},
+              {"the plenix gone",
+                  [](auto& t) {
+        t.plenix.reset();
+        t.host->situationChanged();
+               },
+                  Ends::both},
+        {"editing off",
+            [](auto& t) {
+        t.enabled = true;
+        t.host->situationChanged();
+        t.enabled = false;
+        t.host->situationChanged();
+         },
+            Ends::both},
+        {"reduced motion on",
+            [](auto& t) {
+        t.reduced = true;
+        t.host->situationChanged();
+         },
+            Ends::both},
+        {"any menu",
+            [](auto&) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Item"));
+        menu.popup(QPoint(10, 10));
+        QCoreApplication::processEvents();
+        menu.hide();
+         },
+            Ends::both},
+        {"a sheet on another window",
+            [](auto&) {
+        QWidget other;
+        QDialog sheet(&other);
+        sheet.setWindowModality(Qt::WindowModal);
+        other.show();
+        sheet.show();
+        QCoreApplication::processEvents();
+         },
+            Ends::both},
+        {"the content disappearing",
+            [](auto& t) {
+        t.content.hide();
+        t.content.show();
+         },
+            Ends::both},
+        {"editing back on, motion back",
+            [](auto& t) {
+        t.enabled = true;
+        t.reduced = false;
+        t.preview = false;
+        t.host->situationChanged();
+         },
+            Ends::none},
+        };
     // On first appearance nothing fires, though editing is off.
     enabled = false;
     makeHost();
@@ -293,7 +339,8 @@ TEST_F(AdditionHostTest, TheDragDrawsAboveTheAdditionAndNeitherTakesThePointer)
     const auto children = layer.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     const auto at = [&](QWidget* w) { return std::find(children.begin(), children.end(), w) - children.begin(); };
     EXPECT_GT(at(layer.dragOverlay()), at(layer.additionOverlay()));
-    for (QWidget* w : {static_cast<QWidget*>(&layer), static_cast<QWidget*>(layer.dragOverlay()), static_cast<QWidget*>(layer.additionOverlay())})
+    for (QWidget* w : {static_cast<QWidget*>(&layer), static_cast<QWidget*>(layer.dragOverlay()),
+             static_cast<QWidget*>(layer.additionOverlay())})
         EXPECT_TRUE(w->testAttribute(Qt::WA_TransparentForMouseEvents)) << w->objectName().toStdString();
     // A point over the dock reaches the tile beneath the layer.
     EXPECT_EQ(content.childAt(tileWidgets[0]->mapTo(&content, QPoint(20, 20))), tileWidgets[0]);
@@ -311,7 +358,8 @@ protected:
     BookmarkAdditionOverlay& make(BookmarkAddition result, Transfer transfer = Transfer::flight, bool reduced = false)
     {
         presentation.presentAddition(std::move(result), {library::PlenixIdentity {}, {"t"}}, transfer);
-        overlay = new BookmarkAdditionOverlay(*presentation.request(), presentation, uikit::testing::presetTheme(), reduced, &window);
+        overlay = new BookmarkAdditionOverlay(*presentation.request(), presentation, uikit::testing::presetTheme(),
+            reduced, &window);
         overlay->resize(window.size());
         overlay->show();
         return *overlay;
@@ -408,7 +456,8 @@ TEST_F(AdditionOverlayTest, NoFlightForDuplicatesReducedMotionHiddenRowsOrDirect
         std::optional<QRectF> source;
         Phase expected;
     } rows[] = {
-        {"duplicate", {BookmarkAddition::Duplicate {bookmark("n")}}, Transfer::flight, false, QRectF(10, 100, 200, 40), Phase::landed},
+        {"duplicate", {BookmarkAddition::Duplicate {bookmark("n")}}, Transfer::flight, false, QRectF(10, 100, 200, 40),
+            Phase::landed},
         {"reduced motion", added("n"), Transfer::flight, true, QRectF(10, 100, 200, 40), Phase::landed},
         {"no visible row", added("n"), Transfer::flight, false, std::nullopt, Phase::landed},
         {"direct", added("n"), Transfer::direct, false, QRectF(10, 100, 200, 40), Phase::landed},

@@ -44,7 +44,8 @@ BookmarkDragRequest bookmarkRequest(const std::vector<BookmarkFixture>& entries,
 }
 
 BookmarkDragRequest tabRequest(const library::FrameNavigationFixture& entry,
-    std::shared_ptr<SavedFrameArtwork> artwork = SavedFrameArtwork::create(library::FrameIdentity {}, "https://a.example/", std::nullopt))
+    std::shared_ptr<SavedFrameArtwork> artwork = SavedFrameArtwork::create(library::FrameIdentity {},
+        "https://a.example/", std::nullopt))
 {
     BookmarkDragRequest request;
     request.id = platform::Uuid::random();
@@ -323,8 +324,8 @@ TEST(BookmarkFlight, arcsFollowTheirWorkedFigures)
         EXPECT_NEAR(animation.duration, row.duration, 1e-5) << where;
         // The arc tops out at the apex, u / g seconds in.
         const double rise = -animation.trajectory.verticalVelocity / BookmarkFlight::gravity;
-        const double apex = row.from.y() + animation.trajectory.verticalVelocity * rise
-            + 0.5 * BookmarkFlight::gravity * rise * rise;
+        const double apex =
+            row.from.y() + animation.trajectory.verticalVelocity * rise + 0.5 * BookmarkFlight::gravity * rise * rise;
         EXPECT_NEAR(apex, row.apex, 1e-3) << where;
     }
 }

@@ -21,7 +21,10 @@ namespace {
 
 using Phase = BookmarkDragSession::Phase;
 
-BookmarkFixture bookmark(const std::string& id) { return {{id}, "Bookmark " + id, "https://" + id + ".example/", {}, nullptr}; }
+BookmarkFixture bookmark(const std::string& id)
+{
+    return {{id}, "Bookmark " + id, "https://" + id + ".example/", {}, nullptr};
+}
 
 class BookmarkDragTest : public ::testing::Test {
 protected:
@@ -41,14 +44,16 @@ protected:
     BookmarkDragRequest startBookmark(QPointF at)
     {
         const std::vector entries {bookmark("a"), bookmark("b")};
-        BookmarkDragRequest request {platform::Uuid::random(), plenix, {entries[0]}, {entries[0].id, entries[1].id}, 0, nullptr};
+        BookmarkDragRequest request {platform::Uuid::random(), plenix, {entries[0]}, {entries[0].id, entries[1].id}, 0,
+            nullptr};
         session->artwork().begin(at, at);
         session->start(request);
         return request;
     }
     BookmarkDragRequest startTab(QPointF at)
     {
-        library::FrameNavigationFixture tab {{"t"}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {}, "https://t.example/"};
+        library::FrameNavigationFixture tab {{"t"}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {},
+            "https://t.example/"};
         BookmarkDragRequest request {platform::Uuid::random(), plenix, {tab}, {}, std::nullopt, nullptr};
         session->artwork().begin(at, at);
         session->start(request);
@@ -69,14 +74,14 @@ protected:
         auto* made = new BookmarkDropTarget(strip, drag());
         made->configure({true, accepts, edges,
             [this](BookmarkScrollEdge edge) {
-                told.scrolls.push_back(edge);
-                return --told.scrollsLeft > 0;
-            },
+            told.scrolls.push_back(edge);
+            return --told.scrollsLeft > 0;
+                         },
             [this](std::optional<QPointF> point) { told.updates.push_back(point); },
             [this](const BookmarkDragRequest&) {
-                ++told.removals;
-                session->beginRemoval();
-            },
+            ++told.removals;
+            session->beginRemoval();
+        },
             [this](const BookmarkDragRequest&, QPointF point) { told.drops.push_back(point); }});
         return *made;
     }
@@ -98,14 +103,14 @@ TEST_F(BookmarkDragTest, RemovalArmsBeyondTheGrownStripInsideTheSpaceForBookmark
         QPointF at;
         bool removable;
     } rows[] = {
-        {{350, 520}, false},  // on the strip
-        {{350, 441}, false},  // 59 above its top
-        {{350, 439}, true},   // 61 above
-        {{139, 520}, true},   // 61 left of it
-        {{350, 650}, false},  // below the space
-        {{-5, 100}, false},   // left of the space
-        {{0, 0}, true},       // the space's top-left corner is inside
-        {{800, 100}, false},  // its right edge is outside
+        {{350, 520}, false}, // on the strip
+        {{350, 441}, false}, // 59 above its top
+        {{350, 439}, true},  // 61 above
+        {{139, 520}, true},  // 61 left of it
+        {{350, 650}, false}, // below the space
+        {{-5, 100}, false},  // left of the space
+        {{0, 0}, true},      // the space's top-left corner is inside
+        {{800, 100}, false}, // its right edge is outside
     };
     for (const auto& row : rows)
         EXPECT_EQ(drop.canRemove(row.at), row.removable) << row.at.x() << "," << row.at.y();
@@ -206,7 +211,8 @@ TEST_F(BookmarkDragTest, ASourcePicksUpAfterThreePointsOnlyWhileNoOtherDragRuns)
     });
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         const QPointF global = button->mapToGlobal(QPointF(at));
-        QMouseEvent event(type, QPointF(at), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+            Qt::NoModifier);
         QApplication::sendEvent(button, &event);
     };
 
@@ -251,12 +257,24 @@ TEST_F(BookmarkDragTest, TheOverlayPlaysEachEndAndClosesTheDrag)
         const char* name;
         std::function<void(BookmarkDragSession&)> end;
         bool reduced;
-    } rows[] = {
-        {"returning", [](auto& s) { s.returnToSource(); }, false},
-        {"removing", [](auto& s) { s.armRemoval(true); s.release(); s.beginRemoval(); }, false},
-        {"settling", [](auto& s) { s.release(); s.settle(); }, false},
-        {"returning, reduced motion", [](auto& s) { s.returnToSource(); }, true},
-    };
+    } rows[] =
+        {
+            {"returning", [](auto& s) { s.returnToSource(); }, false},
+            {"removing",
+                [](auto& s) {
+        s.armRemoval(true);
+        s.release();
+        s.beginRemoval();
+             },
+                false},
+            {"settling",
+                [](auto& s) {
+        s.release();
+        s.settle();
+             },
+                false},
+      {"returning, reduced motion", [](auto& s) { s.returnToSource(); }, true},
+      };
     overlay->setDestination([](const BookmarkDragRequest&) { return std::optional(QRectF(280, 500, 40, 40)); });
     for (const auto& row : rows) {
         overlay->setReduceMotion([reduced = row.reduced] { return reduced; });
@@ -327,7 +345,8 @@ TEST_F(BookmarkDragTest, APickedUpTabGrowsFromHalfSizeAndABookmarkShowsLifted)
         else
             startBookmark({100, 100});
         EXPECT_DOUBLE_EQ(overlay->drawnScale(), row.first) << row.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(overlay->drawnScale() - row.lifted) < 1e-3; }, 2000)) << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(overlay->drawnScale() - row.lifted) < 1e-3; }, 2000))
+            << row.name;
         if (row.reduced) {
             EXPECT_DOUBLE_EQ(overlay->drawnScale(), row.lifted) << row.name << ": no animation";
         }
@@ -352,7 +371,8 @@ TEST(BookmarkDragOverlayVelocity, TheReleaseSpeedIsThePointersAlongTheMoveClampe
         {"diagonal", {30, 40}, {30, 40}, 1},
     };
     for (const auto& row : rows)
-        EXPECT_NEAR(BookmarkDragOverlay::releaseVelocity(row.velocity, {0, 0}, row.target), row.expected, 1e-9) << row.name;
+        EXPECT_NEAR(BookmarkDragOverlay::releaseVelocity(row.velocity, {0, 0}, row.target), row.expected, 1e-9)
+            << row.name;
 }
 
 TEST_F(BookmarkDragTest, ReleaseFlightsShrinkReturningTabsFadeReducedRemovalsAndFollowAMovingDestination)
@@ -363,10 +383,12 @@ TEST_F(BookmarkDragTest, ReleaseFlightsShrinkReturningTabsFadeReducedRemovalsAnd
     moveTo({400, 300});
     session->returnToSource();
     double least = 1;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
         least = std::min(least, overlay->drawnScale());
         return !session->isActive();
-    }, 3000));
+        },
+        3000));
     EXPECT_LT(least, 0.55);
 
     // A removal shrinks to nothing where it was let go; with reduced motion it fades at its size.
@@ -380,13 +402,16 @@ TEST_F(BookmarkDragTest, ReleaseFlightsShrinkReturningTabsFadeReducedRemovalsAnd
         session->release();
         session->beginRemoval();
         double scale = lifted, opacity = 1;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
             if (session->isActive()) {
                 scale = overlay->drawnScale();
                 opacity = overlay->drawnOpacity();
             }
             return !session->isActive();
-        }, 3000)) << reduced;
+            },
+            3000))
+            << reduced;
         EXPECT_EQ(overlay->drawnCenter(), QPointF(400, 300)) << reduced;
         if (reduced) {
             EXPECT_DOUBLE_EQ(scale, lifted);
@@ -445,7 +470,10 @@ TEST_F(BookmarkDragTest, TheCarriedArtworkIsDrawnAtTheProminentSizeTimesItsScale
     ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->drawnScale() == 1.0; }, 2000));
     const QImage drawn = overlay->grab().toImage();
     const double ratio = drawn.devicePixelRatio();
-    const auto redAt = [&](QPointF p) { return drawn.pixelColor((p * ratio).toPoint()).red() > 200 && drawn.pixelColor((p * ratio).toPoint()).green() < 60; };
+    const auto redAt = [&](QPointF p) {
+        return drawn.pixelColor((p * ratio).toPoint()).red() > 200
+            && drawn.pixelColor((p * ratio).toPoint()).green() < 60;
+    };
     EXPECT_TRUE(redAt({400, 300}));
     EXPECT_TRUE(redAt({392, 300}));
     EXPECT_FALSE(redAt({425, 300})) << "the 40-point square ends 20 points from the centre";

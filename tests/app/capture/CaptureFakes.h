@@ -73,7 +73,7 @@ struct FakeSource final : CaptureSource {
     {
         if (!origin)
             return std::nullopt;
-        return CaptureSite{*origin, visit, [current = documentCurrent] { return *current; }};
+        return CaptureSite {*origin, visit, [current = documentCurrent] { return *current; }};
     }
     bool isCapturing(CaptureInput input) const override
     {

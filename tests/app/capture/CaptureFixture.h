@@ -59,7 +59,10 @@ public:
 
 class RecordingContext final : public CaptureRulesContext {
 public:
-    explicit RecordingContext(bool privateWindow = false) : m_private(privateWindow) { }
+    explicit RecordingContext(bool privateWindow = false)
+        : m_private(privateWindow)
+    {
+    }
     const void* identity() const override { return this; }
     bool isPrivate() const override { return m_private; }
     void setPermissionResolver(Resolver installed) override { resolver = std::move(installed); }
@@ -91,8 +94,9 @@ protected:
     void SetUp() override
     {
         application();
-        folder = fs::temp_directory_path() / ("capture-rules-" + std::to_string(::getpid()) + "-"
-                                              + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path()
+            / ("capture-rules-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         file = folder / "Plenix Capture Permissions.json";
@@ -105,7 +109,7 @@ protected:
     }
     // Opens a new store over `file` (or without one) and waits for it.
     std::optional<CaptureRulesNotice> open(const std::shared_ptr<CaptureSiteRules>& store,
-                                           const std::shared_ptr<RecordingContext>& on, bool withFile = true)
+        const std::shared_ptr<RecordingContext>& on, bool withFile = true)
     {
         bool done = false;
         std::optional<CaptureRulesNotice> notice;

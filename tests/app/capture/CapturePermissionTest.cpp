@@ -20,8 +20,8 @@ protected:
     {
         const bool fake = !environment.empty();
         environment["PLENIX_TEST_MODE"] = "1";
-        permission = std::make_unique<CapturePermission>(
-            store, CaptureSystemAccess({"Chromium", fake ? "--use-fake-device-for-media-stream" : "Chromium"}, environment));
+        permission = std::make_unique<CapturePermission>(store,
+            CaptureSystemAccess({"Chromium", fake ? "--use-fake-device-for-media-stream" : "Chromium"}, environment));
         return *permission;
     }
     std::vector<std::string> settle(FakeRequest& request)
@@ -47,19 +47,33 @@ TEST_F(Coordinator, RefusesAtIntakeWhatItMayNotAsk)
         const char* name;
         std::function<void(FakeRequest&, FakeSource&, bool&)> arrange;
     };
-    const Row rows[] = {
-        {"not pending", [](FakeRequest& r, FakeSource&, bool&) { r.pending = false; }},
-        {"not a site device request", [](FakeRequest& r, FakeSource&, bool&) { r.siteDevice = false; }},
-        {"the display kind", [](FakeRequest& r, FakeSource&, bool&) { r.kindsAsked = 4; }},
-        {"camera and display", [](FakeRequest& r, FakeSource&, bool&) { r.kindsAsked = cameraKind | 4; }},
-        {"an embedded frame of another site", [](FakeRequest& r, FakeSource&, bool&) { r.embedding = "https://other.test"; }},
-        {"not http", [](FakeRequest& r, FakeSource&, bool&) { r.requesting = r.embedding = "file:///tmp"; }},
-        {"the page stops its capture", [](FakeRequest&, FakeSource& s, bool&) { s.stopping = true; }},
-        {"a retry without a gesture", [](FakeRequest& r, FakeSource&, bool&) { r.retryKinds = cameraKind; r.gesture = false; }},
-        {"a rejoin while the page waits for input", [](FakeRequest&, FakeSource& s, bool&) { s.rejoin = true; s.monitor = true; }},
-        {"not eligible", [](FakeRequest&, FakeSource&, bool& e) { e = false; }},
-        {"dismissed frame without a gesture", [](FakeRequest& r, FakeSource& s, bool&) { r.gesture = false; s.dismissed = "11"; }},
-    };
+    const Row rows[] =
+        {
+            {"not pending", [](FakeRequest& r, FakeSource&, bool&) { r.pending = false; }},
+            {"not a site device request", [](FakeRequest& r, FakeSource&, bool&) { r.siteDevice = false; }},
+            {"the display kind", [](FakeRequest& r, FakeSource&, bool&) { r.kindsAsked = 4; }},
+            {"camera and display", [](FakeRequest& r, FakeSource&, bool&) { r.kindsAsked = cameraKind | 4; }},
+            {"an embedded frame of another site",
+                [](FakeRequest& r, FakeSource&, bool&) { r.embedding = "https://other.test"; }},
+            {"not http", [](FakeRequest& r, FakeSource&, bool&) { r.requesting = r.embedding = "file:///tmp"; }},
+            {"the page stops its capture", [](FakeRequest&, FakeSource& s, bool&) { s.stopping = true; }},
+            {"a retry without a gesture",
+                [](FakeRequest& r, FakeSource&, bool&) {
+        r.retryKinds = cameraKind;
+        r.gesture = false;
+             }},
+            {"a rejoin while the page waits for input",
+                [](FakeRequest&, FakeSource& s, bool&) {
+        s.rejoin = true;
+        s.monitor = true;
+             }},
+              {"not eligible", [](FakeRequest&, FakeSource&, bool& e) { e = false; }},
+              {"dismissed frame without a gesture",
+                  [](FakeRequest& r, FakeSource& s, bool&) {
+        r.gesture = false;
+        s.dismissed = "11";
+               }},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         make();
@@ -67,9 +81,9 @@ TEST_F(Coordinator, RefusesAtIntakeWhatItMayNotAsk)
         auto page = std::make_shared<FakeSource>();
         eligible = true;
         row.arrange(request, *page, eligible);
-        auto shared = std::shared_ptr<FakeRequest>(&request, [](FakeRequest*) { });
+        auto shared = std::shared_ptr<FakeRequest>(&request, [](FakeRequest*) {});
         permission->receive(shared, page, "3:4", false, check);
-        EXPECT_EQ(request.decisions, std::vector<std::string>{"deny"});
+        EXPECT_EQ(request.decisions, std::vector<std::string> {"deny"});
         EXPECT_FALSE(permission->prompt());
         EXPECT_FALSE(permission->handlesRequest());
     }
@@ -93,9 +107,10 @@ TEST_F(Coordinator, DecidesFromTheSavedRulesTheVisitAndTheSystem)
         {"saved Block", microphoneKind, "http://127.0.0.1:8080", {}, {"deny"}, std::nullopt},
         {"a Block among the kinds", cameraKind | microphoneKind, "http://127.0.0.1:8080", {}, {"deny"}, std::nullopt},
         {"no rule prompts", cameraKind, "http://127.0.0.1:9090", {}, {}, CaptureDevices::camera},
-        {"camera allowed, microphone asked", cameraKind | microphoneKind, "https://[::1]", {}, {}, CaptureDevices::cameraAndMicrophone},
+        {"camera allowed, microphone asked", cameraKind | microphoneKind, "https://[::1]", {}, {},
+            CaptureDevices::cameraAndMicrophone},
         {"saved Allow, system denies", cameraKind, "http://127.0.0.1:8080", {{"PLENIX_TEST_CAMERA_ACCESS", "denied"}},
-         {"siteAllowedSystemFailed"}, std::nullopt},
+            {"siteAllowedSystemFailed"}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,14 +121,15 @@ TEST_F(Coordinator, DecidesFromTheSavedRulesTheVisitAndTheSystem)
         permission->receive(request, source, "3:4", false, check);
         EXPECT_EQ(settle(*request), row.decisions);
         EXPECT_EQ(permission->prompt() ? std::optional(permission->prompt()->devices) : std::nullopt, row.prompted);
-        if (row.decisions == std::vector<std::string>{"siteAllowedSystemFailed"}) {
+        if (row.decisions == std::vector<std::string> {"siteAllowedSystemFailed"}) {
             ASSERT_TRUE(permission->recovery());
             EXPECT_EQ(permission->recovery()->cause, CaptureRecoveryCause::denied(CaptureInput::camera));
             EXPECT_TRUE(permission->recovery()->expanded);
         }
         permission->cancel();
     }
-    EXPECT_EQ(source->prepared.front(), "3:4 http://127.0.0.1:8080 127.0.0.1:8080") << "the approved capture comes first";
+    EXPECT_EQ(source->prepared.front(), "3:4 http://127.0.0.1:8080 127.0.0.1:8080")
+        << "the approved capture comes first";
 }
 
 TEST_F(Coordinator, TheQuestionsAnswersReachTheEngine)
@@ -127,11 +143,11 @@ TEST_F(Coordinator, TheQuestionsAnswersReachTheEngine)
     EXPECT_EQ(permission->prompt()->site, "127.0.0.1:8080");
     auto second = std::make_shared<FakeRequest>();
     permission->receive(second, source, "3:5", false, check);
-    EXPECT_EQ(second->decisions, std::vector<std::string>{"deny"}) << "one request at a time";
+    EXPECT_EQ(second->decisions, std::vector<std::string> {"deny"}) << "one request at a time";
     permission->allow(permission->prompt()->id + 1);
     EXPECT_TRUE(first->decisions.empty()) << "another prompt's id";
     permission->allow(permission->prompt()->id);
-    EXPECT_EQ(decided(*first), std::vector<std::string>{"allowThisVisit"});
+    EXPECT_EQ(decided(*first), std::vector<std::string> {"allowThisVisit"});
 
     // "Not now": a notice, then the frame asks again only with a gesture.
     auto dismissed = std::make_shared<FakeRequest>();
@@ -140,21 +156,21 @@ TEST_F(Coordinator, TheQuestionsAnswersReachTheEngine)
     ASSERT_TRUE(permission->prompt());
     EXPECT_FALSE(permission->prompt()->expanded);
     permission->dismiss(permission->prompt()->id, true);
-    EXPECT_EQ(dismissed->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(dismissed->decisions, std::vector<std::string> {"deny"});
     ASSERT_TRUE(permission->recovery());
     EXPECT_EQ(permission->recovery()->cause, CaptureRecoveryCause::siteDismissed());
     const auto firstNotice = permission->recovery()->id;
     auto again = std::make_shared<FakeRequest>();
     again->gesture = false;
     permission->receive(again, source, "3:4", false, check);
-    EXPECT_EQ(again->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(again->decisions, std::vector<std::string> {"deny"});
 
     // "Allow on every visit" saves, then grants.
     auto remembered = std::make_shared<FakeRequest>();
     permission->receive(remembered, source, "3:4", false, check);
     EXPECT_FALSE(permission->recovery()) << "taking a request clears the notice";
     permission->remember(permission->prompt()->id, CaptureRule::allow);
-    EXPECT_EQ(decided(*remembered), std::vector<std::string>{"allowThisVisit"});
+    EXPECT_EQ(decided(*remembered), std::vector<std::string> {"allowThisVisit"});
     EXPECT_EQ(store->rules("http://127.0.0.1:8080").camera, CaptureRule::allow);
 
     // The engine withdraws a request: the question goes without a decision.
@@ -172,7 +188,7 @@ TEST_F(Coordinator, TheQuestionsAnswersReachTheEngine)
     permission->receive(closing, source, "3:4", false, check);
     eligible = false;
     permission->expand(permission->prompt()->id);
-    EXPECT_EQ(closing->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(closing->decisions, std::vector<std::string> {"deny"});
     EXPECT_GT(firstNotice, 0u);
 }
 
@@ -187,7 +203,7 @@ TEST_F(Coordinator, SiteTextIsTheHostAndAnyPort)
 
 // The engine's failure report as the window hands it over.
 CaptureFailureReport failure(CaptureRecoveryCause cause, std::uint32_t kinds = cameraKind, std::string origin = site,
-                             std::shared_ptr<bool> current = std::make_shared<bool>(true))
+    std::shared_ptr<bool> current = std::make_shared<bool>(true))
 {
     return {std::move(origin), kinds, microphoneKind, cause, [current] { return *current; }};
 }
@@ -203,10 +219,12 @@ TEST_F(Coordinator, EngineFailuresRaiseAnExpandedNoticeOnlyForACurrentWebDocumen
     };
     const Row rows[] = {
         {"camera no match", failure(CaptureRecoveryCause::noMatch()), true, true, true},
-        {"both start failed", failure(CaptureRecoveryCause::startFailed(), cameraKind | microphoneKind), true, true, true},
+        {"both start failed", failure(CaptureRecoveryCause::startFailed(), cameraKind | microphoneKind), true, true,
+            true},
         {"site blocked", failure(CaptureRecoveryCause::siteBlocked(), microphoneKind), true, true, false},
         {"not eligible", failure(CaptureRecoveryCause::noMatch()), false, false, false},
-        {"document gone", failure(CaptureRecoveryCause::noMatch(), cameraKind, site, std::make_shared<bool>(false)), true, false, false},
+        {"document gone", failure(CaptureRecoveryCause::noMatch(), cameraKind, site, std::make_shared<bool>(false)),
+            true, false, false},
         {"display", failure(CaptureRecoveryCause::noMatch(), 4), true, false, false},
         {"file page", failure(CaptureRecoveryCause::noMatch(), cameraKind, "file:///tmp/a.html"), true, false, false},
         {"not a failure cause", failure(CaptureRecoveryCause::siteDismissed()), true, false, false},
@@ -252,7 +270,8 @@ TEST_F(Coordinator, EngineFailuresRaiseAnExpandedNoticeOnlyForACurrentWebDocumen
 
     // The notice goes once its document has; an ineligible review clears it.
     const auto current = std::make_shared<bool>(true);
-    permission->captureFailed(source, "3:4", false, check, failure(CaptureRecoveryCause::noMatch(), cameraKind, site, current));
+    permission->captureFailed(source, "3:4", false, check,
+        failure(CaptureRecoveryCause::noMatch(), cameraKind, site, current));
     permission->checkRecoveryDocument();
     EXPECT_TRUE(permission->recovery());
     *current = false;
@@ -272,7 +291,7 @@ TEST_F(Coordinator, EngineFailuresRaiseAnExpandedNoticeOnlyForACurrentWebDocumen
 TEST_F(Coordinator, TheSettingsRoundTripReadsTheSystemAgainOnlyAfterTheUserLeft)
 {
     make({{"PLENIX_TEST_CAMERA_ACCESS", "denied"}, {"PLENIX_TEST_CAMERA_ACCESS_AFTER_SETTINGS", "authorized"},
-          {"PLENIX_TEST_MICROPHONE_ACCESS", "restricted"}});
+        {"PLENIX_TEST_MICROPHONE_ACCESS", "restricted"}});
     std::vector<CaptureInput> opened;
     bool opens = true;
     permission->setSettingsOpener([&](CaptureInput input) {
@@ -283,7 +302,7 @@ TEST_F(Coordinator, TheSettingsRoundTripReadsTheSystemAgainOnlyAfterTheUserLeft)
     request->kindsAsked = cameraKind | microphoneKind;
     permission->receive(request, source, "3:4", false, check);
     permission->allow(permission->prompt()->id);
-    EXPECT_EQ(decided(*request), std::vector<std::string>{"siteAllowedSystemFailed"});
+    EXPECT_EQ(decided(*request), std::vector<std::string> {"siteAllowedSystemFailed"});
     ASSERT_TRUE(permission->recovery());
     const auto id = permission->recovery()->id;
     EXPECT_EQ(permission->recovery()->cause, CaptureRecoveryCause::denied(CaptureInput::camera));
@@ -294,7 +313,7 @@ TEST_F(Coordinator, TheSettingsRoundTripReadsTheSystemAgainOnlyAfterTheUserLeft)
     permission->openSettings(id + 1);
     EXPECT_TRUE(opened.empty()) << "another notice's id";
     permission->openSettings(id);
-    EXPECT_EQ(opened, std::vector{CaptureInput::camera});
+    EXPECT_EQ(opened, std::vector {CaptureInput::camera});
     EXPECT_TRUE(permission->recovery()->waitingForSettings);
     EXPECT_FALSE(permission->recovery()->expanded);
     permission->closeRecovery(id, false);
@@ -356,7 +375,7 @@ TEST_F(Coordinator, ABlockedSitesNoticeAndAFailedLastingChoiceOpenTheSitesContro
     permission->receive(request, source, "3:5", false, check);
     permission->remember(permission->prompt()->id, CaptureRule::allow);
     EXPECT_TRUE(plenix::testing::waitFor([&] { return permission->sitePanel().has_value(); }, 5000));
-    EXPECT_EQ(request->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(request->decisions, std::vector<std::string> {"deny"});
     ASSERT_TRUE(permission->sitePanel());
     EXPECT_EQ(permission->sitePanel()->target, "3:5");
     EXPECT_FALSE(store->failedEdits(site).empty());

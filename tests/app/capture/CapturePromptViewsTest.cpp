@@ -21,7 +21,8 @@ namespace {
 class PromptViews : public CaptureViews {
 protected:
     void SetUp() override { showWindow(QSize(400, 200)); }
-    std::shared_ptr<FakeRequest> ask(std::uint32_t kinds, bool gesture, const std::string& target = "3:4", bool focused = false)
+    std::shared_ptr<FakeRequest> ask(std::uint32_t kinds, bool gesture, const std::string& target = "3:4",
+        bool focused = false)
     {
         auto request = std::make_shared<FakeRequest>();
         request->kindsAsked = kinds;
@@ -72,12 +73,13 @@ TEST_F(PromptViews, EachAnchorShowsOnlyWhatCarriesItsFrameAndPresentation)
         {"other presentation", cameraKind, true, false, "3:4", true, {}, {}, {}, 0},
         {"other frame", cameraKind, true, false, "3:5", false, {}, {}, {}, 0},
         {"collapsed camera prompt", cameraKind, false, false, "3:4", false, {}, "webpage.reviewMicrophone",
-         "Review camera request from 127.0.0.1:8080", 16},
+            "Review camera request from 127.0.0.1:8080", 16},
         {"collapsed camera and microphone prompt", cameraKind | microphoneKind, false, false, "3:4", false, {},
-         "webpage.reviewMicrophone", "Review camera and microphone request from 127.0.0.1:8080", 11},
+            "webpage.reviewMicrophone", "Review camera and microphone request from 127.0.0.1:8080", 11},
         {"collapsed microphone prompt", microphoneKind, false, false, "3:4", false, {}, "webpage.reviewMicrophone",
-         "Review microphone request from 127.0.0.1:8080", 16},
-        {"dismissed: collapsed notice", cameraKind, false, true, "3:4", false, {}, "webpage.reviewCaptureRecovery", {}, 16},
+            "Review microphone request from 127.0.0.1:8080", 16},
+        {"dismissed: collapsed notice", cameraKind, false, true, "3:4", false, {}, "webpage.reviewCaptureRecovery", {},
+            16},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -121,9 +123,10 @@ TEST_F(PromptViews, TheQuestionStartsOnNotNowAndOnlyItsButtonsAnswer)
         QString lasting;
     };
     const Row rows[] = {
-        {"regular window", false, cameraKind | microphoneKind, "Allow 127.0.0.1:8080 to use your camera and microphone?",
-         "Allow on every visit"},
-        {"private window", true, microphoneKind, "Allow 127.0.0.1:8080 to use your microphone?", "Allow for this private session"},
+        {"regular window", false, cameraKind | microphoneKind,
+            "Allow 127.0.0.1:8080 to use your camera and microphone?", "Allow on every visit"},
+        {"private window", true, microphoneKind, "Allow 127.0.0.1:8080 to use your microphone?",
+            "Allow for this private session"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -139,7 +142,8 @@ TEST_F(PromptViews, TheQuestionStartsOnNotNowAndOnlyItsButtonsAnswer)
         EXPECT_EQ(answer(*asked, "webpage.rememberCapture")->text(), row.lasting);
         EXPECT_EQ(answer(*asked, "webpage.blockCapture")->text(), "Block for this site");
         EXPECT_EQ(answer(*asked, "webpage.allowMicrophone")->text(), "Allow this visit");
-        ASSERT_TRUE(plenix::testing::waitFor([&] { return QApplication::focusWidget() == answer(*asked, "webpage.declineMicrophone"); }));
+        ASSERT_TRUE(plenix::testing::waitFor(
+            [&] { return QApplication::focusWidget() == answer(*asked, "webpage.declineMicrophone"); }));
         // Return answers nothing.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
@@ -148,7 +152,7 @@ TEST_F(PromptViews, TheQuestionStartsOnNotNowAndOnlyItsButtonsAnswer)
         // Space on a focused "Allow this visit" allows.
         answer(*asked, "webpage.allowMicrophone")->setFocus();
         QTest::keyClick(answer(*asked, "webpage.allowMicrophone"), Qt::Key_Space);
-        EXPECT_EQ(decided(*request), std::vector<std::string>{"allowThisVisit"});
+        EXPECT_EQ(decided(*request), std::vector<std::string> {"allowThisVisit"});
         EXPECT_TRUE(plenix::testing::waitFor([&] { return !at->popover(); })) << "the answered question goes";
         delete at;
     }
@@ -163,7 +167,7 @@ TEST_F(PromptViews, EscapeAndAnOutsideClickDeclineAndTheLeavingAnchorWithdrawsIt
     ASSERT_TRUE(asked);
     const int focusedBefore = source->focused;
     QTest::keyClick(asked, Qt::Key_Escape);
-    EXPECT_EQ(decided(*escaped), std::vector<std::string>{"deny"});
+    EXPECT_EQ(decided(*escaped), std::vector<std::string> {"deny"});
     EXPECT_EQ(source->focused, focusedBefore + 1);
     EXPECT_EQ(at->reviewIdentity(), "webpage.reviewCaptureRecovery") << "the dismissal's notice waits collapsed";
 
@@ -172,7 +176,7 @@ TEST_F(PromptViews, EscapeAndAnOutsideClickDeclineAndTheLeavingAnchorWithdrawsIt
     asked = question(*at);
     ASSERT_TRUE(asked);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_EQ(decided(*outside), std::vector<std::string>{"deny"});
+    EXPECT_EQ(decided(*outside), std::vector<std::string> {"deny"});
     EXPECT_EQ(source->focused, focusedBefore + 1);
 
     // While the rules file is written no answer can be given; the Block is saved and the question
@@ -191,7 +195,7 @@ TEST_F(PromptViews, EscapeAndAnOutsideClickDeclineAndTheLeavingAnchorWithdrawsIt
     delete other;
     EXPECT_TRUE(blocked->decisions.empty());
     delete at;
-    EXPECT_EQ(blocked->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(blocked->decisions, std::vector<std::string> {"deny"});
     EXPECT_FALSE(permission->prompt());
 }
 

@@ -51,14 +51,18 @@ TEST(CaptureRecoveryPopover, ShowsTheButtonsOfItsCauseAndTheUnavailableCameraOnl
     };
     const Row rows[] = {
         {notice(Cause::denied(CaptureInput::microphone), CaptureDevices::microphone),
-         {"webpage.closeCaptureRecovery=Done", "webpage.captureSystemSettings=Open Settings"}, {"Microphone"}},
+            {"webpage.closeCaptureRecovery=Done", "webpage.captureSystemSettings=Open Settings"}, {"Microphone"}},
         {notice(Cause::siteBlocked(), CaptureDevices::cameraAndMicrophone),
-         {"webpage.closeCaptureRecovery=Done", "webpage.openBlockedSite=Site controls\u2026"}, {"Camera", "Microphone"}},
-        {notice(Cause::noMatch(), CaptureDevices::camera), {"webpage.closeCaptureRecovery=Return to site"}, {"CameraUnavailable"}},
-        {notice(Cause::noMatch(), CaptureDevices::microphone), {"webpage.closeCaptureRecovery=Return to site"}, {"Microphone"}},
-        {notice(Cause::startFailed(), CaptureDevices::camera), {"webpage.closeCaptureRecovery=Return to site"}, {"Camera"}},
+            {"webpage.closeCaptureRecovery=Done", "webpage.openBlockedSite=Site controls\u2026"},
+            {"Camera", "Microphone"}},
+        {notice(Cause::noMatch(), CaptureDevices::camera), {"webpage.closeCaptureRecovery=Return to site"},
+            {"CameraUnavailable"}},
+        {notice(Cause::noMatch(), CaptureDevices::microphone), {"webpage.closeCaptureRecovery=Return to site"},
+            {"Microphone"}},
+        {notice(Cause::startFailed(), CaptureDevices::camera), {"webpage.closeCaptureRecovery=Return to site"},
+            {"Camera"}},
         {notice(Cause::siteDismissed(), CaptureDevices::cameraAndMicrophone), {"webpage.closeCaptureRecovery=Done"},
-         {"Camera", "Microphone"}},
+            {"Camera", "Microphone"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.notice.title());
@@ -77,7 +81,7 @@ TEST(CaptureRecoveryPopover, ShowsTheButtonsOfItsCauseAndTheUnavailableCameraOnl
     }
     auto failed = notice(Cause::denied(CaptureInput::camera), CaptureDevices::camera);
     failed.settingsOpenFailed = true;
-    failed.otherAuthorization = CaptureAuthorizationDetail{CaptureInput::microphone, CaptureAuthorization::denied};
+    failed.otherAuthorization = CaptureAuthorizationDetail {CaptureInput::microphone, CaptureAuthorization::denied};
     CaptureRecoveryPopover popover(failed, {});
     const auto* hint = popover.findChild<QLabel*>("webpage.captureRecoveryHint");
     ASSERT_NE(hint, nullptr);
@@ -93,7 +97,7 @@ TEST(CaptureRecoveryPopover, EscapeClosesAndSpaceOnTheFocusedSettingsButtonOpens
     int closed = 0;
     int settings = 0;
     CaptureRecoveryPopover popover(notice(CaptureRecoveryCause::denied(CaptureInput::camera), CaptureDevices::camera),
-                                   {[&] { ++closed; }, [&] { ++settings; }, {}});
+        {[&] { ++closed; }, [&] { ++settings; }, {}});
     popover.show();
     popover.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));

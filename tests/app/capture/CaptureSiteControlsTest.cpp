@@ -81,7 +81,8 @@ TEST_F(SiteControls, ThePanelOpensOnlyForACurrentCaptureSiteInAnAvailableWindow)
         // A UUID names the panel, upper case with hyphens.
         if (row.opens) {
             EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"))
-                            .match(QString::fromStdString(permission->sitePanel()->id)).hasMatch());
+                            .match(QString::fromStdString(permission->sitePanel()->id))
+                            .hasMatch());
         }
     }
 }
@@ -101,10 +102,12 @@ TEST_F(SiteControls, TheSitePanelTakesThePopoverAndHoldsAnotherPagesRequestOff)
     EXPECT_EQ(controls->width(), CaptureSiteControls::panelWidth);
     EXPECT_EQ(controls->layout()->spacing(), 12);
     EXPECT_EQ(controls->footnote()->text(), QStringLiteral("Changes apply to this site in this profile."));
-    EXPECT_EQ(controls->ruleRow(CaptureInput::camera)->menuButton()->objectName(), QStringLiteral("webpage.siteRule.Camera"));
-    EXPECT_EQ(controls->ruleRow(CaptureInput::microphone)->menuButton()->objectName(), QStringLiteral("webpage.siteRule.Microphone"));
+    EXPECT_EQ(controls->ruleRow(CaptureInput::camera)->menuButton()->objectName(),
+        QStringLiteral("webpage.siteRule.Camera"));
+    EXPECT_EQ(controls->ruleRow(CaptureInput::microphone)->menuButton()->objectName(),
+        QStringLiteral("webpage.siteRule.Microphone"));
     EXPECT_EQ(controls->ruleRow(CaptureInput::camera)->menuButton()->accessibleDescription(),
-              QStringLiteral("Changing an allowed device to Ask or Block ends its use on this site."));
+        QStringLiteral("Changing an allowed device to Ask or Block ends its use on this site."));
     EXPECT_EQ(controls->ruleRow(CaptureInput::camera)->menuButton()->text(), QStringLiteral("Ask"));
     EXPECT_EQ(QApplication::focusWidget(), controls->ruleRow(CaptureInput::camera)->menuButton());
 
@@ -112,7 +115,7 @@ TEST_F(SiteControls, TheSitePanelTakesThePopoverAndHoldsAnotherPagesRequestOff)
     auto another = std::make_shared<FakeRequest>();
     another->requestId = 8;
     permission->receive(another, std::make_shared<FakeSource>(), "3:5", false, [] { return true; });
-    EXPECT_EQ(another->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(another->decisions, std::vector<std::string> {"deny"});
 
     // Opening it from another page refuses the pending request.
     permission->closeSite(permission->sitePanel()->id);
@@ -120,7 +123,7 @@ TEST_F(SiteControls, TheSitePanelTakesThePopoverAndHoldsAnotherPagesRequestOff)
     auto elsewhere = std::make_shared<FakeSource>();
     elsewhere->origin = other;
     EXPECT_TRUE(permission->openSite(elsewhere, "3:5", false));
-    EXPECT_EQ(request->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(request->decisions, std::vector<std::string> {"deny"});
     EXPECT_FALSE(permission->prompt());
 }
 
@@ -194,7 +197,7 @@ TEST_F(SiteControls, TheRowsShowTheVisitsGrantTheTabsUseAndARuleThatDidNotSave)
     EXPECT_EQ(applied->text(), QStringLiteral("Currently applied \u00B7 Block"));
     EXPECT_EQ(controls->ruleRow(CaptureInput::camera)->menuButton()->text(), QStringLiteral("Ask")) << "the saved rule";
     EXPECT_EQ(controls->saveError()->findChild<QLabel*>(QStringLiteral("webpage.captureRuleError"))->text(),
-              QStringLiteral("Couldn\u2019t save the site decision."));
+        QStringLiteral("Couldn\u2019t save the site decision."));
     files->failWrite = false;
     controls->saveError()->retryButton()->click();
     EXPECT_TRUE(saved(std::string("{\"") + site + "\":{\"camera\":\"Block\"}}")) << readFile(file);
@@ -219,7 +222,8 @@ TEST_F(SiteControls, ResetToAskSendsAnAskForThatDeviceOnly)
     // The grant goes once the engine forgets it: the panel reads the page again after the save.
     page->visit = microphoneKind;
     controls->resetButton(CaptureInput::camera)->click();
-    EXPECT_TRUE(plenix::testing::waitFor([&] { return !store->saving() && permission->visitKinds() == microphoneKind; }, 5000));
+    EXPECT_TRUE(
+        plenix::testing::waitFor([&] { return !store->saving() && permission->visitKinds() == microphoneKind; }, 5000));
     EXPECT_FALSE(controls->visitLine(CaptureInput::camera)->isVisibleTo(controls));
     EXPECT_TRUE(controls->visitLine(CaptureInput::microphone)->isVisibleTo(controls));
 }
@@ -230,10 +234,16 @@ TEST_F(SiteControls, DoneEscapeAndThePopoverClosingByItselfCloseThePanel)
         const char* name;
         std::function<void(CaptureSiteControls&)> close;
     };
-    const Row rows[] = {
-        {"Done", [](CaptureSiteControls& controls) { controls.doneButton()->click(); }},
-        {"Escape", [](CaptureSiteControls& controls) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &controls, Qt::Key_Escape); }},
-        {"a press elsewhere in the window", [this](CaptureSiteControls&) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(490, 590)); }},
+    const Row rows[] =
+        {
+            {"Done", [](CaptureSiteControls& controls) { controls.doneButton()->click(); }},
+            {"Escape",
+                [](CaptureSiteControls& controls) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &controls, Qt::Key_Escape);
+             }},
+            {"a press elsewhere in the window",
+                [this](
+                    CaptureSiteControls&) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(490, 590)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

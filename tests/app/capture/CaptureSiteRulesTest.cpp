@@ -27,10 +27,12 @@ TEST_F(CaptureStore, ReadsWhatTheFileMayHoldAndSetsAsideAnythingElseWithItsBytes
         std::optional<Rules> read; // none: unreadable
     };
     const Row rows[] = {
-        {"empty object", "{}", Rules{}},
-        {"an Ask member keeps its entry", R"({"o":{"camera":"Ask"}})", Rules{{"o", {ask, ask}}}},
-        {"null and extra members", R"({"o":{"camera":null,"microphone":"Block","extra":[1]}})", Rules{{"o", {ask, block}}}},
-        {"both decisions", R"({"o":{"camera":"Allow","microphone":"Block"},"p":{}})", Rules{{"o", {allow, block}}, {"p", {}}}},
+        {"empty object", "{}", Rules {}},
+        {"an Ask member keeps its entry", R"({"o":{"camera":"Ask"}})", Rules {{"o", {ask, ask}}}},
+        {"null and extra members", R"({"o":{"camera":null,"microphone":"Block","extra":[1]}})",
+            Rules {{"o", {ask, block}}}},
+        {"both decisions", R"({"o":{"camera":"Allow","microphone":"Block"},"p":{}})",
+            Rules {{"o", {allow, block}}, {"p", {}}}},
         {"lower-case allow", R"({"o":{"microphone":"allow"}})", std::nullopt},
         {"a number", R"({"o":{"camera":1}})", std::nullopt},
         {"an object", R"({"o":{"camera":{}}})", std::nullopt},
@@ -77,7 +79,7 @@ TEST_F(CaptureStore, AnAskOnlySiteIsWrittenBackEmptyUntilItsOwnEditRemovesIt)
 
 TEST_F(CaptureStore, TheResolverAnswersBySiteAndDeviceOnlyForTheSiteItself)
 {
-    writeFile(nlohmann::json{{site, {{"camera", "Allow"}, {"microphone", "Block"}}}}.dump());
+    writeFile(nlohmann::json {{site, {{"camera", "Allow"}, {"microphone", "Block"}}}}.dump());
     const auto regular = makeStore();
     open(regular, context);
     const auto privateContext = std::make_shared<RecordingContext>(true);
@@ -123,18 +125,18 @@ TEST_F(CaptureStore, ABlockHoldsAtOnceAndAnAllowOnlyOnceWritten)
     const auto store = makeStore();
     open(store, context);
     const auto blocked = store->change({site, cameraKind, block});
-    EXPECT_EQ(store->rules(site), (SiteDeviceRules{block, ask})) << "in force before the disk";
+    EXPECT_EQ(store->rules(site), (SiteDeviceRules {block, ask})) << "in force before the disk";
     EXPECT_TRUE(store->saved().empty());
     ASSERT_EQ(context->notices.size(), 1u);
     EXPECT_EQ(context->notices[0], std::make_tuple(std::string(site), cameraKind, cameraKind));
     EXPECT_TRUE(settle(blocked));
-    EXPECT_EQ(store->saved().at(site), (SiteDeviceRules{block, ask}));
+    EXPECT_EQ(store->saved().at(site), (SiteDeviceRules {block, ask}));
 
     const auto allowed = store->change({site, microphoneKind, allow});
     EXPECT_EQ(store->rules(site).microphone, ask) << "a grant waits for its save";
     EXPECT_EQ(context->notices.size(), 1u);
     EXPECT_TRUE(settle(allowed));
-    EXPECT_EQ(store->rules(site), (SiteDeviceRules{block, allow}));
+    EXPECT_EQ(store->rules(site), (SiteDeviceRules {block, allow}));
     EXPECT_EQ(context->notices.back(), std::make_tuple(std::string(site), microphoneKind, 0u));
     EXPECT_EQ(parsed(readFile(file)), parsed(R"({"http://127.0.0.1:8080":{"camera":"Block","microphone":"Allow"}})"));
 }
@@ -166,9 +168,10 @@ TEST_F(CaptureStore, FailedSavesComeBackAsRetriesInRuleOrderUntilASaveSucceeds)
     files->failWrite = true;
     EXPECT_FALSE(settle(store->change({site, cameraKind, block})));
     EXPECT_FALSE(settle(store->change({site, microphoneKind, allow})));
-    EXPECT_EQ(store->rules(site), (SiteDeviceRules{block, ask})) << "the restriction stays in force, the grant never came";
+    EXPECT_EQ(store->rules(site), (SiteDeviceRules {block, ask}))
+        << "the restriction stays in force, the grant never came";
     EXPECT_TRUE(store->saved().empty());
-    const std::vector<CaptureSiteRules::Edit> retries{{site, microphoneKind, allow}, {site, cameraKind, block}};
+    const std::vector<CaptureSiteRules::Edit> retries {{site, microphoneKind, allow}, {site, cameraKind, block}};
     EXPECT_EQ(store->failedEdits(site), retries);
     EXPECT_TRUE(store->failedEdits(other).empty());
 
@@ -176,20 +179,22 @@ TEST_F(CaptureStore, FailedSavesComeBackAsRetriesInRuleOrderUntilASaveSucceeds)
     for (const auto& retry : store->failedEdits(site))
         EXPECT_TRUE(settle(store->change(retry)));
     EXPECT_TRUE(store->failures().empty());
-    EXPECT_EQ(store->rules(site), (SiteDeviceRules{block, allow}));
+    EXPECT_EQ(store->rules(site), (SiteDeviceRules {block, allow}));
     EXPECT_EQ(parsed(readFile(file)), parsed(R"({"http://127.0.0.1:8080":{"camera":"Block","microphone":"Allow"}})"));
 }
 
 TEST_F(CaptureStore, AskForBothDevicesRemovesTheSiteEverywhere)
 {
-    writeFile(nlohmann::json{{site, {{"camera", "Allow"}, {"microphone", "Block"}}}, {other, {{"camera", "Block"}}}}.dump());
+    writeFile(
+        nlohmann::json {{site, {{"camera", "Allow"}, {"microphone", "Block"}}}, {other, {{"camera", "Block"}}}}.dump());
     const auto store = makeStore();
     open(store, context);
     EXPECT_TRUE(settle(store->change({site, cameraKind | microphoneKind, ask})));
     EXPECT_FALSE(store->effective().contains(site));
     EXPECT_FALSE(store->saved().contains(site));
     EXPECT_EQ(parsed(readFile(file)), parsed(R"({"https://meet.example":{"camera":"Block"}})"));
-    EXPECT_EQ(context->notices.back(), std::make_tuple(std::string(site), cameraKind | microphoneKind, cameraKind | microphoneKind));
+    EXPECT_EQ(context->notices.back(),
+        std::make_tuple(std::string(site), cameraKind | microphoneKind, cameraKind | microphoneKind));
 }
 
 TEST_F(CaptureStore, AFileThatCannotBeReadOrPutAsideCostsNothingAndIsNeverOverwritten)
@@ -243,13 +248,13 @@ TEST_F(CaptureStore, AFileThatCannotBeReadOrPutAsideCostsNothingAndIsNeverOverwr
 
 TEST_F(CaptureStore, AFailedBlockOverAStoredAllowLeavesNoFileAndNeverWritesTheAllowAgain)
 {
-    writeFile(nlohmann::json{{site, {{"camera", "Allow"}}}, {other, {{"microphone", "Block"}}}}.dump());
+    writeFile(nlohmann::json {{site, {{"camera", "Allow"}}}, {other, {{"microphone", "Block"}}}}.dump());
     const auto store = makeStore();
     open(store, context);
     files->failWrite = true;
     EXPECT_FALSE(settle(store->change({site, cameraKind, block})));
     EXPECT_FALSE(fs::exists(file)) << "no file grants the camera any more";
-    EXPECT_EQ(store->failedEdits(site), (std::vector<CaptureSiteRules::Edit>{{site, cameraKind, block}}));
+    EXPECT_EQ(store->failedEdits(site), (std::vector<CaptureSiteRules::Edit> {{site, cameraKind, block}}));
 
     // A start now finds no file, and every site asks.
     const auto restarted = makeStore();
@@ -261,13 +266,14 @@ TEST_F(CaptureStore, AFailedBlockOverAStoredAllowLeavesNoFileAndNeverWritesTheAl
     files->failWrite = false;
     EXPECT_TRUE(settle(store->change({other, cameraKind, allow})));
     EXPECT_EQ(parsed(readFile(file)),
-        parsed(R"({"http://127.0.0.1:8080":{"camera":"Block"},"https://meet.example":{"camera":"Allow","microphone":"Block"}})"));
+        parsed(
+            R"({"http://127.0.0.1:8080":{"camera":"Block"},"https://meet.example":{"camera":"Allow","microphone":"Block"}})"));
     EXPECT_EQ(store->rules(site).camera, block);
 }
 
 TEST_F(CaptureStore, AFolderThatCannotChangeAtAllKeepsTheFailureShown)
 {
-    writeFile(nlohmann::json{{site, {{"camera", "Allow"}}}}.dump());
+    writeFile(nlohmann::json {{site, {{"camera", "Allow"}}}}.dump());
     const auto store = makeStore();
     open(store, context);
     files->failWrite = true;

@@ -62,7 +62,7 @@ TEST_F(WindowWatch, QuestionsMayShowOnlyWhileTheWindowIsOnScreen)
         if (request) {
             // Leaving the screen gives up the question and refuses its page.
             EXPECT_FALSE(permission->prompt().has_value());
-            EXPECT_EQ(request->decisions, std::vector<std::string>{"deny"});
+            EXPECT_EQ(request->decisions, std::vector<std::string> {"deny"});
         }
     }
 }
@@ -102,7 +102,7 @@ TEST_F(WindowWatch, AnotherActiveWindowEndsTheQuestionButNotTheSiteControls)
     // ...but not another window becoming the active one.
     ASSERT_TRUE(activate(other));
     EXPECT_TRUE(plenix::testing::waitFor([&] { return !permission->prompt().has_value(); }, 5000));
-    EXPECT_EQ(request->decisions, std::vector<std::string>{"deny"});
+    EXPECT_EQ(request->decisions, std::vector<std::string> {"deny"});
     EXPECT_TRUE(permission->shellAvailable()) << "the window is still on screen";
 }
 

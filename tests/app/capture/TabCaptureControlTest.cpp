@@ -94,12 +94,12 @@ TEST_F(SharingBadge, TheBadgeShowsTheSessionOfItsFrameOnly)
         {"no session", std::nullopt, "5:7", 0, {}, {}},
         {"another frame's session", CaptureDevices::camera, "5:8", 0, {}, {}},
         {"microphone", CaptureDevices::microphone, "5:7", 24,
-         QStringLiteral("127.0.0.1:8080, microphone in use, sharing controls"), {QStringLiteral("Microphone")}},
+            QStringLiteral("127.0.0.1:8080, microphone in use, sharing controls"), {QStringLiteral("Microphone")}},
         {"camera", CaptureDevices::camera, "5:7", 24, QStringLiteral("127.0.0.1:8080, camera in use, sharing controls"),
-         {QStringLiteral("Camera")}},
+            {QStringLiteral("Camera")}},
         {"camera and microphone", CaptureDevices::cameraAndMicrophone, "5:7", 40,
-         QStringLiteral("127.0.0.1:8080, camera and microphone in use, sharing controls"),
-         {QStringLiteral("Camera"), QStringLiteral("Microphone")}},
+            QStringLiteral("127.0.0.1:8080, camera and microphone in use, sharing controls"),
+            {QStringLiteral("Camera"), QStringLiteral("Microphone")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,7 +110,8 @@ TEST_F(SharingBadge, TheBadgeShowsTheSessionOfItsFrameOnly)
         for (TabCaptureControl* badge : {rail, header}) {
             EXPECT_EQ(badge->width(), row.width);
             EXPECT_EQ(badge->height(), TabCaptureControl::badgeHeight);
-            EXPECT_EQ(badge->testAttribute(Qt::WA_TransparentForMouseEvents), row.width == 0) << "no clicks without a session";
+            EXPECT_EQ(badge->testAttribute(Qt::WA_TransparentForMouseEvents), row.width == 0)
+                << "no clicks without a session";
             EXPECT_EQ(badge->isVisibleTo(window.get()), row.width > 0) << "hidden from assistive technology";
             EXPECT_EQ(badge->button()->isVisibleTo(window.get()), row.width > 0);
             if (row.width == 0)
@@ -133,7 +134,7 @@ TEST_F(SharingBadge, TheBadgeShowsTheSessionOfItsFrameOnly)
     sharing.changed(session, CaptureDevices::cameraAndMicrophone);
     EXPECT_EQ(rail->width(), 40);
     EXPECT_EQ(rail->button()->configuration().title,
-              QStringLiteral("127.0.0.1:8080, camera and microphone in use, sharing controls"));
+        QStringLiteral("127.0.0.1:8080, camera and microphone in use, sharing controls"));
     EXPECT_EQ(rail->button()->findChild<CaptureDeviceIcons*>()->images().size(), 2);
 }
 
@@ -202,8 +203,9 @@ TEST_F(SharingBadge, ThePopoverStopsThisTabWithSpaceAndTheBadgeWaitsForTheEnd)
     ASSERT_TRUE(content);
     EXPECT_EQ(content->width(), TabCaptureControl::popoverWidth);
     EXPECT_EQ(content->layout()->spacing(), 8);
-    EXPECT_EQ(texts(popover), (QStringList {QStringLiteral("Camera and microphone in use"), QStringLiteral("127.0.0.1:8080"),
-                                  QStringLiteral("Stopping ends all sharing from this tab, including screen sharing.")}));
+    EXPECT_EQ(texts(popover),
+        (QStringList {QStringLiteral("Camera and microphone in use"), QStringLiteral("127.0.0.1:8080"),
+            QStringLiteral("Stopping ends all sharing from this tab, including screen sharing.")}));
     auto* stop = header->stopButton();
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->objectName(), QStringLiteral("webpage.stopSharing"));
@@ -283,7 +285,8 @@ TEST_F(SharingBadge, ABadgeThatLeavesClosesItsPopoverAndMarker)
     EXPECT_FALSE(marker);
     // The other badge's popover is left alone when one leaves.
     header->button()->click();
-    auto* other = new TabCaptureControl(sharing, "5:7", QStringLiteral("frame.microphone.T2"), std::nullopt, window.get());
+    auto* other =
+        new TabCaptureControl(sharing, "5:7", QStringLiteral("frame.microphone.T2"), std::nullopt, window.get());
     delete other;
     EXPECT_EQ(sharing.presented(session, headerName), session);
 }

@@ -33,19 +33,19 @@ TEST(TabDeviceSharing, CountsEachTabOnceAndEachDeviceItCaptures)
     TabDeviceSharing sharing;
     const auto call = session("5:1", CaptureDevices::microphone);
     sharing.started(call);
-    EXPECT_EQ(sharing.summary(), (Summary{1, 0, 1}));
+    EXPECT_EQ(sharing.summary(), (Summary {1, 0, 1}));
     sharing.changed(call, CaptureDevices::cameraAndMicrophone);
-    EXPECT_EQ(sharing.summary(), (Summary{1, 1, 1}));
+    EXPECT_EQ(sharing.summary(), (Summary {1, 1, 1}));
     EXPECT_EQ(call->devices, CaptureDevices::cameraAndMicrophone);
     sharing.started(call);
-    EXPECT_EQ(sharing.summary(), (Summary{1, 1, 1})) << "started twice counts once";
+    EXPECT_EQ(sharing.summary(), (Summary {1, 1, 1})) << "started twice counts once";
     const auto other = session("5:2", CaptureDevices::camera, 2);
     sharing.started(other);
-    EXPECT_EQ(sharing.summary(), (Summary{2, 2, 1}));
+    EXPECT_EQ(sharing.summary(), (Summary {2, 2, 1}));
     sharing.ended(call);
-    EXPECT_EQ(sharing.summary(), (Summary{1, 1, 0}));
+    EXPECT_EQ(sharing.summary(), (Summary {1, 1, 0}));
     EXPECT_FALSE(call->active);
-    EXPECT_EQ(sharing.sessions(), std::vector<std::shared_ptr<Session>>{other});
+    EXPECT_EQ(sharing.sessions(), std::vector<std::shared_ptr<Session>> {other});
 }
 
 TEST(TabDeviceSharing, AReplacingSessionEndsTheOldOneAndStaleReportsAreIgnored)
@@ -63,20 +63,20 @@ TEST(TabDeviceSharing, AReplacingSessionEndsTheOldOneAndStaleReportsAreIgnored)
     EXPECT_FALSE(first->active);
     EXPECT_EQ(sharing.controls(), nullptr) << "its popover closed";
     EXPECT_EQ(sharing.presented(first, "frame.camera.1"), nullptr);
-    EXPECT_EQ(sharing.sessions(), (std::vector<std::shared_ptr<Session>>{neighbour, replacing}));
-    EXPECT_EQ(sharing.summary(), (Summary{2, 1, 1}));
+    EXPECT_EQ(sharing.sessions(), (std::vector<std::shared_ptr<Session>> {neighbour, replacing}));
+    EXPECT_EQ(sharing.summary(), (Summary {2, 1, 1}));
 
     // The replaced session's later reports change nothing.
     sharing.changed(first, CaptureDevices::cameraAndMicrophone);
     EXPECT_EQ(first->devices, CaptureDevices::camera);
     sharing.ended(first);
     sharing.toggle(first, "frame.camera.1");
-    EXPECT_EQ(sharing.summary(), (Summary{2, 1, 1}));
+    EXPECT_EQ(sharing.summary(), (Summary {2, 1, 1}));
     EXPECT_EQ(sharing.session("5:1"), replacing);
     EXPECT_EQ(sharing.controls(), nullptr);
     const auto never = session("9:9", CaptureDevices::camera);
     sharing.ended(never);
-    EXPECT_EQ(sharing.summary(), (Summary{2, 1, 1}));
+    EXPECT_EQ(sharing.summary(), (Summary {2, 1, 1}));
 }
 
 TEST(TabDeviceSharing, BoardReadersAreToldOnlyOfTheFirstAndLastSessionOfTheirBoard)
@@ -127,14 +127,14 @@ TEST(TabDeviceSharing, ThePopoverOpensMovesAndClosesAndStopGoesToTheOwner)
     sharing.started(again);
     sharing.stop(again);
     sharing.stop(call);
-    EXPECT_EQ(owner->stopped, std::vector<std::shared_ptr<Session>>{again});
+    EXPECT_EQ(owner->stopped, std::vector<std::shared_ptr<Session>> {again});
     EXPECT_EQ(sharing.session("5:1"), again) << "registered until the page reports its end";
     EXPECT_TRUE(again->active);
 }
 
 TEST(TabDeviceSharing, TargetsAreBoardAndFrameNumbers)
 {
-    EXPECT_EQ(sharingTarget("12:34"), (SharingTarget{12, 34}));
+    EXPECT_EQ(sharingTarget("12:34"), (SharingTarget {12, 34}));
     for (const char* bad : {"", "12", "12:", ":34", "a:1", "1:2x", "1:2:3", "-1:2"})
         EXPECT_EQ(sharingTarget(bad), std::nullopt) << bad;
 }

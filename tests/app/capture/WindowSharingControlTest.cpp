@@ -53,7 +53,8 @@ protected:
     }
     QAbstractButton* listButton(const char* kind, std::uint64_t id) const
     {
-        return control->list() ? control->list()->findChild<QAbstractButton*>(QStringLiteral("window.sharing.%1.%2").arg(QLatin1String(kind)).arg(id))
+        return control->list() ? control->list()->findChild<QAbstractButton*>(
+                   QStringLiteral("window.sharing.%1.%2").arg(QLatin1String(kind)).arg(id))
                                : nullptr;
     }
 
@@ -79,10 +80,12 @@ TEST_F(SharingControl, TheButtonNamesTheTabsAndTheirDevices)
         {"no tab", {}, {}, 0, false},
         {"one microphone", {CaptureDevices::microphone}, QStringLiteral("1 tab using microphone"), 32, false},
         {"one camera", {CaptureDevices::camera}, QStringLiteral("1 tab using camera"), 32, false},
-        {"one tab with both", {CaptureDevices::cameraAndMicrophone}, QStringLiteral("1 tab using camera and microphone"), 40, false},
+        {"one tab with both", {CaptureDevices::cameraAndMicrophone},
+            QStringLiteral("1 tab using camera and microphone"), 40, false},
         {"a camera and a microphone", {CaptureDevices::camera, CaptureDevices::microphone},
-         QStringLiteral("2 tabs using camera or microphone"), 64, true},
-        {"two microphones", {CaptureDevices::microphone, CaptureDevices::microphone}, QStringLiteral("2 tabs using microphone"), 56, true},
+            QStringLiteral("2 tabs using camera or microphone"), 64, true},
+        {"two microphones", {CaptureDevices::microphone, CaptureDevices::microphone},
+            QStringLiteral("2 tabs using microphone"), 56, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -127,9 +130,10 @@ TEST_F(SharingControl, TheListShowsEveryTabInStartOrderAndStopsOnlyCurrentOnes)
     EXPECT_LE(list->height(), WindowSharingControl::listMaximumHeight);
     EXPECT_EQ(list->findChildren<QLabel*>().front()->text(), QStringLiteral("Tabs sharing devices"));
     std::vector<QString> order;
-    for (auto* row : list->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^window\\.sharing\\.row\\.\\d+$"))))
+    for (auto* row :
+        list->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^window\\.sharing\\.row\\.\\d+$"))))
         order.push_back(row->objectName());
-    EXPECT_EQ(order, (std::vector<QString>{"window.sharing.row.1", "window.sharing.row.2", "window.sharing.row.3"}));
+    EXPECT_EQ(order, (std::vector<QString> {"window.sharing.row.1", "window.sharing.row.2", "window.sharing.row.3"}));
     EXPECT_EQ(QApplication::focusWidget(), listButton("go", 1)) << "the keyboard starts on the first Go to tab";
     ASSERT_TRUE(listButton("stop", 2));
     EXPECT_EQ(listButton("stop", 2)->text(), QStringLiteral("Stop sharing for this tab"));
@@ -145,7 +149,7 @@ TEST_F(SharingControl, TheListShowsEveryTabInStartOrderAndStopsOnlyCurrentOnes)
     stale.clear();
     listButton("stop", 2)->setFocus();
     listButton("stop", 2)->click();
-    EXPECT_EQ(owner->stopped, std::vector<std::uint64_t>{2});
+    EXPECT_EQ(owner->stopped, std::vector<std::uint64_t> {2});
     ASSERT_TRUE(listButton("go", 2));
     // The ended row's place goes to the row now standing there; the last row's to the new last.
     sharing.ended(sharing.session("5:2"));
@@ -155,7 +159,7 @@ TEST_F(SharingControl, TheListShowsEveryTabInStartOrderAndStopsOnlyCurrentOnes)
     EXPECT_EQ(QApplication::focusWidget(), listButton("go", 1));
     // Go to tab closes the list; the tab takes the keyboard.
     listButton("go", 1)->click();
-    EXPECT_EQ(went, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(went, std::vector<std::uint64_t> {1});
     EXPECT_FALSE(control->isOpen());
 }
 
@@ -168,7 +172,7 @@ TEST_F(SharingControl, TheLastTabsEndClosesTheListReturnsTheKeyboardAndSaysSo)
     EXPECT_FALSE(control->isOpen());
     EXPECT_FALSE(control->isVisibleTo(window.get()));
     EXPECT_EQ(focusReturned, 1);
-    EXPECT_EQ(announced, std::vector<QString>{QStringLiteral("Sharing ended")});
+    EXPECT_EQ(announced, std::vector<QString> {QStringLiteral("Sharing ended")});
     // Without a list open it is still said, and the keyboard stays where it is.
     share(2, CaptureDevices::microphone);
     sharing.ended(sharing.sessions().front());

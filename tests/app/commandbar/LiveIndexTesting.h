@@ -103,7 +103,10 @@ inline CommandBarResult::ID placementKey(const CommandBarFrame& frame)
 {
     return {CommandBarResult::ID::Placement {frame.id}};
 }
-inline CommandBarResult::ID archiveKey(const CommandBarFrame& frame) { return {CommandBarResult::ID::Archive {frame.id}}; }
+inline CommandBarResult::ID archiveKey(const CommandBarFrame& frame)
+{
+    return {CommandBarResult::ID::Archive {frame.id}};
+}
 
 // The frames of a list's tab rows, in order.
 inline std::vector<library::FrameIdentity> tabRows(const CommandBarResultList& list)

@@ -34,24 +34,29 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                {
-                    const std::lock_guard held(m_lock);
-                    m_requests.push_back(path);
-                }
-                if (path.startsWith("/shown"))
-                    LoopbackHttp::respond(socket, "text/plain", "ok");
-                else if (const QByteArray page = body(path); !page.isEmpty())
-                    LoopbackHttp::respond(socket, "text/html", page);
-                else
-                    LoopbackHttp::notFound(socket);
-            });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+            m_http =
+                std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    {
+                        const std::lock_guard held(m_lock);
+                        m_requests.push_back(path);
+                    }
+                    if (path.startsWith("/shown"))
+                        LoopbackHttp::respond(socket, "text/plain", "ok");
+                    else if (const QByteArray page = body(path); !page.isEmpty())
+                        LoopbackHttp::respond(socket, "text/html", page);
+                    else
+                        LoopbackHttp::notFound(socket);
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~RoadSite()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -73,7 +78,8 @@ public:
     // Showings a page reported, each with its own query after these fields.
     int shown(const char* page, bool persisted)
     {
-        const QByteArray prefix = "/shown?page=" + QByteArray(page) + "&persisted=" + (persisted ? "true" : "false") + "&";
+        const QByteArray prefix =
+            "/shown?page=" + QByteArray(page) + "&persisted=" + (persisted ? "true" : "false") + "&";
         const std::lock_guard held(m_lock);
         return static_cast<int>(std::count_if(m_requests.begin(), m_requests.end(),
             [&](const QByteArray& request) { return request.startsWith(prefix); }));
@@ -85,17 +91,22 @@ private:
         const auto page = [](const char* title, QRgb colour, const QByteArray& inside, bool reports) {
             QByteArray head = "<html><head><title>" + QByteArray(title) + "</title>";
             if (reports)
-                head += "<script>addEventListener('pageshow', e => fetch('/shown?page=" + QByteArray(title).right(1).toLower()
+                head += "<script>addEventListener('pageshow', e => fetch('/shown?page="
+                    + QByteArray(title).right(1).toLower()
                     + "&persisted=' + e.persisted + '&at=' + performance.now(), {cache: 'no-store'}));</script>";
-            return head + "</head><body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
-                + inside + "</body></html>";
+            return head + "</head><body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8()
+                + "'>" + inside + "</body></html>";
         };
         const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:33vw;";
         if (path == "/a")
             return page("Page A", pageA,
-                "<a href='/b' style='" + block + "left:0'></a>"
-                "<a href='/c' target='_blank' style='" + block + "left:33vw'></a>"
-                "<a href='/d' style='" + block + "left:66vw'></a>",
+                "<a href='/b' style='" + block
+                    + "left:0'></a>"
+                      "<a href='/c' target='_blank' style='"
+                    + block
+                    + "left:33vw'></a>"
+                      "<a href='/d' style='"
+                    + block + "left:66vw'></a>",
                 true);
         if (path == "/b")
             return page("Page B", pageB, {}, false);
@@ -121,8 +132,8 @@ struct Road {
     std::unique_ptr<QProcess> process;
     QString output;
     QRect area;
-    QStringList tabs; // the rail's list after step 5
-    int loadsOfD = 0; // D's loads before the restart
+    QStringList tabs;              // the rail's list after step 5
+    int loadsOfD = 0;              // D's loads before the restart
     QStringList railBeforeArchive; // the rail's list before step 9
     bool failed = false;
 };
@@ -199,10 +210,7 @@ protected:
     const QRect& area() const { return road().area; }
     static QImage grab() { return grabScreen(); }
 
-    void shot(const char* name)
-    {
-        save(grab(), area(), (std::string("e2e-") + name).c_str());
-    }
+    void shot(const char* name) { save(grab(), area(), (std::string("e2e-") + name).c_str()); }
     // The ids of the host's last "The tab rail lists" line after `from`.
     QStringList railAfter(qsizetype from) const
     {
@@ -210,14 +218,19 @@ protected:
         const qsizetype at = m_output.lastIndexOf(marker);
         if (at < from || at < 0)
             return {};
-        return m_output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return m_output.mid(at + marker.size())
+            .section(QLatin1Char('\n'), 0, 0)
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
     bool shows(QRgb colour, std::chrono::seconds within = std::chrono::seconds(30))
     {
-        return waitFor(process(), [&] {
+        return waitFor(
+            process(),
+            [&] {
             const ColourArea found = colourArea(grab(), area(), colour);
             return found.fillsBox() && found.box.width() > 60 && found.box.height() > 40;
-        }, within);
+            },
+            within);
     }
     ColourArea where(QRgb colour) { return colourArea(grab(), area(), colour); }
     // Gives the window the keyboard with a click on the board's backdrop below the frames.
@@ -229,7 +242,9 @@ protected:
     // `hub`'s frame and those of both others show, each joined to the hub's by a connector.
     bool joinedTo(QRgb hub, QRgb one, QRgb other, std::chrono::seconds within = std::chrono::seconds(30))
     {
-        return waitFor(process(), [&] {
+        return waitFor(
+            process(),
+            [&] {
             const QImage screen = grab();
             const ColourArea shownHub = colourArea(screen, area(), hub), shownOne = colourArea(screen, area(), one),
                              shownOther = colourArea(screen, area(), other);
@@ -239,7 +254,8 @@ protected:
                 return from.right() < to.left() ? linePixels(screen, from, to) > 10 : linePixels(screen, to, from) > 10;
             };
             return joined(shownHub.box, shownOne.box) && joined(shownHub.box, shownOther.box);
-        }, within);
+            },
+            within);
     }
     void startBundle()
     {
@@ -260,7 +276,7 @@ TEST_F(MainRoad, Step01AnEmptyProfileStartsOnTheBoardOfUntitledPlenix)
     EXPECT_TRUE(board.frames.empty());
     EXPECT_FALSE(board.black);
     EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(json_extract(payload, '$.name'), '|') FROM plenixes"),
-              "Untitled Plenix");
+        "Untitled Plenix");
 }
 
 TEST_F(MainRoad, Step02CtrlTOpensTheCommandBarOverTheBoard)
@@ -269,12 +285,15 @@ TEST_F(MainRoad, Step02CtrlTOpensTheCommandBarOverTheBoard)
     for (int attempt = 0; attempt < 3 && !m_output.contains("The command bar is visible (opening 1)"); ++attempt) {
         focusBoard();
         ASSERT_TRUE(strokes({{"t", "Control_L"}}));
-        waitFor(process(), [&] { return m_output.contains("The command bar is visible (opening 1)"); }, std::chrono::seconds(8));
+        waitFor(
+            process(), [&] { return m_output.contains("The command bar is visible (opening 1)"); },
+            std::chrono::seconds(8));
     }
     ASSERT_TRUE(m_output.contains("The command bar is visible (opening 1)")) << m_output.toStdString();
     // The bar shows over the empty board, centred: the window draws something there.
     const QRect panel(area().center().x() - 340, area().center().y() - 150, 680, 300);
-    EXPECT_TRUE(waitFor(process(), [&] { return grab().copy(panel) != empty.copy(panel); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return grab().copy(panel) != empty.copy(panel); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     shot("02-command-bar");
 }
@@ -296,7 +315,8 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
     // A page whose view is not up yet takes no click; the user would click again.
     for (int attempt = 0; attempt < 3 && site().count("/c") == 0; ++attempt) {
         ASSERT_TRUE(xtestClick(middle.x(), middle.y()));
-        waitFor(process(), [&] { return site().count("/c") > 0; }, std::chrono::seconds(8));
+        waitFor(
+            process(), [&] { return site().count("/c") > 0; }, std::chrono::seconds(8));
     }
     ASSERT_GE(site().count("/c"), 1) << m_output.toStdString();
     // The window switches to the new tab: the camera brings C into view.
@@ -314,11 +334,15 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
     ASSERT_TRUE(waitForCameraRest(process(), beforeTravel)) << m_output.toStdString();
     BoardSettling settling;
     ColourArea aAgain;
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         aAgain = where(pageA);
         const QRect headersLogged(0, 0, static_cast<int>(m_output.count(QStringLiteral("Frame header "))), 1);
         return aAgain.fillsBox() && aAgain.box.width() > 150 && settling.settles({aAgain.box, headersLogged});
-    }, std::chrono::seconds(15))) << m_output.toStdString();
+        },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     const QPoint left(aAgain.box.left() + aAgain.box.width() / 6, aAgain.box.center().y());
     // A click the page took opens a third tab at once; a tab in the background may load later.
     const auto opened = [&] { return site().count("/b") > 0 || railAfter(0).size() == 3; };
@@ -326,7 +350,9 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
         ASSERT_TRUE(ctrlButton(left, 1));
         waitFor(process(), opened, std::chrono::seconds(8));
     }
-    ASSERT_TRUE(waitFor(process(), [&] { return site().count("/b") > 0; }, std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process(), [&] { return site().count("/b") > 0; }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     // A stays in its frame, and both new frames are joined to it by a connector: the board is
     // zoomed out until all three show.
     const auto allShown = [&] {
@@ -366,12 +392,15 @@ TEST_F(MainRoad, Step06CtrlTabSelectsThePreviouslyVisitedTab)
             return {};
         static const QRegularExpression chose(QStringLiteral("The tab switcher chose \"([^\"]*)\""));
         QString title;
-        waitFor(process(), [&] {
+        waitFor(
+            process(),
+            [&] {
             const auto found = chose.match(m_output, from);
             if (found.hasMatch())
                 title = found.captured(1);
             return !title.isEmpty();
-        }, std::chrono::seconds(20));
+            },
+            std::chrono::seconds(20));
         return title;
     };
     const std::map<QString, QRgb> colours {{"Page A", pageA}, {"Page B", pageB}, {"Page C", pageC}};
@@ -395,15 +424,20 @@ TEST_F(MainRoad, Step07aAFollowedLinkInAShowsItsTargetInTheSameFrame)
     // where A no longer is (its middle third opens C in a new tab).
     BoardSettling settling;
     ColourArea a;
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         a = where(pageA);
         const QRect headersLogged(0, 0, static_cast<int>(m_output.count(QStringLiteral("Frame header "))), 1);
         return a.fillsBox() && a.box.width() > 150 && settling.settles({a.box, headersLogged});
-    }, std::chrono::seconds(15))) << m_output.toStdString();
+        },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     const QPoint right(a.box.right() - a.box.width() / 6, a.box.center().y());
     for (int attempt = 0; attempt < 3 && site().count("/d") == 0; ++attempt) {
         ASSERT_TRUE(xtestClick(right.x(), right.y()));
-        waitFor(process(), [&] { return site().count("/d") > 0; }, std::chrono::seconds(8));
+        waitFor(
+            process(), [&] { return site().count("/d") > 0; }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(shows(pageD)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] { return site().shown("d", false) == 1; })) << m_output.toStdString();
@@ -423,9 +457,8 @@ TEST_F(MainRoad, Step07bAltLeftGoesBackToA)
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Alt_L", "Left"));
     ASSERT_TRUE(shows(pageA)) << site().requests() << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] {
-        return site().shown("a", false) + site().shown("a", true) == shownA + 1;
-    })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return site().shown("a", false) + site().shown("a", true) == shownA + 1; }))
+        << m_output.toStdString();
     if (site().shown("a", true) > 0) {
         EXPECT_EQ(site().count("/a"), loadsOfA) << "a page restored from the back-forward cache is not loaded again";
     }
@@ -437,9 +470,8 @@ TEST_F(MainRoad, Step07cAltRightGoesForwardToD)
     const int loadsOfD = site().count("/d");
     ASSERT_TRUE(xtestChord("Alt_L", "Right"));
     ASSERT_TRUE(shows(pageD)) << site().requests() << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] {
-        return site().shown("d", false) + site().shown("d", true) == 2;
-    })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return site().shown("d", false) + site().shown("d", true) == 2; }))
+        << m_output.toStdString();
     if (site().shown("d", true) > 0) {
         EXPECT_EQ(site().count("/d"), loadsOfD);
     }
@@ -460,14 +492,17 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     const auto settledWidth = [&](QRgb colour) {
         int last = -1;
         int held = 0;
-        waitFor(process(), [&] {
+        waitFor(
+            process(),
+            [&] {
             const ColourArea shown = where(colour);
             const int width = shown.fillsBox() ? shown.box.width() : -1;
             held = width == last && width > 0 ? held + 1 : 0;
             last = width;
             QThread::msleep(100);
             return held >= 4;
-        }, std::chrono::seconds(20));
+            },
+            std::chrono::seconds(20));
         return last;
     };
     const auto shiftedChord = [](const char* key) {
@@ -498,7 +533,9 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     const auto restingPercent = [&](qsizetype from) -> std::optional<int> {
         std::optional<int> resting;
         auto since = std::chrono::steady_clock::now();
-        waitFor(process(), [&] {
+        waitFor(
+            process(),
+            [&] {
             const auto now = percentAfter(from);
             if (now != resting) {
                 resting = now;
@@ -506,7 +543,8 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
                 return false;
             }
             return resting && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(600);
-        }, std::chrono::seconds(20));
+            },
+            std::chrono::seconds(20));
         return resting;
     };
     focusBoard();
@@ -569,7 +607,8 @@ TEST_F(MainRoad, Step09aCtrlWArchivesTheSelectedTab)
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 2; })) << m_output.toStdString();
     const QStringList archived = railAfter(from);
     // And it leaves the board.
-    EXPECT_TRUE(waitFor(process(), [&] { return where(pageC).box.isEmpty(); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return where(pageC).box.isEmpty(); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     shot("09-archived");
     EXPECT_EQ(archived.size(), 2);
@@ -593,7 +632,8 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
 {
     // The header captions the window last drew, one per frame.
     const auto captions = [&] {
-        static const QRegularExpression line(R"re(Frame header (\d+) (?:revealed )?over \S+ \S+, its caption "([^"]*)")re");
+        static const QRegularExpression line(
+            R"re(Frame header (\d+) (?:revealed )?over \S+ \S+, its caption "([^"]*)")re");
         std::map<int, QString> last;
         auto found = line.globalMatch(m_output);
         while (found.hasNext()) {
@@ -609,11 +649,15 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
     // Ctrl+Z brought the camera to B: the board is fitted again so that every frame shows.
     focusBoard();
     ASSERT_TRUE(xtestChord("Control_L", "1"));
-    ASSERT_TRUE(waitFor(process(), [&] {
+    ASSERT_TRUE(waitFor(
+        process(),
+        [&] {
         const QImage screen = grab();
         return colourArea(screen, area(), pageD).fillsBox() && colourArea(screen, area(), pageB).fillsBox()
             && colourArea(screen, area(), pageC).fillsBox();
-    }, std::chrono::seconds(15))) << m_output.toStdString();
+        },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     // Pointing at each frame's header band reveals it with its page's title.
     const std::pair<QRgb, QString> frames[] = {{pageD, "Page D"}, {pageB, "Page B"}, {pageC, "Page C"}};
     for (const auto& [colour, title] : frames) {
@@ -621,13 +665,19 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
         ASSERT_TRUE(frame.fillsBox()) << m_output.toStdString();
         ASSERT_TRUE(xtestMove(frame.box.center().x(), frame.box.top() - 18));
         // The next frame once this one's header has read its title.
-        waitFor(process(), [&] { return !captions().filter(title).isEmpty(); }, std::chrono::seconds(8));
+        waitFor(
+            process(), [&] { return !captions().filter(title).isEmpty(); }, std::chrono::seconds(8));
     }
-    EXPECT_TRUE(waitFor(process(), [&] {
+    EXPECT_TRUE(waitFor(
+        process(),
+        [&] {
         const QStringList shown = captions();
         return shown.size() >= 3 && shown.filter(QStringLiteral("Page B")).size() == 1
             && shown.filter(QStringLiteral("Page C")).size() == 1 && shown.filter(QStringLiteral("Page D")).size() == 1;
-    }, std::chrono::seconds(15))) << captions().join(QStringLiteral(" | ")).toStdString() << "\n" << m_output.toStdString();
+        },
+        std::chrono::seconds(15)))
+        << captions().join(QStringLiteral(" | ")).toStdString() << "\n"
+        << m_output.toStdString();
     shot("10-headers");
 }
 
@@ -639,7 +689,9 @@ TEST_F(MainRoad, Step11CtrlQEndsTheApplicationWithStatusZero)
     m_output += QString::fromUtf8(process().readAll());
     EXPECT_EQ(process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process().exitCode(), 0) << m_output.toStdString();
-    EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"), "3");
+    EXPECT_EQ(storedText(m_root / "library",
+                  "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"),
+        "3");
 }
 
 // Step 12 is two cases: the window with its frames and rail, then the live page and connectors.
@@ -657,7 +709,8 @@ TEST_F(MainRoad, Step12aAStartAgainShowsTheThreeFramesAndTheRailsList)
 TEST_F(MainRoad, Step12bThePageThatHadFocusIsLiveAgainAndTheConnectorsAreDrawn)
 {
     // The page that had focus comes live again: its load reaches the server.
-    EXPECT_TRUE(waitFor(process(), [&] { return site().count("/d") > road().loadsOfD; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitFor(
+        process(), [&] { return site().count("/d") > road().loadsOfD; }, std::chrono::seconds(30)))
         << m_output.toStdString();
     // The three frames at their places, each drawn from its page or its kept picture, and the
     // connectors from D's frame (A's, which followed its link) to the other two.

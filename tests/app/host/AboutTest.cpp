@@ -67,34 +67,33 @@ TEST_P(About, ShowsTheBundlesNameVersionBuildAndDate)
     window->grab().save(QString(PLENIX_ARTIFACTS_DIR) + "/about-" + GetParam().name + ".png");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bundles, About,
-    ::testing::Values(
-        AboutCase{"bare", "", "About Plenix Browser", "Plenix Browser", "Version  ()", std::nullopt},
-        AboutCase{"full",
-                  "<key>CFBundleDisplayName</key><string>Plenix</string>"
-                  "<key>CFBundleShortVersionString</key><string>1.4</string>"
-                  "<key>CFBundleVersion</key><string>812</string>"
-                  "<key>PlenixReleaseDate</key><date>2026-06-01T12:00:00Z</date>",
-                  "About Plenix", "Plenix", "Version 1.4 (812)", "Released Monday, June 1, 2026"},
+INSTANTIATE_TEST_SUITE_P(Bundles, About,
+    ::testing::Values(AboutCase {"bare", "", "About Plenix Browser", "Plenix Browser", "Version  ()", std::nullopt},
+        AboutCase {"full",
+            "<key>CFBundleDisplayName</key><string>Plenix</string>"
+            "<key>CFBundleShortVersionString</key><string>1.4</string>"
+            "<key>CFBundleVersion</key><string>812</string>"
+            "<key>PlenixReleaseDate</key><date>2026-06-01T12:00:00Z</date>",
+            "About Plenix", "Plenix", "Version 1.4 (812)", "Released Monday, June 1, 2026"},
         // 23:30 on 4 March in California is already 5 March in UTC.
-        AboutCase{"lateWestOfUTC",
-                  "<key>CFBundleDisplayName</key><string>Plenix</string>"
-                  "<key>PlenixReleaseDate</key><date>2026-03-05T07:30:00Z</date>",
-                  "About Plenix", "Plenix", "Version  ()", "Released Thursday, March 5, 2026"},
-        AboutCase{"dateAsText",
-                  "<key>CFBundleDisplayName</key><integer>7</integer>"
-                  "<key>CFBundleVersion</key><string>9</string>"
-                  "<key>PlenixReleaseDate</key><string>2026-03-05T07:30:00Z</string>",
-                  "About Plenix Browser", "Plenix Browser", "Version  (9)", std::nullopt}),
+        AboutCase {"lateWestOfUTC",
+            "<key>CFBundleDisplayName</key><string>Plenix</string>"
+            "<key>PlenixReleaseDate</key><date>2026-03-05T07:30:00Z</date>",
+            "About Plenix", "Plenix", "Version  ()", "Released Thursday, March 5, 2026"},
+        AboutCase {"dateAsText",
+            "<key>CFBundleDisplayName</key><integer>7</integer>"
+            "<key>CFBundleVersion</key><string>9</string>"
+            "<key>PlenixReleaseDate</key><string>2026-03-05T07:30:00Z</string>",
+            "About Plenix Browser", "Plenix Browser", "Version  (9)", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AboutCommand, ShowsTheSameWindowAgainWhereTheUserLeftIt)
 {
     platform::ManualExecutor mainQueue;
     TemporaryBundle bundle("<key>CFBundleDisplayName</key><string>Plenix</string>");
-    auto runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI{}, mainQueue);
-    auto host = MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
+    auto runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI {}, mainQueue);
+    auto host =
+        MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
     host->showPlenixAbout();
     QWidget* window = host->aboutWindow();
     ASSERT_NE(window, nullptr);

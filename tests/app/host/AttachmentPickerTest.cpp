@@ -27,8 +27,12 @@ using plenix::testing::waitFor;
 struct Chooser final : ChromiumFileChooserRequest {
     explicit Chooser(Mode mode = Mode::open, std::string origin = "http://127.0.0.1:8000", std::string top = {},
         std::vector<std::string> accepted = {})
-        : m_mode(mode), m_origin(std::move(origin)), m_top(top.empty() ? m_origin : std::move(top)),
-          m_accepted(std::move(accepted)) {}
+        : m_mode(mode)
+        , m_origin(std::move(origin))
+        , m_top(top.empty() ? m_origin : std::move(top))
+        , m_accepted(std::move(accepted))
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
     bool cancel() override
     {
@@ -74,13 +78,15 @@ TEST(AttachmentPicker, TheDialogSaysWhoAsksForWhat)
         const char* message;
     };
     const std::vector<Case> cases {
-        {"file", Chooser(Mode::open, "http://127.0.0.1:8000"), false, "Open", "Choose files for http://127.0.0.1:8000."},
+        {"file", Chooser(Mode::open, "http://127.0.0.1:8000"), false, "Open",
+            "Choose files for http://127.0.0.1:8000."},
         {"sandboxed", Chooser(Mode::openMultiple, "null", "null"), false, "Open",
             "Choose files for the requesting webpage."},
         {"empty origin", Chooser(Mode::open, "", ""), false, "Open", "Choose files for the requesting webpage."},
         {"embedded folder", Chooser(Mode::uploadFolder, "http://127.0.0.2:81", "http://127.0.0.1:80"), false,
             "Upload Folder",
-            "Choosing a folder gives http://127.0.0.2:81 access to the files inside it, including subfolders. This form is "
+            "Choosing a folder gives http://127.0.0.2:81 access to the files inside it, including subfolders. This "
+            "form is "
             "embedded in http://127.0.0.1:80."},
         {"too many", Chooser(Mode::openMultiple), true, "Open",
             "Choose files for http://127.0.0.1:8000. Select at most 1,024 files at a time."},
@@ -127,12 +133,14 @@ TEST(AttachmentPicker, TheAcceptListFiltersTheFilesAndNoKnownTypeLetsAnyFileBeCh
     QWidget window;
     window.show();
     WebAttachmentPicker picker;
-    picker.present(std::make_shared<Chooser>(Mode::open, "http://a", "http://a", std::vector<std::string>{".pdf"}),
+    picker.present(std::make_shared<Chooser>(Mode::open, "http://a", "http://a", std::vector<std::string> {".pdf"}),
         &window, [](const PagePointer&) { return true; });
     ASSERT_NE(picker.panel(), nullptr);
-    EXPECT_TRUE(picker.panel()->nameFilters().join(' ').contains("*.pdf")) << picker.panel()->nameFilters().join(' ').toStdString();
+    EXPECT_TRUE(picker.panel()->nameFilters().join(' ').contains("*.pdf"))
+        << picker.panel()->nameFilters().join(' ').toStdString();
     picker.dismiss();
-    picker.present(std::make_shared<Chooser>(Mode::open, "http://a", "http://a", std::vector<std::string>{"no/such-type"}),
+    picker.present(std::make_shared<Chooser>(Mode::open, "http://a", "http://a",
+                       std::vector<std::string> {"no/such-type"}),
         &window, [](const PagePointer&) { return true; });
     ASSERT_NE(picker.panel(), nullptr);
     EXPECT_FALSE(picker.panel()->nameFilters().join(' ').contains("Accepted files"));
@@ -150,7 +158,7 @@ TEST(AttachmentPicker, RequestsItCannotShowAreCancelledAtOnceAndTheOpenOneStays)
     ASSERT_NE(picker.panel(), nullptr);
     const auto second = std::make_shared<Chooser>();
     picker.present(second, &window, owns);
-    EXPECT_EQ(second->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(second->answers, std::vector<std::string> {"cancel"});
     EXPECT_EQ(picker.request(), first);
     picker.dismiss();
 
@@ -165,7 +173,7 @@ TEST(AttachmentPicker, RequestsItCannotShowAreCancelledAtOnceAndTheOpenOneStays)
         const auto request = std::make_shared<Chooser>(c.mode);
         request->pending = c.pending;
         picker.present(request, &window, [&c](const PagePointer&) { return c.owned; });
-        EXPECT_EQ(request->answers, std::vector<std::string>{"cancel"}) << c.name;
+        EXPECT_EQ(request->answers, std::vector<std::string> {"cancel"}) << c.name;
         EXPECT_FALSE(picker.holdsRequest()) << c.name;
         const auto dialogs = window.findChildren<QFileDialog*>();
         EXPECT_TRUE(std::none_of(dialogs.begin(), dialogs.end(), [](QFileDialog* d) { return d->isVisible(); }))
@@ -211,9 +219,10 @@ TEST(AttachmentPicker, ChosenFilesAnswerThePageAndMoreThanTheLimitAskAgain)
     EXPECT_TRUE(messageOf(picker.panel()).endsWith(" Select at most 1,024 files at a time."))
         << messageOf(picker.panel()).toStdString();
     ASSERT_TRUE(choose(names.mid(0, 1024)));
-    EXPECT_EQ(request->answers, std::vector<std::string>{"select 1024"});
+    EXPECT_EQ(request->answers, std::vector<std::string> {"select 1024"});
     ASSERT_EQ(request->chosen.size(), 1024u);
-    EXPECT_EQ(QUrl(QString::fromStdString(request->chosen.front())).toLocalFile(), QDir(folder.path()).filePath("f0.txt"));
+    EXPECT_EQ(QUrl(QString::fromStdString(request->chosen.front())).toLocalFile(),
+        QDir(folder.path()).filePath("f0.txt"));
     EXPECT_FALSE(picker.holdsRequest());
 
     // Cancelled, the page hears a cancel.
@@ -221,7 +230,7 @@ TEST(AttachmentPicker, ChosenFilesAnswerThePageAndMoreThanTheLimitAskAgain)
     picker.present(cancelled, &window, [](const PagePointer&) { return true; });
     ASSERT_NE(picker.panel(), nullptr);
     picker.panel()->reject();
-    EXPECT_EQ(cancelled->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(cancelled->answers, std::vector<std::string> {"cancel"});
     EXPECT_FALSE(picker.holdsRequest());
 }
 
@@ -238,7 +247,7 @@ TEST(AttachmentPicker, LosingThePageOrAWithdrawalClosesTheDialog)
     const QPointer<QFileDialog> panel = picker.panel();
     owned = false;
     ASSERT_TRUE(waitFor([&] { return !picker.holdsRequest(); }));
-    EXPECT_EQ(request->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(request->answers, std::vector<std::string> {"cancel"});
     EXPECT_TRUE(waitFor([&] { return !panel; })) << "the dialog closed";
     // Ownership coming back does not bring it back.
     owned = true;

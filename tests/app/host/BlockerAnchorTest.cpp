@@ -15,7 +15,7 @@ namespace {
 class Blocker final : public ContentBlocker {
 public:
     void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>&,
-                                std::function<void(std::optional<std::string>)> done) override
+        std::function<void(std::optional<std::string>)> done) override
     {
         done(std::nullopt);
     }
@@ -42,14 +42,15 @@ TEST(FrameBlockerAnchor, EachHeaderFillsItsOwnPlaceOfTheFrame)
         const char* name;
         bool focused;
     };
-    for (const Row row : {Row{"focus-mode header", true}, Row{"board header", false}}) {
+    for (const Row row : {Row {"focus-mode header", true}, Row {"board header", false}}) {
         FrameBlockerAnchors frame;
         auto other = std::make_unique<QWidget>();
         (row.focused ? frame.overviewBlockerAnchor : frame.focusedBlockerAnchor) = other.get();
         {
             FrameBlockerAnchor anchor({});
             anchor.update(frame, row.focused);
-            EXPECT_EQ((row.focused ? frame.focusedBlockerAnchor : frame.overviewBlockerAnchor).data(), &anchor) << row.name;
+            EXPECT_EQ((row.focused ? frame.focusedBlockerAnchor : frame.overviewBlockerAnchor).data(), &anchor)
+                << row.name;
             EXPECT_EQ((row.focused ? frame.overviewBlockerAnchor : frame.focusedBlockerAnchor).data(), other.get())
                 << row.name << ": the other place is left alone";
         }

@@ -31,7 +31,10 @@ using plenix::host::testing::hostWindow;
 using plenix::host::testing::waitFor;
 
 // The package the bundle ships, copied from the build's bundle.
-fs::path shippedPackage() { return fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources" / "uBlock Origin Lite"; }
+fs::path shippedPackage()
+{
+    return fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources" / "uBlock Origin Lite";
+}
 
 // The profile copy lives under the engine's user-data root, so each case has a folder of its own.
 fs::path caseFolder(const std::string& name)
@@ -55,10 +58,10 @@ std::vector<plenix::sdk::ChromiumExtension> installedList()
     std::optional<std::vector<plenix::sdk::ChromiumExtension>> list;
     plenix::sdk::installedExtensions(*engine().runtime, *engine().regular,
         [&](std::expected<std::vector<plenix::sdk::ChromiumExtension>, plenix::sdk::ChromiumExtensionFailure> result) {
-            list.emplace();
-            if (result.has_value())
-                *list = std::move(result.value());
-        });
+        list.emplace();
+        if (result.has_value())
+            *list = std::move(result.value());
+    });
     EXPECT_TRUE(waitFor([&] { return list.has_value(); }));
     return list.value_or(std::vector<plenix::sdk::ChromiumExtension> {});
 }
@@ -109,8 +112,8 @@ TEST(BlockerDefault, MarksAProfileThatHasThePackageAlreadyWithoutCopying)
     // The package is installed from the resources themselves, reached through a link.
     fs::create_directory_symlink(shippedPackage(), folder / "linked");
     bool installed = false;
-    plenix::sdk::installUnpackedExtension(*engine().runtime, "file://" + (folder / "linked").string(), *engine().regular,
-        [&](auto) { installed = true; });
+    plenix::sdk::installUnpackedExtension(*engine().runtime, "file://" + (folder / "linked").string(),
+        *engine().regular, [&](auto) { installed = true; });
     ASSERT_TRUE(waitFor([&] { return installed; }));
     const fs::path copy = folder / "Plenix Extensions" / "uBlock Origin Lite";
     auto blocker = Blocker::create(false, shippedPackage(), copy);
@@ -133,8 +136,10 @@ TEST(BlockerDefault, AFailedCopyLeavesNoMarkerSoTheNextWindowTriesAgain)
         std::string failure;
     };
     const std::vector<Row> rows {
-        {"no resources folder", std::nullopt, copy, "Chromium is unavailable: The bundled release or profile directory is unavailable."},
-        {"no profile folder", shippedPackage(), std::nullopt, "Chromium is unavailable: The profile directory is unavailable."},
+        {"no resources folder", std::nullopt, copy,
+            "Chromium is unavailable: The bundled release or profile directory is unavailable."},
+        {"no profile folder", shippedPackage(), std::nullopt,
+            "Chromium is unavailable: The profile directory is unavailable."},
         {"package missing", folder / "missing", copy, ""},
     };
     for (const Row& row : rows) {
@@ -196,8 +201,8 @@ TEST(BlockerPublisher, OnlyTheStoreCopyOrAnUnpackedCopyFromItsOwnFoldersCounts)
         {"another store extension", extension("other", Source::store, {}), false},
     };
     for (const Row& row : rows) {
-        const auto found = Blocker::publisher({row.extension}, Blocker::extensionID,
-            {base / "profile-copy", base / "resources"});
+        const auto found =
+            Blocker::publisher({row.extension}, Blocker::extensionID, {base / "profile-copy", base / "resources"});
         EXPECT_EQ(found.has_value(), row.counts) << row.name;
     }
 }
@@ -323,7 +328,8 @@ TEST(BlockerPanelStates, APrivatePageShowsTheEnginesRefusal)
     blocker->invoke(Blocker::Action::openPopup, *page, &anchor);
     ASSERT_TRUE(waitFor([&] { return !blocker->working(); }));
     ASSERT_TRUE(holds<Blocker::Message>(*blocker));
-    EXPECT_EQ(std::get<Blocker::Message>(*blocker->panel()).text, "Extensions are unavailable in private Chromium contexts.");
+    EXPECT_EQ(std::get<Blocker::Message>(*blocker->panel()).text,
+        "Extensions are unavailable in private Chromium contexts.");
 }
 
 TEST(BlockerStoreGate, EveryRequestIsDeniedUnlessAllGatesHold)
@@ -387,4 +393,7 @@ TEST(BlockerStoreGate, EveryRequestIsDeniedUnlessAllGatesHold)
 
 } // namespace
 
-int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return plenix::host::testing::runEngineTests(argc, argv);
+}

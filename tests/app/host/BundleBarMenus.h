@@ -31,7 +31,8 @@ protected:
             if (!strokes({{"Right"}}))
                 return false;
             const QString opened = QStringLiteral("The menu \"%1\" lists ").arg(QLatin1String(next));
-            if (!waitFor(process, [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
+            if (!waitFor(
+                    process, [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
                 return false;
         }
         return true;
@@ -50,7 +51,8 @@ protected:
             const qsizetype from = m_output.size();
             if (!strokes({{"Down"}}))
                 return false;
-            if (!waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(10)))
+            if (!waitFor(
+                    process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(10)))
                 return false;
         }
         return current() == item;
@@ -67,7 +69,8 @@ protected:
         for (int step = 0; step < 6; ++step) {
             const qsizetype from = m_output.size();
             // Quiet for a while: no step is still on its way.
-            waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(1));
+            waitFor(
+                process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(1));
             if (m_output.indexOf(marker, from) >= 0)
                 continue;
             if (current() == item)

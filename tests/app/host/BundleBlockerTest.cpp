@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-
 namespace plenix::testing {
 namespace {
 
@@ -28,8 +27,11 @@ private:
         if (path == "/page")
             LoopbackHttp::respond(socket, "text/html",
                 "<html><head><title>Filtered</title></head><body style='margin:0;height:100vh;background:#008080'>"
-                "<img src='http://ads.test:" + at + "/listed.png'>"
-                "<img src='http://cdn.test:" + at + "/unlisted.png'></body></html>");
+                "<img src='http://ads.test:"
+                    + at
+                    + "/listed.png'>"
+                      "<img src='http://cdn.test:"
+                    + at + "/unlisted.png'></body></html>");
         else if (path == "/listed.png" || path == "/unlisted.png")
             LoopbackHttp::respond(socket, "image/png", QByteArray());
         else
@@ -82,10 +84,12 @@ protected:
         ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
         m_window = *shown;
         m_area = m_window.intersected(application().primaryScreen()->geometry());
-        ASSERT_TRUE(waitFor(process, [&] { return (m_page = colourArea(grabScreen(), m_area, teal)).fillsBox(); },
+        ASSERT_TRUE(waitFor(
+            process, [&] { return (m_page = colourArea(grabScreen(), m_area, teal)).fillsBox(); },
             std::chrono::seconds(30)))
             << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return site.requests("/unlisted.png") > 0; }, std::chrono::seconds(20)))
+        ASSERT_TRUE(waitFor(
+            process, [&] { return site.requests("/unlisted.png") > 0; }, std::chrono::seconds(20)))
             << site.targets() << m_output.toStdString();
         // The page selected by a click on it, so the blocker acts on it.
         ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
@@ -95,7 +99,8 @@ protected:
     // The last popup the blocker logged: where it is and what it reads.
     std::optional<std::pair<QRect, QString>> loggedPopup() const
     {
-        static const QRegularExpression line(R"re(The content blocker's popup at (-?\d+),(-?\d+) (\d+)x(\d+) reads ([^\n]*))re");
+        static const QRegularExpression line(
+            R"re(The content blocker's popup at (-?\d+),(-?\d+) (\d+)x(\d+) reads ([^\n]*))re");
         std::optional<std::pair<QRect, QString>> last;
         for (auto it = line.globalMatch(m_output); it.hasNext();) {
             const auto match = it.next();
@@ -111,8 +116,8 @@ protected:
         if (at < 0)
             return std::nullopt;
         const QString line = m_output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
-        const QRegularExpression place(QStringLiteral("\"%1\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)")
-                                           .arg(QRegularExpression::escape(button)));
+        const QRegularExpression place(
+            QStringLiteral("\"%1\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)").arg(QRegularExpression::escape(button)));
         const auto match = place.match(line);
         return std::make_pair(line, match.hasMatch() ? loggedRect(match, 1) : QRect());
     }
@@ -128,7 +133,8 @@ protected:
                 return std::nullopt;
             if (!blockerChord())
                 return std::nullopt;
-            if (waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(8)))
+            if (waitFor(
+                    process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(8)))
                 return loggedPopup();
         }
         return std::nullopt;
@@ -141,7 +147,8 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestClick(m_page.box.center().x(), m_page.box.center().y()) || !strokes({{"r", "Control_L"}}))
                 return false;
-            if (waitFor(process, [&] { return site.requests("/unlisted.png") > before; }, std::chrono::seconds(10)))
+            if (waitFor(
+                    process, [&] { return site.requests("/unlisted.png") > before; }, std::chrono::seconds(10)))
                 return true;
         }
         return false;
@@ -208,20 +215,25 @@ TEST_F(BundleBlocker, ManageOpensThePanelWhoseSwitchLetsTheListedRequestThroughA
     // "Manage Plenix Filters…" from the bar's Tab menu shows the panel on the installed package.
     ASSERT_TRUE(openTabMenu(process, m_window)) << m_output.toStdString();
     const QString listed = loggedBarMenu(m_output, QStringLiteral("Tab"));
-    EXPECT_TRUE(listed.contains(QStringLiteral("\"Plenix Filters\", \"Manage Plenix Filters…\""))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"Plenix Filters\", \"Manage Plenix Filters…\"")))
+        << listed.toStdString();
     ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Manage Plenix Filters…")))
         << m_output.toStdString();
     // Under load a late line of an earlier step can let the walk overshoot by one: Up brings it back.
     ASSERT_TRUE(settleHighlight(process, QStringLiteral("Tab"), QStringLiteral("Manage Plenix Filters…"),
-                                QStringLiteral("Camera and microphone…")))
+        QStringLiteral("Camera and microphone…")))
         << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Return"}}));
     const QString disable = QStringLiteral("Disable for this profile");
     std::optional<std::pair<QString, QRect>> panel;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         panel = loggedPanel(disable);
         return panel && !panel->second.isEmpty();
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     EXPECT_TRUE(panel->first.startsWith(QStringLiteral(
         "\"Plenix Filters\", \"Version 1.0 \u00B7 Publisher release\", \"Filtering is on for this profile.\"")))
         << panel->first.toStdString();
@@ -231,14 +243,17 @@ TEST_F(BundleBlocker, ManageOpensThePanelWhoseSwitchLetsTheListedRequestThroughA
     // The switch turns filtering off and the panel goes; the reloaded page's request gets through.
     ASSERT_TRUE(xtestClick(panel->second.center().x(), panel->second.center().y()));
     const fs::path saved = m_root / "profile" / "Default" / "Extensions.json";
-    EXPECT_TRUE(waitFor(process, [&] { return fileText(saved).contains("\"enabled\":false"); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return fileText(saved).contains("\"enabled\":false"); }, std::chrono::seconds(15)))
         << fileText(saved).toStdString() << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, teal).fillsBox(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), m_area, teal).fillsBox(); }, std::chrono::seconds(10)))
         << "the panel has gone";
     ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
     QThread::msleep(300);
     ASSERT_TRUE(strokes({{"r", "Control_L"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return site.requests("/listed.png") > 0; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return site.requests("/listed.png") > 0; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_EQ(site.requests("/page"), 2);
     stop(process);

@@ -54,8 +54,8 @@ protected:
     {
         start(process);
         std::optional<QRect> window;
-        if (!logged(process, " with 1 frames") || !waitFor(process, [&] { return (window = browserWindow()).has_value(); })
-            || !dockShows(process, 2)) {
+        if (!logged(process, " with 1 frames")
+            || !waitFor(process, [&] { return (window = browserWindow()).has_value(); }) || !dockShows(process, 2)) {
             ADD_FAILURE() << m_output.toStdString();
             return std::nullopt;
         }
@@ -66,7 +66,8 @@ protected:
 
     std::string storedOrder() const
     {
-        return storedText(m_root / "library", "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks ORDER BY position)");
+        return storedText(m_root / "library",
+            "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks ORDER BY position)");
     }
 
     std::unique_ptr<ColourPages> served;
@@ -87,7 +88,8 @@ TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAnd
     const QPoint between = shown->first + QPoint(24, 0);
 
     carry(row, between, area, "bundle-bookmark-drag-tab-midway");
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); }))
+        << m_output.toStdString();
     ASSERT_TRUE(dockShows(process, 3)) << m_output.toStdString();
     // Once the artwork has landed the drag is over and the bookmarked tab is off the rail.
     EXPECT_TRUE(waitFor(process, [&] { return railTabs(m_output).isEmpty(); })) << m_output.toStdString();
@@ -108,7 +110,8 @@ TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
     const QPoint past = first + QPoint(48 + 10, 0);
 
     carry(first, past, area, "bundle-bookmark-drag-tile-midway");
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); }))
+        << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The bookmark drag is returning")) << m_output.toStdString();
     QThread::msleep(600);
     save(grabScreen(), area, "bundle-bookmark-drag-tile-dropped");
@@ -125,7 +128,8 @@ TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack
     const QPoint first = shown->first;
 
     carry(first, first - QPoint(0, 100), area, "bundle-bookmark-drag-remove-midway");
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is removing"); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is removing"); }))
+        << m_output.toStdString();
     ASSERT_TRUE(dockShows(process, 1)) << m_output.toStdString();
     save(grabScreen(), area, "bundle-bookmark-drag-removed");
 
@@ -135,7 +139,8 @@ TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack
         ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
         QThread::msleep(300);
         ASSERT_TRUE(strokes({{"z", "Control_L"}}));
-        waitFor(process, [&] { return lastDock().tiles == 2; }, std::chrono::seconds(10));
+        waitFor(
+            process, [&] { return lastDock().tiles == 2; }, std::chrono::seconds(10));
     }
     ASSERT_EQ(lastDock().tiles, 2) << m_output.toStdString();
     stop(process);

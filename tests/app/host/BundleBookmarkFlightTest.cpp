@@ -26,15 +26,20 @@ protected:
     bool launch(QProcess& process, std::optional<QRect>& window)
     {
         start(process);
-        return logged(process, " with 1 frames") && waitFor(process, [&] { return (window = browserWindow()).has_value(); })
-            && dockShows(process, 2) && waitFor(process, [&] { return railTabs(m_output).size() == 1; });
+        return logged(process, " with 1 frames")
+            && waitFor(process, [&] { return (window = browserWindow()).has_value(); }) && dockShows(process, 2)
+            && waitFor(process, [&] { return railTabs(m_output).size() == 1; });
     }
-    static QPoint railRow(const QRect& window) { return {railFor(window, 1).left() + 20, railFor(window, 1).top() + 8 + 16}; }
+    static QPoint railRow(const QRect& window)
+    {
+        return {railFor(window, 1).left() + 20, railFor(window, 1).top() + 8 + 16};
+    }
     // Where a log line first shows after `from`; -1 when it never did.
     qsizetype loggedAt(const QString& line, qsizetype from = 0) const { return m_output.indexOf(line, from); }
     std::string storedOrder() const
     {
-        return storedText(m_root / "library", "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks ORDER BY position)");
+        return storedText(m_root / "library",
+            "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks ORDER BY position)");
     }
 
     std::unique_ptr<ColourPages> served;
@@ -53,22 +58,27 @@ TEST_F(BundleBookmarkFlight, TheRailsBookmarkCommandFliesToTheNewTileAndTheNotic
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
         ASSERT_TRUE(xtestButton(row.x(), row.y(), 3));
-        if (!waitFor(process, [&] { return dialogShownAt(inMenu); }, std::chrono::seconds(8)))
+        if (!waitFor(
+                process, [&] { return dialogShownAt(inMenu); }, std::chrono::seconds(8)))
             continue;
         ASSERT_TRUE(xtestKeys({"Up", "Up", "Return"}));
-        chosen = waitFor(process, [&] { return loggedAt("The bookmark addition is waiting") >= 0; }, std::chrono::seconds(10));
+        chosen = waitFor(
+            process, [&] { return loggedAt("The bookmark addition is waiting") >= 0; }, std::chrono::seconds(10));
         if (!chosen) {
             (void)xtestKeys({"Escape"});
-            waitFor(process, [&] { return !dialogShownAt(inMenu); }, std::chrono::seconds(5));
+            waitFor(
+                process, [&] { return !dialogShownAt(inMenu); }, std::chrono::seconds(5));
         }
     }
     ASSERT_TRUE(chosen) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is flying") >= 0; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is flying") >= 0; }))
+        << m_output.toStdString();
     const qsizetype flying = loggedAt("The bookmark addition is flying");
     // Well into the arc, which lasts more than a second from the rail to the dock.
     QThread::msleep(600);
     save(grabScreen(), area, "bundle-bookmark-flight-midway");
-    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is landed", flying) >= 0; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is landed", flying) >= 0; }))
+        << m_output.toStdString();
     // The tile plays its arrival for a second and a half.
     QThread::msleep(300);
     save(grabScreen(), area, "bundle-bookmark-flight-landed");
@@ -82,7 +92,8 @@ TEST_F(BundleBookmarkFlight, TheRailsBookmarkCommandFliesToTheNewTileAndTheNotic
     EXPECT_GT(loggedAt(notice), landed) << m_output.toStdString();
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is over", landed) >= 0; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark addition is over", landed) >= 0; }))
+        << m_output.toStdString();
     // Not at once: the notice is seen up to a poll late on a loaded machine, so the bound stays
     // well under the 3 s.
     EXPECT_GT(shown.elapsed(), 1000);
@@ -110,11 +121,13 @@ TEST_F(BundleBookmarkFlight, EscapeSendsACarriedTabBackToTheRail)
         ASSERT_TRUE(xtestPointer(at.x(), at.y()));
         QThread::msleep(25);
     }
-    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark drag picks up a tab") >= 0; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark drag picks up a tab") >= 0; }))
+        << m_output.toStdString();
     QThread::msleep(400);
     save(grabScreen(), area, "bundle-bookmark-flight-escape-carried");
     ASSERT_TRUE(xtestKeys({"Escape"}));
-    EXPECT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark drag is returning") >= 0; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return loggedAt("The bookmark drag is returning") >= 0; }))
+        << m_output.toStdString();
     ASSERT_TRUE(xtestPointer(to.x(), to.y(), 0));
     QThread::msleep(800);
     save(grabScreen(), area, "bundle-bookmark-flight-escape-returned");

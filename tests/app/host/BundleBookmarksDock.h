@@ -23,13 +23,15 @@ protected:
     };
     Shown lastDock() const
     {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        static const QRegularExpression line(
+            R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
         Shown shown;
         auto found = line.globalMatch(m_output);
         while (found.hasNext()) {
             const auto match = found.next();
             shown.tiles = match.captured(1).toInt();
-            shown.rect = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
+            shown.rect = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                match.captured(5).toInt());
         }
         return shown;
     }

@@ -38,7 +38,8 @@ TEST_F(BundleBookmarksDock, TheTenSampleBookmarksStandInADockAtTheBottomCentre)
     const QRect shown = onScreen(*window);
     EXPECT_TRUE(waitFor(process, [&] {
         const QImage screen = grabScreen();
-        return screen.pixelColor(shown.left() + 3, shown.center().y()) != screen.pixelColor(shown.left() - 20, shown.center().y());
+        return screen.pixelColor(shown.left() + 3, shown.center().y())
+            != screen.pixelColor(shown.left() - 20, shown.center().y());
     })) << m_output.toStdString();
     save(grabScreen(), area, "bundle-bookmarks-dock-samples");
     stop(process);
@@ -49,8 +50,8 @@ TEST_F(BundleBookmarksDock, ALoopbackBookmarkOpensItsPageAndItsRemovalIsUndoneWi
     ColourPages pages;
     const QRgb red = qRgb(0xff, 0, 0), blue = qRgb(0, 0, 0xff);
     host::testing::writeFramesShowing(m_root / "library", {pages.address(blue)}, {"Cobalt Quarry"});
-    const std::string redBookmark
-        = "{\"address\":\"" + pages.address(red) + "\",\"id\":\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\",\"title\":\"Amber\"}";
+    const std::string redBookmark = "{\"address\":\"" + pages.address(red)
+        + "\",\"id\":\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\",\"title\":\"Amber\"}";
     {
         fixture::FixtureFile file(m_root / "library", false);
         file.run("CREATE TABLE IF NOT EXISTS bookmarks(position INTEGER PRIMARY KEY CHECK(position BETWEEN 0 AND 9),"
@@ -72,7 +73,8 @@ TEST_F(BundleBookmarksDock, ALoopbackBookmarkOpensItsPageAndItsRemovalIsUndoneWi
     // A click on the tile opens the red page in a frame of the plenix.
     for (int attempt = 0; attempt < 3 && !colourArea(grabScreen(), area, red).fillsBox(); ++attempt) {
         ASSERT_TRUE(xtestClick(tile.x(), tile.y()));
-        waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); }, std::chrono::seconds(15));
+        waitFor(
+            process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); }, std::chrono::seconds(15));
     }
     ASSERT_TRUE(colourArea(grabScreen(), area, red).fillsBox()) << m_output.toStdString();
     save(grabScreen(), area, "bundle-bookmarks-dock-opened");
@@ -82,7 +84,8 @@ TEST_F(BundleBookmarksDock, ALoopbackBookmarkOpensItsPageAndItsRemovalIsUndoneWi
         ASSERT_TRUE(xtestButton(tile.x(), tile.y(), 3));
         QThread::msleep(600);
         ASSERT_TRUE(xtestKeys({"Up", "Return"}));
-        if (!waitFor(process, [&] { return lastDock().tiles == 0; }, std::chrono::seconds(10)))
+        if (!waitFor(
+                process, [&] { return lastDock().tiles == 0; }, std::chrono::seconds(10)))
             (void)xtestKeys({"Escape"});
     }
     ASSERT_EQ(lastDock().tiles, 0) << m_output.toStdString();
@@ -94,7 +97,8 @@ TEST_F(BundleBookmarksDock, ALoopbackBookmarkOpensItsPageAndItsRemovalIsUndoneWi
         ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
         QThread::msleep(300);
         ASSERT_TRUE(strokes({{"z", "Control_L"}}));
-        waitFor(process, [&] { return lastDock().tiles == 1; }, std::chrono::seconds(10));
+        waitFor(
+            process, [&] { return lastDock().tiles == 1; }, std::chrono::seconds(10));
     }
     ASSERT_EQ(lastDock().tiles, 1) << m_output.toStdString();
     save(grabScreen(), area, "bundle-bookmarks-dock-restored");

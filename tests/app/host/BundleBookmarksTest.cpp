@@ -35,14 +35,17 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestButton(row.x(), row.y(), 3))
                 return false;
-            if (!waitFor(process, [&] { return dialogShownAt(inMenu); }, std::chrono::seconds(8)))
+            if (!waitFor(
+                    process, [&] { return dialogShownAt(inMenu); }, std::chrono::seconds(8)))
                 continue;
             if (!xtestKeys({"Up", "Up", "Return"}))
                 return false;
-            if (waitFor(process, [&] { return railTabs(m_output) == leftOnTheRail; }, std::chrono::seconds(10)))
+            if (waitFor(
+                    process, [&] { return railTabs(m_output) == leftOnTheRail; }, std::chrono::seconds(10)))
                 return true;
             (void)xtestKeys({"Escape"});
-            waitFor(process, [&] { return !dialogShownAt(inMenu); }, std::chrono::seconds(5));
+            waitFor(
+                process, [&] { return !dialogShownAt(inMenu); }, std::chrono::seconds(5));
         }
         return false;
     }
@@ -56,16 +59,19 @@ protected:
     // script address whose title the command bar would find; answers the script row's bytes.
     std::string writeScriptLibrary(const ColourPages& pages)
     {
-        host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue), pages.address(green)},
+        host::testing::writeFramesShowing(m_root / "library",
+            {pages.address(red), pages.address(blue), pages.address(green)},
             {"Amber Orchard", "Cobalt Quarry", "Jade Harbour"});
-        const std::string redBookmark
-            = "{\"address\":\"" + pages.address(red) + "\",\"id\":\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\",\"title\":\"Amber\"}";
-        const std::string script = R"json({"address":"javascript:alert(1)","id":"886313E1-3B8A-5372-9B90-0C9AEE199E5D","title":"Quince Script"})json";
+        const std::string redBookmark = "{\"address\":\"" + pages.address(red)
+            + "\",\"id\":\"6BA7B810-9DAD-11D1-80B4-00C04FD430C8\",\"title\":\"Amber\"}";
+        const std::string script =
+            R"json({"address":"javascript:alert(1)","id":"886313E1-3B8A-5372-9B90-0C9AEE199E5D","title":"Quince Script"})json";
         {
             fixture::FixtureFile file(m_root / "library", false);
             // The table as the library makes it.
-            file.run("CREATE TABLE IF NOT EXISTS bookmarks(position INTEGER PRIMARY KEY CHECK(position BETWEEN 0 AND 9),"
-                     "address TEXT NOT NULL UNIQUE,payload BLOB NOT NULL);");
+            file.run(
+                "CREATE TABLE IF NOT EXISTS bookmarks(position INTEGER PRIMARY KEY CHECK(position BETWEEN 0 AND 9),"
+                "address TEXT NOT NULL UNIQUE,payload BLOB NOT NULL);");
             file.insert("INSERT INTO bookmarks VALUES(0, ?1, CAST(?2 AS BLOB))", {"javascript:alert(1)", script});
             file.insert("INSERT INTO bookmarks VALUES(1, ?1, CAST(?2 AS BLOB))", {pages.address(red), redBookmark});
         }
@@ -80,13 +86,16 @@ protected:
     bool startOnScriptLibrary(QProcess& process, std::optional<QRect>& window)
     {
         start(process);
-        return logged(process, " with 3 frames") && waitFor(process, [&] { return (window = browserWindow()).has_value(); })
-            && waitFor(process, [&] { return railTabs(m_output) == QStringList {b, c}; });
+        return logged(process, " with 3 frames")
+            && waitFor(process, [&] { return (window = browserWindow()).has_value(); }) && waitFor(process, [&] {
+                   return railTabs(m_output) == QStringList {b, c};
+               });
     }
     std::string bookmarkRows() const
     {
-        return storedText(m_root / "library", "SELECT group_concat(position || '=' || address, ' ') FROM "
-                                              "(SELECT position, address FROM bookmarks ORDER BY position)");
+        return storedText(m_root / "library",
+            "SELECT group_concat(position || '=' || address, ' ') FROM "
+            "(SELECT position, address FROM bookmarks ORDER BY position)");
     }
 
     const QRgb red = qRgb(0xff, 0, 0), blue = qRgb(0, 0, 0xff), green = qRgb(0, 0xc0, 0);
@@ -98,7 +107,8 @@ protected:
 TEST_F(BundleBookmarks, TheRailsBookmarkCommandHidesTheTabAndTheBookmarkIsKeptAfterARestart)
 {
     ColourPages pages;
-    host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue)}, {"Amber Orchard", "Cobalt Quarry"});
+    host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue)},
+        {"Amber Orchard", "Cobalt Quarry"});
 
     QProcess process;
     std::optional<QRect> window;
@@ -106,12 +116,14 @@ TEST_F(BundleBookmarks, TheRailsBookmarkCommandHidesTheTabAndTheBookmarkIsKeptAf
     ASSERT_TRUE(bookmarkRow(process, railRow(*window, 2, 1), {a})) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     // The page stays on the board; only its tab leaves the rail.
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, blue).fillsBox(); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, blue).fillsBox(); }))
+        << m_output.toStdString();
     save(grabScreen(), area, "bundle-bookmarks-bookmarked");
     stop(process);
 
     EXPECT_EQ(bookmarkRows(), "0=" + pages.address(blue));
-    EXPECT_EQ(storedText(m_root / "library", "SELECT json_extract(CAST(payload AS TEXT), '$.title') FROM bookmarks"), "Cobalt Quarry");
+    EXPECT_EQ(storedText(m_root / "library", "SELECT json_extract(CAST(payload AS TEXT), '$.title') FROM bookmarks"),
+        "Cobalt Quarry");
 
     m_output.clear();
     QProcess again;
@@ -135,18 +147,24 @@ TEST_F(BundleBookmarks, AScriptAddressInTheLibraryIsNeverListedByTheCommandBar)
     const int opening = openAfterClick(process, {area.right() - 160, area.center().y()}, {"t", "Control_L"});
     ASSERT_NE(opening, 0) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"q"}, {"u"}, {"i"}, {"n"}, {"c"}, {"e"}}));
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         const auto sections = listedRows(m_output);
         return !sections.empty() && sections.back().second.contains(QStringLiteral("commandBar.google*"));
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     // Rows listed a little later would still show a section.
     QThread::msleep(500);
     for (const auto& [title, rows] : listedRows(m_output))
         EXPECT_NE(title, QStringLiteral("Bookmarks")) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Escape"}}));
-    ASSERT_TRUE(waitFor(process, [&] {
-        return m_output.contains(QStringLiteral("The command bar is hidden (opening %1)").arg(opening));
-    }, std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] { return m_output.contains(QStringLiteral("The command bar is hidden (opening %1)").arg(opening)); },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
     stop(process);
     EXPECT_EQ(scriptRow(), script);
 }
@@ -164,8 +182,9 @@ TEST_F(BundleBookmarks, AScriptAddressInTheLibraryNeverReachesTheDockAndALaterBo
     EXPECT_TRUE(bookmarkRow(process, railRow(*window, 2, 0), {c})) << m_output.toStdString();
     stop(process);
     EXPECT_EQ(scriptRow(), script);
-    EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks "
-                                             "WHERE position > 0 ORDER BY position)"),
+    EXPECT_EQ(storedText(m_root / "library",
+                  "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks "
+                  "WHERE position > 0 ORDER BY position)"),
         pages.address(red) + " " + pages.address(blue));
 }
 

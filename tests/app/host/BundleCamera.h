@@ -50,11 +50,14 @@ document.addEventListener("mousedown", () => {
 
 // The click page that also watches its camera: purple once the track has ended.
 inline constexpr QRgb ended = qRgb(0x80, 0, 0x80);
-inline const QByteArray watchedCameraPage = QByteArray(clickCameraPage).replace(
-    "document.body.style.background = stream.getVideoTracks()[0].readyState === \"live\" ? \"#00c000\" : \"#0000ff\";",
-    "const track = stream.getVideoTracks()[0];\n"
-    "    document.body.style.background = track.readyState === \"live\" ? \"#00c000\" : \"#0000ff\";\n"
-    "    setInterval(() => { if (track.readyState === \"ended\") document.body.style.background = \"#800080\"; }, 100);");
+inline const QByteArray watchedCameraPage =
+    QByteArray(clickCameraPage)
+        .replace("document.body.style.background = stream.getVideoTracks()[0].readyState === \"live\" ? \"#00c000\" : "
+                 "\"#0000ff\";",
+            "const track = stream.getVideoTracks()[0];\n"
+            "    document.body.style.background = track.readyState === \"live\" ? \"#00c000\" : \"#0000ff\";\n"
+            "    setInterval(() => { if (track.readyState === \"ended\") document.body.style.background = \"#800080\"; "
+            "}, 100);");
 
 inline const QString questionOpen = QStringLiteral("A camera or microphone question is open for ");
 
@@ -75,7 +78,8 @@ inline std::optional<QRect> loggedPlace(const QString& output, const QString& wh
     std::optional<QRect> found;
     for (auto match = placed.globalMatch(output); match.hasNext();) {
         const auto next = match.next();
-        found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
+        found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(),
+            next.captured(4).toInt());
     }
     return found;
 }
@@ -99,7 +103,9 @@ protected:
             return waiting;
         const QRect area = shown->intersected(application().primaryScreen()->geometry());
         QRgb answer = waiting;
-        waitFor(process, [&] {
+        waitFor(
+            process,
+            [&] {
             const QImage screen = grabScreen();
             for (const QRgb colour : {granted, refused, failed})
                 if (pageShows(screen, area, colour)) {
@@ -109,7 +115,8 @@ protected:
                     return true;
                 }
             return false;
-        }, std::chrono::seconds(40));
+            },
+            std::chrono::seconds(40));
         return answer;
     }
     QRect m_area;
@@ -143,20 +150,22 @@ protected:
     // Starts the bundle on the page at "/camera", with `switches` in its environment, and waits
     // until it is drawn in `colour`.
     std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked,
-                              QList<std::pair<QString, QString>> switches = {})
+        QList<std::pair<QString, QString>> switches = {})
     {
         m_site = pages.address("/");
         m_site = m_site.substr(m_site.find("//") + 2);
         m_site.pop_back();
         writeWideFrame(m_root / "library", pages.address("/camera"));
-        switches.append(std::pair<QString, QString>("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"));
+        switches.append(
+            std::pair<QString, QString>("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"));
         start(process, switches);
         std::optional<QRect> window;
         if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
             return std::nullopt;
         Shown shown {window->intersected(application().primaryScreen()->geometry()), {}};
-        if (!waitFor(process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, colour)).fillsBox(); },
-                     std::chrono::seconds(40)))
+        if (!waitFor(
+                process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, colour)).fillsBox(); },
+                std::chrono::seconds(40)))
             return std::nullopt;
         return shown;
     }
@@ -167,7 +176,9 @@ protected:
     {
         xtestClick(headerBand(shown.page).x(), headerBand(shown.page).y());
         QElapsedTimer sinceClick;
-        return waitFor(process, [&] {
+        return waitFor(
+            process,
+            [&] {
             if (until())
                 return true;
             if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
@@ -175,7 +186,8 @@ protected:
                 sinceClick.restart();
             }
             return false;
-        }, std::chrono::seconds(30));
+            },
+            std::chrono::seconds(30));
     }
 
     // Chooses the frame at its header, then runs the Tab menu's "Camera and microphone…"; the

@@ -25,14 +25,17 @@ TEST_F(BundleCapturePermission, AClickedPagesCameraWithoutARuleIsPutToTheWindows
     ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
     const QRect area = shown->intersected(application().primaryScreen()->geometry());
     ColourArea page;
-    ASSERT_TRUE(waitFor(process, [&] { return (page = colourArea(grabScreen(), area, unasked)).fillsBox(); }, std::chrono::seconds(40)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return (page = colourArea(grabScreen(), area, unasked)).fillsBox(); }, std::chrono::seconds(40)))
         << m_output.toStdString();
     // The frame is chosen first, so that the question has its frame to stand at.
     xtestClick(headerBand(page).x(), headerBand(page).y());
     // The first click may only bring the frame into focus: click again until the page asks.
     const QString open = QString::fromStdString("A camera or microphone question is open for " + site);
     QElapsedTimer sinceClick;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (m_output.contains(open))
             return true;
         if (!sinceClick.isValid() || sinceClick.elapsed() > 1500) {
@@ -40,13 +43,17 @@ TEST_F(BundleCapturePermission, AClickedPagesCameraWithoutARuleIsPutToTheWindows
             sinceClick.restart();
         }
         return false;
-    }, std::chrono::seconds(30))) << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains(QStringLiteral("A camera or microphone question reached its window"))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("A camera or microphone question reached its window")))
+        << m_output.toStdString();
     // The question takes the keyboard as it opens; Escape declines, which refuses the page.
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); }))
         << m_output.toStdString();
     xtestKeys({"Escape"});
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, refused).fillsBox(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), area, refused).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(QStringLiteral("Tabs sharing devices: 1"))) << "nothing was granted";
     stop(process);

@@ -15,7 +15,9 @@ TEST_F(BundleCapturePrompt, TheQuestionOpensOnNotNowAndAllowOnEveryVisitStartsTh
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return m_output.contains(QStringLiteral("The question's focus is on"));
+    })) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(questionOpen + QString::fromStdString(m_site))) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(QStringLiteral("The question's focus is on webpage.declineMicrophone")))
         << m_output.toStdString();
@@ -38,8 +40,8 @@ TEST_F(BundleCapturePrompt, TheQuestionOpensOnNotNowAndAllowOnEveryVisitStartsTh
     // No answer is the default one: Return answers nothing, and the question stays for the click.
     xtestKeys({"Return"});
     xtestClick(remember->center().x(), remember->center().y());
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); },
-                        std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     const std::string saved = "{\"http://" + m_site + "\":{\"camera\":\"Allow\"}}";
     EXPECT_TRUE(waitFor(process, [&] { return rulesText() == saved; })) << rulesText();
@@ -54,10 +56,13 @@ TEST_F(BundleCapturePrompt, ASavedAllowCapturesOnTheNextVisitWithoutAQuestion)
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return colourArea(grabScreen(), shown->area, granted).fillsBox();
+    })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(questionOpen)) << m_output.toStdString();
     // The window granted it, so the tab is known to share its camera.
-    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 1 (cameras 1, microphones 0)"))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 1 (cameras 1, microphones 0)")))
+        << m_output.toStdString();
     stop(process);
 }
 
@@ -67,12 +72,14 @@ TEST_F(BundleCapturePrompt, NotNowRefusesThePageAndLeavesTheReviewOfTheDismissal
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return m_output.contains(QStringLiteral("The question's focus is on"));
+    })) << m_output.toStdString();
     const auto decline = placeOf(QStringLiteral("The question's answer webpage.declineMicrophone"));
     ASSERT_TRUE(decline) << m_output.toStdString();
     xtestClick(decline->center().x(), decline->center().y());
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, refused).fillsBox(); },
-                        std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, refused).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_FALSE(fs::exists(profile() / rulesFileName)) << "a visit's answer saves nothing";
     stop(process);
@@ -80,23 +87,27 @@ TEST_F(BundleCapturePrompt, NotNowRefusesThePageAndLeavesTheReviewOfTheDismissal
 
 TEST_F(BundleCapturePrompt, WithTheCameraAllowedACameraAndMicrophoneRequestAsksForTheMicrophoneAlone)
 {
-    const QByteArray bothPage = QByteArray(clickCameraPage).replace("getUserMedia({video: true})", "getUserMedia({video: true, audio: true})");
+    const QByteArray bothPage =
+        QByteArray(clickCameraPage).replace("getUserMedia({video: true})", "getUserMedia({video: true, audio: true})");
     LoopbackPages pages({{"/camera", bothPage}});
     const std::string address = pages.address("/");
     writeRules("{\"" + address.substr(0, address.size() - 1) + "\":{\"camera\":\"Allow\"}}");
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return m_output.contains(QStringLiteral("The question's focus is on"));
+    })) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(questionOpen + QString::fromStdString(m_site) + " about the microphone, expanded"))
         << m_output.toStdString();
     const auto allow = placeOf(QStringLiteral("The question's answer webpage.allowMicrophone"));
     ASSERT_TRUE(allow) << m_output.toStdString();
     xtestClick(allow->center().x(), allow->center().y());
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); },
-                        std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 1 (cameras 1, microphones 1)"))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 1 (cameras 1, microphones 1)")))
+        << m_output.toStdString();
     stop(process);
 }
 

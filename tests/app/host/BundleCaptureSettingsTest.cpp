@@ -44,14 +44,17 @@ protected:
         for (int attempt = 0; attempt < 3 && !section; ++attempt) {
             clickAt(headerBand(shown.page));
             strokes({{"comma", "Control_L"}});
-            section = loggedAfter(process, m_output, QStringLiteral(R"re(Settings section Site Permissions at (\d+),(\d+))re"), from, 5);
+            section = loggedAfter(process, m_output,
+                QStringLiteral(R"re(Settings section Site Permissions at (\d+),(\d+))re"), from, 5);
         }
         if (!section)
             return false;
         from = m_output.size();
         clickAt(capturedPoint(*section, 1));
-        return loggedFrom(process, QStringLiteral("The settings window shows Site Permissions: Manage camera and microphone access "
-                                                  "for individual sites\\."), from)
+        return loggedFrom(process,
+            QStringLiteral("The settings window shows Site Permissions: Manage camera and microphone access "
+                           "for individual sites\\."),
+            from)
             .has_value();
     }
 };
@@ -66,22 +69,26 @@ TEST_F(BundleCaptureSettings, AnAllowFromTheSiteControlsIsListedInSettingsWhoseR
 
     // The site's controls save the camera's Allow; the page then captures without a question.
     ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera")))
+        << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Down"}}));
     const std::string allowed = "{\"" + origin.toStdString() + "\":{\"camera\":\"Allow\"}}";
     ASSERT_TRUE(waitFor(process, [&] { return rulesText() == allowed; })) << rulesText();
     ASSERT_TRUE(strokes({{"Escape"}}));
     ASSERT_TRUE(logged(process, QStringLiteral("The camera and microphone controls closed"))) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
-        << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return colourArea(grabScreen(), shown->area, granted).fillsBox();
+    })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(questionOpen)) << m_output.toStdString();
 
     // Settings list the site, selected, with its reset.
     qsizetype from = m_output.size();
     ASSERT_TRUE(openSitePermissions(process, *shown)) << m_output.toStdString();
-    ASSERT_TRUE(loggedFrom(process, QStringLiteral("Settings permissions site ") + QRegularExpression::escape(origin), from))
+    ASSERT_TRUE(
+        loggedFrom(process, QStringLiteral("Settings permissions site ") + QRegularExpression::escape(origin), from))
         << m_output.toStdString();
-    ASSERT_TRUE(loggedFrom(process, QStringLiteral("Settings permissions selected ") + QRegularExpression::escape(origin), from))
+    ASSERT_TRUE(loggedFrom(process,
+        QStringLiteral("Settings permissions selected ") + QRegularExpression::escape(origin), from))
         << m_output.toStdString();
     const auto reset = loggedFrom(process, QStringLiteral(R"re(Settings permissions reset at (\d+),(\d+))re"), from);
     ASSERT_TRUE(reset) << m_output.toStdString();
@@ -90,13 +97,17 @@ TEST_F(BundleCaptureSettings, AnAllowFromTheSiteControlsIsListedInSettingsWhoseR
     // The reset ends the page's camera and the site's entry, and the pane shows its empty text.
     from = m_output.size();
     ASSERT_TRUE(clickAt(capturedPoint(*reset, 1)));
-    ASSERT_TRUE(loggedFrom(process, QStringLiteral("Settings permissions: No saved camera or microphone permissions"), from))
+    ASSERT_TRUE(
+        loggedFrom(process, QStringLiteral("Settings permissions: No saved camera or microphone permissions"), from))
         << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return rulesText() == "{}" || !fs::exists(profile() / rulesFileName); })) << rulesText();
+    EXPECT_TRUE(waitFor(process, [&] { return rulesText() == "{}" || !fs::exists(profile() / rulesFileName); }))
+        << rulesText();
     EXPECT_TRUE(loggedFrom(process, QStringLiteral("Settings permissions focus on settings.permissions.done"), from))
         << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
-        << "the page's camera stopped\n" << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
+        << "the page's camera stopped\n"
+        << m_output.toStdString();
     save(*shown, "bundle-capture-settings-reset");
 
     // Done closes the settings; the page's next click is a question again.
@@ -105,7 +116,8 @@ TEST_F(BundleCaptureSettings, AnAllowFromTheSiteControlsIsListedInSettingsWhoseR
     from = m_output.size();
     ASSERT_TRUE(clickAt(capturedPoint(*done, 1)));
     ASSERT_TRUE(loggedFrom(process, QStringLiteral("The settings window is closed"), from)) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.mid(from).contains(questionOpen); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.mid(from).contains(questionOpen); }))
+        << m_output.toStdString();
     stop(process);
 }
 
@@ -115,16 +127,19 @@ TEST_F(BundleCaptureSettings, AQuestionGoesWhenTheWindowStopsBeingActive)
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); }))
-        << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return m_output.contains(QStringLiteral("The question's focus is on"));
+    })) << m_output.toStdString();
     // The display's keyboard goes to no window: the bundle's window is no longer the active one.
     ASSERT_TRUE(withXTest([](Display* display) {
         // No window, reverting to none (X's None is hidden by the test headers).
         XSetInputFocus(display, Window(0), 0, CurrentTime);
         return true;
     }));
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, refused).fillsBox(); }, std::chrono::seconds(20)))
-        << "the question refused the page as it went\n" << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, refused).fillsBox(); }, std::chrono::seconds(20)))
+        << "the question refused the page as it went\n"
+        << m_output.toStdString();
     save(*shown, "bundle-capture-settings-inactive");
     EXPECT_FALSE(fs::exists(profile() / rulesFileName)) << "nothing was decided for the site";
     stop(process);

@@ -50,7 +50,8 @@ void writeTwoFrames(const fs::path& root, const std::string& first, const std::s
         std::string payload = fixture::framePayload(frames[index].first, fixture::plenixB, index + 1, false);
         payload = replaced(payload, "http://127.0.0.1/a", *frames[index].second);
         payload = replaced(payload, R"("width":400.0)", R"("width":480.0)");
-        payload = replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(120 + 540 * index) + R"(.0,"y":80.0)");
+        payload =
+            replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(120 + 540 * index) + R"(.0,"y":80.0)");
         file.frame(frames[index].first, fixture::plenixB, payload);
     }
 }
@@ -69,7 +70,9 @@ protected:
         const std::string address = pages.address("/");
         writeRules("{\"" + address.substr(0, address.size() - 1) + "\":{\"camera\":\"Allow\"}}");
         auto shown = open(process, pages);
-        if (!shown || !clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
+        if (!shown || !clickPageUntil(process, *shown, [&] {
+                return colourArea(grabScreen(), shown->area, granted).fillsBox();
+            }))
             return std::nullopt;
         return shown;
     }
@@ -90,7 +93,8 @@ TEST_F(BundleCaptureSharing, TheWindowsControlListsTheSharingTabAndItsStopEndsTh
     QProcess process;
     const auto shown = capturing(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at")))
+        << m_output.toStdString();
     const auto button = placeOf(QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d"));
     ASSERT_TRUE(button) << m_output.toStdString();
     EXPECT_EQ(button->width(), 32);
@@ -119,10 +123,12 @@ TEST_F(BundleCaptureSharing, TheWindowsControlListsTheSharingTabAndItsStopEndsTh
 
     // Stopping ends the page's track; the last tab's end closes the list and is said.
     xtestClick(stopButton->center().x(), stopButton->center().y());
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 0"))) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("The window announces \u201cSharing ended\u201d"))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The window announces \u201cSharing ended\u201d")))
+        << m_output.toStdString();
     screen = grabScreen();
     screen.copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-sharing-ended.png"));
     stop(process);
@@ -134,7 +140,8 @@ TEST_F(BundleCaptureSharing, GoToTabClosesTheListAndTheTrackGoesOn)
     QProcess process;
     const auto shown = capturing(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at")))
+        << m_output.toStdString();
     ASSERT_TRUE(openList(process)) << m_output.toStdString();
     // Space on the focused "Go to tab" brings the tab forward and closes the list.
     ASSERT_TRUE(strokes({{"space"}}));
@@ -153,7 +160,7 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     const std::string cameraSite = siteOf(camera);
     const std::string microphoneSite = siteOf(microphone);
     writeRules("{\"http://" + cameraSite + "\":{\"camera\":\"Allow\"},\"http://" + microphoneSite
-               + "\":{\"microphone\":\"Allow\"}}");
+        + "\":{\"microphone\":\"Allow\"}}");
     writeTwoFrames(m_root / "library", camera, microphone);
     QProcess process;
     start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
@@ -162,40 +169,48 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     Shown cameraShown {area, {}};
     Shown microphoneShown {area, {}};
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         const QImage screen = grabScreen();
         cameraShown.page = colourArea(screen, area, unasked);
         microphoneShown.page = colourArea(screen, area, micUnasked);
         return cameraShown.page.fillsBox() && microphoneShown.page.fillsBox();
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
 
     // Both capture after a click, the camera first.
-    ASSERT_TRUE(clickPageUntil(process, cameraShown, [&] { return colourArea(grabScreen(), area, granted).fillsBox(); }))
-        << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, microphoneShown, [&] { return colourArea(grabScreen(), area, micLive).fillsBox(); }))
-        << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, cameraShown, [&] {
+        return colourArea(grabScreen(), area, granted).fillsBox();
+    })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, microphoneShown, [&] {
+        return colourArea(grabScreen(), area, micLive).fillsBox();
+    })) << m_output.toStdString();
 
     // The window's control counts two tabs; each tab's badge in the rail names its own device.
     const QString both = QStringLiteral("The window's sharing control \u201c2 tabs using camera or microphone\u201d");
     ASSERT_TRUE(logged(process, both + QStringLiteral(" is at"))) << m_output.toStdString();
     const auto badgeLine = [](const std::string& site, const char* devices) {
         return QRegularExpression(QStringLiteral(R"re(The sharing badge (frame\.microphone\.\S+) \x{201c})re")
-                                  + QRegularExpression::escape(QString::fromStdString(site) + QStringLiteral(", ")
-                                                               + QLatin1String(devices) + QStringLiteral(" in use, sharing controls")));
+            + QRegularExpression::escape(QString::fromStdString(site) + QStringLiteral(", ") + QLatin1String(devices)
+                + QStringLiteral(" in use, sharing controls")));
     };
     const auto badgeName = [&](const QRegularExpression& line) {
         const auto match = line.match(m_output);
         return match.hasMatch() ? match.captured(1) : QString();
     };
     ASSERT_TRUE(waitFor(process, [&] {
-        return !badgeName(badgeLine(cameraSite, "camera")).isEmpty() && !badgeName(badgeLine(microphoneSite, "microphone")).isEmpty();
+        return !badgeName(badgeLine(cameraSite, "camera")).isEmpty()
+            && !badgeName(badgeLine(microphoneSite, "microphone")).isEmpty();
     })) << m_output.toStdString();
     const QString cameraBadge = badgeName(badgeLine(cameraSite, "camera"));
     const QString microphoneBadge = badgeName(badgeLine(microphoneSite, "microphone"));
     EXPECT_NE(cameraBadge, microphoneBadge);
     const auto badgePlace = [&](const QString& name, const std::string& site, const char* devices) {
-        return placeOf(QStringLiteral("The sharing badge ") + name + QStringLiteral(" \u201c") + QString::fromStdString(site)
-                       + QStringLiteral(", ") + QLatin1String(devices) + QStringLiteral(" in use, sharing controls\u201d"));
+        return placeOf(QStringLiteral("The sharing badge ") + name + QStringLiteral(" \u201c")
+            + QString::fromStdString(site) + QStringLiteral(", ") + QLatin1String(devices)
+            + QStringLiteral(" in use, sharing controls\u201d"));
     };
     const auto control = placeOf(both);
     const auto microphonePlace = badgePlace(microphoneBadge, microphoneSite, "microphone");
@@ -229,7 +244,8 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
         });
     };
     ASSERT_TRUE(openPopover()) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("The sharing popover's focus is on webpage.stopSharing"))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The sharing popover's focus is on webpage.stopSharing")))
+        << m_output.toStdString();
     const auto popover = placeOf(QStringLiteral("The sharing popover of ") + microphoneBadge);
     ASSERT_TRUE(popover) << m_output.toStdString();
     EXPECT_GE(popover->width(), 290) << "the 290-point content in the popover's frame";
@@ -252,7 +268,8 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     const qsizetype closes = m_output.count(closed);
     ASSERT_TRUE(strokes({{"space"}}));
     EXPECT_TRUE(waitFor(process, [&] { return m_output.count(closed) > closes; })) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The window's sharing control reads \u201c1 tab using camera\u201d")))
         << m_output.toStdString();
@@ -261,7 +278,8 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
 
     // In focus mode the camera page's header carries its badge; its popover opens below it and
     // Escape closes it without leaving focus mode, so the badge opens it again.
-    const QRegularExpression focusedHeader(QStringLiteral(R"re(The focused page header is over (-?\d+),(-?\d+) (\d+)x(\d+))re"));
+    const QRegularExpression focusedHeader(
+        QStringLiteral(R"re(The focused page header is over (-?\d+),(-?\d+) (\d+)x(\d+))re"));
     // The camera frame's header, revealed by the pointer over its caption, enters focus mode
     // from its toolbar's third control, 175 points from its trailing end. The window logs in its
     // own coordinates, whose top is its menu bar's.
@@ -272,20 +290,24 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
         ASSERT_TRUE(header) << m_output.toStdString();
         const QRect shownHeader = header->translated(origin);
         ASSERT_TRUE(xtestMove(shownHeader.left() + 60, shownHeader.center().y()));
-        ASSERT_TRUE(waitFor(process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20)))
+            << m_output.toStdString();
         const QRect revealedHeader = loggedRect(m_output, QStringLiteral("Frame header 1"))->translated(origin);
         const QPoint control(revealedHeader.right() + 1 - 175 + 70 + 16, revealedHeader.center().y());
         ASSERT_TRUE(xtestMove(control.x(), control.y()));
         ASSERT_TRUE(xtestClick(control.x(), control.y()));
-        focused = waitFor(process, [&] { return focusedHeader.match(m_output).hasMatch(); }, std::chrono::seconds(8));
+        focused = waitFor(
+            process, [&] { return focusedHeader.match(m_output).hasMatch(); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(focused) << m_output.toStdString();
     // The page settles across the window.
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4; }))
-        << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        return colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4;
+    })) << m_output.toStdString();
     const QImage focusedScreen = grabScreen();
-    const QString headerBadge = QStringLiteral("The sharing badge webpage.focusMicrophone \u201c") + QString::fromStdString(cameraSite)
-        + QStringLiteral(", camera in use, sharing controls\u201d");
+    const QString headerBadge = QStringLiteral("The sharing badge webpage.focusMicrophone \u201c")
+        + QString::fromStdString(cameraSite) + QStringLiteral(", camera in use, sharing controls\u201d");
     ASSERT_TRUE(logged(process, headerBadge + QStringLiteral(" is at"))) << m_output.toStdString();
     const QString headerOpened = QStringLiteral("The sharing popover of webpage.focusMicrophone is at");
     const QString headerClosed = QStringLiteral("The sharing popover of webpage.focusMicrophone closed");
@@ -319,7 +341,8 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     ASSERT_TRUE(openHeaderPopover()) << "still in focus mode: " << m_output.toStdString();
     const qsizetype headerCloses = m_output.count(headerClosed);
     ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(headerClosed) > headerCloses; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(headerClosed) > headerCloses; }))
+        << m_output.toStdString();
     // The rail at the leading edge shows the camera tab's badge; its popover holds the rail, and a
     // click on the page closes it, after which the rail hides with its badge.
     const qsizetype beforeReveal = m_output.size();
@@ -327,12 +350,13 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     ASSERT_TRUE(logged(process, QStringLiteral("The tab rail is revealed in focus mode"))) << m_output.toStdString();
     const QString railBadge = QStringLiteral("The sharing badge ") + cameraBadge + QStringLiteral(" \u201c")
         + QString::fromStdString(cameraSite) + QStringLiteral(", camera in use, sharing controls\u201d is at");
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(railBadge, beforeReveal) >= 0; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(railBadge, beforeReveal) >= 0; }))
+        << m_output.toStdString();
     const QString railOpened = QStringLiteral("The sharing popover of ") + cameraBadge + QStringLiteral(" is at");
     const QString railClosed = QStringLiteral("The sharing popover of ") + cameraBadge + QStringLiteral(" closed");
     const auto railPlace = [&] {
-        return placeOf(QStringLiteral("The sharing badge ") + cameraBadge + QStringLiteral(" \u201c") + QString::fromStdString(cameraSite)
-                       + QStringLiteral(", camera in use, sharing controls\u201d"));
+        return placeOf(QStringLiteral("The sharing badge ") + cameraBadge + QStringLiteral(" \u201c")
+            + QString::fromStdString(cameraSite) + QStringLiteral(", camera in use, sharing controls\u201d"));
     };
     ASSERT_TRUE(railPlace()) << m_output.toStdString();
     ASSERT_TRUE(xtestMove(railPlace()->center().x(), railPlace()->center().y()));
@@ -353,15 +377,18 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     ASSERT_TRUE(xtestClick(area.center().x(), area.center().y()));
     EXPECT_TRUE(logged(process, railClosed)) << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return m_output.count(railHidden) > hides; })) << m_output.toStdString();
-    EXPECT_TRUE(colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4) << "still in focus mode, still sharing";
+    EXPECT_TRUE(colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4)
+        << "still in focus mode, still sharing";
 
     // The next Escape is focus mode's own: back to the board.
     ASSERT_TRUE(strokes({{"Escape"}}));
     ASSERT_TRUE(logged(process, QStringLiteral("The focused page header is hidden"))) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); }))
+        << m_output.toStdString();
 
     // The window's list now holds the camera tab alone; its stop ends the last sharing.
-    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at")))
+        << m_output.toStdString();
     ASSERT_TRUE(openList(process)) << m_output.toStdString();
     const QRegularExpression go(QStringLiteral(R"(The sharing list's focus is on window\.sharing\.go\.(\d+))"));
     QString id;
@@ -371,10 +398,12 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     const auto stopButton = placeOf(QStringLiteral("The sharing list's button window.sharing.stop.") + id);
     ASSERT_TRUE(stopButton) << m_output.toStdString();
     xtestClick(stopButton->center().x(), stopButton->center().y());
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, ended).fillsBox(); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return colourArea(grabScreen(), area, ended).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 0"))) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("The window announces \u201cSharing ended\u201d"))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The window announces \u201cSharing ended\u201d")))
+        << m_output.toStdString();
     grabScreen().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-sharing-two-tabs-ended.png"));
     stop(process);
 }

@@ -19,8 +19,10 @@ TEST_F(BundleCaptureSite, TheTabMenuOpensTheSiteControlsWhoseCameraRuleAnswersTh
     ASSERT_TRUE(shown) << m_output.toStdString();
     ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
     const QString origin = QString::fromStdString("http://" + m_site);
-    ASSERT_TRUE(logged(process, QStringLiteral("The camera and microphone controls are open for ") + origin)) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The camera and microphone controls are open for ") + origin))
+        << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera")))
+        << m_output.toStdString();
     const auto panel = placeOf(QStringLiteral("The camera and microphone controls"));
     ASSERT_TRUE(panel) << m_output.toStdString();
     EXPECT_EQ(panel->width(), 335);
@@ -43,8 +45,9 @@ TEST_F(BundleCaptureSite, TheTabMenuOpensTheSiteControlsWhoseCameraRuleAnswersTh
     EXPECT_TRUE(logged(process, QStringLiteral("The camera and microphone controls closed"))) << m_output.toStdString();
 
     // The page's request meets the saved Allow: no question, a live camera.
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
-        << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return colourArea(grabScreen(), shown->area, granted).fillsBox();
+    })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(questionOpen)) << m_output.toStdString();
     stop(process);
 }
@@ -56,7 +59,8 @@ TEST_F(BundleCaptureSite, ABlockSetInTheControlsRefusesThePageWithoutAQuestion)
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
     ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera")))
+        << m_output.toStdString();
     // Down twice: Allow, then (once saved) Block; a third Down at the end changes nothing.
     const std::string prefix = "{\"http://" + m_site + "\":{\"camera\":";
     ASSERT_TRUE(strokes({{"Down"}}));
@@ -67,8 +71,9 @@ TEST_F(BundleCaptureSite, ABlockSetInTheControlsRefusesThePageWithoutAQuestion)
     ASSERT_TRUE(strokes({{"Escape"}}));
     EXPECT_TRUE(logged(process, QStringLiteral("The camera and microphone controls closed"))) << m_output.toStdString();
     EXPECT_EQ(rulesText(), prefix + "\"Block\"}}");
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, refused).fillsBox(); }))
-        << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+        return colourArea(grabScreen(), shown->area, refused).fillsBox();
+    })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(questionOpen)) << m_output.toStdString();
     stop(process);
 }
@@ -97,15 +102,18 @@ TEST_F(BundleCaptureSite, BlockOrAskInTheControlsEndsTheTabsLiveTrack)
         QProcess process;
         const auto shown = open(process, pages);
         ASSERT_TRUE(shown) << m_output.toStdString();
-        ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
-            << m_output.toStdString();
+        ASSERT_TRUE(clickPageUntil(process, *shown, [&] {
+            return colourArea(grabScreen(), shown->area, granted).fillsBox();
+        })) << m_output.toStdString();
         ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
-        ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
+        ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera")))
+            << m_output.toStdString();
         ASSERT_TRUE(strokes({{row.key}}));
         const std::string saved = row.saved.empty() ? "{}" : "{\"" + origin + "\":{" + row.saved + "}}";
         EXPECT_TRUE(waitFor(process, [&] { return rulesText() == saved; })) << rulesText();
         ASSERT_TRUE(strokes({{"Escape"}}));
-        EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
+        EXPECT_TRUE(waitFor(
+            process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
             << m_output.toStdString();
         EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 0"))) << m_output.toStdString();
         stop(process);
@@ -124,18 +132,23 @@ TEST_F(BundleCaptureSite, APageThatCannotCaptureGetsTheWindowsNoticeInstead)
     });
     writeWideFrame(m_root / "library", "http://p.test:" + std::to_string(site.port()) + "/camera");
     QProcess process;
-    start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS",
-                     QStringLiteral("--use-fake-device-for-media-stream --proxy-server=127.0.0.1:%1").arg(site.port())}});
+    start(process,
+        {{"QTWEBENGINE_CHROMIUM_FLAGS",
+            QStringLiteral("--use-fake-device-for-media-stream --proxy-server=127.0.0.1:%1").arg(site.port())}});
     std::optional<QRect> window;
     ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
     Shown shown {window->intersected(application().primaryScreen()->geometry()), {}};
-    ASSERT_TRUE(waitFor(process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, unasked)).fillsBox(); },
-                        std::chrono::seconds(40)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, unasked)).fillsBox(); },
+        std::chrono::seconds(40)))
         << site.targets() << m_output.toStdString();
     ASSERT_TRUE(openSiteControls(process, shown)) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("The feedback island shows \u201cCamera and microphone controls require a secure webpage.\u201d")))
+    EXPECT_TRUE(logged(process,
+        QStringLiteral(
+            "The feedback island shows \u201cCamera and microphone controls require a secure webpage.\u201d")))
         << m_output.toStdString();
-    EXPECT_FALSE(m_output.contains(QStringLiteral("The camera and microphone controls are open"))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains(QStringLiteral("The camera and microphone controls are open")))
+        << m_output.toStdString();
     stop(process);
 }
 

@@ -94,7 +94,9 @@ protected:
             QThread::msleep(500);
             if (!strokes({{"l", "Control_L"}}))
                 return 0;
-            waitFor(process, [&] {
+            waitFor(
+                process,
+                [&] {
                 auto found = line.globalMatch(m_output.mid(from));
                 while (found.hasNext()) {
                     const auto match = found.next();
@@ -102,7 +104,8 @@ protected:
                         opening = match.captured(1).toInt();
                 }
                 return opening != 0;
-            }, std::chrono::seconds(10));
+                },
+                std::chrono::seconds(10));
         }
         return opening;
     }
@@ -116,7 +119,8 @@ protected:
             int last = 0;
             for (auto found = visible.globalMatch(m_output); found.hasNext();)
                 last = found.next().captured(1).toInt();
-            const bool hidden = last != 0 && m_output.contains(QStringLiteral("The command bar is hidden (opening %1)").arg(last));
+            const bool hidden =
+                last != 0 && m_output.contains(QStringLiteral("The command bar is hidden (opening %1)").arg(last));
             return hidden ? 0 : last;
         };
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -127,7 +131,8 @@ protected:
             QThread::msleep(300);
             if (!strokes({chord}))
                 return 0;
-            if (waitFor(process, [&] { return shown() != 0; }, std::chrono::seconds(10)))
+            if (waitFor(
+                    process, [&] { return shown() != 0; }, std::chrono::seconds(10)))
                 return shown();
         }
         return 0;

@@ -9,14 +9,14 @@
 namespace plenix::testing {
 namespace {
 
-    QString highlightedRow(const QString& output)
-    {
-        for (const auto& [title, rows] : listedRows(output))
-            for (const QString& row : rows)
-                if (row.endsWith(QLatin1Char('*')))
-                    return row.chopped(1);
-        return {};
-    }
+QString highlightedRow(const QString& output)
+{
+    for (const auto& [title, rows] : listedRows(output))
+        for (const QString& row : rows)
+            if (row.endsWith(QLatin1Char('*')))
+                return row.chopped(1);
+    return {};
+}
 
 } // namespace
 
@@ -25,15 +25,16 @@ TEST_F(BundleCommandBar, TypingPartOfAFramesTitleListsItsTabHighlightedAndDownMo
     ColourPages pages;
     const QRgb red = qRgb(0xff, 0, 0);
     const QRgb blue = qRgb(0, 0, 0xff);
-    plenix::host::testing::writeFramesShowing(
-        m_root / "library", {pages.address(red), pages.address(blue)}, {"Crimson Harbour", "Teal Meadow"});
+    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue)},
+        {"Crimson Harbour", "Teal Meadow"});
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 2 frames")) << m_output.toStdString();
     const std::optional<QRect> onScreen = shownArea(process);
     ASSERT_TRUE(onScreen) << m_output.toStdString();
     const QRect area = *onScreen;
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); }))
+        << m_output.toStdString();
     const QPoint backdrop(area.center().x(), area.bottom() - 120);
     ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
     QThread::msleep(300);
@@ -46,7 +47,8 @@ TEST_F(BundleCommandBar, TypingPartOfAFramesTitleListsItsTabHighlightedAndDownMo
         const auto sections = listedRows(m_output);
         return !sections.empty() && sections.front().first == QStringLiteral("Open tabs")
             && sections.front().second.value(0).startsWith(QStringLiteral("commandBar.frame.F1000000"))
-            && sections.front().second.value(0).endsWith(QLatin1Char('*')) && sections.back().first == QStringLiteral("Actions")
+            && sections.front().second.value(0).endsWith(QLatin1Char('*'))
+            && sections.back().first == QStringLiteral("Actions")
             && sections.back().second.value(sections.back().second.size() - 1) == QStringLiteral("commandBar.google");
     })) << m_output.toStdString();
     const QString tab = highlightedRow(m_output);

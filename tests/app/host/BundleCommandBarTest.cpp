@@ -7,21 +7,22 @@
 namespace plenix::testing {
 namespace {
 
-    // How many pixels of `box`, sampled every fourth, differ by more than a faint shade: the light
-    // panel stands only a little apart from a light board.
-    int changedPixels(const QImage& image, const QImage& reference, const QRect& box)
-    {
-        int count = 0;
-        for (int y = box.top(); y <= box.bottom(); y += 4)
-            for (int x = box.left(); x <= box.right(); x += 4) {
-                const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
-                count += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))})
-                        > 10
-                    ? 1
-                    : 0;
-            }
-        return count;
-    }
+// How many pixels of `box`, sampled every fourth, differ by more than a faint shade: the light
+// panel stands only a little apart from a light board.
+int changedPixels(const QImage& image, const QImage& reference, const QRect& box)
+{
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); y += 4)
+        for (int x = box.left(); x <= box.right(); x += 4) {
+            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+            count +=
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))})
+                    > 10
+                ? 1
+                : 0;
+        }
+    return count;
+}
 
 } // namespace
 
@@ -56,7 +57,8 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         ASSERT_TRUE(strokes({{"t", "Control_L"}}));
-        opened = waitFor(process, [&] { return m_output.contains(opening); }, std::chrono::seconds(10));
+        opened = waitFor(
+            process, [&] { return m_output.contains(opening); }, std::chrono::seconds(10));
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     ASSERT_TRUE(logged(process, "The command bar is visible (opening 1)")) << m_output.toStdString();
@@ -70,7 +72,8 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     save(open, area, "bundle-command-bar-new-tab");
 
     // A typed address of another scheme is refused in place of rows.
-    ASSERT_TRUE(strokes({{"f"}, {"t"}, {"p"}, {"colon", "Shift_L"}, {"slash"}, {"slash"}, {"x"}, {"period"}, {"o"}, {"r"}, {"g"}}));
+    ASSERT_TRUE(strokes(
+        {{"f"}, {"t"}, {"p"}, {"colon", "Shift_L"}, {"slash"}, {"slash"}, {"x"}, {"period"}, {"o"}, {"r"}, {"g"}}));
     EXPECT_TRUE(logged(process, "The command bar shows \"Only HTTP and HTTPS addresses can be opened.\""))
         << m_output.toStdString();
     QImage refused;
@@ -96,7 +99,8 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     const QPoint header = headerBand(page);
     const int editing = editLocationAfterClick(process, header, page.box.center(), address);
     ASSERT_NE(editing, 0) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing)))
+        << m_output.toStdString();
     QImage edited;
     EXPECT_TRUE(waitFor(process, [&] {
         edited = grabScreen();
@@ -104,14 +108,16 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     }));
     save(edited, area, "bundle-command-bar-edit-location");
     ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(editing))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(editing)))
+        << m_output.toStdString();
 
     // With the keyboard in the page itself, Ctrl+L still reaches the window.
     const QPoint inside = page.box.center();
     const int fromPage = editLocationAfterClick(process, inside, inside, address);
     ASSERT_GT(fromPage, editing) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(fromPage))) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(fromPage)))
+        << m_output.toStdString();
     stop(process);
 }
 

@@ -32,13 +32,15 @@ protected:
     // The dock's last reported rectangle in the window, with its tile count.
     std::pair<int, QRect> lastDock() const
     {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        static const QRegularExpression line(
+            R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
         std::pair<int, QRect> shown {-1, {}};
         auto found = line.globalMatch(m_output);
         while (found.hasNext()) {
             const auto match = found.next();
             shown = {match.captured(1).toInt(),
-                QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt())};
+                QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                    match.captured(5).toInt())};
         }
         return shown;
     }
@@ -54,10 +56,7 @@ protected:
         const ColourArea area = colourArea(grabScreen(), tile, colour);
         return area.box.width() >= 16 && area.box.height() >= 16 && area.fillsBox();
     }
-    std::string storedCovers() const
-    {
-        return storedText(m_root / "library", "SELECT count(*) FROM bookmark_covers");
-    }
+    std::string storedCovers() const { return storedText(m_root / "library", "SELECT count(*) FROM bookmark_covers"); }
     std::string storedThumbnails() const
     {
         return storedText(m_root / "library", "SELECT count(*) FROM tab_thumbnails");
@@ -68,13 +67,16 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
 {
     ColourPages pages;
     const QRgb red = qRgb(0xff, 0, 0), blue = qRgb(0, 0, 0xff);
-    host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue)}, {"Amber Orchard", "Cobalt Quarry"});
+    host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue)},
+        {"Amber Orchard", "Cobalt Quarry"});
     const QString first = QString::fromLatin1(fixture::frame1), second = QString::fromLatin1(fixture::frame2);
 
     QProcess process;
     std::optional<QRect> window;
     ASSERT_TRUE(startShowing(process, 2, window)) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output) == QStringList {first, second}; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        return railTabs(m_output) == QStringList {first, second};
+    })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     // Both pages have painted, and their pictures were taken (each is stored as its frame's
     // thumbnail), before the blue one is bookmarked.
@@ -82,7 +84,9 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
         const QImage screen = grabScreen();
         return colourArea(screen, area, red).fillsBox() && colourArea(screen, area, blue).fillsBox();
     })) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return storedThumbnails() == "2"; }, std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return storedThumbnails() == "2"; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
 
     // "Bookmark Page" from the blue tab's row menu, the third item from its end.
     const QRect rail = railFor(*window, 2);
@@ -91,17 +95,22 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
         ASSERT_TRUE(xtestButton(row.x(), row.y(), 3));
         QThread::msleep(600);
         ASSERT_TRUE(xtestKeys({"Up", "Up", "Return"}));
-        if (!waitFor(process, [&] { return railTabs(m_output) == QStringList {first}; }, std::chrono::seconds(15)))
+        if (!waitFor(
+                process, [&] { return railTabs(m_output) == QStringList {first}; }, std::chrono::seconds(15)))
             (void)xtestKeys({"Escape"});
     }
     ASSERT_EQ(railTabs(m_output), QStringList {first}) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] { return lastDock().first == 1; })) << m_output.toStdString();
 
     const QRect tile = firstTile(*window);
-    EXPECT_TRUE(waitFor(process, [&] { return tileShows(tile, blue); }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return tileShows(tile, blue); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(grabScreen(), area, "bundle-covers-tile");
     // The writer stores the cover once the bookmark is saved.
-    EXPECT_TRUE(waitFor(process, [&] { return storedCovers() == "1"; }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return storedCovers() == "1"; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     stop(process);
 
     const std::string image = storedText(m_root / "library", "SELECT hex(image) FROM bookmark_covers");
@@ -137,8 +146,8 @@ TEST_F(BundleCovers, AfterARestartTheTileShowsTheCoverTheLibraryKept)
             {address, "{\"address\":\"" + address + "\",\"id\":\"" + id + "\",\"title\":\"Verdant\"}"});
         file.run("CREATE TABLE IF NOT EXISTS bookmark_covers(bookmark TEXT PRIMARY KEY,address TEXT NOT NULL,"
                  "revision BLOB NOT NULL,image BLOB NOT NULL);");
-        file.run("INSERT INTO bookmark_covers VALUES('" + id + "', '" + address + "', X'" + revision.toHex().toStdString()
-            + "', X'" + jpeg.toHex().toStdString() + "');");
+        file.run("INSERT INTO bookmark_covers VALUES('" + id + "', '" + address + "', X'"
+            + revision.toHex().toStdString() + "', X'" + jpeg.toHex().toStdString() + "');");
     }
 
     QProcess process;
@@ -147,13 +156,14 @@ TEST_F(BundleCovers, AfterARestartTheTileShowsTheCoverTheLibraryKept)
     ASSERT_TRUE(waitFor(process, [&] { return lastDock().first == 1; })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     const QRect tile = firstTile(*window);
-    EXPECT_TRUE(waitFor(process, [&] { return tileShows(tile, green); }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return tileShows(tile, green); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(grabScreen(), area, "bundle-covers-restart");
     stop(process);
     // Opening and closing the window kept the cover of the bookmark it still holds.
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM bookmark_covers"), "1");
 }
-
 
 TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
 {
@@ -164,14 +174,18 @@ TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
     std::optional<QRect> window;
     ASSERT_TRUE(startShowing(process, 1, window)) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); }))
+        << m_output.toStdString();
     const ColourArea live = colourArea(grabScreen(), area, red);
     // The painted page's picture is stored as the frame's thumbnail, and quitting keeps it.
-    ASSERT_TRUE(waitFor(process, [&] { return storedThumbnails() == "1"; }, std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return storedThumbnails() == "1"; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     stop(process);
     ASSERT_EQ(storedThumbnails(), "1");
-    const QImage stored = QImage::fromData(
-        QByteArray::fromHex(QByteArray::fromStdString(storedText(m_root / "library", "SELECT hex(image) FROM tab_thumbnails"))), "JPEG");
+    const QImage stored = QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(storedText(m_root / "library",
+                                               "SELECT hex(image) FROM tab_thumbnails"))),
+        "JPEG");
     ASSERT_FALSE(stored.isNull());
     EXPECT_GT(stored.pixelColor(stored.width() / 2, stored.height() / 2).red(), 215);
 
@@ -180,10 +194,14 @@ TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
     m_output.clear();
     QProcess again;
     ASSERT_TRUE(startShowing(again, 1, window)) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(again, [&] {
+    EXPECT_TRUE(waitFor(
+        again,
+        [&] {
         const ColourArea shown = colourArea(grabScreen(), area, red);
         return shown.fillsBox() && shown.box.width() * 10 >= live.box.width() * 8;
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(grabScreen(), area, "bundle-covers-thumbnail-restart");
     stop(again);
 }

@@ -52,7 +52,8 @@ protected:
             m_clicked = m_link + QPoint(attempt * 20, attempt * 10);
             if (!xtestClick(m_clicked.x(), m_clicked.y()))
                 return false;
-            if (waitFor(process, [&] { return m_output.contains(admitted); }, std::chrono::seconds(8)))
+            if (waitFor(
+                    process, [&] { return m_output.contains(admitted); }, std::chrono::seconds(8)))
                 return true;
         }
         return false;
@@ -88,7 +89,8 @@ TEST_F(BundleDownloadsButton, ADownloadFliesFromTheClickIntoTheButtonWhichFillsA
     static const QRegularExpression flies(
         QStringLiteral("A downloaded file flies from (-?\\d+),(-?\\d+) into the downloads button at (\\d+),(\\d+)\n"));
     QRegularExpressionMatch flight;
-    ASSERT_TRUE(waitFor(process, [&] { return (flight = flies.match(m_output)).hasMatch(); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return (flight = flies.match(m_output)).hasMatch(); }))
+        << m_output.toStdString();
     // The tile is in the air for about half a second: a few frames of it.
     for (int frame = 0; frame < 4; ++frame) {
         const QImage screen = grabScreen();
@@ -102,7 +104,8 @@ TEST_F(BundleDownloadsButton, ADownloadFliesFromTheClickIntoTheButtonWhichFillsA
     ASSERT_TRUE(logged(process, QStringLiteral("The downloads button catches the file"))) << m_output.toStdString();
 
     // The fill grows with the bytes, and the value tells the share.
-    static const QRegularExpression reads(QStringLiteral("The downloads button reads \"Collapsed, (\\d+)%\" and fills (\\d+)%\n"));
+    static const QRegularExpression reads(
+        QStringLiteral("The downloads button reads \"Collapsed, (\\d+)%\" and fills (\\d+)%\n"));
     std::vector<int> shares;
     ASSERT_TRUE(waitFor(process, [&] {
         shares.clear();
@@ -120,7 +123,8 @@ TEST_F(BundleDownloadsButton, ADownloadFliesFromTheClickIntoTheButtonWhichFillsA
 
     // Saved: the glyph shows the completion disc for a moment.
     ASSERT_TRUE(logged(process, QStringLiteral("The download \"slow.bin\" is saved at "))) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The downloads button shows its completion mark"))) << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The downloads button shows its completion mark")))
+        << m_output.toStdString();
     QThread::msleep(400);
     const QImage done = grabScreen();
     save(done, m_area, "bundle-downloads-button-complete");

@@ -75,7 +75,9 @@ protected:
     bool buttonPlaced(QProcess& process)
     {
         static const QRegularExpression placed(QStringLiteral("The downloads button is at (\\d+),(\\d+) 36x36\n"));
-        return waitFor(process, [&] {
+        return waitFor(
+            process,
+            [&] {
             QRegularExpressionMatch at;
             for (auto found = placed.globalMatch(m_output); found.hasNext();)
                 at = found.next();
@@ -84,7 +86,8 @@ protected:
                 return false;
             m_button = QRect(at.captured(1).toInt(), at.captured(2).toInt(), 36, 36);
             return true;
-        }, std::chrono::seconds(20));
+            },
+            std::chrono::seconds(20));
     }
 
     QPoint onScreen(QPoint content) const { return content + m_window->topLeft(); }
@@ -100,7 +103,8 @@ protected:
             return false;
         if (!logged(process, QStringLiteral("The download folder chooser shows")))
             return false;
-        const QString chosen = QStringLiteral("The download folder is %1 (chosen)").arg(QString::fromStdString(m_chosen.string()));
+        const QString chosen =
+            QStringLiteral("The download folder is %1 (chosen)").arg(QString::fromStdString(m_chosen.string()));
         // The dialog takes a moment to map and take the keyboard; a completion popup may take the
         // first Return.
         QThread::msleep(1200);
@@ -110,7 +114,8 @@ protected:
             QThread::msleep(400);
             if (!xtestKeys({"Return"}))
                 return false;
-            if (waitFor(process, [&] { return m_output.contains(chosen); }, std::chrono::seconds(4)))
+            if (waitFor(
+                    process, [&] { return m_output.contains(chosen); }, std::chrono::seconds(4)))
                 return true;
         }
         return false;
@@ -124,7 +129,8 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestClick(button.x(), button.y()))
                 return false;
-            if (waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The downloads panel opens"), from) >= 0; },
+            if (waitFor(
+                    process, [&] { return m_output.indexOf(QStringLiteral("The downloads panel opens"), from) >= 0; },
                     std::chrono::seconds(5)))
                 return true;
         }
@@ -134,9 +140,11 @@ protected:
     // The last panel line that tells of the row, past `from`.
     QRegularExpressionMatch rowLine(qsizetype from = 0) const
     {
-        static const QRegularExpression row(QStringLiteral(
-            "The downloads panel is at (\\d+),(\\d+) (\\d+)x(\\d+); row \"report.bin\" at (\\d+),(\\d+) (\\d+)x(\\d+) reads \"([^\"]*)\" "
-            "filled (\\d+)(?:, downloads.row.open at (\\d+),(\\d+) (\\d+)x(\\d+))?(?:, downloads.row.reveal at (\\d+),(\\d+) (\\d+)x(\\d+))?"));
+        static const QRegularExpression row(
+            QStringLiteral("The downloads panel is at (\\d+),(\\d+) (\\d+)x(\\d+); row \"report.bin\" at (\\d+),(\\d+) "
+                           "(\\d+)x(\\d+) reads \"([^\"]*)\" "
+                           "filled (\\d+)(?:, downloads.row.open at (\\d+),(\\d+) (\\d+)x(\\d+))?(?:, "
+                           "downloads.row.reveal at (\\d+),(\\d+) (\\d+)x(\\d+))?"));
         QRegularExpressionMatch last;
         for (auto found = row.globalMatch(m_output.mid(from)); found.hasNext();)
             last = found.next();
@@ -145,8 +153,9 @@ protected:
 
     static QPoint centre(const QRegularExpressionMatch& match, int first)
     {
-        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt(),
-            match.captured(first + 3).toInt()).center();
+        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+            match.captured(first + 2).toInt(), match.captured(first + 3).toInt())
+            .center();
     }
 
     QStringList opened() const
@@ -177,14 +186,16 @@ TEST_F(BundleDownloadsPanel, AFolderChosenWithItsDialogIsKeptForTheNextLaunch)
 
     m_output.clear();
     QProcess again;
-    start(again, {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(m_downloads.string())},
-                     {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())}});
+    start(again,
+        {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(m_downloads.string())},
+            {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())}});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(logged(again, " with 1 frames")) << m_output.toStdString();
     ASSERT_TRUE(waitForColour(again, teal)) << m_output.toStdString();
     ASSERT_TRUE(buttonPlaced(again)) << m_output.toStdString();
     ASSERT_TRUE(openPanel(again)) << m_output.toStdString();
-    EXPECT_TRUE(logged(again, QStringLiteral("The download folder is %1 (chosen)").arg(QString::fromStdString(m_chosen.string()))))
+    EXPECT_TRUE(logged(again,
+        QStringLiteral("The download folder is %1 (chosen)").arg(QString::fromStdString(m_chosen.string()))))
         << m_output.toStdString();
     stop(again);
 }
@@ -203,7 +214,8 @@ TEST_F(BundleDownloadsPanel, ADownloadLandsInTheChosenFolderShowsItsShareInThePa
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         const QPoint link = m_link + QPoint(attempt * 20, attempt * 10);
         ASSERT_TRUE(xtestClick(link.x(), link.y()));
-        started = waitFor(process, [&] { return m_output.contains(admitted); }, std::chrono::seconds(8));
+        started = waitFor(
+            process, [&] { return m_output.contains(admitted); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(started) << m_output.toStdString();
     ASSERT_TRUE(openPanel(process)) << m_output.toStdString();
@@ -211,12 +223,16 @@ TEST_F(BundleDownloadsPanel, ADownloadLandsInTheChosenFolderShowsItsShareInThePa
     // While it arrives the row reads its share, and its fill grows under it.
     QRegularExpressionMatch receiving;
     static const QRegularExpression share(QStringLiteral("^(\\d+)%$"));
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         receiving = rowLine();
         const auto read = share.match(receiving.captured(9));
         return read.hasMatch() && read.captured(1).toInt() > 0 && read.captured(1).toInt() < 100
             && receiving.captured(10).toInt() > 0;
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     const QRect panel(onScreen(QPoint(receiving.captured(1).toInt(), receiving.captured(2).toInt())),
         QSize(receiving.captured(3).toInt(), receiving.captured(4).toInt()));
     EXPECT_EQ(panel.width(), std::min(320, m_window->width() - 32));
@@ -233,15 +249,19 @@ TEST_F(BundleDownloadsPanel, ADownloadLandsInTheChosenFolderShowsItsShareInThePa
 
     // The saved row: its name opens the file, its button reveals it (no session bus: the folder opens).
     QRegularExpressionMatch done;
-    ASSERT_TRUE(waitFor(process, [&] { return (done = rowLine()).hasMatch() && !done.captured(15).isEmpty(); },
-        std::chrono::seconds(10))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return (done = rowLine()).hasMatch() && !done.captured(15).isEmpty(); },
+        std::chrono::seconds(10)))
+        << m_output.toStdString();
     save(grabScreen(), panel.adjusted(-8, -8, 8, 8), "bundle-downloads-panel-saved");
     const QString fileUrl = QUrl::fromLocalFile(QString::fromStdString((m_chosen / "report.bin").string())).toString();
     const QString folderUrl = QUrl::fromLocalFile(QString::fromStdString(m_chosen.string())).toString();
     const qsizetype beforeReveal = m_output.size();
     const QPoint reveal = onScreen(centre(done, 15));
     ASSERT_TRUE(xtestClick(reveal.x(), reveal.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return opened().size() >= 1; }, std::chrono::seconds(10))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return opened().size() >= 1; }, std::chrono::seconds(10)))
+        << m_output.toStdString();
     EXPECT_EQ(opened().front(), folderUrl) << opened().join(' ').toStdString();
 
     // Should the action have closed the panel, it is opened again.
@@ -249,12 +269,16 @@ TEST_F(BundleDownloadsPanel, ADownloadLandsInTheChosenFolderShowsItsShareInThePa
     if (m_output.indexOf(QStringLiteral("The downloads panel closes"), beforeReveal) >= 0) {
         const qsizetype reopened = m_output.size();
         ASSERT_TRUE(openPanel(process)) << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return (again = rowLine(reopened)).hasMatch() && !again.captured(11).isEmpty(); },
-            std::chrono::seconds(10))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return (again = rowLine(reopened)).hasMatch() && !again.captured(11).isEmpty(); },
+            std::chrono::seconds(10)))
+            << m_output.toStdString();
     }
     const QPoint name = onScreen(centre(again, 11));
     ASSERT_TRUE(xtestClick(name.x(), name.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return opened().size() >= 2; }, std::chrono::seconds(10))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return opened().size() >= 2; }, std::chrono::seconds(10)))
+        << m_output.toStdString();
     EXPECT_EQ(opened().at(1), fileUrl) << opened().join(' ').toStdString();
     stop(process);
 }

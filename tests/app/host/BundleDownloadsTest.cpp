@@ -33,8 +33,9 @@ void serve(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
 {
     if (path == "/report" || path == "/held") {
         LoopbackHttp::respond(socket, "text/html",
-            "<html><body style='margin:0'><a href='" + path + ".bin' style='display:block;height:100vh;background:#008080'>"
-            "</a></body></html>");
+            "<html><body style='margin:0'><a href='" + path
+                + ".bin' style='display:block;height:100vh;background:#008080'>"
+                  "</a></body></html>");
         return;
     }
     if (path == "/report.bin") {
@@ -61,7 +62,8 @@ std::vector<std::string> filesWith(const fs::path& folder, const std::string& pa
 {
     std::vector<std::string> found;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
         if (it->is_regular_file() && it->path().string().find(part) != std::string::npos)
             found.push_back(it->path().string());
     return found;
@@ -72,7 +74,8 @@ std::vector<std::string> entries(const fs::path& folder)
 {
     std::vector<std::string> found;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
         found.push_back(fs::relative(it->path(), folder).string());
     std::sort(found.begin(), found.end());
     return found;
@@ -89,7 +92,8 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestClick(m_link.x(), m_link.y()))
                 return false;
-            if (waitFor(process, [&] { return m_output.count(admitted) > before; }, std::chrono::seconds(8)))
+            if (waitFor(
+                    process, [&] { return m_output.count(admitted) > before; }, std::chrono::seconds(8)))
                 return true;
         }
         return false;
@@ -106,7 +110,8 @@ protected:
         if (!xtestClick(window->left() + 20, window->top() - windowMenuBarHeight / 2))
             return false;
         const QString lists = QStringLiteral("The menu \"File\" lists ");
-        if (!waitFor(process, [&] { return m_output.indexOf(lists, from) >= 0; }, std::chrono::seconds(10)))
+        if (!waitFor(
+                process, [&] { return m_output.indexOf(lists, from) >= 0; }, std::chrono::seconds(10)))
             return false;
         static const QRegularExpression line(QStringLiteral("The menu \"File\" highlights \"([^\"]*)\"\n"));
         for (int step = 0; step < 24; ++step) {
@@ -122,7 +127,6 @@ protected:
         }
         return false;
     }
-
 };
 
 TEST_F(BundleDownloads, AnAttachmentLandsWholeInTheDownloadFolderUnderAFreeName)
@@ -165,31 +169,36 @@ TEST_F(BundleDownloads, ClosingTheWindowDuringADownloadAsksFirstAndLeavesNoParti
 
     // File ▸ Quit Plenix closes the window, through the menu bar; tried again while the window
     // has not asked yet.
-    static const QRegularExpression question(QStringLiteral(
-        "The download close question reads \"([^\"]*)\", \"([^\"]*)\"; its buttons \"([^\"]*)\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+), "
-        "\"([^\"]*)\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)\n"));
+    static const QRegularExpression question(
+        QStringLiteral("The download close question reads \"([^\"]*)\", \"([^\"]*)\"; its buttons \"([^\"]*)\" at "
+                       "(-?\\d+),(-?\\d+) (\\d+)x(\\d+), "
+                       "\"([^\"]*)\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)\n"));
     QRegularExpressionMatch asked;
     for (int attempt = 0; attempt < 3 && !asked.hasMatch(); ++attempt) {
         if (!chooseFromFileMenu(process, QStringLiteral("Quit Plenix")))
             continue;
-        (void)waitFor(process, [&] { return (asked = question.match(m_output)).hasMatch(); }, std::chrono::seconds(8));
+        (void)waitFor(
+            process, [&] { return (asked = question.match(m_output)).hasMatch(); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(asked.hasMatch()) << m_output.toStdString();
     EXPECT_EQ(asked.captured(1), QStringLiteral("A download is in progress"));
-    EXPECT_EQ(asked.captured(2), QStringLiteral("Closing this window will cancel the download and discard the partial file."));
+    EXPECT_EQ(asked.captured(2),
+        QStringLiteral("Closing this window will cancel the download and discard the partial file."));
     EXPECT_EQ(asked.captured(3), QStringLiteral("Keep Downloading"));
     EXPECT_EQ(asked.captured(8), QStringLiteral("Cancel Download and Close"));
     const QRect discard(asked.captured(9).toInt(), asked.captured(10).toInt(), asked.captured(11).toInt(),
-                        asked.captured(12).toInt());
+        asked.captured(12).toInt());
     QThread::msleep(500);
     const QImage shown = grabScreen();
     save(shown, m_area, "bundle-downloads-close-question");
     EXPECT_TRUE(dialogShownAt(discard.center())) << "the question is on the screen";
-    EXPECT_FALSE(m_output.contains(QStringLiteral("The download \"held.bin\" is cancelled"))) << "nothing ends before the answer";
+    EXPECT_FALSE(m_output.contains(QStringLiteral("The download \"held.bin\" is cancelled")))
+        << "nothing ends before the answer";
 
     ASSERT_TRUE(xtestClick(discard.center().x(), discard.center().y()));
     ASSERT_TRUE(logged(process, QStringLiteral("The download \"held.bin\" is cancelled"))) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return entries(m_downloads).empty(); }, std::chrono::seconds(10)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return entries(m_downloads).empty(); }, std::chrono::seconds(10)))
         << "no partial file is left: " << (entries(m_downloads).empty() ? "" : entries(m_downloads).front());
     // The window closes once its download has ended, and with it the application.
     EXPECT_TRUE(logged(process, QStringLiteral("The window is asked to close"))) << m_output.toStdString();

@@ -15,10 +15,11 @@ TEST_F(BundleWindow, AZeroByteLibraryFileOpensAsANewLibraryWithANewPlenix)
     const DrawnBoard board = grabBoard(process, "bundle-zero-byte-library", 0);
     EXPECT_TRUE(board.frames.empty());
     // No failure line: none of "This is not a Plenix library file", "The library is …".
-    EXPECT_FALSE(m_output.contains("Plenix library file") || m_output.contains("The library")) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("Plenix library file") || m_output.contains("The library"))
+        << m_output.toStdString();
     stop(process);
     EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(json_extract(payload, '$.name'), '|') FROM plenixes"),
-              "Untitled Plenix");
+        "Untitled Plenix");
 }
 
 } // namespace

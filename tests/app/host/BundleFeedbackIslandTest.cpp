@@ -23,9 +23,9 @@ struct LoggedNotice {
 
 std::optional<LoggedNotice> loggedNotice(const QString& output)
 {
-    static const QRegularExpression line(
-        QStringLiteral("The feedback island shows (nothing|\u201c(.*)\u201d \\(([\\w.]+)\\) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+) in (\\d+)"
-                       "(, island (\\d+)x(\\d+) at (\\d+))?)\n"));
+    static const QRegularExpression line(QStringLiteral("The feedback island shows (nothing|\u201c(.*)\u201d "
+                                                        "\\(([\\w.]+)\\) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+) in (\\d+)"
+                                                        "(, island (\\d+)x(\\d+) at (\\d+))?)\n"));
     std::optional<LoggedNotice> last;
     for (auto it = line.globalMatch(output); it.hasNext();) {
         const auto match = it.next();
@@ -36,10 +36,12 @@ std::optional<LoggedNotice> loggedNotice(const QString& output)
         LoggedNotice notice;
         notice.text = match.captured(2);
         notice.identifier = match.captured(3);
-        notice.bubble = QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt());
+        notice.bubble = QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+            match.captured(7).toInt());
         notice.width = match.captured(8).toInt();
         if (!match.captured(9).isEmpty())
-            notice.island = QRect(0, match.captured(12).toInt(), match.captured(10).toInt(), match.captured(11).toInt());
+            notice.island =
+                QRect(0, match.captured(12).toInt(), match.captured(10).toInt(), match.captured(11).toInt());
         last = notice;
     }
     return last;
@@ -54,13 +56,15 @@ protected:
         const qsizetype from = m_output.size();
         if (!xtestClick(window.left() + 20, window.top() - windowMenuBarHeight / 2))
             return false;
-        if (!waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; },
+        if (!waitFor(
+                process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; },
                 std::chrono::seconds(10)))
             return false;
         const qsizetype at = m_output.size();
         if (!strokes({{"Right"}, {"Right"}, {"Right"}}))
             return false;
-        return waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The menu \"Tab\" lists "), at) >= 0; },
+        return waitFor(
+            process, [&] { return m_output.indexOf(QStringLiteral("The menu \"Tab\" lists "), at) >= 0; },
             std::chrono::seconds(10));
     }
     // Steps the Tab menu's highlight to `item`, up or down from where the log last put it once
@@ -68,8 +72,11 @@ protected:
     bool stepTo(QProcess& process, const QString& item)
     {
         static const QRegularExpression line(QStringLiteral("The menu \"Tab\" highlights \"([^\"]*)\"\n"));
-        const QString listed = m_output.mid(m_output.lastIndexOf(QStringLiteral("The menu \"Tab\" lists "))).section(QLatin1Char('\n'), 0, 0);
-        const auto position = [&](const QString& entry) { return listed.indexOf(QLatin1Char('"') + entry + QLatin1Char('"')); };
+        const QString listed = m_output.mid(m_output.lastIndexOf(QStringLiteral("The menu \"Tab\" lists ")))
+                                   .section(QLatin1Char('\n'), 0, 0);
+        const auto position = [&](const QString& entry) {
+            return listed.indexOf(QLatin1Char('"') + entry + QLatin1Char('"'));
+        };
         for (int step = 0; step < 16; ++step) {
             const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
             (void)waitFor(process, [&] { return std::chrono::steady_clock::now() > settled; });
@@ -112,7 +119,8 @@ TEST_F(BundleFeedbackIsland, CopyURLShowsItsNoticeTopTrailingUntilThreeSecondsLa
     ASSERT_TRUE(stepTo(process, QStringLiteral("Copy URL"))) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Return"}}));
     std::optional<LoggedNotice> notice;
-    ASSERT_TRUE(waitFor(process, [&] { return (notice = loggedNotice(m_output)).has_value(); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return (notice = loggedNotice(m_output)).has_value(); }, std::chrono::seconds(10)))
         << m_output.toStdString();
     QElapsedTimer since;
     since.start();
@@ -136,7 +144,9 @@ TEST_F(BundleFeedbackIsland, CopyURLShowsItsNoticeTopTrailingUntilThreeSecondsLa
     EXPECT_NE(inside.rgb(), beside.rgb()) << "the bubble is drawn";
 
     // Gone three seconds after it came.
-    ASSERT_TRUE(waitFor(process, [&] { return !loggedNotice(m_output); }, std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return !loggedNotice(m_output); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     EXPECT_GE(since.elapsed(), 2500);
     stop(process);
 }
@@ -146,8 +156,8 @@ std::pair<double, double> placement(const fs::path& library, const char* frame)
 {
     const auto read = [&](const char* field) {
         const std::string text = storedText(library,
-            ("SELECT json_extract(CAST(payload AS TEXT), '$.placement." + std::string(field) + "') FROM frames WHERE id = '" + frame
-                + "'")
+            ("SELECT json_extract(CAST(payload AS TEXT), '$.placement." + std::string(field)
+                + "') FROM frames WHERE id = '" + frame + "'")
                 .c_str());
         return text.empty() ? -1.0 : std::stod(text);
     };
@@ -169,7 +179,8 @@ TEST_F(BundleFeedbackIsland, TidyBranchOffersUndoAndTheNoticesUndoPutsTheBranchB
         file.insert("UPDATE frames SET payload = CAST(json_set(CAST(payload AS TEXT), '$.placement.x', 40.0,"
                     " '$.placement.y', 330.0) AS BLOB) WHERE id = ?1",
             {fixture::frame2});
-        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {fixture::frame2, fixture::frame1, fixture::plenixB});
+        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)",
+            {fixture::frame2, fixture::frame1, fixture::plenixB});
     }
     const auto messy = placement(library, fixture::frame2);
     QProcess process;
@@ -179,7 +190,8 @@ TEST_F(BundleFeedbackIsland, TidyBranchOffersUndoAndTheNoticesUndoPutsTheBranchB
     const QRect window = *shown;
     const QRect area = window.intersected(application().primaryScreen()->geometry());
     ColourArea root;
-    ASSERT_TRUE(waitFor(process, [&] { return (root = colourArea(grabScreen(), area, red)).fillsBox(); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return (root = colourArea(grabScreen(), area, red)).fillsBox(); }))
+        << m_output.toStdString();
 
     // The root made the window's frame by a click on its page, the keys given back to the board
     // by a click on its header band, then View ▸ Tidy Branch, its first item.
@@ -190,7 +202,8 @@ TEST_F(BundleFeedbackIsland, TidyBranchOffersUndoAndTheNoticesUndoPutsTheBranchB
     QThread::msleep(500);
     const qsizetype from = m_output.size();
     ASSERT_TRUE(xtestClick(window.left() + 20, window.top() - windowMenuBarHeight / 2));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; },
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; },
         std::chrono::seconds(10)))
         << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Right"}, {"Right"}}));
@@ -199,24 +212,31 @@ TEST_F(BundleFeedbackIsland, TidyBranchOffersUndoAndTheNoticesUndoPutsTheBranchB
 
     // The island offers the Undo of that tidy.
     std::optional<LoggedNotice> notice;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         notice = loggedNotice(m_output);
         return notice && notice->text == QStringLiteral("Branch tidied");
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     EXPECT_EQ(notice->identifier, QStringLiteral("window.tidyBranch"));
     // Its button sits at the bubble's trailing end. The pointer resting on it holds the notice
     // while the tidy's move is saved.
     const QRect bubble = notice->bubble.translated(window.topLeft());
     const QPoint button(bubble.right() - 24, bubble.center().y());
     ASSERT_TRUE(xtestMove(button.x(), button.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return placement(library, fixture::frame2) != messy; }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return placement(library, fixture::frame2) != messy; }, std::chrono::seconds(15)))
         << m_output.toStdString();
     save(grabScreen(), area, "bundle-feedback-island-tidied");
     ASSERT_TRUE(loggedNotice(m_output)) << "held while the pointer rests on it: " << m_output.toStdString();
 
     // A click undoes the tidy and takes the notice.
     ASSERT_TRUE(xtestClick(button.x(), button.y()));
-    EXPECT_TRUE(waitFor(process, [&] { return !loggedNotice(m_output); }, std::chrono::seconds(10))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return !loggedNotice(m_output); }, std::chrono::seconds(10)))
+        << m_output.toStdString();
     stop(process);
     EXPECT_EQ(placement(library, fixture::frame2), messy) << "the undo put the child back";
 }

@@ -56,7 +56,8 @@ protected:
     }
     // A line of the host's log after `from` that matches, reading on meanwhile; the test's own
     // events run too, so the clipboard it owns answers the window.
-    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from, int seconds = 20)
+    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from,
+        int seconds = 20)
     {
         const QRegularExpression expression(pattern);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -99,8 +100,9 @@ protected:
         if (!placed)
             return std::nullopt;
         const QPoint button = *placed;
-        const QString open = "Feedback open, ready, button at \\d+,\\d+, email at (\\d+),(\\d+), message at (\\d+),(\\d+), "
-                             "send \"Send feedback\" disabled at (\\d+),(\\d+)";
+        const QString open =
+            "Feedback open, ready, button at \\d+,\\d+, email at (\\d+),(\\d+), message at (\\d+),(\\d+), "
+            "send \"Send feedback\" disabled at (\\d+),(\\d+)";
         std::optional<QRegularExpressionMatch> form;
         // The first click may only give the window the display's focus.
         for (int attempt = 0; attempt < 3 && !form; ++attempt) {
@@ -131,7 +133,9 @@ protected:
     {
         QImage last;
         auto since = std::chrono::steady_clock::now();
-        EXPECT_TRUE(waitFor(process, [&] {
+        EXPECT_TRUE(waitFor(
+            process,
+            [&] {
             const QImage screen = application().primaryScreen()->grabWindow(0).toImage();
             if (screen != last) {
                 last = screen;
@@ -140,7 +144,9 @@ protected:
             }
             return qGray(screen.pixel(at.x(), at.y() - 6)) < 90
                 && std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300);
-        }, std::chrono::seconds(15))) << "no primary button at " << at.x() << "," << at.y();
+            },
+            std::chrono::seconds(15)))
+            << "no primary button at " << at.x() << "," << at.y();
         saveScreen(name);
     }
     void saveScreen(const QString& name)
@@ -182,7 +188,8 @@ TEST_F(BundleFeedback, APastedScreenshotIsSentAndTheReceiptShows)
 
     from = mark();
     ASSERT_TRUE(xtestClick(send.x(), send.y()));
-    const auto receipt = logged(process, "Feedback open, sent, button at \\d+,\\d+, receipt \"([^\"]+)\", done at (\\d+),(\\d+)", from);
+    const auto receipt =
+        logged(process, "Feedback open, sent, button at \\d+,\\d+, receipt \"([^\"]+)\", done at (\\d+),(\\d+)", from);
     ASSERT_TRUE(receipt) << m_output.toStdString();
     EXPECT_EQ(receipt->captured(1), QStringLiteral("We received your message and 1 screenshot."));
     saveScreenWithButtonAt(process, point(*receipt, 2), QStringLiteral("feedback-e2e-receipt"));
@@ -204,8 +211,9 @@ TEST_F(BundleFeedback, APastedScreenshotIsSentAndTheReceiptShows)
     ASSERT_TRUE(logged(process, "Feedback closed, sent", from)) << m_output.toStdString();
     from = mark();
     ASSERT_TRUE(xtestClick(form->button.x(), form->button.y()));
-    ASSERT_TRUE(logged(process, "Feedback open, ready, .*send \"Send feedback\" disabled at \\d+,\\d+, screenshots 0, draft empty",
-        from)) << m_output.toStdString();
+    ASSERT_TRUE(logged(process,
+        "Feedback open, ready, .*send \"Send feedback\" disabled at \\d+,\\d+, screenshots 0, draft empty", from))
+        << m_output.toStdString();
     stop(process);
 }
 
@@ -219,7 +227,8 @@ TEST_F(BundleFeedback, AsShippedASendFailsBeforeAnyConnection)
     const QPoint send = fill(process, *form);
     const qsizetype from = mark();
     ASSERT_TRUE(xtestClick(send.x(), send.y()));
-    const auto failed = logged(process, "Feedback open, failed, .*send \"Retry\" at (\\d+),(\\d+).*failure \"Couldn’t send feedback\"", from);
+    const auto failed = logged(process,
+        "Feedback open, failed, .*send \"Retry\" at (\\d+),(\\d+).*failure \"Couldn’t send feedback\"", from);
     ASSERT_TRUE(failed) << m_output.toStdString();
     saveScreenWithButtonAt(process, point(*failed, 1), QStringLiteral("feedback-e2e-shipped-failure"));
     EXPECT_EQ(intake.connections(), 0);

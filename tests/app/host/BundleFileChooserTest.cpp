@@ -10,13 +10,14 @@ namespace plenix::testing {
 namespace {
 
 // Red, with a file input over all of it that names the chosen file in the title.
-const QByteArray uploadPage = "<html><head><title>Waiting</title></head><body style='margin:0;height:100vh;background:#ff0000'>"
-                              "<input type='file' id='f' style='position:fixed;left:0;top:0;width:100vw;height:100vh;"
-                              "opacity:0.01'><script>"
-                              "const f = document.getElementById('f');"
-                              "f.addEventListener('change', () => {"
-                              "  document.title = f.files.length ? 'chose ' + f.files[0].name : 'chose nothing';"
-                              "});</script></body></html>";
+const QByteArray uploadPage =
+    "<html><head><title>Waiting</title></head><body style='margin:0;height:100vh;background:#ff0000'>"
+    "<input type='file' id='f' style='position:fixed;left:0;top:0;width:100vw;height:100vh;"
+    "opacity:0.01'><script>"
+    "const f = document.getElementById('f');"
+    "f.addEventListener('change', () => {"
+    "  document.title = f.files.length ? 'chose ' + f.files[0].name : 'chose nothing';"
+    "});</script></body></html>";
 
 } // namespace
 
@@ -43,11 +44,13 @@ protected:
         if (!opened())
             return false;
         // The chooser's own window is on the screen where its message is, not only placed.
-        const bool mapped = waitFor(process, [&] { return dialogShownAt(message.center()); }, std::chrono::seconds(10));
+        const bool mapped = waitFor(
+            process, [&] { return dialogShownAt(message.center()); }, std::chrono::seconds(10));
         if (!mapped || !xtestClick(message.center().x(), message.center().y()))
             return false;
         // The keys typed next go to the chooser once the click has handed it the keyboard.
-        return waitFor(process, [&] { return keyboardFocusCovers(message.center().x(), message.center().y()); },
+        return waitFor(
+            process, [&] { return keyboardFocusCovers(message.center().x(), message.center().y()); },
             std::chrono::seconds(10));
     }
 };
@@ -79,7 +82,8 @@ TEST_F(BundleFileChooser, AFileInputOpensTheChooserEscapeGivesNothingAndANamedFi
     EXPECT_GE(m_output.indexOf("\" with \"Open\"", from), 0) << m_output.mid(from).toStdString();
     save(grabScreen(), area, "bundle-file-chooser-open");
     ASSERT_TRUE(strokes({{"Escape"}}));
-    waitFor(process, [] { return false; }, std::chrono::seconds(2));
+    waitFor(
+        process, [] { return false; }, std::chrono::seconds(2));
     EXPECT_FALSE(m_output.contains("its caption \"chose ")) << m_output.mid(from).toStdString();
 
     // The file's name and Return: it reaches the page.
@@ -94,11 +98,13 @@ TEST_F(BundleFileChooser, AFileInputOpensTheChooserEscapeGivesNothingAndANamedFi
         // The name field's completion list may take the first Return.
         for (int attempt = 0; attempt < 3 && !m_output.contains(reached); ++attempt) {
             ASSERT_TRUE(strokes({{"Return"}}));
-            waitFor(process, [&] { return m_output.contains(reached); }, std::chrono::seconds(4));
+            waitFor(
+                process, [&] { return m_output.contains(reached); }, std::chrono::seconds(4));
         }
     }
     EXPECT_TRUE(m_output.contains(reached)) << m_output.mid(from).toStdString();
-    waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    waitFor(
+        process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), area, "bundle-file-chooser-chosen");
     stop(process);
 }

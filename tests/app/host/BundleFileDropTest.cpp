@@ -52,7 +52,6 @@ QList<QUrl> writeMediaFiles(const fs::path& folder)
 
 class BundleFileDrop : public BundleWindow {
 protected:
-
     // Starts the bundle on the stored page and waits until its window shows it.
     QRect startOnPage(QProcess& process, const fs::path& library, const ColourPages& pages)
     {
@@ -91,30 +90,38 @@ TEST_F(BundleFileDrop, APictureAPDFAndAVideoDroppedFromOutsideBecomeMediaFramesD
         ASSERT_TRUE(dropped.has_value()) << "the drag never began";
         EXPECT_EQ(*dropped, Qt::CopyAction);
         const QString became = QStringLiteral("The file %1 became frame").arg(files[index].fileName());
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(became); }, std::chrono::seconds(25))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return m_output.contains(became); }, std::chrono::seconds(25)))
+            << m_output.toStdString();
         dragging.kill();
         dragging.waitForFinished();
         ColourArea shown;
-        const bool drawn = waitFor(process, [&] {
+        const bool drawn = waitFor(
+            process,
+            [&] {
             screen = application().primaryScreen()->grabWindow(0).toImage();
             shown = colourArea(screen, area, colours[index]);
             return shown.samples > 2000;
-        }, std::chrono::seconds(25));
+            },
+            std::chrono::seconds(25));
         ASSERT_TRUE(drawn) << "samples " << shown.samples << "\n" << m_output.toStdString();
     }
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-file-drop-landed.png"));
 
     // Each file became a frame of its own, saved with the library's copy of the file.
-    ASSERT_TRUE(waitFor(process, [&] { return storedFrames(library) == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitFor(
+        process, [&] { return storedFrames(library) == 4; }, std::chrono::seconds(10)));
     for (const auto& [name, kind] : {std::pair {"red.png", "image"}, {"green.pdf", "pdf"}, {"yellow.mp4", "video"}}) {
         SCOPED_TRACE(name);
         const std::string named = std::string("'%\"originalName\":\"") + name + "\"%'";
-        const std::string payload =
-            storedText(library, ("SELECT CAST(payload AS TEXT) FROM frames WHERE CAST(payload AS TEXT) LIKE " + named).c_str());
+        const std::string payload = storedText(library,
+            ("SELECT CAST(payload AS TEXT) FROM frames WHERE CAST(payload AS TEXT) LIKE " + named).c_str());
         ASSERT_FALSE(payload.empty());
         EXPECT_NE(payload.find(std::string(R"("kind":")") + kind + "\""), std::string::npos) << payload;
         const std::string filename = storedText(library,
-            ("SELECT filename FROM assets JOIN frames ON frames.asset=assets.id WHERE CAST(frames.payload AS TEXT) LIKE " + named)
+            ("SELECT filename FROM assets JOIN frames ON frames.asset=assets.id WHERE CAST(frames.payload AS TEXT) "
+             "LIKE "
+                + named)
                 .c_str());
         ASSERT_FALSE(filename.empty());
         EXPECT_TRUE(fs::exists(library / "Assets" / filename)) << filename;
@@ -133,10 +140,14 @@ TEST_F(BundleFileDrop, APictureAPDFAndAVideoDroppedFromOutsideBecomeMediaFramesD
     QProcess again;
     start(again);
     ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 4 frames"); })) << m_output.toStdString();
-    const bool redrawn = waitFor(again, [&] {
+    const bool redrawn = waitFor(
+        again,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
-        return std::ranges::all_of(inView, [&](QRgb colour) { return colourArea(screen, area, colour).samples > 2000; });
-    }, std::chrono::seconds(20));
+        return std::ranges::all_of(inView,
+            [&](QRgb colour) { return colourArea(screen, area, colour).samples > 2000; });
+        },
+        std::chrono::seconds(20));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-file-drop-restarted.png"));
     EXPECT_TRUE(redrawn) << inView.size() << " media in view at the quit\n" << m_output.toStdString();
     stop(again);
@@ -155,10 +166,11 @@ TEST_F(BundleFileDrop, AFileThatIsNoMediumIsRefusedAndLeavesNothingInTheLibrary)
 
     const QPoint target(area.left() + area.width() * 3 / 4, area.top() + area.height() / 2);
     QProcess dragging;
-    const auto dropped =
-        startFileDrag(dragging, FILE_DRAG_SOURCE, {QUrl::fromLocalFile(QString::fromStdString(notes.string()))}, target);
+    const auto dropped = startFileDrag(dragging, FILE_DRAG_SOURCE,
+        {QUrl::fromLocalFile(QString::fromStdString(notes.string()))}, target);
     ASSERT_TRUE(dropped.has_value()) << "the drag never began";
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The file notes.txt was not imported"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The file notes.txt was not imported"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     dragging.kill();
     dragging.waitForFinished();

@@ -13,11 +13,13 @@ namespace plenix::testing {
 // The last rectangle the host logged after `marker` ("… over x,y wxh"), in window coordinates.
 inline std::optional<QRect> loggedRect(const QString& output, const QString& marker)
 {
-    const QRegularExpression line(QRegularExpression::escape(marker) + R"re(( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
+    const QRegularExpression line(
+        QRegularExpression::escape(marker) + R"re(( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
     std::optional<QRect> last;
     for (auto it = line.globalMatch(output); it.hasNext();) {
         const auto match = it.next();
-        last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
+        last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+            match.captured(5).toInt());
     }
     return last;
 }
@@ -41,7 +43,8 @@ protected:
         const QRect header = loggedRect(m_output, "Frame header 1")->translated(origin());
         if (!xtestMove(header.left() + 60, header.center().y()))
             return false;
-        if (!waitFor(process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20)))
+        if (!waitFor(
+                process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20)))
             return false;
         const QRect revealed = loggedRect(m_output, "Frame header 1")->translated(origin());
         // The focus control is the toolbar's third, 175 points from the header's trailing end.

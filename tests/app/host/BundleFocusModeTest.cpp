@@ -22,29 +22,35 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                if (path == "/page") {
-                    LoopbackHttp::respond(socket, "text/html",
-                        "<html><body style='margin:0;height:100vh;background:#008080'><script>"
-                        "function report() { fetch('/size?' + innerWidth + 'x' + innerHeight + '@' + devicePixelRatio); }"
-                        "addEventListener('load', report); addEventListener('resize', report);"
-                        "</script></body></html>");
-                } else if (path.startsWith("/size?")) {
-                    {
-                        QMutexLocker lock(&m_mutex);
-                        m_reports.push_back(QString::fromLatin1(path.mid(6)));
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+            m_http =
+                std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    if (path == "/page") {
+                        LoopbackHttp::respond(socket, "text/html",
+                            "<html><body style='margin:0;height:100vh;background:#008080'><script>"
+                            "function report() { fetch('/size?' + innerWidth + 'x' + innerHeight + '@' + "
+                            "devicePixelRatio); }"
+                            "addEventListener('load', report); addEventListener('resize', report);"
+                            "</script></body></html>");
+                    } else if (path.startsWith("/size?")) {
+                        {
+                            QMutexLocker lock(&m_mutex);
+                            m_reports.push_back(QString::fromLatin1(path.mid(6)));
+                        }
+                        LoopbackHttp::respond(socket, "text/plain", "ok");
+                    } else {
+                        LoopbackHttp::notFound(socket);
                     }
-                    LoopbackHttp::respond(socket, "text/plain", "ok");
-                } else {
-                    LoopbackHttp::notFound(socket);
-                }
-            });
-        }, Qt::BlockingQueuedConnection);
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~SizeReportingPage()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -119,7 +125,8 @@ protected:
         const bool filled = waitFor(process, [&] {
             const ColourArea shown = colourArea(grabScreen(), m_area, teal);
             const auto size = page.lastSize();
-            return shown.fillsBox() && shown.box.width() >= header.width() - 2 && size && size->width() > onBoard.width();
+            return shown.fillsBox() && shown.box.width() >= header.width() - 2 && size
+                && size->width() > onBoard.width();
         });
         return filled ? std::optional<QRect>(header) : std::nullopt;
     }
@@ -152,12 +159,15 @@ TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeRe
     // Once the travel lands, the page fills the view below the header and lays itself out at
     // that size: floor(w) × floor(h − 36).
     ColourArea shown;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         shown = colourArea(grabScreen(), m_area, teal);
         const auto size = page.lastSize();
         return shown.fillsBox() && shown.box.width() >= header.width() - 2 && size && size->width() > onBoard.width()
             && std::abs(size->width() - shown.box.width()) <= 1 && std::abs(size->height() - shown.box.height()) <= 1;
-    })) << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
+        }))
+        << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
     EXPECT_NEAR(shown.box.top(), header.bottom() + 1, 1) << "the page starts below the header";
     EXPECT_EQ(page.lastSize()->width(), header.width()) << page.reports().join(' ').toStdString();
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-focused");
@@ -172,12 +182,14 @@ TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeRe
         for (int attempt = 0; attempt < 4; ++attempt) {
             if (!xtestMove(at.x() + attempt * 3, at.y() + attempt * 3))
                 return false;
-            if (waitFor(process, [&] { return m_output.contains(line); }, std::chrono::seconds(8)))
+            if (waitFor(
+                    process, [&] { return m_output.contains(line); }, std::chrono::seconds(8)))
                 return true;
         }
         return false;
     };
-    EXPECT_TRUE(movedUntil(QPoint(m_window.left() + 4, m_window.center().y()), "The tab rail is revealed in focus mode"))
+    EXPECT_TRUE(
+        movedUntil(QPoint(m_window.left() + 4, m_window.center().y()), "The tab rail is revealed in focus mode"))
         << m_output.toStdString();
     QThread::msleep(400);
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-rail");
@@ -185,12 +197,16 @@ TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeRe
 
     // Shift+Escape returns to the plenix: the header goes and the page is its frame's size again.
     ASSERT_TRUE(strokes({{"Escape", "Shift_L"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(20)))
         << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] {
+    EXPECT_TRUE(waitFor(
+        process,
+        [&] {
         shown = colourArea(grabScreen(), m_area, teal);
         return shown.fillsBox() && shown.box.width() < header.width() / 2 && page.lastSize() == onBoard;
-    })) << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
+        }))
+        << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-returned");
     stop(process);
 }
@@ -219,15 +235,18 @@ TEST_F(BundleFocusMode, TheTestPinchScriptZoomsTheFocusedPageThenPinchesBackToTh
     // The window learns of the new keymap before the key arrives.
     QThread::msleep(500);
     ASSERT_TRUE(strokes({{"F18"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return lastRatio(page) > unzoomed * 1.2; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return lastRatio(page) > unzoomed * 1.2; }, std::chrono::seconds(30)))
         << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-pinched");
 
     // The second pinches out past the unzoomed scale: back to the plenix.
     ASSERT_TRUE(strokes({{"F18"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(30)))
         << m_output.toStdString() << " reports " << page.reports().join(' ').toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return std::abs(lastRatio(page) - unzoomed) < 0.01; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return std::abs(lastRatio(page) - unzoomed) < 0.01; }, std::chrono::seconds(30)))
         << page.reports().join(' ').toStdString();
     stop(process);
 }

@@ -23,8 +23,8 @@ std::optional<LoggedHeader> loggedHeader(const QString& output)
     std::optional<LoggedHeader> last;
     for (auto it = line.globalMatch(output); it.hasNext();) {
         const auto match = it.next();
-        last = LoggedHeader {
-            QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt()),
+        last = LoggedHeader {QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                                 match.captured(5).toInt()),
             !match.captured(1).isEmpty()};
     }
     return last;
@@ -91,7 +91,8 @@ protected:
             QThread::msleep(300);
             if (!xtestClick(actions.x(), actions.y()))
                 return false;
-            if (waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The frame menu of "), from) >= 0; },
+            if (waitFor(
+                    process, [&] { return m_output.indexOf(QStringLiteral("The frame menu of "), from) >= 0; },
                     std::chrono::seconds(8)))
                 return true;
         }
@@ -106,7 +107,8 @@ protected:
             const qsizetype from = m_output.size();
             if (!strokes({{"Down"}}))
                 return false;
-            if (!waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The frame menu highlights"), from) >= 0; },
+            if (!waitFor(
+                    process, [&] { return m_output.indexOf(QStringLiteral("The frame menu highlights"), from) >= 0; },
                     std::chrono::seconds(10)))
                 return false;
         }
@@ -151,7 +153,8 @@ TEST_F(BundleFrameActions, TheHeadersTabActionsOpenTheMenuKeepRunningStaysChecke
     // "Remove Tab" takes the frame off the board.
     ASSERT_TRUE(highlight(process, QStringLiteral("Remove Tab"))) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Return"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; }))
+        << m_output.toStdString();
     QThread::msleep(300);
     save(grabScreen(), area, "bundle-frame-actions-removed");
     stop(process);
@@ -215,10 +218,12 @@ TEST_F(BundleFrameActions, TheTabMenuListsTheSelectedPagesActionsAndRemoveTabRem
             ASSERT_TRUE(colourArea(grabScreen(), area, teal).samples > 0) << "the page shows until then";
         }
         ASSERT_TRUE(strokes({{"Return"}}));
-        removed = waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; }, std::chrono::seconds(10));
+        removed = waitFor(
+            process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; }, std::chrono::seconds(10));
     }
     EXPECT_TRUE(removed) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 0; }, std::chrono::seconds(15)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return storedFrames(m_root / "library") == 0; }, std::chrono::seconds(15)))
         << m_output.toStdString();
     stop(process);
     EXPECT_EQ(storedFrames(m_root / "library"), 0);

@@ -39,10 +39,12 @@ protected:
         auto found = line.globalMatch(m_output);
         while (found.hasNext()) {
             const auto m = found.next();
-            Card card {QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt()),
+            Card card {QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                           m.captured(4).toInt()),
                 m.captured(5), m.captured(6), {}};
             if (!m.captured(7).isEmpty())
-                card.archive = QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt(), m.captured(10).toInt());
+                card.archive =
+                    QRect(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt(), m.captured(10).toInt());
             all.push_back(card);
         }
         return all;
@@ -56,10 +58,12 @@ protected:
     // whose page is not on the board, with its cover stored.
     void writeLibrary(ColourPages& pages)
     {
-        host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(blue), pages.address(yellow)},
+        host::testing::writeFramesShowing(m_root / "library",
+            {pages.address(red), pages.address(blue), pages.address(yellow)},
             {"Amber Orchard", "Cobalt Quarry", "Saffron Field"});
         fixture::FixtureFile file(m_root / "library", false);
-        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {fixture::frame2, fixture::frame1, fixture::plenixB});
+        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)",
+            {fixture::frame2, fixture::frame1, fixture::plenixB});
         writeBookmarks(m_root / "library", {{bookmarkID, pages.address(green), "Verdant"}});
         QImage cover(184, 128, QImage::Format_RGB32);
         cover.fill(QColor::fromRgb(green));
@@ -70,8 +74,8 @@ protected:
         const QByteArray revision = QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256);
         file.run("CREATE TABLE IF NOT EXISTS bookmark_covers(bookmark TEXT PRIMARY KEY,address TEXT NOT NULL,"
                  "revision BLOB NOT NULL,image BLOB NOT NULL);");
-        file.run(std::string("INSERT INTO bookmark_covers VALUES('") + bookmarkID + "', '" + pages.address(green) + "', X'"
-            + revision.toHex().toStdString() + "', X'" + jpeg.toHex().toStdString() + "');");
+        file.run(std::string("INSERT INTO bookmark_covers VALUES('") + bookmarkID + "', '" + pages.address(green)
+            + "', X'" + revision.toHex().toStdString() + "', X'" + jpeg.toHex().toStdString() + "');");
     }
     // Starts the bundle and waits for its window, its three rows and its one tile; then clicks
     // an empty stretch of the menu bar so that the window takes the keyboard, as previews show only
@@ -79,19 +83,24 @@ protected:
     bool startShowing(QProcess& process, std::optional<QRect>& window)
     {
         start(process);
-        if (!logged(process, QStringLiteral(" with 3 frames")) || !waitFor(process, [&] { return (window = browserWindow()).has_value(); })
+        if (!logged(process, QStringLiteral(" with 3 frames"))
+            || !waitFor(process, [&] { return (window = browserWindow()).has_value(); })
             || !waitFor(process, [&] { return railTabs(m_output).size() == 3; }) || !dockShows(process, 1))
             return false;
         // An empty stretch of the menu bar, above the content.
         const QPoint backdrop(window->right() - 120, window->top() - windowMenuBarHeight / 2);
         if (!xtestClick(backdrop.x(), backdrop.y())
-            || !waitFor(process, [&] { return keyboardFocusCovers(backdrop.x(), backdrop.y()); }, std::chrono::seconds(20)))
+            || !waitFor(
+                process, [&] { return keyboardFocusCovers(backdrop.x(), backdrop.y()); }, std::chrono::seconds(20)))
             return false;
         QThread::msleep(1000);
         return true;
     }
     // The centre of the rail's row `index` on the screen.
-    static QPoint rowCentre(const QRect& rail, int index) { return {rail.left() + 4 + 16, rail.top() + 8 + 33 * index + 16}; }
+    static QPoint rowCentre(const QRect& rail, int index)
+    {
+        return {rail.left() + 4 + 16, rail.top() + 8 + 33 * index + 16};
+    }
     // The picture area of a card on the screen: below its header, above its bottom padding.
     static QRect pictureArea(const QRect& card)
     {
@@ -121,10 +130,12 @@ TEST_F(BundleFramePreview, HoveringATabShowsItsCardBesideTheRowAndTheNextTabSlid
     ASSERT_TRUE(xtestMove(window->center().x(), window->top() + 40));
     const QPoint row = rowCentre(rail, second);
     ASSERT_TRUE(xtestMove(row.x(), row.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("The frame preview shows \"Cobalt Quarry\"")); },
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains(QStringLiteral("The frame preview shows \"Cobalt Quarry\"")); },
         std::chrono::seconds(20)))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return lastCard() && lastCard()->title == "Cobalt Quarry"; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return lastCard() && lastCard()->title == "Cobalt Quarry"; }))
+        << m_output.toStdString();
     const Card card = *lastCard();
     // Beside the row: its right edge + 8, its top − 4, in the content.
     const QRect rowInContent(rail.left() - window->left() + 4, rail.top() - window->top() + 8 + 33 * second, 32, 32);
@@ -137,7 +148,9 @@ TEST_F(BundleFramePreview, HoveringATabShowsItsCardBesideTheRowAndTheNextTabSlid
     EXPECT_FALSE(card.archive.isEmpty());
     // The page's picture fills the card's image area.
     const QRect onScreen = card.rect.translated(window->topLeft());
-    EXPECT_TRUE(waitFor(process, [&] { return shows(pictureArea(onScreen), blue); }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return shows(pictureArea(onScreen), blue); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(grabScreen(), *window, "bundle-frame-preview-tab");
 
     // The row above: the card switches at once and moves to it (its slide is timed in the host's tests).
@@ -145,7 +158,8 @@ TEST_F(BundleFramePreview, HoveringATabShowsItsCardBesideTheRowAndTheNextTabSlid
     const QPoint next = rowCentre(rail, other);
     ASSERT_TRUE(xtestMove(next.x(), next.y()));
     const int target = rowInContent.top() - 4 + 33 * (other - second);
-    ASSERT_TRUE(waitFor(process, [&] { return lastCard() && lastCard()->rect.top() == target; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return lastCard() && lastCard()->rect.top() == target; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     // The new tab's card, first against the old row, then at the new one.
     const auto all = cards();
@@ -174,10 +188,14 @@ TEST_F(BundleFramePreview, TheCardsArchiveButtonArchivesTheTab)
         ASSERT_TRUE(xtestMove(window->center().x(), window->top() + 40));
         const qsizetype from = m_output.size();
         ASSERT_TRUE(xtestMove(row.x(), row.y()));
-        ASSERT_TRUE(waitFor(process, [&] {
-            return m_output.indexOf(QStringLiteral("The frame preview shows \"Saffron Field\""), from) >= 0 && lastCard()
-                && lastCard()->title == "Saffron Field" && !lastCard()->archive.isEmpty();
-        }, std::chrono::seconds(20))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process,
+            [&] {
+            return m_output.indexOf(QStringLiteral("The frame preview shows \"Saffron Field\""), from) >= 0
+                && lastCard() && lastCard()->title == "Saffron Field" && !lastCard()->archive.isEmpty();
+            },
+            std::chrono::seconds(20)))
+            << m_output.toStdString();
         const QRect button = lastCard()->archive.translated(window->topLeft());
         // Across the bridge onto the card, then the button.
         ASSERT_TRUE(xtestMove(row.x() + 20, row.y()));
@@ -192,7 +210,8 @@ TEST_F(BundleFramePreview, TheCardsArchiveButtonArchivesTheTab)
     EXPECT_FALSE(railTabs(m_output).contains(QString::fromLatin1(fixture::frame3)));
     ASSERT_TRUE(logged(process, QStringLiteral("The frame preview card is gone"))) << m_output.toStdString();
     stop(process);
-    const std::string archived = std::string("SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NOT NULL")
+    const std::string archived =
+        std::string("SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NOT NULL")
         + " AND id = '" + fixture::frame3 + "'";
     EXPECT_EQ(storedText(m_root / "library", archived.c_str()), "1");
 }
@@ -209,7 +228,8 @@ TEST_F(BundleFramePreview, HoveringTheBookmarkShowsItsStoredCoverAboveIt)
     ASSERT_TRUE(xtestMove(window->center().x(), window->top() + 40));
     const QPoint centre = tile.translated(window->topLeft()).center();
     ASSERT_TRUE(xtestMove(centre.x(), centre.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return lastCard() && lastCard()->title == "Verdant"; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return lastCard() && lastCard()->title == "Verdant"; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     const Card card = *lastCard();
     // Above the tile: its bottom 12 points over the tile's top, centred on it; no archive button.
@@ -218,7 +238,9 @@ TEST_F(BundleFramePreview, HoveringTheBookmarkShowsItsStoredCoverAboveIt)
     EXPECT_TRUE(card.archive.isEmpty());
     EXPECT_TRUE(card.source.isEmpty());
     const QRect onScreen = card.rect.translated(window->topLeft());
-    EXPECT_TRUE(waitFor(process, [&] { return shows(pictureArea(onScreen), green); }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return shows(pictureArea(onScreen), green); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(grabScreen(), *window, "bundle-frame-preview-bookmark");
     stop(process);
 }

@@ -20,8 +20,8 @@ CountedSite titledPages()
     return CountedSite([](QTcpSocket* socket, const QByteArray& path, quint16) {
         const auto page = [socket](const char* title, const char* colour) {
             LoopbackHttp::respond(socket, "text/html",
-                QByteArray("<html><head><title>") + title + "</title></head><body style='margin:0;height:100vh;background:"
-                    + colour + "'></body></html>");
+                QByteArray("<html><head><title>") + title
+                    + "</title></head><body style='margin:0;height:100vh;background:" + colour + "'></body></html>");
         };
         if (path == "/alpha")
             page("Alpha page", "#ff0000");
@@ -48,7 +48,8 @@ void writeTwoTitledFrames(const fs::path& root, const std::string& first, const 
         std::string payload = fixture::framePayload(frames[index].first, fixture::plenixB, index + 1, false);
         payload = replaced(payload, "http://127.0.0.1/a", *frames[index].second);
         payload = replaced(payload, R"("width":400.0)", R"("width":480.0)");
-        payload = replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(20 + 540 * index) + R"(.0,"y":80.0)");
+        payload =
+            replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(20 + 540 * index) + R"(.0,"y":80.0)");
         file.frame(frames[index].first, fixture::plenixB, payload);
     }
 }
@@ -71,15 +72,18 @@ std::optional<LoggedHeader> loggedHeader(const QString& output, const QString& t
         if (!match.captured(6).startsWith(title))
             continue;
         const auto at = [&](int first) {
-            return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt(),
-                match.captured(first + 3).toInt());
+            return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(),
+                match.captured(first + 2).toInt(), match.captured(first + 3).toInt());
         };
         last = LoggedHeader {!match.captured(1).isEmpty(), at(2), match.captured(6), at(7)};
     }
     return last;
 }
 
-QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
+QImage screen()
+{
+    return application().primaryScreen()->grabWindow(0).toImage();
+}
 
 // How many sampled pixels of `area` differ between two pictures by more than a shade.
 int changedPixels(const QImage& a, const QImage& b, const QRect& area)
@@ -88,7 +92,9 @@ int changedPixels(const QImage& a, const QImage& b, const QRect& area)
     for (int y = area.top(); y <= area.bottom(); y += 2)
         for (int x = area.left(); x <= area.right(); x += 2) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            count += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 40;
+            count +=
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))})
+                > 40;
         }
     return count;
 }
@@ -152,7 +158,8 @@ TEST_F(BundleWindow, HeadersShowTitlesRevealOnHoverReloadTheirPageAndDragTheirFr
     EXPECT_TRUE(window->contains(alphaCaption));
     // Each idle caption is drawn where the window logged it: dark ink on the light backdrop.
     const auto text = [](const QRect& r) {
-        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height());
     };
     EXPECT_GT(inkPixels(shown, alphaCaption), 20) << text(alphaCaption);
     EXPECT_GT(inkPixels(shown, beta->control.translated(origin)), 20) << text(beta->control.translated(origin));

@@ -52,7 +52,8 @@ protected:
     // Serves the link page and, at "/next", a page with `nextHtml` as its whole document.
     void serve(QByteArray nextHtml)
     {
-        m_site = std::make_unique<ThreadedSite>([this, nextHtml](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        m_site = std::make_unique<ThreadedSite>(
+            [this, nextHtml](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
             if (path == "/page") {
                 ++m_pageRequests;
                 LoopbackHttp::respond(socket, "text/html",
@@ -76,14 +77,17 @@ protected:
     void holdTheLink(QProcess& process, int opening, QRgb nextColour)
     {
         ASSERT_TRUE(holdLinkUntil(m_area, [&] {
-            return waitFor(process, [&] { return m_output.count("A held link opens its preview") == opening; },
+            return waitFor(
+                process, [&] { return m_output.count("A held link opens its preview") == opening; },
                 std::chrono::seconds(5));
         })) << m_output.toStdString();
         const QString ready = "The link preview shows " + QString::fromStdString(m_site->url("/next"));
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.count(ready) == opening; }, std::chrono::seconds(30)))
+        ASSERT_TRUE(waitFor(
+            process, [&] { return m_output.count(ready) == opening; }, std::chrono::seconds(30)))
             << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, nextColour).box.width() > m_window.width() / 3; }))
-            << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] {
+            return colourArea(grabScreen(), m_area, nextColour).box.width() > m_window.width() / 3;
+        })) << m_output.toStdString();
         // The released press did not follow the link in the source page: it shows blue through
         // the panel's scrim, which darkens it a little.
         const QImage screen = grabScreen();

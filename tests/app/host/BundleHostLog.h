@@ -17,7 +17,7 @@ namespace plenix::testing {
 // captures, or none after `seconds`. Well inside the display's hang watchdog, so a miss
 // reports what the window logged.
 inline std::optional<QRegularExpressionMatch> loggedAfter(QProcess& process, QString& output, const QString& pattern,
-                                                          qsizetype from, int seconds)
+    qsizetype from, int seconds)
 {
     const QRegularExpression expression(pattern);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

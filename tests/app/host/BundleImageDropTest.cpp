@@ -53,14 +53,18 @@ TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnected
 
     // The picture lands as a frame of its own beside the page, drawn outside the page's box.
     ColourArea landed;
-    const bool drawn = waitFor(process, [&] {
+    const bool drawn = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         landed = pictureOutside(screen, area, pageBox.adjusted(-4, -4, 4, 4));
         return landed.samples > 1500 && storedFrames(library) == 2;
-    }, std::chrono::seconds(40));
+        },
+        std::chrono::seconds(40));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-landed.png"));
-    ASSERT_TRUE(drawn) << "picture samples outside the page " << landed.samples << ", frames "
-                       << storedFrames(library) << "\n" << m_output.toStdString();
+    ASSERT_TRUE(drawn) << "picture samples outside the page " << landed.samples << ", frames " << storedFrames(library)
+                       << "\n"
+                       << m_output.toStdString();
     EXPECT_GT(landed.box.left(), pageBox.right()) << "right of the page, where it was let go";
     EXPECT_TRUE(landed.box.adjusted(-24, -24, 24, 24).contains(target))
         << "the picture lands under the point it was let go at: " << landed.box.x() << "," << landed.box.y() << " "
@@ -68,7 +72,8 @@ TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnected
     // Resting there before it was let go, the card showed the outline of where it would land.
     const qsizetype outlined = m_output.lastIndexOf("The landing outline shows at ");
     ASSERT_GE(outlined, 0) << m_output.toStdString();
-    const QStringList slot = m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
+    const QStringList slot =
+        m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
     ASSERT_EQ(slot.size(), 4) << m_output.mid(outlined).section('\n', 0, 0).toStdString();
     const QRect outline(slot[0].toInt() + area.left(), slot[1].toInt() + area.top(), slot[2].toInt(), slot[3].toInt());
     EXPECT_TRUE(outline.contains(landed.box.center()))
@@ -83,7 +88,8 @@ TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnected
     const std::string filename = storedText(library, ("SELECT filename FROM assets WHERE id='" + asset + "'").c_str());
     ASSERT_FALSE(filename.empty());
     EXPECT_TRUE(fs::exists(library / "RemoteCache" / filename)) << filename;
-    const std::string payload = storedText(library, ("SELECT CAST(payload AS TEXT) FROM frames WHERE asset='" + asset + "'").c_str());
+    const std::string payload =
+        storedText(library, ("SELECT CAST(payload AS TEXT) FROM frames WHERE asset='" + asset + "'").c_str());
     EXPECT_NE(payload.find(R"("kind":"image")"), std::string::npos) << payload;
     EXPECT_NE(payload.find("picture.png"), std::string::npos) << payload;
     EXPECT_NE(storedText(library, "SELECT count(*) FROM frame_connectors"), "0");
@@ -95,12 +101,15 @@ TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnected
     start(again);
     ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
     ASSERT_TRUE(shownArea(again)) << m_output.toStdString();
-    const bool redrawn = waitFor(again, [&] {
+    const bool redrawn = waitFor(
+        again,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         page = colourArea(screen, area, pageColour);
         landed = pictureOutside(screen, area, page.box.adjusted(-4, -4, 4, 4));
         return page.box.width() > 200 && landed.samples > 1500;
-    }, std::chrono::seconds(60));
+        },
+        std::chrono::seconds(60));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-restarted.png"));
     EXPECT_TRUE(redrawn) << "picture samples outside the page " << landed.samples << "\n" << m_output.toStdString();
     stop(again);

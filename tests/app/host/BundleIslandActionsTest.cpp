@@ -26,12 +26,17 @@ TEST_F(BundleWindow, TheCreateButtonsSheetAddsANamedPlenixAndARenameInTheBandIsS
     const QPoint create = createButton(panel, 3);
     ASSERT_TRUE(xtestMove(create.x(), create.y()));
     const qsizetype before = m_output.size();
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         // Under load the panel may still be growing when the click lands.
         xtestClick(create.x(), create.y());
-        return waitFor(process, [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", before) >= 0; },
+        return waitFor(
+            process, [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", before) >= 0; },
             std::chrono::seconds(5));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
     const auto sheet = loggedSheet(m_output, "plenix.create.sheet");
     ASSERT_TRUE(sheet.count("plenix.create.name") && sheet.count("plenix.create.confirm")) << m_output.toStdString();
     QImage shown;
@@ -48,14 +53,20 @@ TEST_F(BundleWindow, TheCreateButtonsSheetAddsANamedPlenixAndARenameInTheBandIsS
     ASSERT_TRUE(xtestChord("Control_L", "a"));
     ASSERT_TRUE(xtestType("Reading list"));
     const auto closed = [&] { return m_output.contains("Plenix sheet plenix.create.sheet closed"); };
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (closed())
             return true;
         xtestKeys({"Return"});
         return waitFor(process, closed, std::chrono::seconds(5));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] {
-        return storedText(m_root / "library", "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Reading list'") == "1";
+        return storedText(m_root / "library",
+                   "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Reading list'")
+            == "1";
     })) << m_output.toStdString();
     // The sheet has gone from the screen: the place of its Create button shows the board again.
     const QPoint confirm = sheet.at("plenix.create.confirm").center();
@@ -71,22 +82,36 @@ TEST_F(BundleWindow, TheCreateButtonsSheetAddsANamedPlenixAndARenameInTheBandIsS
     const QPoint name = nameField(fourPanel);
     ASSERT_TRUE(xtestMove(name.x(), name.y()));
     ASSERT_TRUE(xtestClick(name.x(), name.y()));
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         xtestChord("Control_L", "a");
         xtestType("Renamed");
         xtestKeys({"Return"});
-        return waitFor(process, [&] {
-            return storedText(m_root / "library", "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Renamed'") == "1";
-        }, std::chrono::seconds(5)) || (xtestClick(name.x(), name.y()), false);
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+        return waitFor(
+                   process,
+                   [&] {
+            return storedText(m_root / "library",
+                       "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Renamed'")
+                == "1";
+                   },
+                   std::chrono::seconds(5))
+            || (xtestClick(name.x(), name.y()), false);
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
     ASSERT_TRUE(xtestMove(window->center().x(), window->bottom() - 40));
     stop(process);
 
     // After quitting the library holds four plenixes, the new one under its new name.
     const fs::path library = m_root / "library";
     EXPECT_EQ(storedText(library, "SELECT count(*) FROM plenixes"), "4");
-    EXPECT_EQ(storedText(library, "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Renamed'"), "1");
-    EXPECT_EQ(storedText(library, "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Reading list'"), "0");
+    EXPECT_EQ(storedText(library,
+                  "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Renamed'"),
+        "1");
+    EXPECT_EQ(storedText(library,
+                  "SELECT count(*) FROM plenixes WHERE json_extract(CAST(payload AS TEXT), '$.name') = 'Reading list'"),
+        "0");
 
     // A restart shows four plenixes in the strip: the pill is as wide as four buttons make it.
     QProcess again;
@@ -155,10 +180,13 @@ TEST_F(BundleIslandPanel, TheDeleteButtonsSheetDeletesTheShownPlenixWithItsLiveP
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM plenixes"), "2");
     before = m_output.size();
     ASSERT_TRUE(click(sheet.at("plenix.delete.confirm")));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet closed", before) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(before).toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return storedText(m_root / "library", "SELECT count(*) FROM plenixes") == "1"; }))
-        << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet closed", before) >= 0; },
+        std::chrono::seconds(20)))
+        << m_output.mid(before).toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        return storedText(m_root / "library", "SELECT count(*) FROM plenixes") == "1";
+    })) << m_output.toStdString();
     QThread::msleep(500);
     shown = screen();
     shown.copy(area).save(PLENIX_ARTIFACTS_DIR "/island-actions-deleted.png");

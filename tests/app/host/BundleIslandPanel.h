@@ -28,10 +28,19 @@ inline QPoint createButton(const QRect& panel, int count)
 }
 
 // The band's live row: emoji 32, name field, theme 32, delete 32, 4 apart, 12 in from the panel.
-inline QPoint nameField(const QRect& panel) { return QPoint(panel.left() + 12 + 36 + 60, panel.top() + 39 + 17 + 16); }
-inline QPoint deleteButton(const QRect& panel) { return QPoint(panel.left() + 12 + 264 + 16, panel.top() + 39 + 17 + 16); }
+inline QPoint nameField(const QRect& panel)
+{
+    return QPoint(panel.left() + 12 + 36 + 60, panel.top() + 39 + 17 + 16);
+}
+inline QPoint deleteButton(const QRect& panel)
+{
+    return QPoint(panel.left() + 12 + 264 + 16, panel.top() + 39 + 17 + 16);
+}
 
-inline QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
+inline QImage screen()
+{
+    return application().primaryScreen()->grabWindow(0).toImage();
+}
 
 inline int channelDistance(QRgb a, QRgb b)
 {
@@ -66,7 +75,10 @@ inline int inkChange(const QImage& a, const QImage& b, const QRect& box)
     return count;
 }
 
-inline bool click(const QRect& box) { return xtestClick(box.center().x(), box.center().y()); }
+inline bool click(const QRect& box)
+{
+    return xtestClick(box.center().x(), box.center().y());
+}
 
 class BundleIslandPanel : public BundleCommandBar {
 protected:
@@ -76,22 +88,28 @@ protected:
     {
         const qsizetype from = m_output.size();
         const QPoint remove = deleteButton(panel);
-        return waitFor(process, [&] {
+        return waitFor(
+            process,
+            [&] {
             // Over the pill until the panel has opened: its band draws the name where the board was.
             const QImage closed = screen();
             xtestMove(panel.center().x(), panel.top() + 20);
             const QPoint name = nameField(panel) + QPoint(-40, 0);
-            if (!waitFor(process, [&] { return inkChange(closed, screen(), QRect(name - QPoint(30, 8), QSize(60, 16))) > 20; },
+            if (!waitFor(
+                    process,
+                    [&] { return inkChange(closed, screen(), QRect(name - QPoint(30, 8), QSize(60, 16))) > 20; },
                     std::chrono::seconds(5)))
                 return false;
             xtestMove(remove.x(), remove.y());
             xtestClick(remove.x(), remove.y());
-            const bool opened = waitFor(process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet shown", from) >= 0; },
+            const bool opened = waitFor(
+                process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet shown", from) >= 0; },
                 std::chrono::seconds(5));
             if (!opened)
                 screen().save(PLENIX_ARTIFACTS_DIR "/island-delete-unopened.png");
             return opened;
-        }, std::chrono::seconds(40));
+            },
+            std::chrono::seconds(40));
     }
 };
 

@@ -7,7 +7,6 @@
 #include "StoredPlenix.h"
 #include "support/XTestInput.h"
 
-
 #include <atomic>
 
 namespace {
@@ -21,7 +20,8 @@ const QRgb nextColour = qRgb(0xff, 0, 0);
 // A page on 127.0.0.1 with a green link block in its top left corner, and the red page it links to.
 std::unique_ptr<ThreadedSite> linkSite(std::atomic<int>& nextRequests)
 {
-    return std::make_unique<ThreadedSite>([&nextRequests](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+    return std::make_unique<ThreadedSite>(
+        [&nextRequests](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
         if (path == "/page") {
             LoopbackHttp::respond(socket, "text/html",
                 "<html><head><title>Links</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
@@ -30,7 +30,8 @@ std::unique_ptr<ThreadedSite> linkSite(std::atomic<int>& nextRequests)
         } else if (path == "/next") {
             ++nextRequests;
             LoopbackHttp::respond(socket, "text/html",
-                "<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>");
+                "<html><head><title>Next</title></head><body "
+                "style='margin:0;height:100vh;background:#ff0000'></body></html>");
         } else {
             LoopbackHttp::notFound(socket);
         }
@@ -61,8 +62,9 @@ TEST_F(BundleWindow, ALinkDraggedOutOfAPageOntoTheBoardIsKeptAsAConnectedFrameSh
 
     // Kept: a second frame in the library, joined to the page's frame, whose live page is the
     // linked one, drawn where the link was let go, beside the first page.
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("A dropped link is kept as frame"); },
-        std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("A dropped link is kept as frame"); }, std::chrono::seconds(30)))
+        << m_output.toStdString();
     EXPECT_EQ(storedFrames(library), 2);
     EXPECT_EQ(storedText(library, "SELECT count(*) FROM frame_connectors"), "1");
     EXPECT_EQ(storedText(library, "SELECT origin FROM frame_connectors"), plenix::library::testing::frame1);
@@ -70,11 +72,14 @@ TEST_F(BundleWindow, ALinkDraggedOutOfAPageOntoTheBoardIsKeptAsAConnectedFrameSh
         "SELECT CAST(payload AS TEXT) FROM frames WHERE id IN (SELECT child FROM frame_connectors)");
     EXPECT_NE(payload.find(site->url("/next")), std::string::npos) << payload;
     ColourArea next;
-    const bool drawn = waitFor(process, [&] {
+    const bool drawn = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         next = colourArea(screen, area, nextColour);
         return nextRequests > 0 && next.box.width() > 300 && next.box.contains(target) && !next.box.intersects(pageBox);
-    }, std::chrono::seconds(20));
+        },
+        std::chrono::seconds(20));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keep-link.png"));
     EXPECT_TRUE(drawn) << "requests of the linked page " << nextRequests << ", its colour at " << next.box.x() << ","
                        << next.box.y() << " " << next.box.width() << "x" << next.box.height() << "\n"

@@ -61,7 +61,8 @@ protected:
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (!xtestClick(at.x(), at.y()))
                 return false;
-            if (waitFor(process, [&] { return colourArea(grab(), area, colour).fillsBox(); }, std::chrono::seconds(10)))
+            if (waitFor(
+                    process, [&] { return colourArea(grab(), area, colour).fillsBox(); }, std::chrono::seconds(10)))
                 return true;
         }
         return false;
@@ -114,11 +115,13 @@ TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
     QThread::msleep(500);
     const int loads = counted->count(red);
     ASSERT_TRUE(xtestKeys({"F5"}));
-    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 1; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return counted->count(red) == loads + 1; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
     ASSERT_TRUE(xtestChord("Control_L", "r"));
-    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 2; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return counted->count(red) == loads + 2; }, std::chrono::seconds(20)))
         << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
 
@@ -128,7 +131,8 @@ TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
     QThread::msleep(300);
     ASSERT_TRUE(xtestClick(caption.x(), caption.y()));
     ASSERT_TRUE(logged(process,
-        QString::fromStdString("The command bar is opening (opening 2) to replace a frame with \"" + pages->address(red) + "\"")))
+        QString::fromStdString(
+            "The command bar is opening (opening 2) to replace a frame with \"" + pages->address(red) + "\"")))
         << m_output.toStdString();
     stop(process);
 }
@@ -192,7 +196,9 @@ TEST_F(BundleKeys, F11TogglesFullScreenCtrlWArchivesCtrlZRestoresAndCtrlQQuits)
     ASSERT_TRUE(xtestClick(area.left() + 20, area.top() - windowMenuBarHeight / 2));
     QThread::msleep(1500);
     fs::create_directories(PLENIX_ARTIFACTS_DIR);
-    grab().copy(area.adjusted(0, -windowMenuBarHeight, 0, 0)).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keys-file-menu.png"));
+    grab()
+        .copy(area.adjusted(0, -windowMenuBarHeight, 0, 0))
+        .save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keys-file-menu.png"));
     ASSERT_TRUE(xtestKeys({"Escape"}));
     QThread::msleep(500);
 

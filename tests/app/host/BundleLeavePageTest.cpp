@@ -18,7 +18,8 @@ const QByteArray leavePage = "<html><head><title>Untouched</title><script>"
                              "addEventListener('beforeunload', (event) => {"
                              "  event.preventDefault(); event.returnValue = 'stay';"
                              "});</script></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>";
-const QByteArray bluePage = "<html><head><title>Blue</title></head><body style='margin:0;height:100vh;background:#0000ff'></body></html>";
+const QByteArray bluePage =
+    "<html><head><title>Blue</title></head><body style='margin:0;height:100vh;background:#0000ff'></body></html>";
 
 // The buttons of the last leave-page confirmation logged after `from`, by their text.
 std::map<QString, QRect> leaveButtons(const QString& output, qsizetype from)
@@ -50,7 +51,8 @@ protected:
         for (int attempt = 0; attempt < 5 && !m_output.contains(clicked); ++attempt) {
             if (!xtestClick(at.x(), at.y()))
                 return false;
-            waitFor(process, [&] { return m_output.contains(clicked); }, std::chrono::seconds(3));
+            waitFor(
+                process, [&] { return m_output.contains(clicked); }, std::chrono::seconds(3));
         }
         return m_output.contains(clicked);
     }
@@ -58,12 +60,16 @@ protected:
     bool answerLeave(QProcess& process, qsizetype from, const QString& choice, const char* screenshot = nullptr)
     {
         std::map<QString, QRect> buttons;
-        if (!waitFor(process, [&] {
-                return m_output.indexOf("The window asks \"Leave this page?\"", from) >= 0
-                    && (buttons = leaveButtons(m_output, from)).contains(choice);
-            }, std::chrono::seconds(20)))
+        if (!waitFor(
+                process,
+                [&] {
+            return m_output.indexOf("The window asks \"Leave this page?\"", from) >= 0
+                && (buttons = leaveButtons(m_output, from)).contains(choice);
+                },
+                std::chrono::seconds(20)))
             return false;
-        if (!waitFor(process, [&] { return dialogShownAt(buttons.at(choice).center()); }, std::chrono::seconds(10)))
+        if (!waitFor(
+                process, [&] { return dialogShownAt(buttons.at(choice).center()); }, std::chrono::seconds(10)))
             return false;
         if (screenshot)
             save(grabScreen(), m_area, screenshot);
@@ -92,8 +98,10 @@ TEST_F(BundleLeavePage, ANewAddressAsksBeforeLeavingAClickedPageAndStayKeepsItWh
     // Stay: the question closes and the page is still there, the blue one never loads.
     qsizetype from = m_output.size();
     ASSERT_TRUE(typeAddress(process, inside, leaving, pages.address("/blue.html"), 1)) << m_output.toStdString();
-    ASSERT_TRUE(answerLeave(process, from, "Stay on Page", "bundle-leave-page-question")) << m_output.mid(from).toStdString();
-    waitFor(process, [] { return false; }, std::chrono::seconds(2));
+    ASSERT_TRUE(answerLeave(process, from, "Stay on Page", "bundle-leave-page-question"))
+        << m_output.mid(from).toStdString();
+    waitFor(
+        process, [] { return false; }, std::chrono::seconds(2));
     QImage screen = grabScreen();
     EXPECT_TRUE(colourArea(screen, m_area, red).fillsBox());
     EXPECT_EQ(colourArea(screen, m_area, blue).samples, 0);
@@ -104,11 +112,15 @@ TEST_F(BundleLeavePage, ANewAddressAsksBeforeLeavingAClickedPageAndStayKeepsItWh
     ASSERT_TRUE(typeAddress(process, inside, leaving, pages.address("/blue.html"), 2)) << m_output.toStdString();
     ASSERT_TRUE(answerLeave(process, from, "Leave Page")) << m_output.mid(from).toStdString();
     ColourArea replaced;
-    EXPECT_TRUE(waitFor(process, [&] {
+    EXPECT_TRUE(waitFor(
+        process,
+        [&] {
         screen = grabScreen();
         replaced = colourArea(screen, m_area, blue);
         return replaced.fillsBox() && colourArea(screen, m_area, red).samples == 0;
-    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     save(screen, m_area, "bundle-leave-page-left");
     EXPECT_LT((replaced.box.center() - shown->box.center()).manhattanLength(), 40);
     stop(process);
@@ -136,11 +148,18 @@ TEST_F(BundleLeavePage, DeletingThePlenixAsksOnTheSheetStayKeepsThePlenixAndLeav
     ASSERT_TRUE(click(sheet.at("plenix.delete.confirm")));
     ASSERT_TRUE(answerLeave(process, from, "Stay on Page", "bundle-leave-page-deletion-question"))
         << m_output.mid(from).toStdString();
-    EXPECT_GE(m_output.indexOf("Leave-page confirmation on plenix.delete.sheet", from), 0) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process, [&] {
+    EXPECT_GE(m_output.indexOf("Leave-page confirmation on plenix.delete.sheet", from), 0)
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(
+        process,
+        [&] {
         return m_output.indexOf("Plenix sheet plenix.delete.sheet says \"Plenix kept because a page stayed open or is "
-                                "still closing. Your tabs are saved.\"", from) >= 0;
-    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+                                "still closing. Your tabs are saved.\"",
+                   from)
+            >= 0;
+        },
+        std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
     save(grabScreen(), m_area, "bundle-leave-page-deletion-kept");
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM plenixes"), "2");
     // The message moved the sheet's buttons.
@@ -152,16 +171,21 @@ TEST_F(BundleLeavePage, DeletingThePlenixAsksOnTheSheetStayKeepsThePlenixAndLeav
     // Leave: Delete again asks again, and this time the plenix goes. A click may only take the
     // window back from the closed question.
     from = m_output.size();
-    for (int attempt = 0; attempt < 3 && m_output.indexOf("The window asks \"Leave this page?\"", from) < 0; ++attempt) {
+    for (int attempt = 0; attempt < 3 && m_output.indexOf("The window asks \"Leave this page?\"", from) < 0;
+         ++attempt) {
         ASSERT_TRUE(click(moved.at("plenix.delete.confirm")));
-        waitFor(process, [&] { return m_output.indexOf("The window asks \"Leave this page?\"", from) >= 0; },
+        waitFor(
+            process, [&] { return m_output.indexOf("The window asks \"Leave this page?\"", from) >= 0; },
             std::chrono::seconds(4));
     }
     ASSERT_TRUE(answerLeave(process, from, "Leave Page")) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet closed", from) >= 0; },
-        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return storedText(m_root / "library", "SELECT count(*) FROM plenixes") == "1"; }))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet closed", from) >= 0; },
+        std::chrono::seconds(20)))
         << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process, [&] {
+        return storedText(m_root / "library", "SELECT count(*) FROM plenixes") == "1";
+    })) << m_output.mid(from).toStdString();
     stop(process);
 }
 

@@ -8,7 +8,6 @@
 #include "BundleWideFrame.h"
 #include "StoredPlenix.h"
 
-
 namespace plenix::testing {
 
 constexpr QRgb pageColour = linkPageColour;
@@ -20,10 +19,11 @@ protected:
     {
         BundleHeldLink::SetUp();
         // A counter only this document holds: a reload would start it again.
-        serve("<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'>"
-              "<script>let count = 0; setInterval(() => { document.title = 'Count ' + (++count); }, 200);"
-              "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });</script>"
-              "</body></html>");
+        serve(
+            "<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'>"
+            "<script>let count = 0; setInterval(() => { document.title = 'Count ' + (++count); }, 200);"
+            "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });</script>"
+            "</body></html>");
     }
 
     // Starts on the link page and waits until it shows in its frame.
@@ -46,7 +46,8 @@ protected:
         ASSERT_TRUE(clickEnterFocusMode(process)) << m_output.toStdString();
         ASSERT_TRUE(waitFor(process, [&] {
             const auto header = loggedRect(m_output, "The focused page header is");
-            return header && header->height() == 36 && colourArea(grabScreen(), m_area, pageColour).box.width() > m_window.width() * 3 / 4;
+            return header && header->height() == 36
+                && colourArea(grabScreen(), m_area, pageColour).box.width() > m_window.width() * 3 / 4;
         })) << m_output.toStdString();
     }
     // Holds the pointer pressed on the link until the `opening`th preview shows ready, and keeps
@@ -63,7 +64,9 @@ protected:
     void keepWith(QProcess& process, const char* button)
     {
         ASSERT_TRUE(clickButton(button)) << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview is kept as a frame"); }, std::chrono::seconds(15)))
+        ASSERT_TRUE(waitFor(
+            process, [&] { return m_output.contains("The link preview is kept as a frame"); },
+            std::chrono::seconds(15)))
             << m_output.toStdString();
         const fs::path library = m_root / "library";
         EXPECT_TRUE(waitFor(process, [&] { return storedFrames(library) == 2; })) << m_output.toStdString();

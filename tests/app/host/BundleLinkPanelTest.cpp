@@ -18,12 +18,13 @@ protected:
     // Where the last opening grew from and to, on the screen.
     std::optional<Growth> loggedGrowth() const
     {
-        static const QRegularExpression line(R"re(The link preview grows from (-?\d+),(-?\d+) at ([\d.]+) to (-?\d+),(-?\d+))re");
+        static const QRegularExpression line(
+            R"re(The link preview grows from (-?\d+),(-?\d+) at ([\d.]+) to (-?\d+),(-?\d+))re");
         std::optional<Growth> last;
         for (auto it = line.globalMatch(m_output); it.hasNext();) {
             const auto match = it.next();
-            last = Growth {QPoint(match.captured(1).toInt(), match.captured(2).toInt()) + origin(), match.captured(3).toDouble(),
-                QPoint(match.captured(4).toInt(), match.captured(5).toInt()) + origin()};
+            last = Growth {QPoint(match.captured(1).toInt(), match.captured(2).toInt()) + origin(),
+                match.captured(3).toDouble(), QPoint(match.captured(4).toInt(), match.captured(5).toInt()) + origin()};
         }
         return last;
     }
@@ -62,18 +63,22 @@ TEST_F(BundleLinkPanel, AHeldLinkGrowsThePanelOutOfItOverAScrimThatClosesNothing
     EXPECT_TRUE(qBlue(veiled) < 0xf0 && qBlue(veiled) > 150 && qRed(veiled) < 80) << std::hex << veiled;
     ASSERT_TRUE(xtestMove(scrim.x(), scrim.y()));
     ASSERT_TRUE(xtestClick(scrim.x(), scrim.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview's scrim takes a click"); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The link preview's scrim takes a click"); }, std::chrono::seconds(10)))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The link preview closed"));
     EXPECT_EQ(m_pageRequests, 1) << "the click did not reach the source page";
 
     ASSERT_TRUE(clickButton("quickLook.close")) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview's panel is hidden"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The link preview's panel is hidden"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     EXPECT_EQ(m_output.count("The link preview closed"), 1);
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, nextColour).box.isEmpty(); })) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, pageColour).box.width() > m_window.width() / 2; }))
-        << "the scrim went with the panel";
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, nextColour).box.isEmpty(); }))
+        << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] {
+        return colourArea(grabScreen(), m_area, pageColour).box.width() > m_window.width() / 2;
+    })) << "the scrim went with the panel";
     EXPECT_EQ(storedFrames(m_root / "library"), 1);
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-panel-closed");
     stop(process);
@@ -87,7 +92,8 @@ TEST_F(BundleLinkPanel, FullScreenKeepsThePreviewedPageAsAFrameJoinedToItsSource
     keepWith(process, "quickLook.expand");
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview's panel is hidden"); }, std::chrono::seconds(15)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The link preview's panel is hidden"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     EXPECT_EQ(m_nextRequests, 1) << "the kept page was not loaded again";
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-panel-full-screen");

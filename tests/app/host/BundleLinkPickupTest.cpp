@@ -24,26 +24,30 @@ class LinkSite {
 public:
     explicit LinkSite(QByteArray link)
     {
-        m_site = std::make_unique<ThreadedSite>([this, link](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-            if (path == "/page") {
-                LoopbackHttp::respond(socket, "text/html",
-                    "<html><head><title>Links</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
-                    "<a href='" + link + "' style='position:absolute;left:0;top:0;width:160px;height:120px;display:block;"
-                    "background:#00c000'></a></body></html>");
-                return;
-            }
-            if (path == link)
-                ++requests;
-            if (path == "/next") {
-                LoopbackHttp::respond(socket, "text/html",
-                    "<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>");
-            } else if (path == "/file") {
-                LoopbackHttp::respond(socket, "application/octet-stream", QByteArray(4096, 'x'), "200 OK",
-                    "Content-Disposition: attachment; filename=\"report.bin\"\r\n");
-            } else {
-                LoopbackHttp::notFound(socket);
-            }
-        });
+        m_site =
+            std::make_unique<ThreadedSite>([this, link](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                if (path == "/page") {
+                    LoopbackHttp::respond(socket, "text/html",
+                        "<html><head><title>Links</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
+                        "<a href='"
+                            + link
+                            + "' style='position:absolute;left:0;top:0;width:160px;height:120px;display:block;"
+                              "background:#00c000'></a></body></html>");
+                    return;
+                }
+                if (path == link)
+                    ++requests;
+                if (path == "/next") {
+                    LoopbackHttp::respond(socket, "text/html",
+                        "<html><head><title>Next</title></head><body "
+                        "style='margin:0;height:100vh;background:#ff0000'></body></html>");
+                } else if (path == "/file") {
+                    LoopbackHttp::respond(socket, "application/octet-stream", QByteArray(4096, 'x'), "200 OK",
+                        "Content-Disposition: attachment; filename=\"report.bin\"\r\n");
+                } else {
+                    LoopbackHttp::notFound(socket);
+                }
+            });
     }
     std::string url(const char* path) const { return m_site->url(path); }
     std::atomic<int> requests {0};
@@ -82,7 +86,8 @@ TEST_F(BundleLinkPickup, ADroppedLinkBecomesAFrameWithItsStagedPageJoinedToItsSo
     const auto target = dropLinkBesideThePage(process, site, library);
     ASSERT_TRUE(target) << m_output.toStdString();
 
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("with its staged page"); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("with its staged page"); }, std::chrono::seconds(30)))
         << m_output.toStdString();
     // The staging page was laid out at the size the link preview gives a page in this window.
     EXPECT_TRUE(m_output.contains("A dragged link opens in a staging page of ")) << m_output.toStdString();
@@ -97,14 +102,18 @@ TEST_F(BundleLinkPickup, ADroppedLinkBecomesAFrameWithItsStagedPageJoinedToItsSo
 
     QImage screen;
     ColourArea next;
-    const bool drawn = waitFor(process, [&] {
+    const bool drawn = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         next = colourArea(screen, m_area, nextColour);
         return next.box.width() > 300 && next.box.contains(*target) && !next.box.intersects(m_pageBox);
-    }, std::chrono::seconds(20));
+        },
+        std::chrono::seconds(20));
     screen.copy(m_area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-link-pickup.png"));
     EXPECT_TRUE(drawn) << "its colour at " << next.box.x() << "," << next.box.y() << " " << next.box.width() << "x"
-                       << next.box.height() << "\n" << m_output.toStdString();
+                       << next.box.height() << "\n"
+                       << m_output.toStdString();
     // One load: the staging page's; the frame kept that page.
     EXPECT_EQ(site.requests.load(), 1);
     stop(process);
@@ -118,8 +127,10 @@ TEST_F(BundleLinkPickup, ALinkThatDownloadsAFileIsRefusedWithTheReason)
     const auto target = dropLinkBesideThePage(process, site, library);
     ASSERT_TRUE(target) << m_output.toStdString();
 
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("library \"This link downloads a file.\""); },
-        std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("library \"This link downloads a file.\""); },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     // The picture for a person to read the notice on, once it has come in.
     QElapsedTimer shown;
     shown.start();

@@ -16,50 +16,65 @@
 namespace plenix::testing {
 namespace {
 
-    constexpr QRgb pageA = qRgb(0xff, 0, 0);
-    constexpr QRgb pageB = qRgb(0, 0xc0, 0);
-    constexpr QRgb pageC = qRgb(0, 0, 0xff);
+constexpr QRgb pageA = qRgb(0xff, 0, 0);
+constexpr QRgb pageB = qRgb(0, 0xc0, 0);
+constexpr QRgb pageC = qRgb(0, 0, 0xff);
 
-    // Page A: its left half is a link to B in a new browsing context, its right half a link to C
-    // in the same frame; B and C are plain colours.
-    std::map<QByteArray, QByteArray> linkPages()
-    {
-        const auto plain = [](QRgb colour, const QByteArray& inside) {
-            return "<html><head><title>" + QColor(colour).name().toUtf8() + "</title></head>"
-                + "<body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
-                + inside + "</body></html>";
-        };
-        const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
-        return {
-            {"/a", plain(pageA, "<a href='/b' target='_blank' style='" + block + "left:0'></a>"
-                                "<a href='/c' style='" + block + "left:50vw'></a>")},
-            {"/b", plain(pageB, {})},
-            {"/c", plain(pageC, {})},
-        };
+// Page A: its left half is a link to B in a new browsing context, its right half a link to C
+// in the same frame; B and C are plain colours.
+std::map<QByteArray, QByteArray> linkPages()
+{
+    const auto plain = [](QRgb colour, const QByteArray& inside) {
+        return "<html><head><title>" + QColor(colour).name().toUtf8() + "</title></head>"
+            + "<body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>" + inside
+            + "</body></html>";
+    };
+    const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
+    return {
+        {"/a",
+            plain(pageA,
+                "<a href='/b' target='_blank' style='" + block
+                    + "left:0'></a>"
+                      "<a href='/c' style='"
+                    + block + "left:50vw'></a>")},
+        {"/b", plain(pageB, {})},
+        {"/c", plain(pageC, {})},
+    };
+}
+
+QImage screen()
+{
+    return application().primaryScreen()->grabWindow(0).toImage();
+}
+
+bool shows(const ColourArea& page)
+{
+    return page.fillsBox() && page.box.width() > 150 && page.box.height() > 100;
+}
+// A part of the page is on screen, maybe under the rail: a box of it, well sampled.
+bool drawn(const ColourArea& page)
+{
+    return page.samples > 1000 && page.box.width() > 40 && page.box.height() > 100;
+}
+
+// Where the window last placed the header of `frame`, in the window's own coordinates.
+std::optional<QRect> loggedHeaderOf(const QString& output, int frame)
+{
+    const QRegularExpression line(
+        QStringLiteral(R"re(Frame header %1( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re").arg(frame));
+    std::optional<QRect> last;
+    for (auto it = line.globalMatch(output); it.hasNext();) {
+        const auto match = it.next();
+        last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+            match.captured(5).toInt());
     }
+    return last;
+}
 
-    QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
-
-    bool shows(const ColourArea& page) { return page.fillsBox() && page.box.width() > 150 && page.box.height() > 100; }
-    // A part of the page is on screen, maybe under the rail: a box of it, well sampled.
-    bool drawn(const ColourArea& page) { return page.samples > 1000 && page.box.width() > 40 && page.box.height() > 100; }
-
-    // Where the window last placed the header of `frame`, in the window's own coordinates.
-    std::optional<QRect> loggedHeaderOf(const QString& output, int frame)
-    {
-        const QRegularExpression line(QStringLiteral(R"re(Frame header %1( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re").arg(frame));
-        std::optional<QRect> last;
-        for (auto it = line.globalMatch(output); it.hasNext();) {
-            const auto match = it.next();
-            last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
-        }
-        return last;
-    }
-
-    std::string storedCount(const fs::path& root, const char* table)
-    {
-        return storedText(root, (std::string("SELECT CAST(count(*) AS TEXT) FROM ") + table).c_str());
-    }
+std::string storedCount(const fs::path& root, const char* table)
+{
+    return storedText(root, (std::string("SELECT CAST(count(*) AS TEXT) FROM ") + table).c_str());
+}
 
 } // namespace
 
@@ -67,7 +82,9 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
 {
     LoopbackPages pages(linkPages());
     plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address("/a")});
-    const auto artifact = [](const QString& name) { return QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-links-%1.png").arg(name); };
+    const auto artifact = [](const QString& name) {
+        return QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-links-%1.png").arg(name);
+    };
     fs::create_directories(PLENIX_ARTIFACTS_DIR);
 
     QProcess process;
@@ -99,7 +116,8 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
         ASSERT_TRUE(xtestClick(left.x(), left.y()));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!(shown = opened()) && std::chrono::steady_clock::now() < deadline && process.state() == QProcess::Running) {
+        while (!(shown = opened()) && std::chrono::steady_clock::now() < deadline
+            && process.state() == QProcess::Running) {
             process.waitForReadyRead(200);
             m_output += QString::fromUtf8(process.readAll());
         }

@@ -47,11 +47,12 @@ std::string mediaFrame(const char* frame, std::size_t index, const char* asset, 
     const std::string& restoration)
 {
     namespace fixture = plenix::library::testing;
-    return R"({"artifact":)" + fixture::id(artifacts[index]) + R"(,"content":{"media":{"_0":{"asset":)" + fixture::id(asset)
-        + R"(,"kind":")" + kind + R"(","originalName":")" + name + R"(","originalPath":"/home/user/)" + name
-        + R"("}}},"id":)" + fixture::id(frame) + R"(,"name":")" + name + R"(","placement":{"height":220.0,"stacking":)"
-        + std::to_string(index + 1) + R"(,"width":300.0,"x":)" + std::to_string(20 + 340 * index) + R"(.0,"y":40.0},"plenix":)"
-        + fixture::id(fixture::plenixB) + R"(,"restoration":)" + restoration + "}";
+    return R"({"artifact":)" + fixture::id(artifacts[index]) + R"(,"content":{"media":{"_0":{"asset":)"
+        + fixture::id(asset) + R"(,"kind":")" + kind + R"(","originalName":")" + name
+        + R"(","originalPath":"/home/user/)" + name + R"("}}},"id":)" + fixture::id(frame) + R"(,"name":")" + name
+        + R"(","placement":{"height":220.0,"stacking":)" + std::to_string(index + 1) + R"(,"width":300.0,"x":)"
+        + std::to_string(20 + 340 * index) + R"(.0,"y":40.0},"plenix":)" + fixture::id(fixture::plenixB)
+        + R"(,"restoration":)" + restoration + "}";
 }
 
 void writeMediaLibrary(const fs::path& root)
@@ -67,9 +68,11 @@ void writeMediaLibrary(const fs::path& root)
 
     fixture::FixtureFile file(root);
     file.run("CREATE TABLE assets(id TEXT PRIMARY KEY,bytes INTEGER NOT NULL,filename TEXT NOT NULL);");
-    for (const auto& [asset, extension] : {std::pair {pictureAsset, ".png"}, {documentAsset, ".pdf"}, {videoAsset, ".mp4"}}) {
+    for (const auto& [asset, extension] :
+        {std::pair {pictureAsset, ".png"}, {documentAsset, ".pdf"}, {videoAsset, ".mp4"}}) {
         const std::string name = std::string(asset) + extension;
-        file.insert("INSERT INTO assets VALUES(?1, ?2, ?3)", {asset, std::to_string(fs::file_size(assets / name)), name});
+        file.insert("INSERT INTO assets VALUES(?1, ?2, ?3)",
+            {asset, std::to_string(fs::file_size(assets / name)), name});
     }
     std::string plenix = fixture::plenixPayload(fixture::plenixB, "Media", true);
     plenix.replace(plenix.find(R"("scale":2.0)"), 11, R"("scale":1.0)");
@@ -77,9 +80,11 @@ void writeMediaLibrary(const fs::path& root)
     const std::pair<const char*, std::string> frames[] = {
         {pictureAsset, mediaFrame(fixture::frame1, 0, pictureAsset, "image", "red.png", R"({"none":{}})")},
         {documentAsset,
-            mediaFrame(fixture::frame2, 1, documentAsset, "pdf", "pages.pdf", R"({"pdf":{"offset":0.0,"page":3,"zoom":1.0}})")},
-        {videoAsset, mediaFrame(fixture::frame3, 2, videoAsset, "video", "colours.mp4",
-                         R"({"video":{"muted":false,"seconds":1.5,"volume":1.0}})")},
+            mediaFrame(fixture::frame2, 1, documentAsset, "pdf", "pages.pdf",
+                R"({"pdf":{"offset":0.0,"page":3,"zoom":1.0}})")},
+        {videoAsset,
+            mediaFrame(fixture::frame3, 2, videoAsset, "video", "colours.mp4",
+                R"({"video":{"muted":false,"seconds":1.5,"volume":1.0}})")},
     };
     const char* ids[] = {fixture::frame1, fixture::frame2, fixture::frame3};
     for (std::size_t index = 0; index < 3; ++index)

@@ -43,7 +43,7 @@ protected:
     // Serves the page with its picture of `size`, stores a plenix of one frame showing it and
     // starts the bundle on it; none if the window never paints the page and its picture.
     std::optional<PageWithPiece> startOnPictureSite(QProcess& process, const char* title, QSize size, QRgb page,
-                                                    QRgb picture)
+        QRgb picture)
     {
         m_site = pagePictureSite(title, page, picture, size);
         plenix::host::testing::writeFramesShowing(library(), {m_site->url("/page")});

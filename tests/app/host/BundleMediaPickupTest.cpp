@@ -31,12 +31,15 @@ TEST_F(BundlePicturePage, APictureCarriedToTheBoardsRightEdgePansTheBoardAndEsca
     // The board brings in what lies to its right: the page moves left on the screen.
     QImage screen;
     ColourArea page;
-    const bool panned = waitFor(process, [&] {
+    const bool panned = waitFor(
+        process,
+        [&] {
         xtestPointer(edge.x(), edge.y());
         screen = application().primaryScreen()->grabWindow(0).toImage();
         page = colourArea(screen, area, pageColour);
         return page.samples > 0 && page.box.right() < pageBefore.right() - 120;
-    }, std::chrono::seconds(30));
+        },
+        std::chrono::seconds(30));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-panned.png"));
     ASSERT_TRUE(panned) << "page right edge " << page.box.right() << " was " << pageBefore.right() << "\n"
                         << m_output.toStdString();
@@ -54,21 +57,27 @@ TEST_F(BundlePicturePage, APictureCarriedToTheBoardsRightEdgePansTheBoardAndEsca
     EXPECT_EQ(storedFrames(library), 1);
     ColourArea picture;
     // The carried card leaves the board with its landing.
-    const bool left = waitFor(process, [&] {
+    const bool left = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         picture = colourArea(screen, area, pictureColour);
         page = colourArea(screen, area, pageColour);
         return picture.samples == 0 || page.box.adjusted(-4, -4, 4, 4).contains(picture.box);
-    }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(10));
     EXPECT_TRUE(left) << "the card still shows at " << picture.box.x() << "," << picture.box.y();
-    const bool appeared = waitFor(process, [&] {
+    const bool appeared = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         picture = colourArea(screen, area, pictureColour);
         page = colourArea(screen, area, pageColour);
         // The page's own picture may have panned out of sight; an image frame shows beside it.
         return storedFrames(library) != 1
             || (picture.samples > 0 && !page.box.adjusted(-4, -4, 4, 4).contains(picture.box));
-    }, std::chrono::seconds(4));
+        },
+        std::chrono::seconds(4));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-aborted.png"));
     EXPECT_FALSE(appeared) << "frames " << storedFrames(library) << "\n" << m_output.toStdString();
     EXPECT_EQ(storedFrames(library), 1);
@@ -106,10 +115,13 @@ TEST_F(BundlePicturePage, APictureLetGoOverItsOwnPageFliesBackToWhereItWasLifted
     EXPECT_FALSE(m_output.contains("A pickup is let go over the board")) << m_output.toStdString();
 
     QImage screen;
-    const bool stays = waitFor(process, [&] {
+    const bool stays = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         return pictureStays(screen, area, shown->piece);
-    }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(10));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-returned.png"));
     EXPECT_TRUE(stays) << m_output.toStdString();
     EXPECT_EQ(storedFrames(library()), 1);
@@ -145,10 +157,13 @@ TEST_F(BundlePicturePage, OpeningTheCommandBarWhileAPictureIsCarriedEndsThePicku
     ASSERT_TRUE(xtestKeys({"Escape"}));
     ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf("The command bar is hidden", cancelled) >= 0; }))
         << m_output.toStdString();
-    const bool stays = waitFor(process, [&] {
+    const bool stays = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         return pictureStays(screen, area, shown->piece);
-    }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(10));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-gated-after.png"));
     EXPECT_TRUE(stays) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("A pickup is let go over the board")) << m_output.toStdString();

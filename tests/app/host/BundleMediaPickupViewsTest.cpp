@@ -17,7 +17,8 @@ const QRgb pictureColour = qRgb(0xff, 0x60, 0);
 
 bool near(QRgb a, QRgb b, int by)
 {
-    return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by && std::abs(qBlue(a) - qBlue(b)) <= by;
+    return std::abs(qRed(a) - qRed(b)) <= by && std::abs(qGreen(a) - qGreen(b)) <= by
+        && std::abs(qBlue(a) - qBlue(b)) <= by;
 }
 
 // The picture's colour on the screen outside a box.
@@ -98,17 +99,20 @@ TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineO
     ColourArea card;
     int connector = 0;
     QRect band;
-    const bool carried = waitFor(process, [&] {
+    const bool carried = waitFor(
+        process,
+        [&] {
         xtestPointer(target.x(), target.y());
         screen = application().primaryScreen()->grabWindow(0).toImage();
         card = pictureOutside(screen, area, pageBox.adjusted(-4, -4, 4, 4));
         if (card.samples < 400 || !card.box.adjusted(-8, -8, 8, 8).contains(target))
             return false;
         band = QRect(QPoint(pageBox.right() + 8, std::min(pageBox.top(), card.box.top()) - 40),
-                     QPoint(card.box.left() - 16, std::max(pageBox.bottom(), card.box.bottom()) + 40));
+            QPoint(card.box.left() - 16, std::max(pageBox.bottom(), card.box.bottom()) + 40));
         connector = changedIn(screen, before, band);
         return connector > 30;
-    }, std::chrono::seconds(30));
+        },
+        std::chrono::seconds(30));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-card.png"));
     ASSERT_TRUE(carried) << "card " << card.samples << " at " << card.box.x() << "," << card.box.y() << " "
                          << card.box.width() << "x" << card.box.height() << ", connector pixels " << connector << "\n"
@@ -121,23 +125,28 @@ TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineO
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The landing outline shows at "); }))
         << m_output.toStdString();
     const qsizetype outlined = m_output.lastIndexOf("The landing outline shows at ");
-    const QStringList slot = m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
+    const QStringList slot =
+        m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
     ASSERT_EQ(slot.size(), 4) << m_output.mid(outlined).section('\n', 0, 0).toStdString();
     const QSize slotSize(slot[2].toInt(), slot[3].toInt());
     // Drawn around the pointer, dashed, the size of the slot.
     QRect drawnBox;
     int dashes = 0;
-    const bool drawn = waitFor(process, [&] {
+    const bool drawn = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         drawnBox = drawnOutline(screen, before, card.box, 80);
         dashes = changedOnEdge(screen, before, drawnBox, card.box.adjusted(-12, -12, 12, 12));
         return dashes > 40 && drawnBox.contains(target) && std::abs(drawnBox.width() - slotSize.width()) <= 4
             && std::abs(drawnBox.height() - slotSize.height()) <= 4;
-    }, std::chrono::seconds(20));
+        },
+        std::chrono::seconds(20));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-outline.png"));
     ASSERT_TRUE(drawn) << "outline pixels " << dashes << " around " << drawnBox.x() << "," << drawnBox.y() << " "
                        << drawnBox.width() << "x" << drawnBox.height() << " for a slot of " << slotSize.width() << "x"
-                       << slotSize.height() << "\n" << m_output.toStdString();
+                       << slotSize.height() << "\n"
+                       << m_output.toStdString();
     EXPECT_NEAR(slotSize.width(), 248, 12) << "the picture's size on its page with the frame's rim";
     // Dashed: much of the edge stays as the board was.
     const int edge = 2 * 3 * (drawnBox.width() + drawnBox.height());
@@ -146,18 +155,22 @@ TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineO
     // Let go there, the picture lands as an image frame in that slot.
     ASSERT_TRUE(xtestPointer(target.x(), target.y(), 0));
     ColourArea landed;
-    const bool dropped = waitFor(process, [&] {
+    const bool dropped = waitFor(
+        process,
+        [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         landed = pictureOutside(screen, area, pageBox.adjusted(-4, -4, 4, 4));
         return storedFrames(library()) == 2 && landed.samples > 4000;
-    }, std::chrono::seconds(40));
+        },
+        std::chrono::seconds(40));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-landed.png"));
     ASSERT_TRUE(dropped) << "frames " << storedFrames(library()) << ", picture " << landed.samples << "\n"
                          << m_output.toStdString();
     // Where the outline was drawn.
     EXPECT_TRUE(drawnBox.adjusted(-6, -6, 6, 6).contains(landed.box))
-        << "landed " << landed.box.x() << "," << landed.box.y() << " " << landed.box.width() << "x" << landed.box.height()
-        << " in the outline " << drawnBox.x() << "," << drawnBox.y() << " " << drawnBox.width() << "x" << drawnBox.height();
+        << "landed " << landed.box.x() << "," << landed.box.y() << " " << landed.box.width() << "x"
+        << landed.box.height() << " in the outline " << drawnBox.x() << "," << drawnBox.y() << " " << drawnBox.width()
+        << "x" << drawnBox.height();
     EXPECT_NEAR(landed.box.width(), drawnBox.width(), 8);
     EXPECT_NEAR(landed.box.height(), drawnBox.height(), 8);
     EXPECT_GT(landed.box.width(), card.box.width()) << "the frame has the picture's own size";

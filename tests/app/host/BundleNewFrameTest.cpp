@@ -11,10 +11,11 @@ using BundleNewFrame = BundleCommandBar;
 TEST_F(BundleNewFrame, CtrlTWithATypedAddressShowsThatPageInANewFrameAndCtrlLThereShowsAnotherInTheSameFrame)
 {
     const auto filled = [](const char* colour) {
-        return "<html><head><title>" + QByteArray(colour) + "</title></head><body style='margin:0;height:100vh;background:"
-            + colour + "'></body></html>";
+        return "<html><head><title>" + QByteArray(colour)
+            + "</title></head><body style='margin:0;height:100vh;background:" + colour + "'></body></html>";
     };
-    LoopbackPages pages({{"/red.html", filled("#ff0000")}, {"/green.html", filled("#00ff00")}, {"/blue.html", filled("#0000ff")}});
+    LoopbackPages pages(
+        {{"/red.html", filled("#ff0000")}, {"/green.html", filled("#00ff00")}, {"/blue.html", filled("#0000ff")}});
     const QRgb red = qRgb(0xff, 0, 0), green = qRgb(0, 0xff, 0), blue = qRgb(0, 0, 0xff);
     plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address("/red.html")});
     QProcess process;
@@ -41,13 +42,18 @@ TEST_F(BundleNewFrame, CtrlTWithATypedAddressShowsThatPageInANewFrameAndCtrlLThe
     ASSERT_TRUE(chooseWithReturn(process, 1)) << m_output.toStdString();
     EXPECT_TRUE(logged(process, "The command bar is hidden (opening 1)")) << m_output.toStdString();
     ColourArea made;
-    EXPECT_TRUE(waitFor(process, [&] {
+    EXPECT_TRUE(waitFor(
+        process,
+        [&] {
         screen = grabScreen();
         made = colourArea(screen, area, green);
         return made.fillsBox() && made.box.width() > 300 && made.box.height() > 200;
-    }, std::chrono::seconds(30))) << made.box.width() << "x" << made.box.height() << " " << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << made.box.width() << "x" << made.box.height() << " " << m_output.toStdString();
     save(screen, area, "bundle-new-frame-green");
-    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 2; })) << storedFrames(m_root / "library");
+    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 2; }))
+        << storedFrames(m_root / "library");
     ASSERT_FALSE(made.box.isEmpty());
 
     // Ctrl+L on the new frame, chosen by a click in its page, and the blue page's address.
@@ -57,11 +63,15 @@ TEST_F(BundleNewFrame, CtrlTWithATypedAddressShowsThatPageInANewFrameAndCtrlLThe
     ASSERT_TRUE(xtestType(pages.address("/blue.html")));
     ASSERT_TRUE(chooseWithReturn(process, 2)) << m_output.toStdString();
     ColourArea replaced;
-    EXPECT_TRUE(waitFor(process, [&] {
+    EXPECT_TRUE(waitFor(
+        process,
+        [&] {
         screen = grabScreen();
         replaced = colourArea(screen, area, blue);
         return replaced.fillsBox() && colourArea(screen, area, green).samples == 0;
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     save(screen, area, "bundle-new-frame-blue");
     EXPECT_LT((replaced.box.center() - made.box.center()).manhattanLength(), 40);
     EXPECT_EQ(storedFrames(m_root / "library"), 2);

@@ -25,12 +25,16 @@ protected:
     bool answerWithReturn(QProcess& process)
     {
         std::optional<QRect> dialog;
-        waitFor(process, [&] {
+        waitFor(
+            process,
+            [&] {
             for (const QRect& viewable : viewableWindows())
-                if (viewable.width() > 100 && viewable.width() < 800 && viewable.height() > 40 && viewable.height() < 400)
+                if (viewable.width() > 100 && viewable.width() < 800 && viewable.height() > 40
+                    && viewable.height() < 400)
                     dialog = viewable;
             return dialog.has_value();
-        }, std::chrono::seconds(10));
+            },
+            std::chrono::seconds(10));
         return dialog && xtestClick(dialog->center().x(), dialog->top() + 12) && (QThread::msleep(300), true)
             && strokes({{"Return"}});
     }
@@ -43,7 +47,8 @@ protected:
         for (int attempt = 0; attempt < 4 && !m_output.contains(next); ++attempt) {
             if (!answerWithReturn(process))
                 continue;
-            if (waitFor(process, [&] { return m_output.contains(next); }, std::chrono::seconds(8)))
+            if (waitFor(
+                    process, [&] { return m_output.contains(next); }, std::chrono::seconds(8)))
                 return true;
         }
         return m_output.contains(next);
@@ -52,13 +57,14 @@ protected:
 
 TEST_F(BundlePageDialogs, AlertConfirmAndPromptShowAsWindowModalDialogsWhoseAnswersThePageRecords)
 {
-    LoopbackPages pages({{"/dialogs.html", page("#ff0000",
-        "document.addEventListener('click', () => {"
-        "  alert('Hello from the page');"
-        "  const sure = confirm('Keep going?');"
-        "  const name = prompt('Your name?', 'fallback');"
-        "  document.title = 'answers ' + sure + ' ' + name;"
-        "}, {once: true});")}});
+    LoopbackPages pages({{"/dialogs.html",
+        page("#ff0000",
+            "document.addEventListener('click', () => {"
+            "  alert('Hello from the page');"
+            "  const sure = confirm('Keep going?');"
+            "  const name = prompt('Your name?', 'fallback');"
+            "  document.title = 'answers ' + sure + ' ' + name;"
+            "}, {once: true});")}});
     QProcess process;
     const auto shown = startShowing(process, pages.address("/dialogs.html"), qRgb(0xff, 0, 0));
     ASSERT_TRUE(shown) << m_output.toStdString();
@@ -66,7 +72,8 @@ TEST_F(BundlePageDialogs, AlertConfirmAndPromptShowAsWindowModalDialogsWhoseAnsw
     const QString alert = QStringLiteral("A page asks \"Hello from the page\"");
     for (int attempt = 0; attempt < 4 && !m_output.contains(alert); ++attempt) {
         ASSERT_TRUE(xtestClick(shown->box.center().x(), shown->box.center().y()));
-        waitFor(process, [&] { return m_output.contains(alert); }, std::chrono::seconds(3));
+        waitFor(
+            process, [&] { return m_output.contains(alert); }, std::chrono::seconds(3));
     }
     ASSERT_TRUE(m_output.contains(alert)) << m_output.toStdString();
     QThread::msleep(500);

@@ -43,8 +43,8 @@ QByteArray redDocument()
 // back, so that the engine's viewer shows the document before the library takes it over.
 std::unique_ptr<ThreadedSite> pdfSite(const QByteArray& document, std::chrono::milliseconds holdFetch = {})
 {
-    return std::make_unique<ThreadedSite>([&document, holdFetch](QTcpSocket* socket, const QByteArray& path,
-                                                                 const QByteArray& request) {
+    return std::make_unique<ThreadedSite>(
+        [&document, holdFetch](QTcpSocket* socket, const QByteArray& path, const QByteArray& request) {
         if (path != "/report.pdf")
             return LoopbackHttp::notFound(socket);
         if (!request.contains("Sec-Fetch-Dest: document"))
@@ -57,8 +57,8 @@ std::unique_ptr<ThreadedSite> pdfSite(const QByteArray& document, std::chrono::m
 std::optional<fs::path> fileHolding(const fs::path& root, const QByteArray& bytes)
 {
     std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(root, error); !error && entry != fs::recursive_directory_iterator();
-         entry.increment(error)) {
+    for (auto entry = fs::recursive_directory_iterator(root, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
         if (!entry->is_regular_file(error) || entry->file_size(error) != std::uintmax_t(bytes.size()))
             continue;
         std::ifstream file(entry->path(), std::ios::binary);
@@ -74,7 +74,7 @@ protected:
     // Starts the bundle on a frame showing `address` and waits until the frame draws the red
     // page while `drawnBy` holds, saving what it shows as `name`.
     bool startOnDocument(QProcess& process, const std::string& address, const char* name,
-                         const std::function<bool()>& drawnBy)
+        const std::function<bool()>& drawnBy)
     {
         plenix::host::testing::writeFramesShowing(m_root / "library", {address});
         start(process);
@@ -84,11 +84,14 @@ protected:
         if (!area)
             return false;
         QImage screen;
-        const bool drawn = waitFor(process, [&] {
+        const bool drawn = waitFor(
+            process,
+            [&] {
             screen = application().primaryScreen()->grabWindow(0).toImage();
             const ColourArea page = colourArea(screen, *area, pageColour);
             return page.box.width() > 100 && page.box.height() > 100 && drawnBy();
-        }, std::chrono::seconds(30));
+            },
+            std::chrono::seconds(30));
         screen.copy(*area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
         return drawn;
     }
@@ -110,15 +113,18 @@ TEST_F(BundlePdf, APDFPageShowsInTheViewerAndIsOfferedToTheLibraryWithItsLength)
     const auto site = pdfSite(document, std::chrono::seconds(6));
     QProcess process;
     // Drawn before any offer: the engine's own viewer shows the page, not the library's.
-    ASSERT_TRUE(startOnDocument(process, site->url("/report.pdf"), "bundle-pdf-viewer",
-        [&] { return !m_output.contains("\"kind\":\"candidate\""); })) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("\"kind\":\"candidate\""); },
-        std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(startOnDocument(process, site->url("/report.pdf"), "bundle-pdf-viewer", [&] {
+        return !m_output.contains("\"kind\":\"candidate\"");
+    })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("\"kind\":\"candidate\""); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     const QString line = lineWith("\"kind\":\"candidate\"");
     EXPECT_TRUE(line.contains("The page's PDF sends")) << line.toStdString();
     EXPECT_TRUE(line.contains("\"bytes\":204800")) << line.toStdString();
     EXPECT_TRUE(line.contains("\"mediaKind\":\"pdf\"")) << line.toStdString();
-    EXPECT_TRUE(line.contains(QString::fromStdString("\"url\":\"" + site->url("/report.pdf") + "\""))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromStdString("\"url\":\"" + site->url("/report.pdf") + "\"")))
+        << line.toStdString();
     EXPECT_FALSE(m_output.contains("The download of")) << "the page's own fetch never reaches the downloads";
     stop(process);
 }
@@ -130,13 +136,17 @@ TEST_F(BundlePdf, TheLibraryThatAcceptsThePDFKeepsExactlyTheServedBytes)
     QProcess process;
     ASSERT_TRUE(startOnDocument(process, site->url("/report.pdf"), "bundle-pdf-kept", [] { return true; }))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The library takes the page's PDF at "); },
-        std::chrono::seconds(20))) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("\"kind\":\"acquired\""); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The library takes the page's PDF at "); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return m_output.contains("\"kind\":\"acquired\""); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     std::optional<fs::path> kept;
-    EXPECT_TRUE(waitFor(process, [&] { return (kept = fileHolding(m_root / "library", document)).has_value(); },
-        std::chrono::seconds(10))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return (kept = fileHolding(m_root / "library", document)).has_value(); },
+        std::chrono::seconds(10)))
+        << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("\"kind\":\"failed\"")) << m_output.toStdString();
     stop(process);
 }

@@ -17,21 +17,26 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                if (path != "/held") {
-                    LoopbackHttp::notFound(socket);
-                    return;
-                }
-                if (m_held++ == 0)
-                    m_firstHeld.start();
-                QObject::connect(socket, &QTcpSocket::disconnected, &m_context, [this] { ++m_released; });
-            });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+            m_http =
+                std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    if (path != "/held") {
+                        LoopbackHttp::notFound(socket);
+                        return;
+                    }
+                    if (m_held++ == 0)
+                        m_firstHeld.start();
+                    QObject::connect(socket, &QTcpSocket::disconnected, &m_context, [this] { ++m_released; });
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~HeldPage()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -68,7 +73,8 @@ TEST_F(BundleWindow, APageTheServerHoldsIsToldAfterEightSecondsAndTheNoticesStop
     std::optional<QRect> window;
     ASSERT_TRUE(within(15, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
     // The user picks the frame whose page they wait for.
-    const DrawnBoard board = readBoard(application().primaryScreen()->grabWindow(0).toImage(), window->adjusted(12, 12, -12, -12));
+    const DrawnBoard board =
+        readBoard(application().primaryScreen()->grabWindow(0).toImage(), window->adjusted(12, 12, -12, -12));
     ASSERT_EQ(board.frames.size(), 1u);
     ASSERT_TRUE(xtestClick(board.frames[0].center().x(), board.frames[0].center().y()));
     // The board as it is while the page loads, before anything is told.
@@ -103,7 +109,8 @@ TEST_F(BundleWindow, APageTheServerHoldsIsToldAfterEightSecondsAndTheNoticesStop
     EXPECT_TRUE(within(10, [&] { return page.released() > 0; })) << m_output.toStdString();
     EXPECT_TRUE(within(15, [&] {
         const auto last = m_output.lastIndexOf("The window's notices:");
-        return m_output.count("The window's notices:") > lines && !m_output.mid(last).section('\n', 0, 0).contains("page.loading");
+        return m_output.count("The window's notices:") > lines
+            && !m_output.mid(last).section('\n', 0, 0).contains("page.loading");
     })) << m_output.toStdString();
     EXPECT_TRUE(within(15, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();

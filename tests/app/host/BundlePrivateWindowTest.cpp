@@ -45,17 +45,19 @@ std::vector<std::string> libraryCellsHolding(const fs::path& library, const std:
     }
     std::vector<std::pair<std::string, std::string>> columns;
     sqlite3_stmt* listing = nullptr;
-    const char* query = "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'";
+    const char* query =
+        "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'";
     if (sqlite3_prepare_v2(db, query, -1, &listing, nullptr) == SQLITE_OK)
         while (sqlite3_step(listing) == SQLITE_ROW)
             columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(listing, 0)),
-                                 reinterpret_cast<const char*>(sqlite3_column_text(listing, 1)));
+                reinterpret_cast<const char*>(sqlite3_column_text(listing, 1)));
     sqlite3_finalize(listing);
     if (columns.empty())
         found.push_back("unreadable");
     for (const auto& [table, column] : columns) {
         // Names come from the library's own schema; the token is bound.
-        const std::string sql = "SELECT count(*) FROM \"" + table + "\" WHERE instr(CAST(\"" + column + "\" AS TEXT), ?1) > 0";
+        const std::string sql =
+            "SELECT count(*) FROM \"" + table + "\" WHERE instr(CAST(\"" + column + "\" AS TEXT), ?1) > 0";
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(statement, 1, token.c_str(), -1, SQLITE_TRANSIENT);
@@ -86,7 +88,8 @@ protected:
     }
     bool loggedWithin(QProcess& process, const char* line)
     {
-        return waitFor(process, [&] { return m_output.contains(QLatin1String(line)); }, std::chrono::seconds(20));
+        return waitFor(
+            process, [&] { return m_output.contains(QLatin1String(line)); }, std::chrono::seconds(20));
     }
     // Ctrl+Shift+N, pressed again while no private window opens: a loaded window may take the
     // keyboard late.
@@ -100,7 +103,8 @@ protected:
                 && xtestKey("Shift_L", false) && xtestKey("Control_L", false);
             if (!pressed)
                 return false;
-            if (waitFor(process, [&] { return m_output.contains("A private window opens at "); }, std::chrono::seconds(10)))
+            if (waitFor(
+                    process, [&] { return m_output.contains("A private window opens at "); }, std::chrono::seconds(10)))
                 return true;
         }
         return false;
@@ -145,24 +149,29 @@ void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& re
     }
     if (leaf == "held") {
         // Blue, with a green link in its top-left corner to a red page.
-        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#0000ff'>"
-            + store + "<a href='/" + key + "/next' style='position:absolute;left:0;top:0;width:160px;height:120px;"
+        const QByteArray body =
+            "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#0000ff'>" + store
+            + "<a href='/" + key
+            + "/next' style='position:absolute;left:0;top:0;width:160px;height:120px;"
               "display:block;background:#00c000'></a></body></html>";
         return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
     }
     if (leaf == "next") {
-        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ff0000'>"
-            + store + "</body></html>";
+        const QByteArray body =
+            "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ff0000'>" + store
+            + "</body></html>";
         return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
     }
     if (leaf == "link") {
         const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'>" + store
-            + "<a href='/" + key + "/popup' target='_blank' style='display:block;height:100%;background:#0000ff'></a>"
+            + "<a href='/" + key
+            + "/popup' target='_blank' style='display:block;height:100%;background:#0000ff'></a>"
               "</body></html>";
         return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
     }
-    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ffff00'>"
-        + store + "</body></html>";
+    const QByteArray body =
+        "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ffff00'>" + store
+        + "</body></html>";
     LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
 }
 
@@ -173,10 +182,11 @@ protected:
     // `shows` tells when the page's colour shows as it should; by default it fills its box over
     // half the window's width.
     void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green,
-                        std::function<bool(const ColourArea&)> shows = {}, const QList<std::pair<QString, QString>>& switches = {})
+        std::function<bool(const ColourArea&)> shows = {}, const QList<std::pair<QString, QString>>& switches = {})
     {
         if (!shows)
-            shows = [this](const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
+            shows = [this](
+                        const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
         m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
@@ -185,7 +195,8 @@ protected:
         const std::optional<QRect> onScreen = shownArea(process);
         ASSERT_TRUE(onScreen) << m_output.toStdString();
         const QRect area = *onScreen;
-        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); }))
+            << m_output.toStdString();
         m_regular = area.adjusted(0, -windowMenuBarHeight, 0, 0);
 
         // The private window: the opener's size one cascade step away where the screen has
@@ -196,8 +207,8 @@ protected:
             << m_output.toStdString();
         m_window = *window;
         const QRect screenArea = application().primaryScreen()->geometry();
-        const QPoint expected(
-            std::max(screenArea.left(), std::min(m_regular.left() + 22, screenArea.right() + 1 - m_regular.width())),
+        const QPoint expected(std::max(screenArea.left(),
+                                  std::min(m_regular.left() + 22, screenArea.right() + 1 - m_regular.width())),
             std::max(screenArea.top(), std::min(m_regular.top() + 22, screenArea.bottom() + 1 - m_regular.height())));
         EXPECT_EQ(m_window.topLeft(), expected) << "opener at " << m_regular.x() << "," << m_regular.y();
         EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
@@ -209,11 +220,14 @@ protected:
         ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
         QImage screen;
         ColourArea page;
-        const bool shown = waitFor(process, [&] {
+        const bool shown = waitFor(
+            process,
+            [&] {
             screen = grabScreen();
             page = colourArea(screen, m_window, colour);
             return shows(page);
-        }, std::chrono::seconds(30));
+            },
+            std::chrono::seconds(30));
         save(screen, m_window, screenshot);
         ASSERT_TRUE(shown) << "magenta: the page saw no cookie\n" << m_output.toStdString();
         m_pageShown = m_output.size();
@@ -229,7 +243,7 @@ protected:
         // Nor in the log: nothing of a private page (its address, its title) is told.
         EXPECT_FALSE(m_output.contains(QString::fromStdString(m_token))) << m_output.toStdString();
         EXPECT_EQ(filesHolding(m_token, {QString::fromStdString(m_root.string()), QDir::homePath()}),
-                  std::vector<std::string> {});
+            std::vector<std::string> {});
         EXPECT_EQ(libraryCellsHolding(m_root / "library", m_token), std::vector<std::string> {});
         EXPECT_FALSE(libraryCellsHolding(m_root / "library", m_pages->address(red).substr(7)).empty());
     }
@@ -250,12 +264,13 @@ TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothi
     openStoredPage(process, "bundle-private-window");
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
-                && xtestKey("Control_L", false));
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"})
+        && xtestKey("Shift_L", false) && xtestKey("Control_L", false));
     ASSERT_TRUE(loggedWithin(process, "The private window is asked to close")) << m_output.toStdString();
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); }))
+        << m_output.toStdString();
     stop(process);
     expectNothingLeftBehind();
 }
@@ -264,7 +279,7 @@ TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnl
 {
     QProcess process;
     openStoredPage(process, "bundle-private-camera", "camera", unasked, {},
-                   {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+        {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
     if (HasFatalFailure())
         return;
     const ColourArea page = colourArea(grabScreen(), m_window, unasked);
@@ -272,14 +287,20 @@ TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnl
 
     // A click on the page asks for the camera: the question opens at the window's frame, with
     // the private session's lasting answer, and names no site in the log.
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (m_output.contains(QStringLiteral("The question's focus is on")))
             return true;
         (void)xtestClick(page.box.center().x(), page.box.center().y());
-        return waitFor(process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); },
-                       std::chrono::seconds(3));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains(questionOpen + "a private site about the camera, expanded")) << m_output.toStdString();
+        return waitFor(
+            process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); },
+            std::chrono::seconds(3));
+        },
+        std::chrono::seconds(40)))
+        << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(questionOpen + "a private site about the camera, expanded"))
+        << m_output.toStdString();
     const std::string site = "127.0.0.1:" + std::to_string(m_site->port());
     EXPECT_FALSE(m_output.contains(QString::fromStdString(site))) << site << "\n" << m_output.toStdString();
     const auto question = loggedPlace(m_output, QStringLiteral("The camera or microphone question"));
@@ -288,20 +309,23 @@ TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnl
     EXPECT_TRUE(m_window.contains(question->topLeft())) << m_output.toStdString();
     QImage screen;
     const QPoint inside = question->center();
-    EXPECT_TRUE(waitFor(process, [&] { return (screen = grabScreen()).pixel(inside) != unasked; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return (screen = grabScreen()).pixel(inside) != unasked; }))
+        << m_output.toStdString();
     save(screen, m_window, "bundle-private-camera-question");
 
     // "Allow for this private session": the camera starts; the choice lives in memory only.
     ASSERT_TRUE(xtestClick(remember->center().x(), remember->center().y()));
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(screen = grabScreen(), m_window, granted).fillsBox(); },
-                        std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return colourArea(screen = grabScreen(), m_window, granted).fillsBox(); },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     save(screen, m_window, "bundle-private-camera-granted");
     // The window's sharing control tells that its tab uses the camera.
     EXPECT_TRUE(logged(process, QStringLiteral("The window's sharing control reads \u201c1 tab using camera\u201d")))
         << m_output.toStdString();
 
-    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
-                && xtestKey("Control_L", false));
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"})
+        && xtestKey("Shift_L", false) && xtestKey("Control_L", false));
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
     stop(process);
@@ -319,26 +343,36 @@ TEST_F(BundlePrivatePage, BookmarkForThisWindowKeepsItInTheWindowAndCtrlZUndoesI
         return;
     // The dock the output last reported past `from`: its tiles and its place on the screen.
     const auto dockAfter = [&](qsizetype from) -> std::optional<std::pair<int, QRect>> {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        static const QRegularExpression line(
+            R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
         std::optional<std::pair<int, QRect>> shown;
         for (auto found = line.globalMatch(m_output.mid(from)); found.hasNext();) {
             const auto match = found.next();
-            shown = std::pair(match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                                                               match.captured(4).toInt(), match.captured(5).toInt())
-                                                             .translated(m_window.topLeft() + QPoint(0, windowMenuBarHeight)));
+            shown = std::pair(match.captured(1).toInt(),
+                QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
+                    match.captured(5).toInt())
+                    .translated(m_window.topLeft() + QPoint(0, windowMenuBarHeight)));
         }
         return shown;
     };
-    const auto tiles = [&](qsizetype from) { const auto dock = dockAfter(from); return dock ? dock->first : -1; };
+    const auto tiles = [&](qsizetype from) {
+        const auto dock = dockAfter(from);
+        return dock ? dock->first : -1;
+    };
 
     // Ctrl+D, "Bookmark for This Window": the page goes into the window's own dock.
     qsizetype from = m_output.size();
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (tiles(from) == 1)
             return true;
         (void)strokes({{"d", "Control_L"}});
-        return waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        return waitFor(
+            process, [&] { return tiles(from) == 1; }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     const QRect dock = dockAfter(from)->second;
     const QPoint tile(dock.left() + 8 + 20, dock.top() + 8 + 20);
     // The tab flies into the dock and leaves the rail, which hides a bookmarked tab.
@@ -351,7 +385,8 @@ TEST_F(BundlePrivatePage, BookmarkForThisWindowKeepsItInTheWindowAndCtrlZUndoesI
         ASSERT_TRUE(xtestButton(tile.x(), tile.y(), 3));
         QThread::msleep(600);
         ASSERT_TRUE(xtestKeys({"Up", "Return"}));
-        if (!waitFor(process, [&] { return tiles(from) == 0; }, std::chrono::seconds(10)))
+        if (!waitFor(
+                process, [&] { return tiles(from) == 0; }, std::chrono::seconds(10)))
             (void)xtestKeys({"Escape"});
     }
     ASSERT_EQ(tiles(from), 0) << m_output.toStdString();
@@ -363,16 +398,18 @@ TEST_F(BundlePrivatePage, BookmarkForThisWindowKeepsItInTheWindowAndCtrlZUndoesI
         ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
         QThread::msleep(300);
         ASSERT_TRUE(strokes({{"z", "Control_L"}}));
-        (void)waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(10));
+        (void)waitFor(
+            process, [&] { return tiles(from) == 1; }, std::chrono::seconds(10));
     }
     ASSERT_EQ(tiles(from), 1) << m_output.toStdString();
     // The dock slides back in; the picture is for the eye.
-    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    (void)waitFor(
+        process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), m_window, "bundle-private-bookmark-restored");
 
     // Nothing of it is kept: the bookmark's address holds the token.
-    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
-                && xtestKey("Control_L", false));
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"})
+        && xtestKey("Shift_L", false) && xtestKey("Control_L", false));
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     stop(process);
     expectNothingLeftBehind();
@@ -405,36 +442,53 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
 
     // Ctrl+T: the board's panel shows the editor again, for a new tab.
     const auto editors = count("The private window shows its editor");
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (count("The private window shows its editor") > editors)
             return true;
         (void)strokes({{"t", "Control_L"}});
-        return waitFor(process, [&] { return count("The private window shows its editor") > editors; },
-                       std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        return waitFor(
+            process, [&] { return count("The private window shows its editor") > editors; }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/link").c_str())));
     ASSERT_TRUE(xtestKeys({"Return"}));
     ColourArea link;
     QImage screen;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         screen = grabScreen();
         link = colourArea(screen, m_window, blue);
         return link.fillsBox() && link.box.width() > m_window.width() / 3;
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     save(screen, m_window, "bundle-private-board-second-tab");
     EXPECT_EQ(count("A private page is made"), 2) << m_output.toStdString();
 
     // A click on the link opens its popup as another tab of the private window.
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (count("A private page's popup became a tab") > 0)
             return true;
         (void)xtestClick(link.box.center().x(), link.box.center().y());
-        return waitFor(process, [&] { return count("A private page's popup became a tab") > 0; }, std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] {
+        return waitFor(
+            process, [&] { return count("A private page's popup became a tab") > 0; }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         screen = grabScreen();
         return colourArea(screen, m_window, yellow).fillsBox();
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     save(screen, m_window, "bundle-private-board-popup");
     EXPECT_EQ(count("A private page's popup is refused"), 0) << m_output.toStdString();
     // No second private window: the popup is a tab of this one.
@@ -443,12 +497,17 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     // The window's File menu is the private one: its tabs close, they are not archived.
     const qsizetype before = m_output.size();
     const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (m_output.indexOf(fileMenu, before) >= 0)
             return true;
         (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
-        return waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        return waitFor(
+            process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     const QString listed = m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(listed.contains("Close Tab")) << listed.toStdString();
     EXPECT_FALSE(listed.contains("Archive Tab")) << listed.toStdString();
@@ -465,18 +524,26 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     ASSERT_TRUE(loggedWithin(process, "A private tab is closed")) << m_output.toStdString();
     for (int closed = 1; closed < 3; ++closed) {
         const auto before = count("The window performs \"frame.archive\"") + count("A private tab is closed");
-        ASSERT_TRUE(waitFor(process, [&] {
+        ASSERT_TRUE(waitFor(
+            process,
+            [&] {
             if (count("The window performs \"frame.archive\"") + count("A private tab is closed") > before)
                 return true;
             (void)strokes({{"w", "Control_L"}});
-            return waitFor(process, [&] {
+            return waitFor(
+                process,
+                [&] {
                 return count("The window performs \"frame.archive\"") + count("A private tab is closed") > before;
-            }, std::chrono::seconds(3));
-        }, std::chrono::seconds(30))) << m_output.toStdString();
+                },
+                std::chrono::seconds(3));
+            },
+            std::chrono::seconds(30)))
+            << m_output.toStdString();
     }
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); }))
+        << m_output.toStdString();
 
     stop(process);
     expectNothingLeftBehind();
@@ -490,38 +557,49 @@ protected:
     {
         // The document's name is the token, which the panel suggests and the log may not tell.
         // The viewer shows the red page beside its red thumbnail.
-        openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
-                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; }, switches);
+        openStoredPage(
+            process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
+            [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; }, switches);
         if (HasFatalFailure())
             return;
         // "Save File…" turns on once the page holds the document the viewer shows.
         const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
         const QString saveOn = QString::fromUtf8("\"Save File\u2026\", ");
-        ASSERT_TRUE(waitFor(process, [&] {
+        ASSERT_TRUE(waitFor(
+            process,
+            [&] {
             const qsizetype before = m_output.size();
             (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
-            if (!waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
+            if (!waitFor(
+                    process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
                 return false;
             if (m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0).contains(saveOn))
                 return true;
             (void)xtestKeys({"Escape"});
             return false;
-        }, std::chrono::seconds(40))) << m_output.toStdString();
+            },
+            std::chrono::seconds(40)))
+            << m_output.toStdString();
         ASSERT_TRUE(highlightInBar(process, "File", QString::fromUtf8("Save File\u2026"))) << m_output.toStdString();
         ASSERT_TRUE(xtestKeys({"Return"}));
         ASSERT_TRUE(loggedWithin(process, "The private PDF save panel shows")) << m_output.toStdString();
 
         // The panel's name field has the keyboard: a whole path replaces the suggested name. Typed
         // again while no save runs: under load the panel may take the keyboard late.
-        ASSERT_TRUE(waitFor(process, [&] {
+        ASSERT_TRUE(waitFor(
+            process,
+            [&] {
             if (m_output.contains("The private window's PDF save runs"))
                 return true;
             QThread::msleep(300);
             if (!strokes({{"a", "Control_L"}}) || !xtestType(chosen.string()) || !xtestKeys({"Return"}))
                 return false;
-            return waitFor(process, [&] { return m_output.contains("The private window's PDF save runs"); },
-                           std::chrono::seconds(8));
-        }, std::chrono::seconds(40))) << m_output.toStdString();
+            return waitFor(
+                process, [&] { return m_output.contains("The private window's PDF save runs"); },
+                std::chrono::seconds(8));
+            },
+            std::chrono::seconds(40)))
+            << m_output.toStdString();
         EXPECT_EQ(m_output.count("The private PDF save panel shows"), 1) << m_output.toStdString();
     }
     // Whether `chosen` holds exactly the served document.
@@ -542,9 +620,12 @@ TEST_F(BundlePrivatePDF, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
     startSave(process, chosen);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(m_saved); }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains(m_saved); }, std::chrono::seconds(30)))
+        << m_output.toStdString();
     // The notice slides in; the picture is only for the eye.
-    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    (void)waitFor(
+        process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), m_window, "bundle-private-pdf-saved");
     EXPECT_TRUE(holdsTheDocument(chosen));
     stop(process);
@@ -561,21 +642,32 @@ TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeaves
     // Ctrl+Shift+W while the write is held: the window has the keys back from the save panel,
     // and asks before it cancels the save.
     const QString asked = QStringLiteral("The private PDF close question reads");
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (m_output.contains(asked))
             return true;
-        (void)(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
-               && xtestKey("Control_L", false));
-        return waitFor(process, [&] { return m_output.contains(asked); }, std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        (void)(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"})
+            && xtestKey("Shift_L", false) && xtestKey("Control_L", false));
+        return waitFor(
+            process, [&] { return m_output.contains(asked); }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The private window's PDF save ended")) << "asked while the save runs";
     std::optional<QRect> cancel;
-    ASSERT_TRUE(waitFor(process, [&] {
-        return (cancel = loggedPlace(m_output, QStringLiteral("The private PDF close question's answer \"Cancel Save and Close\"")))
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
+        return (cancel = loggedPlace(m_output,
+                    QStringLiteral("The private PDF close question's answer \"Cancel Save and Close\"")))
             .has_value();
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     // Drawn once it is on the screen; the picture is for the eye.
-    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    (void)waitFor(
+        process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), m_window, "bundle-private-pdf-close-question");
     EXPECT_FALSE(m_output.contains("A private window closed")) << m_output.toStdString();
 
@@ -584,7 +676,8 @@ TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeaves
     ASSERT_TRUE(xtestClick(cancel->center().x(), cancel->center().y()));
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); }))
+        << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(m_saved)) << m_output.toStdString();
     stop(process);
     EXPECT_FALSE(fs::exists(chosen));
@@ -616,7 +709,9 @@ protected:
             return header && header->height() == 36
                 && colourArea(grabScreen(), m_window, linkPageColour).box.width() > m_window.width() * 3 / 4;
         };
-        ASSERT_TRUE(waitFor(process, [&] {
+        ASSERT_TRUE(waitFor(
+            process,
+            [&] {
             if (entered())
                 return true;
             const QRect header = *privateHeader();
@@ -638,7 +733,9 @@ protected:
                     return false;
             }
             return waitFor(process, entered, std::chrono::seconds(5));
-        }, std::chrono::seconds(40))) << m_output.toStdString();
+            },
+            std::chrono::seconds(40)))
+            << m_output.toStdString();
     }
 };
 
@@ -647,7 +744,7 @@ TEST_P(BundlePrivateFocus, APrivateTabEntersFocusModeWhereAHeldLinkOpensItsPriva
     const bool bySpace = GetParam() == FocusEntry::space;
     QProcess process;
     openStoredPage(process, bySpace ? "bundle-private-link-page" : "bundle-private-link-page-control", "held",
-                   linkPageColour);
+        linkPageColour);
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(loggedRect(m_output.mid(m_pageShown), "The focused page header is").has_value());
@@ -658,7 +755,8 @@ TEST_P(BundlePrivateFocus, APrivateTabEntersFocusModeWhereAHeldLinkOpensItsPriva
 
     // The held link opens the preview panel over the page, with the red page in the private context.
     ASSERT_TRUE(holdLinkUntil(m_window, [&] {
-        return waitFor(process, [&] { return m_output.contains("A held link opens its preview"); }, std::chrono::seconds(5));
+        return waitFor(
+            process, [&] { return m_output.contains("A held link opens its preview"); }, std::chrono::seconds(5));
     })) << m_output.toStdString();
     ASSERT_TRUE(loggedWithin(process, "The link preview shows its private page")) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] {
@@ -700,7 +798,9 @@ TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndN
     const QString shown = QStringLiteral("The link destination shows a private link");
     QRect seen;
     int step = 0;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         if (m_output.contains(shown))
             return true;
         const QRect box = colourArea(grabScreen(), m_window, linkColour).box;
@@ -710,10 +810,14 @@ TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndN
             return false;
         const QPoint at = box.center() + QPoint(step++ % 2 ? 6 : -6, 0);
         (void)xtestMove(at.x(), at.y());
-        return waitFor(process, [&] { return m_output.contains(shown); }, std::chrono::seconds(3));
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        return waitFor(
+            process, [&] { return m_output.contains(shown); }, std::chrono::seconds(3));
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     // Drawn once the pill is on screen; the picture is for the eye.
-    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    (void)waitFor(
+        process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), m_window, "bundle-private-link-pill");
     EXPECT_FALSE(m_output.contains(QStringLiteral("The link destination shows \""))) << m_output.toStdString();
     stop(process);
@@ -721,7 +825,7 @@ TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndN
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BundlePrivateFocus, ::testing::Values(FocusEntry::space, FocusEntry::headerControl),
-                         [](const auto& info) { return info.param == FocusEntry::space ? "Space" : "HeaderControl"; });
+    [](const auto& info) { return info.param == FocusEntry::space ? "Space" : "HeaderControl"; });
 
 } // namespace
 } // namespace plenix::testing

@@ -21,33 +21,39 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                const auto page = [](const char* colour, const QByteArray& inside) {
-                    return "<html><body style='margin:0;height:100vh;background:" + QByteArray(colour) + "'>" + inside
-                        + "</body></html>";
-                };
-                const QByteArray half = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
-                if (path == "/red")
-                    LoopbackHttp::respond(socket, "text/html",
-                        page("#ff0000", "<a href='/blue' style='" + half + "left:0'></a><a href='/green' style='" + half
-                                + "left:50vw'></a><script>fetch('/width?' + innerWidth)</script>"));
-                else if (path == "/green")
-                    LoopbackHttp::respond(socket, "text/html", page("#00ff00", {}));
-                else if (path == "/blue")
-                    LoopbackHttp::respond(socket, "text/html", page("#0000ff", {}));
-                else if (path.startsWith("/width?")) {
-                    const std::lock_guard held(m_lock);
-                    m_width = path.mid(7).toInt();
-                    LoopbackHttp::respond(socket, "text/plain", "ok");
-                } else
-                    LoopbackHttp::notFound(socket);
-            });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+            m_http =
+                std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    const auto page = [](const char* colour, const QByteArray& inside) {
+                        return "<html><body style='margin:0;height:100vh;background:" + QByteArray(colour) + "'>"
+                            + inside + "</body></html>";
+                    };
+                    const QByteArray half = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
+                    if (path == "/red")
+                        LoopbackHttp::respond(socket, "text/html",
+                            page("#ff0000",
+                                "<a href='/blue' style='" + half + "left:0'></a><a href='/green' style='" + half
+                                    + "left:50vw'></a><script>fetch('/width?' + innerWidth)</script>"));
+                    else if (path == "/green")
+                        LoopbackHttp::respond(socket, "text/html", page("#00ff00", {}));
+                    else if (path == "/blue")
+                        LoopbackHttp::respond(socket, "text/html", page("#0000ff", {}));
+                    else if (path.startsWith("/width?")) {
+                        const std::lock_guard held(m_lock);
+                        m_width = path.mid(7).toInt();
+                        LoopbackHttp::respond(socket, "text/plain", "ok");
+                    } else
+                        LoopbackHttp::notFound(socket);
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~SizedPages()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -82,7 +88,9 @@ TEST_F(BundleScaledClick, AClickOnALinkInAFrameDrawnScaledFollowsThatLinkInTheFr
         ASSERT_TRUE(xtestClick(area.center().x(), area.bottom() - 40));
         QThread::msleep(300);
         ASSERT_TRUE(strokes({{"t", "Control_L"}}));
-        waitFor(process, [&] { return m_output.contains("The command bar is visible (opening 1)"); }, std::chrono::seconds(8));
+        waitFor(
+            process, [&] { return m_output.contains("The command bar is visible (opening 1)"); },
+            std::chrono::seconds(8));
     }
     ASSERT_TRUE(xtestType(pages.address("/red")));
     ASSERT_TRUE(chooseWithReturn(process, 1)) << m_output.toStdString();
@@ -99,10 +107,13 @@ TEST_F(BundleScaledClick, AClickOnALinkInAFrameDrawnScaledFollowsThatLinkInTheFr
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
         ASSERT_TRUE(xtestClick(right.x(), right.y()));
-        shown = waitFor(process, [&] {
+        shown = waitFor(
+            process,
+            [&] {
             followed = colourArea(grabScreen(), area, green);
             return followed.fillsBox() && followed.box.width() > 200;
-        }, std::chrono::seconds(10));
+            },
+            std::chrono::seconds(10));
     }
     save(grabScreen(), area, "bundle-scaled-click");
     ASSERT_TRUE(shown) << m_output.toStdString();

@@ -69,7 +69,7 @@ inline std::vector<QRect> viewableWindows()
         if (!QString::fromUtf8(info.readAllStandardOutput()).contains("IsViewable"))
             continue;
         windows.emplace_back(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
-                             match.captured(3).toInt());
+            match.captured(3).toInt());
     }
     return windows;
 }
@@ -104,7 +104,9 @@ inline DrawnBoard readBoard(const QImage& image, QRect area)
     const int columns = area.width() / step;
     const int rows = area.height() / step;
     std::vector<char> seen(std::size_t(columns) * rows, 0);
-    const auto at = [&](int column, int row) { return image.pixel(area.left() + column * step, area.top() + row * step); };
+    const auto at = [&](int column, int row) {
+        return image.pixel(area.left() + column * step, area.top() + row * step);
+    };
     DrawnBoard board;
     int blackSamples = 0;
     for (int row = 0; row < rows; ++row)
@@ -148,7 +150,8 @@ inline bool plainMiddle(const QImage& image, QRect area)
             const QRgb here = image.pixel(x, y);
             const QRgb side = image.pixel(area.left() + 30, y);
             if (std::max({std::abs(qRed(here) - qRed(side)), std::abs(qGreen(here) - qGreen(side)),
-                    std::abs(qBlue(here) - qBlue(side))}) > 24)
+                    std::abs(qBlue(here) - qBlue(side))})
+                > 24)
                 return false;
         }
     return true;
@@ -159,7 +162,7 @@ inline bool plainMiddle(const QImage& image, QRect area)
 inline int linePixels(const QImage& image, const QRect& left, const QRect& right)
 {
     const QRect gap(QPoint(left.right() + 4, std::min(left.top(), right.top())),
-                    QPoint(right.left() - 4, std::max(left.bottom(), right.bottom())));
+        QPoint(right.left() - 4, std::max(left.bottom(), right.bottom())));
     int count = 0;
     for (int y = gap.top() + 8; y <= gap.bottom() - 8; ++y)
         for (int x = gap.left(); x <= gap.right(); ++x) {
@@ -167,7 +170,8 @@ inline int linePixels(const QImage& image, const QRect& left, const QRect& right
             const QRgb above = image.pixel(x, y - 8);
             const QRgb below = image.pixel(x, y + 8);
             const auto step = [](QRgb a, QRgb b) {
-                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                return std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             };
             count += step(here, above) > 40 && step(here, below) > 40 ? 1 : 0;
         }
@@ -286,7 +290,8 @@ protected:
     // that long. A board grabbed during the travel can hold one frame long enough to look still.
     bool waitForCameraRest(QProcess& process, qsizetype from, std::chrono::seconds within = std::chrono::seconds(20))
     {
-        return waitFor(process, [&] { return m_output.indexOf(cameraRestLine, from) >= 0; }, within);
+        return waitFor(
+            process, [&] { return m_output.indexOf(cameraRestLine, from) >= 0; }, within);
     }
 
     // The browser window's content on the screen, once the bundle shows it; none if it never does.
@@ -466,13 +471,15 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this, handler = std::move(handler)] {
-            m_http = std::make_unique<plenix::testing::LoopbackHttp>(handler);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, handler = std::move(handler)] { m_http = std::make_unique<plenix::testing::LoopbackHttp>(handler); },
+            Qt::BlockingQueuedConnection);
     }
     ~ThreadedSite()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -542,8 +549,11 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this, page = std::move(page)] {
-            m_http = std::make_unique<plenix::testing::LoopbackHttp>([this, page](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, page = std::move(page)] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>(
+                [this, page](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
                 // A silent server leaves every request waiting, so no page ever paints.
                 if (m_silent)
                     return;
@@ -553,7 +563,8 @@ public:
                 }
                 plenix::testing::LoopbackHttp::respond(socket, "text/html", page(path.mid(1)));
             });
-        }, Qt::BlockingQueuedConnection);
+            },
+            Qt::BlockingQueuedConnection);
     }
     static QByteArray clickedYellow(const QByteArray& colour)
     {
@@ -562,11 +573,15 @@ public:
     }
     ~ColourPages()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
-    std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+    std::string address(QRgb colour) const
+    {
+        return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str());
+    }
     // From now on requests get no answer.
     void silence() { m_silent = true; }
 
@@ -585,19 +600,24 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this, pages = std::move(pages)] {
-            m_http = std::make_unique<plenix::testing::LoopbackHttp>([pages](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, pages = std::move(pages)] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>(
+                [pages](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
                 const auto found = pages.find(path);
                 if (found == pages.end())
                     plenix::testing::LoopbackHttp::notFound(socket);
                 else
                     plenix::testing::LoopbackHttp::respond(socket, "text/html", found->second);
             });
-        }, Qt::BlockingQueuedConnection);
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~LoopbackPages()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -624,11 +644,11 @@ inline QRect changedBox(const QImage& image, const QImage& reference, const QRec
     for (int y = band.top(); y <= band.bottom(); y += 2)
         for (int x = band.left(); x <= band.right(); x += 2) {
             const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
-            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))})
+                > 24)
                 box = box.united(QRect(x, y, 2, 2));
         }
     return box;
 }
-
 
 } // namespace plenix::testing

@@ -51,7 +51,8 @@ protected:
         ASSERT_TRUE(startTestBundle(process, m_launcher, m_root, environment));
     }
     // Waits for a line of the host's log after `from` that matches; its captures, or none.
-    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from, int seconds = 20)
+    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from,
+        int seconds = 20)
     {
         return loggedAfter(process, m_output, pattern, from, seconds);
     }
@@ -74,10 +75,14 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpen
     const auto screen = [] { return application().primaryScreen()->grabWindow(0).toImage(); };
     // The page on a.test showed, so its cookies are stored.
     ColourArea page;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         page = colourArea(screen(), *window, qRgb(0x20, 0xc0, 0x40));
         return page.samples > 400;
-    })) << "the page on a.test did not show\n" << m_output.toStdString();
+        }))
+        << "the page on a.test did not show\n"
+        << m_output.toStdString();
 
     // The first press may come before the window holds the keyboard focus of the display.
     qsizetype from = mark();
@@ -85,7 +90,8 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpen
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         ASSERT_TRUE(xtestChord("Control_L", "comma"));
-        opened = logged(process, "The settings window shows Cookies: Review and remove cookies stored by sites in this profile\\.", from, 5);
+        opened = logged(process,
+            "The settings window shows Cookies: Review and remove cookies stored by sites in this profile\\.", from, 5);
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     const auto row = logged(process, "Settings cookies of a\\.test: 2 cookies, Remove at (\\d+),(\\d+)", from);
@@ -105,14 +111,16 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpen
     ASSERT_TRUE(logged(process, "Settings cookies: No cookies stored", from)) << m_output.toStdString();
     const auto cookiesRow = logged(process, "Settings section Cookies at (\\d+),(\\d+)", from);
     ASSERT_TRUE(cookiesRow);
-    screen().copy(window->intersected(application().primaryScreen()->geometry()))
+    screen()
+        .copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/settings-e2e-removed.png");
 
     // A click on the Cookies row gives the list the focus; Down moves to Passwords.
     ASSERT_TRUE(xtestClick(point(*cookiesRow, 1).x(), point(*cookiesRow, 1).y()));
     from = mark();
     ASSERT_TRUE(xtestKeys({"Down"}));
-    ASSERT_TRUE(logged(process, "The settings window shows Passwords: Bring saved logins from another browser into this profile\\.", from))
+    ASSERT_TRUE(logged(process,
+        "The settings window shows Passwords: Bring saved logins from another browser into this profile\\.", from))
         << m_output.toStdString();
     const auto import = logged(process, "Settings import button Import passwords… at (\\d+),(\\d+)", from);
     ASSERT_TRUE(import) << m_output.toStdString();
@@ -126,7 +134,8 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpen
     ASSERT_TRUE(xtestKeys({"Escape"}));
     const auto done = logged(process, "Settings done at (\\d+),(\\d+)", from);
     ASSERT_TRUE(done);
-    screen().copy(window->intersected(application().primaryScreen()->geometry()))
+    screen()
+        .copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/settings-e2e-passwords.png");
 
     // Done closes; Ctrl+, again starts on Cookies.
@@ -185,8 +194,10 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     const auto name = logged(process, "Settings picker file name at (\\d+),(\\d+)", from);
     ASSERT_TRUE(name) << m_output.toStdString();
     ASSERT_TRUE(xtestClick(point(*name, 1).x(), point(*name, 1).y()));
-    ASSERT_TRUE(waitFor(process, [&] { return keyboardFocusCovers(point(*name, 1).x(), point(*name, 1).y()); },
-        std::chrono::seconds(10))) << "the picker has the keyboard";
+    ASSERT_TRUE(waitFor(
+        process, [&] { return keyboardFocusCovers(point(*name, 1).x(), point(*name, 1).y()); },
+        std::chrono::seconds(10)))
+        << "the picker has the keyboard";
     ASSERT_TRUE(xtestType(csv.filename().string()));
     QThread::msleep(300);
     screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-typed.png");
@@ -203,17 +214,21 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     };
     const auto listStaysClosed = [&] {
         auto closedSince = std::chrono::steady_clock::now();
-        return waitFor(process, [&] {
+        return waitFor(
+            process,
+            [&] {
             if (listShown()) {
                 xtestClick(field.x(), field.y());
                 closedSince = std::chrono::steady_clock::now();
                 return false;
             }
             return std::chrono::steady_clock::now() - closedSince >= std::chrono::milliseconds(800);
-        }, std::chrono::seconds(5));
+            },
+            std::chrono::seconds(5));
     };
-    const QString answer = "Settings import failed: No keyring is available to protect imported passwords, so none were "
-                           "imported\\.";
+    const QString answer =
+        "Settings import failed: No keyring is available to protect imported passwords, so none were "
+        "imported\\.";
     from = mark();
     std::optional<QRegularExpressionMatch> imported;
     for (int attempt = 0; attempt < 3 && !imported; ++attempt) {
@@ -224,7 +239,8 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     ASSERT_TRUE(imported) << m_output.toStdString();
     // The test profile has no keyring, so the engine imports nothing and says why.
     ASSERT_TRUE(logged(process, answer, from, 30)) << m_output.toStdString();
-    screen().copy(window->intersected(application().primaryScreen()->geometry()))
+    screen()
+        .copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/settings-e2e-import.png");
     stop(process);
 }

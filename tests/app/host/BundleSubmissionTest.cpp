@@ -33,8 +33,9 @@ TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnA
     ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestChord("Control_L", "l"));
-    ASSERT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 1) to replace a frame with \"%1\"")
-                                    .arg(QString::fromStdString(redAddress))))
+    ASSERT_TRUE(logged(process,
+        QStringLiteral("The command bar is opening (opening 1) to replace a frame with \"%1\"")
+            .arg(QString::fromStdString(redAddress))))
         << m_output.toStdString();
     ASSERT_TRUE(logged(process, "The command bar is visible (opening 1)")) << m_output.toStdString();
     ASSERT_TRUE(xtestChord("Control_L", "a"));
@@ -62,14 +63,17 @@ TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnA
     ASSERT_TRUE(xtestType(greenAddress));
     ASSERT_TRUE(chooseWithReturn(process, 2)) << m_output.toStdString();
     EXPECT_TRUE(logged(process, "The command bar is hidden (opening 2)")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 2; })) << storedFrames(m_root / "library");
+    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 2; }))
+        << storedFrames(m_root / "library");
     const char* addresses = "SELECT group_concat(CAST(payload AS TEXT), '|') FROM frames";
-    EXPECT_TRUE(waitFor(process, [&] { return storedText(m_root / "library", addresses).find(greenAddress) != std::string::npos; }))
-        << storedText(m_root / "library", addresses);
+    EXPECT_TRUE(waitFor(process, [&] {
+        return storedText(m_root / "library", addresses).find(greenAddress) != std::string::npos;
+    })) << storedText(m_root / "library", addresses);
     QThread::msleep(1000);
     screen = grabScreen();
     save(screen, area, "bundle-submission-new-frame");
-    EXPECT_GT(colourArea(screen, area, qRgb(0x20, 0x20, 0x20)).samples + colourArea(screen, area, green).samples, 10000);
+    EXPECT_GT(colourArea(screen, area, qRgb(0x20, 0x20, 0x20)).samples + colourArea(screen, area, green).samples,
+        10000);
     stop(process);
 }
 

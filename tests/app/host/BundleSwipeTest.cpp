@@ -9,7 +9,10 @@ namespace {
 
 using namespace plenix::testing;
 
-QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
+QImage screen()
+{
+    return application().primaryScreen()->grabWindow(0).toImage();
+}
 
 int channelDistance(QRgb a, QRgb b)
 {

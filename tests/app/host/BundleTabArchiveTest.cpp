@@ -48,7 +48,8 @@ TEST_F(BundleCommandBar, AnArchivedTabChosenUnderArchivedFramesComesBackBetweenI
 {
     ColourPages pages;
     const QRgb red = qRgb(0xff, 0, 0), green = qRgb(0, 0xc0, 0), blue = qRgb(0, 0, 0xff);
-    host::testing::writeFramesShowing(m_root / "library", {pages.address(red), pages.address(green), pages.address(blue)},
+    host::testing::writeFramesShowing(m_root / "library",
+        {pages.address(red), pages.address(green), pages.address(blue)},
         {"Amber Orchard", "Bramble Lighthouse", "Cobalt Quarry"});
     const QString a = QString::fromLatin1(fixture::frame1), b = QString::fromLatin1(fixture::frame2),
                   c = QString::fromLatin1(fixture::frame3);
@@ -64,7 +65,9 @@ TEST_F(BundleCommandBar, AnArchivedTabChosenUnderArchivedFramesComesBackBetweenI
         return colourArea(screen, area, red).fillsBox() && colourArea(screen, area, green).fillsBox()
             && colourArea(screen, area, blue).fillsBox();
     })) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output) == QStringList {a, b, c}; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        return railTabs(m_output) == QStringList {a, b, c};
+    })) << m_output.toStdString();
 
     // B's row on the rail, the second; its menu ends in "Archive Tab".
     const QRect rail = railFor(*window, 3);
@@ -108,7 +111,9 @@ TEST_F(BundleCommandBar, AnArchivedTabChosenUnderArchivedFramesComesBackBetweenI
     ASSERT_TRUE(strokes({{"Return"}}));
 
     // B stands again between A and C: on the rail and on the board.
-    EXPECT_TRUE(waitFor(process, [&] { return railTabs(m_output) == QStringList {a, b, c}; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] {
+        return railTabs(m_output) == QStringList {a, b, c};
+    })) << m_output.toStdString();
     QImage screen;
     ColourArea left, middle, right;
     EXPECT_TRUE(waitFor(process, [&] {
@@ -125,8 +130,10 @@ TEST_F(BundleCommandBar, AnArchivedTabChosenUnderArchivedFramesComesBackBetweenI
 
     // The library forgets the archive and keeps B's place between its neighbours.
     const auto archivedAt = [&](const QString& frame) {
-        const std::string query = "SELECT ifnull(json_extract(CAST(payload AS TEXT), '$.archivedAt'), 'none') FROM frames"
-                                  " WHERE id = '" + frame.toStdString() + "'";
+        const std::string query =
+            "SELECT ifnull(json_extract(CAST(payload AS TEXT), '$.archivedAt'), 'none') FROM frames"
+            " WHERE id = '"
+            + frame.toStdString() + "'";
         return storedText(m_root / "library", query.c_str());
     };
     EXPECT_EQ(archivedAt(b), "none");

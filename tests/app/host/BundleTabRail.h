@@ -20,8 +20,8 @@ namespace plenix::testing {
 inline QRect railFor(const QRect& window, std::size_t count)
 {
     const double height = window.height();
-    const double list
-        = std::min(std::max(std::min(height - 120, 0.8 * height) - 42, 0.0), 33.0 * double(count) - 1 + 12);
+    const double list =
+        std::min(std::max(std::min(height - 120, 0.8 * height) - 42, 0.0), 33.0 * double(count) - 1 + 12);
     const int rail = int(list) + 42;
     return QRect(window.left(), window.top() + (window.height() - rail) / 2, 40, rail);
 }

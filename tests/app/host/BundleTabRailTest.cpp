@@ -4,8 +4,6 @@
 #include "BundleSession.h"
 #include "BundleTabRail.h"
 
-
-
 namespace {
 
 using namespace plenix::testing;
@@ -14,12 +12,13 @@ namespace fixture = plenix::library::testing;
 std::string frameId(std::size_t index)
 {
     const std::string number = std::to_string(index + 1);
-    return "F" + std::string(7 - number.size(), '0') + number + "-0000-4000-8000-" + std::string(12 - number.size(), '0')
-        + number;
+    return "F" + std::string(7 - number.size(), '0') + number + "-0000-4000-8000-"
+        + std::string(12 - number.size(), '0') + number;
 }
 
 // One open plenix at scale 1 whose frames show the addresses, in rows of `perRow`.
-void writeTabs(const fs::path& root, const std::vector<std::string>& addresses, std::size_t perRow, int width, int height)
+void writeTabs(const fs::path& root, const std::vector<std::string>& addresses, std::size_t perRow, int width,
+    int height)
 {
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
@@ -134,7 +133,8 @@ TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailA
 
     // New Tab, under the rows, opens the command bar for a new tab.
     ASSERT_TRUE(xtestClick(footer.left() + 20, footer.bottom() - 4 - 16));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The tab rail runs New Tab"); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The tab rail runs New Tab"); }))
+        << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] {
         return m_output.contains("The command bar is opening (opening 1) for a new tab with \"\"");
     })) << m_output.toStdString();

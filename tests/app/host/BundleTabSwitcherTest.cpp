@@ -16,14 +16,18 @@ using namespace plenix::testing;
 constexpr QRgb red = qRgb(0xe0, 0x20, 0x20), green = qRgb(0x20, 0xb0, 0x40), blue = qRgb(0x20, 0x40, 0xe0);
 
 // A row's middle in the rail: rows of 33 under an 8-point top inset.
-QPoint row(const QRect& rail, int index) { return {rail.left() + 20, rail.top() + 8 + 33 * index + 16}; }
+QPoint row(const QRect& rail, int index)
+{
+    return {rail.left() + 20, rail.top() + 8 + 33 * index + 16};
+}
 
 class BundleTabSwitcher : public BundleWindow {
 protected:
     QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
     bool shows(QProcess& process, QRgb colour, std::chrono::seconds within)
     {
-        return waitFor(process, [&] { return colourArea(grab(), m_area, colour).fillsBox(); }, within);
+        return waitFor(
+            process, [&] { return colourArea(grab(), m_area, colour).fillsBox(); }, within);
     }
     // The title a tab of a typing page has: its address without the scheme.
     QString title(QRgb colour) { return QString::fromStdString(pages().address(colour)).mid(7); }
@@ -54,7 +58,8 @@ protected:
             bool visited = false;
             for (int click = 0; click < 3 && !visited; ++click) {
                 ASSERT_TRUE(xtestClick(row(rail, index).x(), row(rail, index).y()));
-                visited = waitFor(process, [&] { return count(shown) > before; }, std::chrono::seconds(20));
+                visited = waitFor(
+                    process, [&] { return count(shown) > before; }, std::chrono::seconds(20));
             }
             ASSERT_TRUE(visited) << "frame " << frame << "\n" << m_output.toStdString();
         }
@@ -72,12 +77,13 @@ protected:
     }
     bool panelShows(QProcess& process, int before)
     {
-        return waitFor(process, [&] { return count("The tab switcher panel shows 3 cards") > before; },
-            std::chrono::seconds(20));
+        return waitFor(
+            process, [&] { return count("The tab switcher panel shows 3 cards") > before; }, std::chrono::seconds(20));
     }
     bool panelCloses(QProcess& process, int before)
     {
-        return waitFor(process, [&] { return count("The command bar is hidden") > before; }, std::chrono::seconds(20));
+        return waitFor(
+            process, [&] { return count("The command bar is hidden") > before; }, std::chrono::seconds(20));
     }
     void shoot(const char* name)
     {
@@ -101,12 +107,15 @@ TEST_F(BundleTabSwitcher, AQuickCtrlTabShowsThePreviousTabWithTheKeyboardInItsPa
     const int before = count(chosen);
     ASSERT_TRUE(holdCtrlTab(1));
     ASSERT_TRUE(xtestKey("Control_L", false));
-    ASSERT_TRUE(waitFor(process, [&] { return count(chosen) > before; }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return count(chosen) > before; }, std::chrono::seconds(30)))
+        << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("The tab switcher chose \"" + title(blue) + "\"")) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The tab switcher panel shows")) << "a quick switch shows no panel";
     EXPECT_TRUE(shows(process, blue, std::chrono::seconds(30))) << "its page is live on screen";
     ASSERT_TRUE(xtestType("switched"));
-    EXPECT_TRUE(waitFor(process, [&] { return pages().typed("switched"); }, std::chrono::seconds(40)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return pages().typed("switched"); }, std::chrono::seconds(40)))
         << m_output.toStdString();
     shoot("bundle-tab-switcher-quick.png");
     stop(process);
@@ -120,45 +129,59 @@ TEST_F(BundleTabSwitcher, HeldCtrlShowsThePanelTabMovesTheHighlightAndReleasingC
         return;
     ASSERT_TRUE(holdCtrlTab(1));
     ASSERT_TRUE(panelShows(process, 0)) << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains("The tab switcher highlights \"" + title(blue) + "\" (2 of 3)")) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("The tab switcher highlights \"" + title(blue) + "\" (2 of 3)"))
+        << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("The command bar is visible")) << m_output.toStdString();
     // The tray stands centred in the window, 3 × 208 + 24 wide and 198 high, and is drawn over
     // the board: the highlighted card's cover is the picture of its tab's page.
     static const QRegularExpression trayLine(
         QStringLiteral("The tab switcher tray tabSwitcher.panel stands at (-?\\d+),(-?\\d+) (\\d+)x(\\d+), shown"));
     QRect tray;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         const auto found = trayLine.match(m_output);
         if (found.hasMatch())
             tray = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
                 found.captured(4).toInt());
         return !tray.isEmpty();
-    }, std::chrono::seconds(10))) << m_output.toStdString();
+        },
+        std::chrono::seconds(10)))
+        << m_output.toStdString();
     EXPECT_EQ(tray.size(), QSize(3 * 208 + 24, 198));
     const QRect onScreen = tray.translated(m_area.left(), m_area.top() - windowMenuBarHeight);
     EXPECT_LE(std::abs(onScreen.center().x() - m_area.center().x()), 1);
     const QPoint highlightedCover(onScreen.left() + 12 + 8 + 208 + 96, onScreen.top() + 20 + 68);
     QColor cover;
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         cover = grab().pixelColor(highlightedCover);
         return std::abs(cover.red() - qRed(blue)) < 24 && std::abs(cover.green() - qGreen(blue)) < 24
             && std::abs(cover.blue() - qBlue(blue)) < 24;
-    }, std::chrono::seconds(10))) << "the highlighted card's cover shows its page, not " << cover.name().toStdString();
+        },
+        std::chrono::seconds(10)))
+        << "the highlighted card's cover shows its page, not " << cover.name().toStdString();
     shoot("bundle-tab-switcher-panel.png");
 
     ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The tab switcher highlights \"" + title(green) + "\" (3 of 3)"); },
-        std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The tab switcher highlights \"" + title(green) + "\" (3 of 3)"); },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
     EXPECT_EQ(count("The tab switcher panel shows"), 1) << "the panel stays while Tab steps";
 
     const QString chosen = QStringLiteral("The window shows the visited tab of frame 2 on plenix");
     const int before = count(chosen);
     ASSERT_TRUE(xtestKey("Control_L", false));
-    ASSERT_TRUE(waitFor(process, [&] { return count(chosen) > before; }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return count(chosen) > before; }, std::chrono::seconds(30)))
+        << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("The tab switcher chose \"" + title(green) + "\"")) << m_output.toStdString();
     ASSERT_TRUE(panelCloses(process, 0)) << m_output.toStdString();
     ASSERT_TRUE(xtestType("chosen"));
-    EXPECT_TRUE(waitFor(process, [&] { return pages().typed("chosen"); }, std::chrono::seconds(40)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return pages().typed("chosen"); }, std::chrono::seconds(40)))
         << m_output.toStdString();
     shoot("bundle-tab-switcher-chosen.png");
     stop(process);
@@ -190,7 +213,8 @@ TEST_F(BundleTabSwitcher, EscapeAndAPressBesideTheTrayDismissWithoutAChoice)
     }
     // Nothing was chosen: the red tab stays current and takes what is typed.
     ASSERT_TRUE(xtestType("stayed"));
-    EXPECT_TRUE(waitFor(process, [&] { return pages().typed("stayed"); }, std::chrono::seconds(40)))
+    EXPECT_TRUE(waitFor(
+        process, [&] { return pages().typed("stayed"); }, std::chrono::seconds(40)))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The tab switcher chose")) << m_output.toStdString();
     shoot("bundle-tab-switcher-dismissed.png");

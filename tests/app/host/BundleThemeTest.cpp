@@ -71,7 +71,8 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     QImage shown;
     ASSERT_TRUE(waitFor(process, [&] {
         shown = screen();
-        return channelDistance(meanColour(shown, themeButton, 5), meanColour(shown, themeButton + QPoint(-40, 0), 5)) > 8;
+        return channelDistance(meanColour(shown, themeButton, 5), meanColour(shown, themeButton + QPoint(-40, 0), 5))
+            > 8;
     })) << "the panel did not open";
     shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-expanded.png");
 
@@ -117,7 +118,9 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     // Each change read is kept for the failure message: a board that never settles tells how.
     auto sameSince = std::chrono::steady_clock::now();
     std::string readings = chosen.name().toStdString();
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         shown = screen();
         const QColor again = meanColour(shown, *backdrop, 4);
         const auto now = std::chrono::steady_clock::now();
@@ -128,9 +131,12 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
         }
         chosen = again;
         return now - sameSince >= std::chrono::milliseconds(300) && chosen.red() > chosen.green();
-    }, std::chrono::seconds(20))) << "read at the backdrop: " << readings;
+        },
+        std::chrono::seconds(20)))
+        << "read at the backdrop: " << readings;
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
-    shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
+    shown.copy(window->intersected(application().primaryScreen()->geometry()))
+        .save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
     // Escape closes the selector: the rose disc gives way to the board again.
     ASSERT_TRUE(xtestKeys({"Escape"}));
     EXPECT_TRUE(waitFor(process, [&] {
@@ -156,13 +162,17 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     start(again);
     grabBoard(again, "theme-e2e-restarted", 1);
     QColor restarted;
-    EXPECT_TRUE(waitFor(again, [&] {
+    EXPECT_TRUE(waitFor(
+        again,
+        [&] {
         shown = screen();
         restarted = meanColour(shown, *backdrop, 4);
         return channelDistance(restarted, chosen) <= 6;
-    })) << "restarted with " << restarted.name().toStdString() << ", chose " << chosen.name().toStdString();
+        }))
+        << "restarted with " << restarted.name().toStdString() << ", chose " << chosen.name().toStdString();
     EXPECT_GT(channelDistance(restarted, original), 12);
-    shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-restarted.png");
+    shown.copy(window->intersected(application().primaryScreen()->geometry()))
+        .save(PLENIX_ARTIFACTS_DIR "/theme-e2e-restarted.png");
     stop(again);
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 namespace fixture = library::testing;
 
-constexpr QRgb red = qRgb(0xff, 0, 0);     // A, the root
-constexpr QRgb green = qRgb(0, 0xc0, 0);   // B, opened from A
-constexpr QRgb blue = qRgb(0, 0, 0xff);    // C, opened from B
+constexpr QRgb red = qRgb(0xff, 0, 0);   // A, the root
+constexpr QRgb green = qRgb(0, 0xc0, 0); // B, opened from A
+constexpr QRgb blue = qRgb(0, 0, 0xff);  // C, opened from B
 constexpr std::array colours {red, green, blue};
 
 using Boxes = std::array<QRect, 3>;
@@ -30,27 +30,33 @@ protected:
     void writeMessyBranch(const ColourPages& pages)
     {
         const fs::path library = m_root / "library";
-        plenix::host::testing::writeFramesShowing(library, {pages.address(red), pages.address(green), pages.address(blue)});
+        plenix::host::testing::writeFramesShowing(library,
+            {pages.address(red), pages.address(green), pages.address(blue)});
         fixture::FixtureFile file(library, false);
         const auto place = [&](const char* frame, double x, double y) {
-            file.insert("UPDATE frames SET payload = CAST(json_set(CAST(payload AS TEXT), '$.placement.x', CAST(?2 AS REAL),"
-                        " '$.placement.y', CAST(?3 AS REAL)) AS BLOB) WHERE id = ?1",
+            file.insert(
+                "UPDATE frames SET payload = CAST(json_set(CAST(payload AS TEXT), '$.placement.x', CAST(?2 AS REAL),"
+                " '$.placement.y', CAST(?3 AS REAL)) AS BLOB) WHERE id = ?1",
                 {frame, std::to_string(x), std::to_string(y)});
         };
         place(fixture::frame2, 420, 330);
         place(fixture::frame3, 40, 330);
-        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {fixture::frame2, fixture::frame1, fixture::plenixB});
-        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 2)", {fixture::frame3, fixture::frame2, fixture::plenixB});
+        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)",
+            {fixture::frame2, fixture::frame1, fixture::plenixB});
+        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 2)",
+            {fixture::frame3, fixture::frame2, fixture::plenixB});
     }
 
     // The frames' page boxes once every colour fills one and they held still for a while.
-    std::optional<Boxes> settledBoxes(QProcess& process, const QRect& area, const std::function<bool(const Boxes&)>& wanted,
-        std::chrono::seconds within = std::chrono::seconds(30))
+    std::optional<Boxes> settledBoxes(QProcess& process, const QRect& area,
+        const std::function<bool(const Boxes&)>& wanted, std::chrono::seconds within = std::chrono::seconds(30))
     {
         std::optional<Boxes> last;
         auto since = std::chrono::steady_clock::now();
         std::optional<Boxes> found;
-        const bool settled = waitFor(process, [&] {
+        const bool settled = waitFor(
+            process,
+            [&] {
             const QImage screen = grab();
             Boxes boxes;
             for (std::size_t index = 0; index < colours.size(); ++index) {
@@ -69,7 +75,8 @@ protected:
                 return false;
             found = boxes;
             return true;
-        }, within);
+            },
+            within);
         return settled ? found : std::nullopt;
     }
 
@@ -83,8 +90,8 @@ protected:
     {
         const auto read = [&](const char* field) {
             const std::string text = storedText(m_root / "library",
-                ("SELECT json_extract(CAST(payload AS TEXT), '$.placement." + std::string(field) + "') FROM frames WHERE id = '"
-                    + frame + "'")
+                ("SELECT json_extract(CAST(payload AS TEXT), '$.placement." + std::string(field)
+                    + "') FROM frames WHERE id = '" + frame + "'")
                     .c_str());
             return text.empty() ? std::nan("") : std::stod(text);
         };
@@ -111,7 +118,10 @@ bool chordWithShift(const char* key)
     });
 }
 
-bool near(int a, int b) { return std::abs(a - b) <= 4; }
+bool near(int a, int b)
+{
+    return std::abs(a - b) <= 4;
+}
 
 TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBackAndAgain)
 {
@@ -139,7 +149,8 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     const QPoint band = headerBand(ColourArea {(*messy)[0]});
     const QPoint viewMenu(area->left() + 100, area->top() + 10);
     const auto loggedSince = [&](qsizetype from, const QString& line) {
-        return waitFor(process, [&] { return m_output.indexOf(line, from) >= 0; }, std::chrono::seconds(10));
+        return waitFor(
+            process, [&] { return m_output.indexOf(line, from) >= 0; }, std::chrono::seconds(10));
     };
     const auto revealed = [&] {
         const QString marker = QStringLiteral("Frame header 1 ");
@@ -150,7 +161,8 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
         if (attempt > 0) {
             ASSERT_TRUE(xtestKeys({"Escape"}));
-            waitFor(process, [&] { return !dialogShownAt(viewMenu); }, std::chrono::seconds(5));
+            waitFor(
+                process, [&] { return !dialogShownAt(viewMenu); }, std::chrono::seconds(5));
         }
         ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].center().y()));
         waitFor(process, revealed, std::chrono::seconds(10));
@@ -165,10 +177,12 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     }
     ASSERT_TRUE(offered) << m_output.toStdString();
     // The menu's own window on the screen under its title, for the picture.
-    waitFor(process, [&] { return dialogShownAt(viewMenu); }, std::chrono::seconds(5));
+    waitFor(
+        process, [&] { return dialogShownAt(viewMenu); }, std::chrono::seconds(5));
     saveScreen(area->adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-tidy-branch-view-menu");
     ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("branch notice: Branch tidied"); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("branch notice: Branch tidied"); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     const auto tidied = settledBoxes(process, *area, [&](const Boxes& boxes) { return boxes != *messy; });
     ASSERT_TRUE(tidied) << m_output.toStdString();

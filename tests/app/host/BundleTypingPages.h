@@ -18,42 +18,50 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                if (path.startsWith("/typed?")) {
-                    QMutexLocker lock(&m_mutex);
-                    m_typed.push_back(QUrl::fromPercentEncoding(path.mid(7)).toStdString());
-                    LoopbackHttp::respond(socket, "text/plain", "ok");
-                    return;
-                }
-                if (path.startsWith("/open/") && path.size() == 12) {
-                    // A blue page that is one link to the typing page of the colour, opened in a
-                    // new browsing context.
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+            m_http =
+                std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    if (path.startsWith("/typed?")) {
+                        QMutexLocker lock(&m_mutex);
+                        m_typed.push_back(QUrl::fromPercentEncoding(path.mid(7)).toStdString());
+                        LoopbackHttp::respond(socket, "text/plain", "ok");
+                        return;
+                    }
+                    if (path.startsWith("/open/") && path.size() == 12) {
+                        // A blue page that is one link to the typing page of the colour, opened in a
+                        // new browsing context.
+                        LoopbackHttp::respond(socket, "text/html",
+                            "<html><body style='margin:0;height:100vh;background:#2040e0'><a href='/" + path.mid(6)
+                                + "' target='_blank' style='display:block;height:100vh'></a></body></html>");
+                        return;
+                    }
+                    if (path.size() != 7) {
+                        LoopbackHttp::notFound(socket);
+                        return;
+                    }
                     LoopbackHttp::respond(socket, "text/html",
-                        "<html><body style='margin:0;height:100vh;background:#2040e0'><a href='/" + path.mid(6)
-                            + "' target='_blank' style='display:block;height:100vh'></a></body></html>");
-                    return;
-                }
-                if (path.size() != 7) {
-                    LoopbackHttp::notFound(socket);
-                    return;
-                }
-                LoopbackHttp::respond(socket, "text/html",
-                    "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
-                        + "'><input id=f autofocus style='margin:8px;width:120px;font-size:18px'>"
-                          "<script>const f=document.getElementById('f');"
-                          "f.addEventListener('input',()=>fetch('/typed?'+encodeURIComponent(f.value)));"
-                          "window.addEventListener('focus',()=>f.focus());f.focus();</script></body></html>");
-            });
-        }, Qt::BlockingQueuedConnection);
+                        "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
+                            + "'><input id=f autofocus style='margin:8px;width:120px;font-size:18px'>"
+                              "<script>const f=document.getElementById('f');"
+                              "f.addEventListener('input',()=>fetch('/typed?'+encodeURIComponent(f.value)));"
+                              "window.addEventListener('focus',()=>f.focus());f.focus();</script></body></html>");
+                });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~TypingPages()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
-    std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+    std::string address(QRgb colour) const
+    {
+        return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str());
+    }
     // The blue page whose click opens the typing page of `colour` in a new tab.
     std::string opener(QRgb colour) const
     {
@@ -101,8 +109,8 @@ inline void writeTabs(const fs::path& root, const std::vector<std::pair<std::str
         payload = replaced(payload, R"("height":300.0)", R"("height":)" + std::to_string(size.height()) + ".0");
         payload = replaced(payload, R"("width":400.0)", R"("width":)" + std::to_string(size.width()) + ".0");
         payload = replaced(payload, R"("x":10.0,"y":20.0)",
-            R"("x":)" + std::to_string(frames[index].second.x()) + R"(.0,"y":)" + std::to_string(frames[index].second.y())
-                + ".0");
+            R"("x":)" + std::to_string(frames[index].second.x()) + R"(.0,"y":)"
+                + std::to_string(frames[index].second.y()) + ".0");
         file.frame(ids[index], fixture::plenixB, payload);
     }
 }

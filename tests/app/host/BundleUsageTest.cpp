@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(startTestBundle(process, m_launcher, m_root, environment));
     }
     // Waits for a line of the host's log after `from` that matches; its captures, or none.
-    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from, int seconds = 20)
+    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from,
+        int seconds = 20)
     {
         return loggedAfter(process, m_output, pattern, from, seconds);
     }
@@ -54,7 +55,8 @@ protected:
     }
     std::optional<fs::path> ledgerFile() const
     {
-        for (const auto& entry : fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied))
+        for (const auto& entry :
+            fs::recursive_directory_iterator(m_root, fs::directory_options::skip_permission_denied))
             if (entry.path().filename() == "Plenix Usage v1.json")
                 return entry.path();
         return std::nullopt;
@@ -63,16 +65,21 @@ protected:
     {
         const auto path = ledgerFile();
         QFile file(path ? QString::fromStdString(path->string()) : QString());
-        return path && file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return path && file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                                      : QJsonObject();
     }
     // The page, found on the screen.
     ColourArea showPage(QProcess& process, QRect window)
     {
         ColourArea page;
-        EXPECT_TRUE(waitFor(process, [&] {
+        EXPECT_TRUE(waitFor(
+            process,
+            [&] {
             page = colourArea(application().primaryScreen()->grabWindow(0).toImage(), window, qRgb(0x20, 0x40, 0xc0));
             return page.samples > 400;
-        })) << "the page did not show\n" << m_output.toStdString();
+            }))
+            << "the page did not show\n"
+            << m_output.toStdString();
         return page;
     }
     // Ctrl+, until the settings window shows, clicking the page first: the window may not
@@ -109,7 +116,8 @@ TEST_F(BundleUsage, TheFirstWindowSendsOneBatchAndTheSwitchTurnsStatisticsOff)
             ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         }
     }
-    ASSERT_TRUE(waitFor(process, [&] { return !receiver.requests().isEmpty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return !receiver.requests().isEmpty(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     const ReceivedRequest sent = receiver.requests().front();
     EXPECT_EQ(sent.method, "POST");
@@ -120,13 +128,18 @@ TEST_F(BundleUsage, TheFirstWindowSendsOneBatchAndTheSwitchTurnsStatisticsOff)
     ASSERT_EQ(batch.size(), 2) << sent.body.toStdString();
     EXPECT_EQ(batch[0].toObject().value("event").toString(), "plenix_first_opened");
     EXPECT_EQ(batch[1].toObject().value("event").toString(), "plenix_active_day");
-    EXPECT_EQ(batch[0].toObject().value("uuid"), batch[0].toObject().value("properties").toObject().value("distinct_id"));
+    EXPECT_EQ(batch[0].toObject().value("uuid"),
+        batch[0].toObject().value("properties").toObject().value("distinct_id"));
 
     // The service said Ok: the ledger is delivered and the first open acknowledged.
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         const QJsonObject stored = ledger();
         return stored.value("pending") == QJsonArray() && stored.value("firstAcknowledged").toBool();
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+        },
+        std::chrono::seconds(20)))
+        << m_output.toStdString();
 
     // Later presses that day send nothing.
     for (int press = 0; press < 3; ++press) {
@@ -146,13 +159,23 @@ TEST_F(BundleUsage, TheFirstWindowSendsOneBatchAndTheSwitchTurnsStatisticsOff)
     ASSERT_TRUE(logged(process, "The settings window shows Usage Stats: ", from)) << m_output.toStdString();
     const auto on = logged(process, "Settings usage switch Share basic usage stats on at (\\d+),(\\d+)", from);
     ASSERT_TRUE(on) << m_output.toStdString();
-    application().primaryScreen()->grabWindow(0).toImage().copy(window->intersected(application().primaryScreen()->geometry()))
+    application()
+        .primaryScreen()
+        ->grabWindow(0)
+        .toImage()
+        .copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/usage-e2e-on.png");
     from = mark();
     ASSERT_TRUE(xtestClick(point(*on, 1).x(), point(*on, 1).y()));
-    ASSERT_TRUE(logged(process, "Settings usage switch Share basic usage stats off at ", from)) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return ledger().value("choice").toString() == "disabled"; }, std::chrono::seconds(20)));
-    application().primaryScreen()->grabWindow(0).toImage().copy(window->intersected(application().primaryScreen()->geometry()))
+    ASSERT_TRUE(logged(process, "Settings usage switch Share basic usage stats off at ", from))
+        << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return ledger().value("choice").toString() == "disabled"; }, std::chrono::seconds(20)));
+    application()
+        .primaryScreen()
+        ->grabWindow(0)
+        .toImage()
+        .copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/usage-e2e-off.png");
     EXPECT_EQ(receiver.requests().size(), 1);
     stop(process);

@@ -87,7 +87,8 @@ TEST_F(BundleWelcome, ASignupInTheWelcomeStartsTheBrowserWithTheSameArguments)
     ASSERT_TRUE(xtestClick(field.x(), field.y()));
     ASSERT_TRUE(xtestType(" Me@Example.com "));
     ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(waitFor(process, [&] { return !service.requests().isEmpty(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return !service.requests().isEmpty(); }, std::chrono::seconds(30)))
         << m_output.toStdString();
     EXPECT_EQ(service.requests().front().body, R"({"email":"Me@Example.com"})");
 
@@ -112,10 +113,14 @@ TEST_F(BundleWelcome, QuittingTheWelcomeStartsNothing)
         << m_output.toStdString();
     // "Quit" is the first action, left of "Join the alpha", in the dialog's bottom row.
     const QPoint quit(welcome->x() + welcome->width() - 156, welcome->y() + welcome->height() - 32);
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         (void)xtestClick(quit.x(), quit.y());
         return process.waitForFinished(1000);
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_FALSE(browserStarted());
     EXPECT_FALSE(fs::exists(marker()));

@@ -22,7 +22,8 @@ protected:
     static QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
     bool logged(QProcess& process, const QString& line)
     {
-        return waitFor(process, [&] { return m_output.contains(line); }, std::chrono::seconds(20));
+        return waitFor(
+            process, [&] { return m_output.contains(line); }, std::chrono::seconds(20));
     }
     // Opens the bundle over a red and a blue frame and waits for red on the board.
     void open(QProcess& process, const QList<std::pair<QString, QString>>& switches)
@@ -92,14 +93,16 @@ TEST_F(BundleWindowControls, ByDefaultTheTopShowsNoButtonsAndTheFocusedHeaderKee
         ASSERT_TRUE(xtestMove(actions.x(), actions.y()));
         QThread::msleep(300);
         ASSERT_TRUE(xtestClick(actions.x(), actions.y()));
-        opened = waitFor(process, [&] { return m_output.contains("The frame menu of "); }, std::chrono::seconds(8));
+        opened = waitFor(
+            process, [&] { return m_output.contains("The frame menu of "); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     const QString focus = QStringLiteral("The frame menu highlights \"Enter Focus Mode\"");
     for (int step = 0; step < 12 && !m_output.contains(focus); ++step) {
         const qsizetype from = m_output.size();
         ASSERT_TRUE(xtestKeys({"Down"}));
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The frame menu highlights"), from) >= 0; },
+        ASSERT_TRUE(waitFor(
+            process, [&] { return m_output.indexOf(QStringLiteral("The frame menu highlights"), from) >= 0; },
             std::chrono::seconds(10)));
     }
     ASSERT_TRUE(m_output.contains(focus)) << m_output.toStdString();

@@ -19,13 +19,15 @@ protected:
     void SetUp() override
     {
         BundleHeldLink::SetUp();
-        serve("<html><head><title>Kept</title></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>");
+        serve("<html><head><title>Kept</title></head><body "
+              "style='margin:0;height:100vh;background:#ff0000'></body></html>");
     }
 
     // Chooses the frame by its header band and presses Space: focus mode on its page.
     void spaceIntoFocus(QProcess& process)
     {
-        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); })) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
+            << m_output.toStdString();
         // Between the caption and the toolbar, which takes the header's trailing 175 points.
         const QRect header = loggedRect(m_output, "Frame header 1")->translated(origin());
         const QPoint band(header.right() + 1 - 175 - 30, header.center().y());
@@ -86,9 +88,11 @@ TEST_F(BundleWindowPanel, TheQuickLookHoldsTheWindowPanelAndAFullScreenKeepMoves
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-window-panel-quick-look");
 
     ASSERT_TRUE(clickButton("quickLook.expand")) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview is kept as a frame"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The link preview is kept as a frame"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("Focus mode moves to the kept frame"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("Focus mode moves to the kept frame"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     EXPECT_TRUE(logged(process, "The command bar is hidden (opening 1)")) << m_output.toStdString();
     // Focus mode now shows the kept page across the window, where the source's blue was.
@@ -111,7 +115,8 @@ TEST_F(BundleWindowPanel, ABackgroundKeepTellsOfTheKeptTabAndTheLinkShortcutOpen
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(clickButton("quickLook.open")) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The window tells of the kept tab"); }, std::chrono::seconds(15)))
+    ASSERT_TRUE(waitFor(
+        process, [&] { return m_output.contains("The window tells of the kept tab"); }, std::chrono::seconds(15)))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("Focus mode moves to the kept frame"));
     // Focus mode stays on the source, whose page shows again once the panel has gone.

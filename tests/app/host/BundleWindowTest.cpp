@@ -54,7 +54,7 @@ TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
     // plenix it showed.
     ASSERT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
     EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(json_extract(payload, '$.name'), '|') FROM plenixes"),
-              "Untitled Plenix");
+        "Untitled Plenix");
 }
 
 // The board view's four files of a window that was drawn and quit: its configuration and summary
@@ -107,7 +107,8 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
         };
         const QRect body = frames[0].adjusted(24, 24, -24, -24);
         const QRect corner(body.topLeft(), body.size() / 3);
-        const QRect opposite(body.left() + body.width() * 2 / 3, body.top() + body.height() * 2 / 3, body.width() / 3, body.height() / 3);
+        const QRect opposite(body.left() + body.width() * 2 / 3, body.top() + body.height() * 2 / 3, body.width() / 3,
+            body.height() / 3);
         QElapsedTimer watched;
         watched.start();
         while (watched.elapsed() < 3000) {
@@ -144,11 +145,15 @@ int differingPixels(const QImage& first, QPoint a, const QImage& second, QPoint 
 QRect islandPanel(const QRect& window, bool expanded)
 {
     const int width = expanded ? 320 : 131;
-    return QRect(window.left() + 8 + (window.width() - 16 - width) / 2, window.top() + 8 + 14, width, expanded ? 96 : 43);
+    return QRect(window.left() + 8 + (window.width() - 16 - width) / 2, window.top() + 8 + 14, width,
+        expanded ? 96 : 43);
 }
 
 // The strip of three plenix buttons, 8 inside the collapsed pill.
-QRect islandStrip(const QRect& window) { return QRect(islandPanel(window, false).left() + 8, window.top() + 8 + 14, 80, 39); }
+QRect islandStrip(const QRect& window)
+{
+    return QRect(islandPanel(window, false).left() + 8, window.top() + 8 + 14, 80, 39);
+}
 
 // Pixels in a small box around `centre` that stand out by more than `contrast` in a channel from
 // the pixel `reference` away from it.
@@ -160,7 +165,10 @@ int markedPixels(const QImage& image, QPoint centre, int radius, QPoint referenc
         for (int x = -radius; x <= radius; ++x) {
             const QRgb here = image.pixel(centre + QPoint(x, y));
             count += std::max({std::abs(qRed(here) - qRed(base)), std::abs(qGreen(here) - qGreen(base)),
-                         std::abs(qBlue(here) - qBlue(base))}) > contrast ? 1 : 0;
+                         std::abs(qBlue(here) - qBlue(base))})
+                    > contrast
+                ? 1
+                : 0;
         }
     return count;
 }
@@ -207,7 +215,8 @@ TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBo
             && markedPixels(after, dotCentre(2), 1, beside, dotContrast) > 0;
     })) << m_output.toStdString();
     const auto& last = settling.last();
-    after.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/island-third-plenix.png");
+    after.copy(window->intersected(application().primaryScreen()->geometry()))
+        .save(PLENIX_ARTIFACTS_DIR "/island-third-plenix.png");
     after.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-third.png");
     ASSERT_TRUE(last && last->size() == 1);
     // The third plenix's frame lies right of and below the first's.
@@ -259,7 +268,10 @@ int differingPixels(const QImage& first, QPoint a, const QImage& second, QPoint 
         for (int x = -radius; x <= radius; ++x) {
             const QRgb one = first.pixel(a + QPoint(x, y)), other = second.pixel(b + QPoint(x, y));
             count += std::max({std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
-                         std::abs(qBlue(one) - qBlue(other))}) > 40 ? 1 : 0;
+                         std::abs(qBlue(one) - qBlue(other))})
+                    > 40
+                ? 1
+                : 0;
         }
     return count;
 }
@@ -339,17 +351,23 @@ std::string fileBytesOf(const std::string& file)
 }
 
 // Clicks at a point of the display, as the user's pointer would.
-void clickAt(QPoint point) { EXPECT_TRUE(plenix::testing::xtestClick(point.x(), point.y())); }
+void clickAt(QPoint point)
+{
+    EXPECT_TRUE(plenix::testing::xtestClick(point.x(), point.y()));
+}
 
 // A folder on a file system of its own with `bytes` of room, unmounted with the fixture; none
 // where this process may not mount one.
 class SmallDisk {
 public:
-    SmallDisk(const fs::path& folder, std::size_t bytes) : m_folder(folder)
+    SmallDisk(const fs::path& folder, std::size_t bytes)
+        : m_folder(folder)
     {
         fs::create_directories(folder);
-        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs",
-                                                   QString::fromStdString(folder.string())}) == 0;
+        m_mounted = QProcess::execute("mount",
+                        {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs",
+                            QString::fromStdString(folder.string())})
+            == 0;
     }
     ~SmallDisk()
     {
@@ -363,8 +381,7 @@ public:
         const auto filler = m_folder / "filler";
         std::ofstream out(filler, std::ios::binary);
         const std::string block(4096, 'f');
-        while (out.write(block.data(), block.size()) && out.flush()) {
-        }
+        while (out.write(block.data(), block.size()) && out.flush()) { }
         return filler;
     }
 
@@ -395,7 +412,8 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
                 EXPECT_TRUE(plenix::library::LibraryStore::open(library).has_value());
                 sqlite3* db = nullptr;
                 EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-                EXPECT_EQ(sqlite3_exec(db, "UPDATE library_version SET version=9", nullptr, nullptr, nullptr), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(db, "UPDATE library_version SET version=9", nullptr, nullptr, nullptr),
+                    SQLITE_OK);
                 sqlite3_close(db);
                 return nullptr;
             }},
@@ -429,7 +447,8 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
         fs::remove_all(library);
         fs::create_directories(library);
         const auto held = row.prepare();
-        if (const auto* disk = static_cast<SmallDisk*>(held.get()); std::string(row.name) == "a full disk" && !disk->mounted())
+        if (const auto* disk = static_cast<SmallDisk*>(held.get());
+            std::string(row.name) == "a full disk" && !disk->mounted())
             continue;
         const std::string before = fs::is_regular_file(file) ? fileBytesOf(file) : std::string();
         QProcess process;
@@ -456,7 +475,8 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
             clickAt(window->center() + QPoint(0, below));
             process.waitForFinished(300);
         }
-        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000)) << m_output.toStdString();
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000))
+            << m_output.toStdString();
         m_output += QString::fromUtf8(process.readAll());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
@@ -470,7 +490,7 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
 TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAfterARestart)
 {
     ColourPages pages;
-    const std::vector<QRgb> colours{qRgb(0xff, 0, 0), qRgb(0, 0xc0, 0), qRgb(0, 0, 0xff)};
+    const std::vector<QRgb> colours {qRgb(0xff, 0, 0), qRgb(0, 0xc0, 0), qRgb(0, 0, 0xff)};
     std::vector<std::string> addresses;
     for (const QRgb colour : colours)
         addresses.push_back(pages.address(colour));
@@ -492,8 +512,9 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
             shown.clear();
             for (const QRgb colour : colours)
                 shown.push_back(colourArea(screen, area, colour));
-            return std::all_of(shown.begin(), shown.end(),
-                [](const ColourArea& page) { return page.fillsBox() && page.box.width() > 200 && page.box.height() > 120; });
+            return std::all_of(shown.begin(), shown.end(), [](const ColourArea& page) {
+                return page.fillsBox() && page.box.width() > 200 && page.box.height() > 120;
+            });
         })) << m_output.toStdString();
         screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-live-pages-%1.png").arg(run));
         ASSERT_EQ(shown.size(), 3u);

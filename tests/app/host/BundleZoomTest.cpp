@@ -47,7 +47,10 @@ struct ZoomRoad {
     int wholeAtStart;
 };
 
-void PrintTo(const ZoomRoad& road, std::ostream* out) { *out << road.name; }
+void PrintTo(const ZoomRoad& road, std::ostream* out)
+{
+    *out << road.name;
+}
 
 class BundleZoom : public BundleWindow, public ::testing::WithParamInterface<ZoomRoad> {
 protected:
@@ -56,11 +59,12 @@ protected:
     void writeLibrary(const ColourPages& pages, double scale)
     {
         const fs::path library = m_root / "library";
-        plenix::host::testing::writeFramesShowing(library, {pages.address(colours[0]), pages.address(colours[1]),
-            pages.address(colours[2])});
+        plenix::host::testing::writeFramesShowing(library,
+            {pages.address(colours[0]), pages.address(colours[1]), pages.address(colours[2])});
         fixture::FixtureFile file(library, false);
-        file.insert("UPDATE plenixes SET payload = CAST(json_set(CAST(payload AS TEXT), '$.camera.scale', CAST(?2 AS REAL))"
-                    " AS BLOB) WHERE id = ?1",
+        file.insert(
+            "UPDATE plenixes SET payload = CAST(json_set(CAST(payload AS TEXT), '$.camera.scale', CAST(?2 AS REAL))"
+            " AS BLOB) WHERE id = ?1",
             {fixture::plenixB, std::to_string(scale)});
     }
 
@@ -124,7 +128,9 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
     std::array<std::optional<QRect>, 3> before;
     const QString startText = QString::number(std::lround(road.startScale * 100)) + '%';
     auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor(process, [&] {
+    ASSERT_TRUE(waitFor(
+        process,
+        [&] {
         const auto read = wholeBoxes(grab(), *area);
         const auto now = std::chrono::steady_clock::now();
         if (read != before) {
@@ -132,11 +138,14 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
             since = now;
             return false;
         }
-        return std::count_if(before.begin(), before.end(), [](const auto& box) { return box.has_value(); }) >= road.wholeAtStart
+        return std::count_if(before.begin(), before.end(), [](const auto& box) { return box.has_value(); })
+            >= road.wholeAtStart
             && now - since >= std::chrono::milliseconds(800)
             && m_output.contains("The zoom controls read \"" + startText + "\"")
             && m_output.contains("The zoom percentage is at ");
-    }, std::chrono::seconds(30))) << m_output.toStdString();
+        },
+        std::chrono::seconds(30)))
+        << m_output.toStdString();
     // The keys go to the board: a click on its empty lower middle.
     ASSERT_TRUE(xtestClick(area->center().x(), area->bottom() - 60));
     QThread::msleep(400);
@@ -147,8 +156,9 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
     const std::string input = road.input;
     if (input == "plus") {
         ASSERT_TRUE(shiftedChord("equal"));
-        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom controls read \"125%\""); },
-            std::chrono::seconds(15))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return logged("The zoom controls read \"125%\""); }, std::chrono::seconds(15)))
+            << m_output.toStdString();
         ASSERT_TRUE(shiftedChord("equal"));
     } else if (input == "actual") {
         ASSERT_TRUE(xtestChord("Control_L", "0"));
@@ -158,16 +168,20 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
         ASSERT_TRUE(xtestClick(percent->x(), percent->y()));
         // The options open with their first enabled row focused; "Zoom to 50%" is three enabled rows
         // down (nothing is selected, so "Zoom to Selection" is passed over).
-        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom options focus \"Zoom In\""); },
-            std::chrono::seconds(15))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return logged("The zoom options focus \"Zoom In\""); }, std::chrono::seconds(15)))
+            << m_output.toStdString();
         saveScreen(area->adjusted(0, area->height() / 2, 0, 0), std::string("bundle-zoom-") + road.name + "-options");
         ASSERT_TRUE(xtestKeys({"Down", "Down", "Down"}));
-        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom options focus \"Zoom to 50%\""); },
-            std::chrono::seconds(15))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(
+            process, [&] { return logged("The zoom options focus \"Zoom to 50%\""); }, std::chrono::seconds(15)))
+            << m_output.toStdString();
         ASSERT_TRUE(xtestKeys({"Return"}));
     }
-    ASSERT_TRUE(waitFor(process, [&] { return logged(QString("The zoom controls read \"") + road.shownPercent + "\""); },
-        std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(
+        process, [&] { return logged(QString("The zoom controls read \"") + road.shownPercent + "\""); },
+        std::chrono::seconds(15)))
+        << m_output.toStdString();
 
     // The board is drawn at the new scale: the distance between the middles of two pages shown
     // whole before and after changed by the ratio of the scales (a page's own width also carries
@@ -176,13 +190,16 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
     bool drawn = false;
     std::string seen;
     const auto middle = [](const QRect& box) { return (box.left() + box.right()) / 2.0; };
-    waitFor(process, [&] {
+    waitFor(
+        process,
+        [&] {
         const auto after = wholeBoxes(grab(), *area);
         seen.clear();
         for (std::size_t a = 0; a < colours.size(); ++a) {
             if (!before[a] || !after[a])
                 continue;
-            seen += " page " + std::to_string(a) + " " + std::to_string(before[a]->width()) + "->" + std::to_string(after[a]->width());
+            seen += " page " + std::to_string(a) + " " + std::to_string(before[a]->width()) + "->"
+                + std::to_string(after[a]->width());
             if (std::abs(after[a]->width() - before[a]->width() * ratio) <= 8 + 0.03 * after[a]->width())
                 drawn = true;
             for (std::size_t b = a + 1; b < colours.size(); ++b) {
@@ -195,13 +212,15 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
             }
         }
         return drawn;
-    }, std::chrono::seconds(15));
+        },
+        std::chrono::seconds(15));
     saveScreen(*area, std::string("bundle-zoom-") + road.name);
     EXPECT_TRUE(drawn) << "the board is not drawn at " << ratio << " times the scale:" << seen;
 
     // The camera is saved a moment after it settles; quitting keeps it.
-    EXPECT_TRUE(waitFor(process, [&] { return std::abs(storedScale() - road.storedScale) < 1e-9; },
-        std::chrono::seconds(15))) << storedScale();
+    EXPECT_TRUE(waitFor(
+        process, [&] { return std::abs(storedScale() - road.storedScale) < 1e-9; }, std::chrono::seconds(15)))
+        << storedScale();
     stop(process);
     EXPECT_NEAR(storedScale(), road.storedScale, 1e-9);
 }
@@ -214,10 +233,10 @@ const ZoomRoad roads[] = {
 
 INSTANTIATE_TEST_SUITE_P(Roads, BundleZoom, ::testing::ValuesIn(roads),
     [](const ::testing::TestParamInfo<ZoomRoad>& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 } // namespace
 } // namespace plenix::testing

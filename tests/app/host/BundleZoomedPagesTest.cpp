@@ -24,7 +24,8 @@ void writeZoomedFrames(const fs::path& root, const std::vector<std::string>& add
         payload = replaced(payload, "http://127.0.0.1/a", addresses[index]);
         payload = replaced(payload, R"("height":300.0)", R"("height":150.0)");
         payload = replaced(payload, R"("width":400.0)", R"("width":200.0)");
-        payload = replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(20 + 240 * index) + R"(.0,"y":40.0)");
+        payload =
+            replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(20 + 240 * index) + R"(.0,"y":40.0)");
         file.frame(frames[index], fixture::plenixB, payload);
     }
 }
@@ -33,7 +34,8 @@ void writeZoomedFrames(const fs::path& root, const std::vector<std::string>& add
 QByteArray lateColour(const QByteArray& colour)
 {
     return "<html><body style='margin:0;height:100vh;background:#ffffff'><script>setTimeout(function () {"
-           " document.body.style.background = '#" + colour + "'; }, 1500);</script></body></html>";
+           " document.body.style.background = '#"
+        + colour + "'; }, 1500);</script></body></html>";
 }
 
 TEST_F(BundleWindow, AtZoomTwoEachFrameShowsItsPagesPictureScaledToFillItsBody)

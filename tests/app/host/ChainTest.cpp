@@ -48,7 +48,8 @@ protected:
 TEST_F(ClientChain, TheRuntimeReadiesTheHostAndATerminationQuitsThroughIt)
 {
     QProcess process;
-    ASSERT_TRUE(plenix::testing::startTestBundle(process, m_launcher, m_root, plenix::testing::testBundleEnvironment(m_root)));
+    ASSERT_TRUE(
+        plenix::testing::startTestBundle(process, m_launcher, m_root, plenix::testing::testBundleEnvironment(m_root)));
 
     ASSERT_TRUE(waitForOutput(process, "The application host started")) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();

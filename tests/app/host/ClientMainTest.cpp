@@ -31,7 +31,11 @@ using testing::TemporaryBundle;
 // Forwards to the runtime object's handlers and notes the order in which they arrive.
 class RecordingHandlers final : public HostRuntimeHandlers {
 public:
-    RecordingHandlers(sdk::ChromiumRuntime& runtime, std::vector<std::string>& log) : m_real(runtime), m_log(log) {}
+    RecordingHandlers(sdk::ChromiumRuntime& runtime, std::vector<std::string>& log)
+        : m_real(runtime)
+        , m_log(log)
+    {
+    }
 
 #define RECORD(method, type)                                                                                           \
     void method(type handler) override                                                                                 \
@@ -106,13 +110,13 @@ protected:
             ::dlclose(m_framework);
     }
 
-    TemporaryBundle m_bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
+    TemporaryBundle m_bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
     void* m_framework = nullptr;
     std::vector<std::string> m_log;
     std::vector<std::string> m_keychainQueries;
     SafeStorageStatus m_keychain = SafeStorageStatus::itemNotFound;
     int m_setClientResult = 0;
-    QVKClientV13 m_client{};
+    QVKClientV13 m_client {};
 
 private:
     decltype(ClientStartup::mainBundle) m_savedBundle;
@@ -124,7 +128,7 @@ private:
 TEST_F(ClientMain, InstallsTheFourteenHandlersInOrderThenRegistersTheClientTable)
 {
     ASSERT_EQ(QVKClientMain(m_framework), 0);
-    const std::vector<std::string> expected{
+    const std::vector<std::string> expected {
         "setHostWindow",
         "setOnReady",
         "setOnReopen",
@@ -144,20 +148,20 @@ TEST_F(ClientMain, InstallsTheFourteenHandlersInOrderThenRegistersTheClientTable
     EXPECT_EQ(m_log, expected);
     EXPECT_EQ(m_client.abi_version, 19u);
     EXPECT_EQ(m_client.struct_size, QVK_CLIENT_V13_SIZE);
-    EXPECT_EQ(m_keychainQueries, std::vector<std::string>{"local.plenix.test Safe Storage / local.plenix.test"});
+    EXPECT_EQ(m_keychainQueries, std::vector<std::string> {"local.plenix.test Safe Storage / local.plenix.test"});
 
     const auto host = MainPlenixChromiumHost::active;
     ASSERT_NE(host, nullptr);
     const auto& runtime = *host->runtime();
     EXPECT_TRUE(runtime.isActive());
-    EXPECT_TRUE(runtime.hostWindow && runtime.onReady && runtime.onReopen && runtime.onQuitRequested &&
-                runtime.popupPolicy && runtime.onPopupOpenAccepted && runtime.onPopupOpenFinished &&
-                runtime.onPopupWithDisposition && runtime.onDownload && runtime.onWillStop);
+    EXPECT_TRUE(runtime.hostWindow && runtime.onReady && runtime.onReopen && runtime.onQuitRequested
+        && runtime.popupPolicy && runtime.onPopupOpenAccepted && runtime.onPopupOpenFinished
+        && runtime.onPopupWithDisposition && runtime.onDownload && runtime.onWillStop);
     // The handlers the host does not use stay unset.
     EXPECT_FALSE(runtime.onUIReady || runtime.onOpenURLs || runtime.onPopup || runtime.extensionInstallCancelled);
     const auto& request = static_cast<RecordingHandlers&>(host->handlers()).m_real;
-    EXPECT_TRUE(request.onMediaPermissionRequest && request.onCaptureDeviceFailure && request.onFileChooserRequest &&
-                request.onJavaScriptDialog);
+    EXPECT_TRUE(request.onMediaPermissionRequest && request.onCaptureDeviceFailure && request.onFileChooserRequest
+        && request.onJavaScriptDialog);
 }
 
 TEST_F(ClientMain, ASecondEntryIsRefusedAtRegistrationAndKeepsTheFirstHost)
@@ -167,7 +171,7 @@ TEST_F(ClientMain, ASecondEntryIsRefusedAtRegistrationAndKeepsTheFirstHost)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(QVKClientMain(m_framework), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Plenix Chromium startup: Chromium is unavailable: A Chromium client is already registered.\n");
+        "Plenix Chromium startup: Chromium is unavailable: A Chromium client is already registered.\n");
     EXPECT_EQ(MainPlenixChromiumHost::active, first);
     EXPECT_EQ(qvk_fake::callCount<Export::QVKSetClient>(), 1u);
 }
@@ -178,8 +182,8 @@ TEST_F(ClientMain, ARefusedTableLeavesNothingRegistered)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(QVKClientMain(m_framework), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Plenix Chromium startup: Chromium is unavailable: The framework rejected this client ABI or startup "
-              "order.\n");
+        "Plenix Chromium startup: Chromium is unavailable: The framework rejected this client ABI or startup "
+        "order.\n");
     EXPECT_EQ(MainPlenixChromiumHost::active, nullptr);
     EXPECT_FALSE(sdk::ChromiumRuntime::hasActiveRuntime());
 }
@@ -198,7 +202,8 @@ TEST_F(ClientMain, ARuntimeThatCannotBeMadeWritesOneStartupLine)
 TEST(StartupFailureLine, EndsWithExactlyOneLineFeed)
 {
     EXPECT_EQ(startupFailureLine(""), "Plenix Chromium startup: \n");
-    EXPECT_EQ(startupFailureLine("Chromium is unavailable: x"), "Plenix Chromium startup: Chromium is unavailable: x\n");
+    EXPECT_EQ(startupFailureLine("Chromium is unavailable: x"),
+        "Plenix Chromium startup: Chromium is unavailable: x\n");
 }
 
 TEST_F(ClientMain, AnotherBuildOfTheFrameworkIsRefused)
@@ -212,8 +217,8 @@ TEST_F(ClientMain, AnotherBuildOfTheFrameworkIsRefused)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(QVKClientMain(m_framework), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Plenix Chromium startup: Chromium is unavailable: The native runtime did not provide a matching build "
-              "identity.\n");
+        "Plenix Chromium startup: Chromium is unavailable: The native runtime did not provide a matching build "
+        "identity.\n");
     EXPECT_EQ(qvk_fake::callCount<Export::QVKSetClient>(), 0u);
 }
 
@@ -236,7 +241,7 @@ struct KeychainCase {
     bool failureWindow;
 };
 
-class ClientMainKeychain : public ClientMain, public ::testing::WithParamInterface<KeychainCase> {};
+class ClientMainKeychain : public ClientMain, public ::testing::WithParamInterface<KeychainCase> { };
 
 TEST_P(ClientMainKeychain, DecidesBetweenTheFailureWindowAndTheStartUp)
 {
@@ -256,8 +261,9 @@ TEST_P(ClientMainKeychain, DecidesBetweenTheFailureWindowAndTheStartUp)
     });
     EXPECT_EQ(QVKClientMain(m_framework), GetParam().result);
     if (GetParam().failureWindow) {
-        EXPECT_EQ(shownMessage, QString("Plenix could not access its Safe Storage item. Unlock your Keychain or allow "
-                                        "access, then try again."));
+        EXPECT_EQ(shownMessage,
+            QString("Plenix could not access its Safe Storage item. Unlock your Keychain or allow "
+                    "access, then try again."));
         // Nothing of the runtime is made while the keychain is unreachable.
         EXPECT_EQ(qvk_fake::callCount<Export::QVKGetRuntimeInfo>(), 0u);
         EXPECT_TRUE(m_log.empty());
@@ -271,12 +277,12 @@ TEST_P(ClientMainKeychain, DecidesBetweenTheFailureWindowAndTheStartUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ClientMainKeychain,
-                         ::testing::Values(KeychainCase{"found", SafeStorageStatus::success, 0, false},
-                                           KeychainCase{"notFound", SafeStorageStatus::itemNotFound, 0, false},
-                                           KeychainCase{"noSecretService", SafeStorageStatus::noService, 0, false},
-                                           KeychainCase{"denied", SafeStorageStatus::accessDenied, -1, true},
-                                           KeychainCase{"failed", SafeStorageStatus::failed, -1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(KeychainCase {"found", SafeStorageStatus::success, 0, false},
+        KeychainCase {"notFound", SafeStorageStatus::itemNotFound, 0, false},
+        KeychainCase {"noSecretService", SafeStorageStatus::noService, 0, false},
+        KeychainCase {"denied", SafeStorageStatus::accessDenied, -1, true},
+        KeychainCase {"failed", SafeStorageStatus::failed, -1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientMain, AReadyRuntimeOpensARegularBrowserWindow)
 {
@@ -297,7 +303,7 @@ TEST_F(ClientMain, AReadyRuntimeOpensARegularBrowserWindow)
 
 TEST_F(ClientMain, WithoutWindowsAQuitRequestFinishesAndStopsTheHost)
 {
-    ClientStartup::neighbours = [] { return HostNeighbours{}; };
+    ClientStartup::neighbours = [] { return HostNeighbours {}; };
     ASSERT_EQ(QVKClientMain(m_framework), 0);
     const std::weak_ptr<MainPlenixChromiumHost> host = MainPlenixChromiumHost::active;
     m_client.runtime_ui_ready(m_client.user_data);
@@ -329,7 +335,7 @@ struct ProfileCase {
     std::optional<std::string> expected; // relative to the data home when it starts with '~'
 };
 
-class ProfileLocation : public ::testing::TestWithParam<ProfileCase> {};
+class ProfileLocation : public ::testing::TestWithParam<ProfileCase> { };
 
 TEST_P(ProfileLocation, FindsTheUserDataDirectory)
 {
@@ -345,14 +351,13 @@ TEST_P(ProfileLocation, FindsTheUserDataDirectory)
     EXPECT_EQ(found->string(), *GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ProfileLocation,
-    ::testing::Values(
-        ProfileCase{"laterArgumentWins", {"Chromium", "--user-data-dir=/a", "--user-data-dir=/b"}, true, "/b"},
-        ProfileCase{"relativeKeptAsGiven", {"Chromium", "--user-data-dir=rel/dir"}, true, "rel/dir"},
-        ProfileCase{"bareOptionIsNoMatch", {"Chromium", "--user-data-dir"}, true, "/tmp/app-host-data/Plenix"},
-        ProfileCase{"productFolderUnderDataHome", {"Chromium"}, true, "/tmp/app-host-data/Plenix"},
-        ProfileCase{"productNameNotText", {"Chromium", "--user-data-dir"}, false, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Table, ProfileLocation,
+    ::testing::Values(ProfileCase {"laterArgumentWins", {"Chromium", "--user-data-dir=/a", "--user-data-dir=/b"}, true,
+                          "/b"},
+        ProfileCase {"relativeKeptAsGiven", {"Chromium", "--user-data-dir=rel/dir"}, true, "rel/dir"},
+        ProfileCase {"bareOptionIsNoMatch", {"Chromium", "--user-data-dir"}, true, "/tmp/app-host-data/Plenix"},
+        ProfileCase {"productFolderUnderDataHome", {"Chromium"}, true, "/tmp/app-host-data/Plenix"},
+        ProfileCase {"productNameNotText", {"Chromium", "--user-data-dir"}, false, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -46,7 +46,10 @@ inline Engine*& startedSlot()
     static Engine* started = nullptr;
     return started;
 }
-inline Engine* startedEngine() { return startedSlot(); }
+inline Engine* startedEngine()
+{
+    return startedSlot();
+}
 
 inline Engine& engine()
 {
@@ -55,7 +58,7 @@ inline Engine& engine()
         return *started;
     started = new Engine;
     void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
-    QVKAPI api{};
+    QVKAPI api {};
     char error[2048] = {};
     if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
         started->failure = std::string("framework not bound: ") + error;

@@ -26,7 +26,10 @@ constexpr const char* bookmarkID = "6BA7B810-9DAD-11D1-80B4-00C04FD430C8";
 
 class FramePreviewWindow : public testing::WindowPartsFixture {
 protected:
-    FramePreviewWindow() : WindowPartsFixture("frame-preview-window") { }
+    FramePreviewWindow()
+        : WindowPartsFixture("frame-preview-window")
+    {
+    }
 
     void SetUp() override
     {
@@ -37,15 +40,18 @@ protected:
         fixtures::writeThreePlenixes(m_root);
         {
             fixtures::FixtureFile file(m_root, false);
-            file.run("CREATE TABLE IF NOT EXISTS bookmarks(position INTEGER PRIMARY KEY CHECK(position BETWEEN 0 AND 9),"
-                     "address TEXT NOT NULL UNIQUE,payload BLOB NOT NULL);");
+            file.run(
+                "CREATE TABLE IF NOT EXISTS bookmarks(position INTEGER PRIMARY KEY CHECK(position BETWEEN 0 AND 9),"
+                "address TEXT NOT NULL UNIQUE,payload BLOB NOT NULL);");
             file.insert("INSERT INTO bookmarks VALUES(0, ?1, CAST(?2 AS BLOB))",
-                {"http://127.0.0.1/quarry", std::string("{\"address\":\"http://127.0.0.1/quarry\",\"id\":\"") + bookmarkID
+                {"http://127.0.0.1/quarry",
+                    std::string("{\"address\":\"http://127.0.0.1/quarry\",\"id\":\"") + bookmarkID
                         + "\",\"title\":\"Quarry\"}"});
         }
         openWindow(handlersNotingQuit());
         ASSERT_TRUE(sessionShowsAPlenix());
-        ASSERT_TRUE(waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
+        ASSERT_TRUE(
+            waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
         ASSERT_TRUE(waitFor([&] { return m_rail->isVisible() && m_rail->listedCount() == 2; }));
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -56,7 +62,8 @@ protected:
     std::vector<frames::rail::FrameNavigationEntry*> rows() const { return m_rail->selectedList()->rows(); }
     static void enter(QWidget* widget)
     {
-        QEnterEvent event(QPointF(8, 8), widget->mapTo(widget->window(), QPointF(8, 8)), widget->mapToGlobal(QPointF(8, 8)));
+        QEnterEvent event(QPointF(8, 8), widget->mapTo(widget->window(), QPointF(8, 8)),
+            widget->mapToGlobal(QPointF(8, 8)));
         QApplication::sendEvent(widget, &event);
     }
     Request::ID idOf(const frames::rail::FrameNavigationEntry& row) const

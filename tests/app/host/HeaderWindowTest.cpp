@@ -126,7 +126,8 @@ protected:
     }
     frames::WebFrameHeaders* overlay() const
     {
-        return m_window ? m_window->findChild<frames::WebFrameHeaders*>(QStringLiteral("window.frameHeaders")) : nullptr;
+        return m_window ? m_window->findChild<frames::WebFrameHeaders*>(QStringLiteral("window.frameHeaders"))
+                        : nullptr;
     }
     // The header of the frame on the page at `path`: its caption reads the page's title, or its
     // address until the page has given one.
@@ -157,7 +158,10 @@ protected:
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(m_window->frameGeometry());
         shot.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(name));
     }
-    std::optional<std::string> stored(const std::string& sql) const { return library::testing::storedText(m_root, sql); }
+    std::optional<std::string> stored(const std::string& sql) const
+    {
+        return library::testing::storedText(m_root, sql);
+    }
 
     fs::path m_root;
     std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
@@ -191,12 +195,14 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     open();
     // Both frames get a header, which reads its page's title once the board has loaded the page.
     ASSERT_TRUE(waitFor([&] { return overlay() && overlay()->headers().size() == 2; }, 30000));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         const auto* alpha = headerOf("Alpha page", "/alpha");
         const auto* beta = headerOf("Beta page", "/beta");
         return alpha && beta && alpha->anchor().frame->captionTitle() == "Alpha page"
             && beta->anchor().frame->captionTitle() == "Beta page";
-    }, 30000));
+        },
+        30000));
     ASSERT_TRUE(overlay()->installedSkin().has_value());
     saveArtifact(QStringLiteral("header-window-board"));
 
@@ -204,20 +210,25 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     frames::WebFrameHeader* alpha = headerOf("Alpha page", "/alpha");
     const QPoint headerMiddle = alpha->mapToGlobal(alpha->anchor().headerBounds.center().toPoint());
     ASSERT_TRUE(plenix::testing::xtestPointer(headerMiddle.x() - 40, headerMiddle.y()));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         alpha = headerOf("Alpha page", "/alpha");
         return alpha && alpha->revealed() && control(alpha, "webpage.identity");
-    }, 10000));
+        },
+        10000));
     EXPECT_EQ(control(alpha, "webpage.identity")->accessibleName().toStdString(), "Alpha page / 127.0.0.1");
     saveArtifact(QStringLiteral("header-window-hover"));
 
     // Its Reload control reloads the page: the server sees one more request for it, none for the other.
     frames::HeaderButton* reload = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         alpha = headerOf("Alpha page", "/alpha");
         reload = alpha ? control(alpha, "webpage.reload") : nullptr;
         return reload && reload->usable();
-    }, 10000)) << "the toolbar offers Reload";
+        },
+        10000))
+        << "the toolbar offers Reload";
     EXPECT_EQ(reload->toolTip().toStdString(), "Reload (Ctrl+R)");
     const int served = requests["/alpha"];
     const int other = requests["/beta"];
@@ -226,22 +237,28 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     // click the button never made is made again, as a person would.
     bool clicked = false;
     for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitFor(
+            [&] {
             alpha = headerOf("Alpha page", "/alpha");
             reload = alpha ? control(alpha, "webpage.reload") : nullptr;
             return reload && reload->usable();
-        }, 10000)) << "the toolbar offers Reload";
-        const QMetaObject::Connection made
-            = QObject::connect(reload, &QAbstractButton::clicked, reload, [&clicked] { clicked = true; });
+            },
+            10000))
+            << "the toolbar offers Reload";
+        const QMetaObject::Connection made =
+            QObject::connect(reload, &QAbstractButton::clicked, reload, [&clicked] { clicked = true; });
         const QPoint reloadAt = reload->mapToGlobal(reload->rect().center());
         ASSERT_TRUE(plenix::testing::xtestPointer(reloadAt.x(), reloadAt.y()));
         ASSERT_TRUE(waitFor([&] { return alpha->presentation().hovered == frames::HeaderBits::load; }, 5000));
         ASSERT_TRUE(plenix::testing::xtestPointer(reloadAt.x(), reloadAt.y(), 1));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitFor(
+            [&] {
             const auto focused = overlay()->keyboardFocus();
             return focused && focused->kind == frames::HeaderControl::Kind::tool
                 && focused->tool == frames::HeaderControl::Tool::load;
-        }, 5000)) << "the press focuses Reload";
+            },
+            5000))
+            << "the press focuses Reload";
         QTest::qWait(150); // the rest of the hold
         ASSERT_TRUE(plenix::testing::xtestPointer(reloadAt.x(), reloadAt.y(), 0));
         waitFor([&] { return clicked; }, 4000);
@@ -249,20 +266,24 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     }
     ASSERT_TRUE(clicked) << "the release clicks Reload";
     EXPECT_TRUE(waitFor([&] { return requests["/alpha"] == served + 1; }, 15000)) << "one more request for the page";
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitFor(
+        [&] {
         alpha = headerOf("Alpha page", "/alpha");
         return alpha && alpha->anchor().frame->captionTitle() == "Alpha page";
-    }, 15000));
+        },
+        15000));
     EXPECT_EQ(requests["/beta"], other);
     saveArtifact(QStringLiteral("header-window-reloaded"));
 
     // Dragging its caption moves the frame.
     frames::HeaderButton* identity = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         alpha = headerOf("Alpha page", "/alpha");
         identity = alpha ? control(alpha, "webpage.identity") : nullptr;
         return identity && identity->usable() && !identity->testAttribute(Qt::WA_TransparentForMouseEvents);
-    }, 10000));
+        },
+        10000));
     const QPointF originBefore = alpha->anchor().frame->projectedOrigin.peek();
     const QPoint grip = identity->mapToGlobal(identity->rect().center());
     ASSERT_TRUE(plenix::testing::xtestPointer(grip.x(), grip.y()));
@@ -275,11 +296,14 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     QTest::qWait(50);
     EXPECT_TRUE(alpha->dragging()) << "the caption drag started";
     ASSERT_TRUE(plenix::testing::xtestPointer(grip.x() + 120, grip.y() + 64, 0));
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitFor(
+        [&] {
         alpha = headerOf("Alpha page", "/alpha");
         return alpha && !alpha->dragging()
             && QLineF(alpha->anchor().frame->projectedOrigin.peek(), originBefore).length() > 40;
-    }, 10000)) << "the frame moved with its caption";
+        },
+        10000))
+        << "the frame moved with its caption";
     saveArtifact(QStringLiteral("header-window-dragged"));
     // Its header's controls went with it.
     ASSERT_TRUE(waitFor([&] {
@@ -301,4 +325,7 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
 } // namespace
 } // namespace plenix::host
 
-int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return plenix::host::testing::runEngineTests(argc, argv);
+}

@@ -20,7 +20,11 @@ namespace plenix::host::testing {
 using Trace = std::vector<std::string>;
 
 struct FakeLink final : AcceptedLink {
-    FakeLink(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
+    FakeLink(Trace& trace, std::string name)
+        : trace(trace)
+        , name(std::move(name))
+    {
+    }
     void finish() override { trace.push_back(name + " finished"); }
     Trace& trace;
     std::string name;
@@ -28,7 +32,7 @@ struct FakeLink final : AcceptedLink {
 
 struct FakeRules final : CaptureSiteRules {
     void open(const std::shared_ptr<sdk::ChromiumContext>&, const std::filesystem::path& path,
-              std::function<void(std::optional<std::string>)> done) override
+        std::function<void(std::optional<std::string>)> done) override
     {
         openedFile = path;
         done(openError);
@@ -109,7 +113,11 @@ struct FakePreview final : LinkPreviewBrowsing {
 // What both kinds of window answer, from fields the test sets.
 template <class Base>
 struct FakeRoutes : Base {
-    FakeRoutes(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
+    FakeRoutes(Trace& trace, std::string name)
+        : trace(trace)
+        , name(std::move(name))
+    {
+    }
     QWidget* window() const override { return widget; }
     bool permitsPopup(const sdk::ChromiumPopupRequest&) override
     {
@@ -122,7 +130,8 @@ struct FakeRoutes : Base {
         trace.push_back(name + " accepts link " + std::to_string(id) + (foreground ? " in front" : " behind"));
         return refusesLinks ? nullptr : std::make_shared<FakeLink>(trace, "link " + std::to_string(id));
     }
-    void adopt(const PagePointer& page, const PagePointer&, const std::shared_ptr<AcceptedLink>&, bool foreground) override
+    void adopt(const PagePointer& page, const PagePointer&, const std::shared_ptr<AcceptedLink>&,
+        bool foreground) override
     {
         placed.insert(page.get());
         trace.push_back(name + " adopts" + (foreground ? " in front" : " behind"));
@@ -148,7 +157,9 @@ struct FakeRoutes : Base {
 
 struct FakeRegularHost final : FakeRoutes<RegularPlenixHost> {
     FakeRegularHost(Trace& trace, std::string name, sdk::ChromiumUUID id, MainPlenixChromiumHost* owner = nullptr)
-        : FakeRoutes(trace, std::move(name)), id(id), owner(owner)
+        : FakeRoutes(trace, std::move(name))
+        , id(id)
+        , owner(owner)
     {
     }
     sdk::ChromiumUUID windowID() const override { return id; }
@@ -176,7 +187,10 @@ struct FakeRegularHost final : FakeRoutes<RegularPlenixHost> {
     {
         trace.push_back(name + " receives the download");
     }
-    void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>&) override { trace.push_back(name + " chooses a file"); }
+    void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>&) override
+    {
+        trace.push_back(name + " chooses a file");
+    }
     void presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&) override
     {
         trace.push_back(name + " presents the dialog");
@@ -198,7 +212,9 @@ struct FakeSession final : IncognitoSession {
 
 struct FakePrivateWindow final : FakeRoutes<IncognitoWindow> {
     FakePrivateWindow(Trace& trace, std::string name, sdk::ChromiumUUID id, MainPlenixChromiumHost* owner = nullptr)
-        : FakeRoutes(trace, std::move(name)), id(id), owner(owner)
+        : FakeRoutes(trace, std::move(name))
+        , id(id)
+        , owner(owner)
     {
     }
     sdk::ChromiumUUID browsingID() const override { return id; }
@@ -245,7 +261,10 @@ struct FakeFeedback final : WindowFeedback {
 };
 
 struct FakeDesktop final : HostDesktop {
-    explicit FakeDesktop(Trace& trace) : trace(trace) {}
+    explicit FakeDesktop(Trace& trace)
+        : trace(trace)
+    {
+    }
     QWidget* keyWindow() const override { return key; }
     bool hasModalWindow() const override { return modal; }
     bool keyWindowHasSheet() const override { return false; }
@@ -265,13 +284,13 @@ struct FakeDesktop final : HostDesktop {
     }
     std::shared_ptr<CaptureSiteRules> makeCaptureRules() override { return std::make_shared<FakeRules>(); }
     std::shared_ptr<IncognitoSession> makePrivateSession(const std::string& profileKey,
-                                                         std::shared_ptr<CaptureSiteRules> rules) override
+        std::shared_ptr<CaptureSiteRules> rules) override
     {
         trace.push_back("private session over \"" + profileKey + "\"" + (rules ? " with rules" : ""));
         return std::make_shared<FakeSession>();
     }
-    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost&, const std::shared_ptr<IncognitoSession>& session,
-                                                       const std::shared_ptr<CaptureSiteRules>&, QWidget*) override
+    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost&,
+        const std::shared_ptr<IncognitoSession>& session, const std::shared_ptr<CaptureSiteRules>&, QWidget*) override
     {
         if (nextPrivate)
             nextPrivate->inSession = session;

@@ -17,8 +17,8 @@ public:
     explicit TemporaryBundle(const std::string& entries)
     {
         static int counter = 0;
-        m_root = std::filesystem::temp_directory_path() /
-                 ("app-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        m_root = std::filesystem::temp_directory_path()
+            / ("app-host-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(m_root / "Plenix.app" / "Contents");
         std::ofstream(m_root / "Plenix.app" / "Contents" / "Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << entries

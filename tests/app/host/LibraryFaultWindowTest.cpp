@@ -33,7 +33,10 @@ using plenix::testing::waitFor;
 
 class LibraryFaultWindow : public testing::WindowPartsFixture {
 protected:
-    LibraryFaultWindow() : WindowPartsFixture("library-fault-window") {}
+    LibraryFaultWindow()
+        : WindowPartsFixture("library-fault-window")
+    {
+    }
 
     void SetUp() override
     {
@@ -59,7 +62,8 @@ protected:
         openWindow(std::move(handlers));
         ASSERT_TRUE(sessionShowsAPlenix());
         // Opening queues nothing that must be written; the store is idle before a fault is armed.
-        ASSERT_TRUE(waitFor([&] { return session()->saveQueue().pending().empty() && !session()->saveQueue().saving(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return session()->saveQueue().pending().empty() && !session()->saveQueue().saving(); }));
     }
 
     uikit::ChromeTooltipLabel* notice(const char* id) const

@@ -137,7 +137,9 @@ TEST_F(LinkDestination, TheHintNeedsAltAloneOverAWebLinkOutsideThePreview)
             EXPECT_EQ(links->visible()->inPreview, c.preview);
         }
         EXPECT_EQ(links->optionHintPoint().has_value(), c.hint);
-        EXPECT_EQ(links->monitoring(), !c.preview && c.address.starts_with("http") && c.address.size() <= WindowLinkDestination::longestHintAddress);
+        EXPECT_EQ(links->monitoring(),
+            !c.preview && c.address.starts_with("http")
+                && c.address.size() <= WindowLinkDestination::longestHintAddress);
     }
 }
 
@@ -157,7 +159,8 @@ TEST_F(LinkDestination, TheHintFollowsAltAndThePointerAndAPressHidesOnlyTheHint)
     QCoreApplication::sendEvent(&target, &move);
     EXPECT_EQ(links->optionHintPoint(), pointer) << "the hint follows the pointer";
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+        Qt::AltModifier);
     QCoreApplication::sendEvent(&target, &press);
     EXPECT_FALSE(links->optionHintPoint()) << "a press hides the hint";
     EXPECT_EQ(shown(), "http://a.test/") << "and keeps the pill";

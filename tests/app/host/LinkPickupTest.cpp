@@ -22,7 +22,10 @@ struct Stage final : LinkPickupStage {
     std::string address() const override { return url; }
     bool matchingPixels() const override { return matching; }
     bool closing() const override { return isClosing; }
-    void capture(std::function<void(std::optional<QImage>)> delivered) override { reads.push_back(std::move(delivered)); }
+    void capture(std::function<void(std::optional<QImage>)> delivered) override
+    {
+        reads.push_back(std::move(delivered));
+    }
     void close() override
     {
         isClosing = true;
@@ -51,7 +54,8 @@ struct Landing final : LinkPickupLanding {
         return adopts;
     }
     bool hasPreview(const library::FrameTarget&) const override { return previewShown; }
-    void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid, Transfer transfer, Kept kept) override
+    void keepDroppedPreview(const std::string& address, const std::string& title, Valid valid, Transfer transfer,
+        Kept kept) override
     {
         keeps.push_back(address + " " + title);
         if (beforeAnswer)
@@ -112,7 +116,8 @@ protected:
     Stage* stage() const { return stages.empty() ? nullptr : stages.back(); }
     void keep(const std::shared_ptr<LinkPickupPreview>& preview)
     {
-        pickup->keep(preview, clock.now() + LinkPickupBrowsing::keepAfterDrop, landing, [this](std::optional<library::LibraryFailure> failure) {
+        pickup->keep(preview, clock.now() + LinkPickupBrowsing::keepAfterDrop, landing,
+            [this](std::optional<library::LibraryFailure> failure) {
             done.push_back(failure ? failure->message : "kept");
             doneAt.push_back(clock.now());
         });
@@ -149,7 +154,8 @@ TEST(LinkPickupPreview, TheViewportsLongerSideIsAtMost1280AndNeverEnlarged)
         {{960, 611.2}, {960, 611}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LinkPickupPreview::reducedViewport(c.requested), c.viewport) << c.requested.width() << "x" << c.requested.height();
+        EXPECT_EQ(LinkPickupPreview::reducedViewport(c.requested), c.viewport)
+            << c.requested.width() << "x" << c.requested.height();
 }
 
 TEST(LinkPickupPreview, ProgressTellsOnlyChangesTheStateEveryWrite)
@@ -221,7 +227,8 @@ TEST_F(LinkPickup, NothingIsWrittenBeforeTheDropPlusAThirdOfASecondAndKeepEndsWi
     const auto preview = paintedPreview();
     ASSERT_TRUE(std::holds_alternative<LinkPickupPreview::Painted>(preview->state()));
     pickup->painted("Renamed");
-    EXPECT_EQ(std::get<LinkPickupPreview::Painted>(preview->state()).title, "Renamed") << "a new title keeps the picture";
+    EXPECT_EQ(std::get<LinkPickupPreview::Painted>(preview->state()).title, "Renamed")
+        << "a new title keeps the picture";
     const platform::Instant drop = clock.now();
     keep(preview);
     EXPECT_EQ(landing->parked, std::vector<std::uint64_t> {40});

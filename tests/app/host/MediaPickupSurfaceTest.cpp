@@ -245,8 +245,9 @@ TEST(MediaPickupViews, EachPresentationGetsItsGuidesAndCardWhileItShows)
     }
     PickupLayers layers;
     bool shows = true;
-    MediaPickupViews views({&connector, &outline, &pickups}, [&] { return &layers; },
-                           [&](std::uint64_t plenix) { return shows && plenix == 7; });
+    MediaPickupViews views(
+        {&connector, &outline, &pickups}, [&] { return &layers; },
+        [&](std::uint64_t plenix) { return shows && plenix == 7; });
     auto& top = layers.top();
     top.motion = PickupMotion::tracking;
     top.trackingID = "lift";
@@ -271,8 +272,8 @@ TEST(MediaPickupViews, EachPresentationGetsItsGuidesAndCardWhileItShows)
     // Both guides stroke in the theme's content connector colour.
     const auto theme = plenix::uikit::testing::presetTheme();
     views.setTheme(theme);
-    const QColor connectorColour
-        = plenix::uikit::toQColor(plenix::uikit::roleColor(theme.content, plenix::themes::ThemeRole::connector));
+    const QColor connectorColour =
+        plenix::uikit::toQColor(plenix::uikit::roleColor(theme.content, plenix::themes::ThemeRole::connector));
     EXPECT_EQ(made->connector->stroke(), connectorColour);
     EXPECT_EQ(made->outline->stroke(), connectorColour);
 

@@ -88,7 +88,8 @@ struct FakeLinks final : LinkDestinationPresentation {
 
 class PageAdapter : public testing::AdapterFixture {
 public:
-    std::shared_ptr<PlenixChromiumPage> wrap(bool preview = false, std::unique_ptr<SharedPageReservation> slot = nullptr)
+    std::shared_ptr<PlenixChromiumPage> wrap(bool preview = false,
+        std::unique_ptr<SharedPageReservation> slot = nullptr)
     {
         PlenixPageParts parts;
         parts.captures = std::make_shared<ChromiumPreviewCaptures>();
@@ -113,7 +114,7 @@ public:
 
     void send(const PageState& state)
     {
-        QVKPageStateV5 record{};
+        QVKPageStateV5 record {};
         record.struct_size = sizeof record;
         record.url_utf8 = state.url.c_str();
         record.title_utf8 = state.title.c_str();
@@ -141,7 +142,10 @@ public:
         }
         client.page_state_changed(client.user_data, page->handle(), &record);
     }
-    void commit(const std::string& url) { client.page_primary_main_frame_committed(client.user_data, page->handle(), url.c_str()); }
+    void commit(const std::string& url)
+    {
+        client.page_primary_main_frame_committed(client.user_data, page->handle(), url.c_str());
+    }
     void withinDocument(const std::string& url, std::int32_t entry)
     {
         client.page_same_document_committed(client.user_data, page->handle(), url.c_str(), entry);
@@ -229,69 +233,72 @@ TEST_F(PageAdapter, EventSequencesFollowThePage)
     PageState newIcons = loaded(a, "A");
     newIcons.iconSelection = 4;
 
-    const std::vector<SequenceCase> cases = {
-        {"commit, then ready and stopped in one change", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A"))}},
-        {"loading with progress, then the load", false,
-         {state(loading(a, 0.5), {{Kind::loading, ""}, {Kind::progress, "0.5"}}),
-          committed(a, commitEvents(a)),
-          state(loading(a, 0.75), {{Kind::progress, "0.75"}}),
-          state(loaded(a, "A"), loadedDocument(a, "A"))}},
-        {"an unchanged loading page reports only its progress", false,
-         {state(loading(a, 0.25), {{Kind::loading, ""}, {Kind::progress, "0.25"}}),
-          state(loading(a, 0.25), {{Kind::progress, "0.25"}})}},
-        {"an empty title captions the address and sends no title", false,
-         {committed(a, commitEvents(a)), state(loaded(a), loadedDocument(a, ""))}},
-        {"a page moving elsewhere publishes neither caption nor load", false,
-         {committed(a, commitEvents(a)), state(loaded(b, "B"), {})}},
-        {"same document, same address, entry 0: kind 40 without kind 2", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
-          within(a, 0, {{Kind::committedWithinDocument, a}})}},
-        {"same document, another address", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
-          within(b, 3, {{Kind::committedWithinDocument, b}, {Kind::addressChanged, b}}),
-          within(b, 3, {})}},
-        {"same document before any commit is a commit", false, {within(a, 3, commitEvents(a))}},
-        {"blank commits are ignored while the first address loads", false,
-         {load(a, {}), committed("about:blank", {}), committed(a, commitEvents(a))}},
-        {"a discard is reported once and forgets the document", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
-          state(discarded, {{Kind::discarded, ""}}), state(discarded, {}),
-          committed(a, commitEvents(a)),
-          state(loaded(a, "A"),
-                {{Kind::titleReceived, "A"}, {Kind::iconChanged, a}, {Kind::documentAvailable, ""},
-                 {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}})}},
-        {"a crash is reported once", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
-          state(crashed, {{Kind::renderProcessTerminated, PlenixChromiumPage::crashNotice}}), state(crashed, {})}},
-        {"failures once per navigation id, with no progress meanwhile", false,
-         {state(loading(a, 0.1), {{Kind::loading, ""}, {Kind::progress, "0.1"}}),
-          state(failed, {{Kind::progress, "0.3"}, {Kind::loadFailed, "The address could not be found."}}),
-          state(failed, {}),
-          state(failedAgain, {{Kind::loadFailed, "The address could not be found."}})}},
-        {"link notices once per counter change", false,
-         {committed(a, commitEvents(a)),
-          state(emptyLink, [&] {
-              Events out{{Kind::linkNotice, PlenixChromiumPage::noPageNotice}};
-              for (auto& event : loadedDocument(a, "A"))
-                  out.push_back(event);
-              return out;
-          }()),
-          state(refused, {{Kind::linkNotice, PlenixChromiumPage::tooManyLinksNotice}}), state(refused, {})}},
-        {"a new icon choice for the committed document", false,
-         {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
-          state(newIcons, {{Kind::iconChanged, a}}), state(newIcons, {})}},
-        {"an adopted page that committed unheard commits late", true,
-         {state(domOnly, [] {
-              Events out = commitEvents(a);
-              out.insert(out.end(), {{Kind::documentAvailable, ""}, {Kind::addressChanged, a},
-                                     {Kind::loadFinished, a}, {Kind::loaded, ""}});
-              return out;
-          }())}},
-        {"an adopted page failing before any commit names its address", true,
-         {state(adoptedFailure,
-                {{Kind::addressRequested, "http://gone.test/"}, {Kind::loadFailed, "The address could not be found."}})}},
-    };
+    const std::vector<SequenceCase> cases =
+        {
+            {"commit, then ready and stopped in one change", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A"))}},
+            {"loading with progress, then the load", false,
+                {state(loading(a, 0.5), {{Kind::loading, ""}, {Kind::progress, "0.5"}}), committed(a, commitEvents(a)),
+                    state(loading(a, 0.75), {{Kind::progress, "0.75"}}),
+                    state(loaded(a, "A"), loadedDocument(a, "A"))}},
+            {"an unchanged loading page reports only its progress", false,
+                {state(loading(a, 0.25), {{Kind::loading, ""}, {Kind::progress, "0.25"}}),
+                    state(loading(a, 0.25), {{Kind::progress, "0.25"}})}},
+            {"an empty title captions the address and sends no title", false,
+                {committed(a, commitEvents(a)), state(loaded(a), loadedDocument(a, ""))}},
+            {"a page moving elsewhere publishes neither caption nor load", false,
+                {committed(a, commitEvents(a)), state(loaded(b, "B"), {})}},
+            {"same document, same address, entry 0: kind 40 without kind 2", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
+                    within(a, 0, {{Kind::committedWithinDocument, a}})}},
+            {"same document, another address", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
+                    within(b, 3, {{Kind::committedWithinDocument, b}, {Kind::addressChanged, b}}), within(b, 3, {})}},
+            {"same document before any commit is a commit", false, {within(a, 3, commitEvents(a))}},
+            {"blank commits are ignored while the first address loads", false,
+                {load(a, {}), committed("about:blank", {}), committed(a, commitEvents(a))}},
+            {"a discard is reported once and forgets the document", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
+                    state(discarded, {{Kind::discarded, ""}}), state(discarded, {}), committed(a, commitEvents(a)),
+                    state(loaded(a, "A"),
+                        {{Kind::titleReceived, "A"}, {Kind::iconChanged, a}, {Kind::documentAvailable, ""},
+                            {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}})}},
+            {"a crash is reported once", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
+                    state(crashed, {{Kind::renderProcessTerminated, PlenixChromiumPage::crashNotice}}),
+                    state(crashed, {})}},
+            {"failures once per navigation id, with no progress meanwhile", false,
+                {state(loading(a, 0.1), {{Kind::loading, ""}, {Kind::progress, "0.1"}}),
+                    state(failed, {{Kind::progress, "0.3"}, {Kind::loadFailed, "The address could not be found."}}),
+                    state(failed, {}), state(failedAgain, {{Kind::loadFailed, "The address could not be found."}})}},
+            {"link notices once per counter change", false,
+                {committed(a, commitEvents(a)),
+                    state(
+                        emptyLink,
+                        [&] {
+        Events out {{Kind::linkNotice, PlenixChromiumPage::noPageNotice}};
+        for (auto& event : loadedDocument(a, "A"))
+            out.push_back(event);
+        return out;
+                        }()),
+                    state(refused, {{Kind::linkNotice, PlenixChromiumPage::tooManyLinksNotice}}), state(refused, {})}},
+            {"a new icon choice for the committed document", false,
+                {committed(a, commitEvents(a)), state(loaded(a, "A"), loadedDocument(a, "A")),
+                    state(newIcons, {{Kind::iconChanged, a}}), state(newIcons, {})}},
+            {"an adopted page that committed unheard commits late", true,
+                {state(
+                    domOnly,
+                    [] {
+        Events out = commitEvents(a);
+        out.insert(out.end(),
+            {{Kind::documentAvailable, ""}, {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}});
+        return out;
+                    }())}},
+                                    {"an adopted page failing before any commit names its address", true,
+                                        {state(adoptedFailure,
+                                            {{Kind::addressRequested, "http://gone.test/"},
+                                                {Kind::loadFailed, "The address could not be found."}})}},
+                                    };
     for (const SequenceCase& c : cases) {
         SCOPED_TRACE(c.name);
         page = makePage(*context);
@@ -341,7 +348,7 @@ TEST_F(PageAdapter, APreviewKeptAsAFrameReportsItsDocumentAgain)
     expected.emplace_back(Kind::captionPublished, "A");
     expected.emplace_back(Kind::titleReceived, "A");
     for (const Event& event :
-         Events{{Kind::documentAvailable, ""}, {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}})
+        Events {{Kind::documentAvailable, ""}, {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}})
         expected.push_back(event);
     EXPECT_EQ(take(), expected);
     EXPECT_GE(qvk_fake::callCount<Export::QVKPageCopyNavigationHistoryJSON>(), 1u) << "its history is published now";
@@ -355,7 +362,7 @@ TEST_F(PageAdapter, HoveredLinksBlockerAndPromptsFollowThePage)
     send(hovering);
     send(hovering);
     send(loaded(a, "A"));
-    EXPECT_EQ(links.shown, (std::vector<std::string>{"http://a.test/link", "none"})) << "each change once";
+    EXPECT_EQ(links.shown, (std::vector<std::string> {"http://a.test/link", "none"})) << "each change once";
 
     // The content blocker acting on this page is reset while it loads.
     blocker.current = page;
@@ -410,7 +417,7 @@ TEST_F(PageAdapter, ACaptionMovingToAnotherOriginDropsThePublishedIcon)
         adapter = PlenixChromiumPage::create(page, parts, false, nullptr);
         bind();
         commit(a);
-        QVKPageStateV5 record{};
+        QVKPageStateV5 record {};
         record.struct_size = sizeof record;
         record.url_utf8 = a;
         record.title_utf8 = "A";
@@ -476,7 +483,7 @@ TEST_F(PageAdapter, MatchingPixelsAndActivityReadThePageStatus)
 {
     bind();
     auto& status = qvk_fake::slot<Export::QVKPlenixPageInspect>().result;
-    status = QVKPlenixPageStatus{1, 1, 0, 1, 0, 0};
+    status = QVKPlenixPageStatus {1, 1, 0, 1, 0, 0};
     EXPECT_FALSE(adapter->matchingPixels()) << "nothing committed";
     commit(a);
     send(loaded(a, "A"));
@@ -514,7 +521,7 @@ TEST_F(PageAdapter, TheCloseGivesBackTheSlotAndUndoesDroppedLinksBeforeTheBridge
     commit(a);
     adapter->droppedLinkInvalidations["drop"] = [this] { trace.push_back("link undone"); };
     frameworkClosed(page);
-    EXPECT_EQ(trace, (std::vector<std::string>{"download source closed", "link undone", "bridge closed"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"download source closed", "link undone", "bridge closed"}));
     EXPECT_FALSE(budget.held.contains(slot));
     EXPECT_TRUE(adapter->droppedLinkInvalidations.empty());
     EXPECT_GE(permission.invalidated, 1) << "the page's capture prompt is withdrawn";
@@ -527,7 +534,7 @@ TEST_F(PageAdapter, AnAdoptedPreviewKeepsItsSlotAsAPrivatePage)
         bool refuses;
         bool keptPrivate;
     };
-    for (const Case& c : {Case{"kept", false, true}, Case{"refused", true, false}}) {
+    for (const Case& c : {Case {"kept", false, true}, Case {"refused", true, false}}) {
         SCOPED_TRACE(c.name);
         testing::FakeBudget budget;
         budget.refusesKeeping = c.refuses;
@@ -645,9 +652,9 @@ TEST_F(PageAdapter, AtMostTwoPreviewReadsAreInFlight)
     auto answer = [&reads](std::size_t index, const std::vector<std::uint8_t>* bytes) {
         const auto& call = reads.at(index);
         std::get<2>(call)(std::get<1>(call), bytes ? bytes->data() : nullptr, bytes ? std::ptrdiff_t(bytes->size()) : 0,
-                          bytes ? nullptr : "no preview");
+            bytes ? nullptr : "no preview");
     };
-    const std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G'};
+    const std::vector<std::uint8_t> png {0x89, 'P', 'N', 'G'};
 
     captures.read(*page, receiver);
     captures.read(*page, receiver);

@@ -20,7 +20,11 @@ using Kind = ChromiumJavaScriptDialogRequest::Kind;
 
 struct Question final : ChromiumJavaScriptDialogRequest {
     Question(Kind kind, std::string origin = "http://127.0.0.1:8000", std::string fallback = {})
-        : m_kind(kind), m_origin(std::move(origin)), m_default(std::move(fallback)) {}
+        : m_kind(kind)
+        , m_origin(std::move(origin))
+        , m_default(std::move(fallback))
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
     Kind kind() const override { return m_kind; }
     bool accept(const std::optional<std::string>& text) override
@@ -56,14 +60,14 @@ TEST(PageDialogs, ASecondQuestionIsCancelledAndTheFirstWaitsForItsAnswer)
     const auto second = std::make_shared<Question>(Kind::alert);
     dialogs->present(first);
     dialogs->present(second);
-    EXPECT_EQ(second->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(second->answers, std::vector<std::string> {"cancel"});
     EXPECT_TRUE(first->answers.empty());
     EXPECT_EQ(dialogs->request(), first);
     // An answer for a question not on screen changes nothing.
     dialogs->finish(second, true);
     EXPECT_EQ(dialogs->request(), first);
     dialogs->finish(first, true);
-    EXPECT_EQ(first->answers, std::vector<std::string>{"accept"});
+    EXPECT_EQ(first->answers, std::vector<std::string> {"accept"});
     EXPECT_FALSE(dialogs->showsRequest());
 }
 
@@ -126,7 +130,8 @@ TEST(PageDialogs, EachKindHasItsTextsAndButtons)
         {Kind::prompt, std::nullopt, "Response", "Cancel", "OK", true},
         {Kind::beforeUnload, "Changes you made may not be saved.", std::nullopt, "Stay", "Leave", true},
         {Kind::formRepost, "Resend the form data to this webpage?", std::nullopt, "Cancel", "Resend", true},
-        {Kind::notificationPermission, "Allow this site to send notifications?", std::nullopt, "Not Now", "Allow", false},
+        {Kind::notificationPermission, "Allow this site to send notifications?", std::nullopt, "Not Now", "Allow",
+            false},
     };
     const auto text = [](std::optional<const char*> value) {
         return value ? std::optional<std::string>(*value) : std::nullopt;
@@ -152,9 +157,9 @@ TEST(PageDialogs, AnAcceptedNotificationQuestionIsAcceptedWithoutASystemPromptAn
     EXPECT_TRUE(dialogs->authorizingNotifications());
     const auto again = std::make_shared<Question>(Kind::notificationPermission);
     dialogs->present(again);
-    EXPECT_EQ(again->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(again->answers, std::vector<std::string> {"cancel"});
     ASSERT_TRUE(testing::waitFor([&] { return !dialogs->authorizingNotifications(); }));
-    EXPECT_EQ(asked->answers, std::vector<std::string>{"accept"});
+    EXPECT_EQ(asked->answers, std::vector<std::string> {"accept"});
 }
 
 TEST(PageDialogs, ThePresenterShowsAWindowModalDialogWhoseButtonsAnswer)
@@ -179,7 +184,7 @@ TEST(PageDialogs, ThePresenterShowsAWindowModalDialogWhoseButtonsAnswer)
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(box->defaultButton()->text(), "OK");
     cancel->click();
-    EXPECT_EQ(confirm->answers, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(confirm->answers, std::vector<std::string> {"cancel"});
     EXPECT_FALSE(dialogs->showsRequest());
 
     const auto prompt = std::make_shared<Question>(Kind::prompt, "http://127.0.0.1:8000", "fallback");
@@ -189,7 +194,7 @@ TEST(PageDialogs, ThePresenterShowsAWindowModalDialogWhoseButtonsAnswer)
     EXPECT_EQ(input->textValue(), "fallback");
     input->setTextValue("typed");
     input->accept();
-    EXPECT_EQ(prompt->answers, std::vector<std::string>{"accept typed"});
+    EXPECT_EQ(prompt->answers, std::vector<std::string> {"accept typed"});
 
     // A withdrawn question takes its dialog away.
     const auto alert = std::make_shared<Question>(Kind::alert);
@@ -200,7 +205,6 @@ TEST(PageDialogs, ThePresenterShowsAWindowModalDialogWhoseButtonsAnswer)
     EXPECT_TRUE(testing::waitFor([&] { return !shown || !shown->isVisible(); }));
     EXPECT_TRUE(alert->answers.empty());
 }
-
 
 // A page's questions one after another (an alert, then a confirm) come faster than the keys go
 // back to the window: until another window takes them, the window still takes its questions.
@@ -222,7 +226,7 @@ TEST(PageDialogs, AfterAnAnswerTheWindowBelowStillTakesTheNextQuestionUntilAnoth
     auto* box = qobject_cast<QMessageBox*>(presenter.shown());
     ASSERT_NE(box, nullptr);
     box->defaultButton()->click();
-    EXPECT_EQ(alert->answers, std::vector<std::string>{"accept"});
+    EXPECT_EQ(alert->answers, std::vector<std::string> {"accept"});
     EXPECT_TRUE(presenter.handsBackTo(window));
     EXPECT_FALSE(presenter.handsBackTo(other));
 

@@ -41,9 +41,9 @@ namespace {
 
 using namespace plenix;
 using plenix::host::testing::engine;
+using plenix::host::testing::EnginePages;
 using plenix::host::testing::hostWindow;
 using plenix::host::testing::waitFor;
-using plenix::host::testing::EnginePages;
 namespace testing = plenix::host::testing;
 using Kind = native::BrowserEventKind;
 
@@ -98,7 +98,7 @@ public:
     const native::BrowserEvent* find(Kind kind) const
     {
         const auto found = std::find_if(events.begin(), events.end(),
-                                        [kind](const native::BrowserEvent& e) { return e.kind == std::int64_t(kind); });
+            [kind](const native::BrowserEvent& e) { return e.kind == std::int64_t(kind); });
         return found == events.end() ? nullptr : &*found;
     }
     std::vector<native::BrowserEvent> events;
@@ -206,4 +206,7 @@ TEST(PageAdapterEngine, APresentedPageShowsInItsViewportWithItsEdgeStretchedAndH
 
 } // namespace
 
-int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return plenix::host::testing::runEngineTests(argc, argv);
+}

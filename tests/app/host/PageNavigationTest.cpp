@@ -52,16 +52,20 @@ std::string historyDocument(int count, int current)
 {
     json entries = json::array();
     for (int i = 0; i < count; ++i)
-        entries.push_back({{"id", i + 1}, {"url", "http://a.test/" + std::to_string(i)}, {"title", "T" + std::to_string(i)},
-                           {"canNavigate", true}});
-    return json{{"schemaVersion", 1}, {"currentIndex", current}, {"entries", entries}}.dump();
+        entries.push_back({{"id", i + 1}, {"url", "http://a.test/" + std::to_string(i)},
+            {"title", "T" + std::to_string(i)}, {"canNavigate", true}});
+    return json {{"schemaVersion", 1}, {"currentIndex", current}, {"entries", entries}}.dump();
 }
 
 // The engine's reader of a document these tests never read.
 const ChromiumPDFSource::Read noRead = [](std::uint32_t, std::uint32_t, ChromiumPDFSource::Completion) {};
 
 struct FakeOffer final : ChromiumOriginalPDF {
-    FakeOffer(std::string token, std::vector<std::string>& trace) : ChromiumOriginalPDF(std::move(token)), m_trace(trace) {}
+    FakeOffer(std::string token, std::vector<std::string>& trace)
+        : ChromiumOriginalPDF(std::move(token))
+        , m_trace(trace)
+    {
+    }
     void offer() override { m_trace.push_back("offer"); }
     void accept(const std::string& path) override { m_trace.push_back("accept " + path); }
     void cancel() override { m_trace.push_back("cancel"); }
@@ -78,7 +82,7 @@ public:
         parts.decodeQueue = &decodes;
         parts.mainQueue = &mainQueue;
         parts.makeOriginalPDF = [this](std::string token, std::string original,
-                                       std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
+                                    std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
             offerTrace.push_back("made " + original + " " + std::to_string(source->length()));
             madeEmit = std::move(message);
             auto offer = std::make_shared<FakeOffer>(token, offerTrace);
@@ -93,9 +97,9 @@ public:
         adapter->bindPage(7, false, std::move(callbacks));
     }
     void send(const std::string& url, const std::optional<Bytes>& favicon = std::nullopt,
-              const std::optional<Bytes>& bookmark = std::nullopt, std::uint64_t selection = 0, bool resolved = false)
+        const std::optional<Bytes>& bookmark = std::nullopt, std::uint64_t selection = 0, bool resolved = false)
     {
-        QVKPageStateV5 record{};
+        QVKPageStateV5 record {};
         record.struct_size = sizeof record;
         record.url_utf8 = url.c_str();
         record.title_utf8 = "A";
@@ -126,7 +130,7 @@ public:
         ASSERT_LT(answered, reads.size());
         const auto& call = reads[answered++];
         std::get<2>(call)(std::get<1>(call), reinterpret_cast<const std::uint8_t*>(document.data()),
-                          std::ptrdiff_t(document.size()), nullptr);
+            std::ptrdiff_t(document.size()), nullptr);
         mainQueue.runUntilIdle();
     }
     std::size_t historyReads() const { return qvk_fake::slot<Export::QVKPageCopyNavigationHistoryJSON>().calls.size(); }
@@ -149,8 +153,7 @@ public:
     // Runs the icon decodes and their results.
     void decode()
     {
-        while (decodes.runUntilIdle() + mainQueue.runUntilIdle() > 0) {
-        }
+        while (decodes.runUntilIdle() + mainQueue.runUntilIdle() > 0) { }
     }
 
     platform::ManualExecutor decodes;
@@ -194,8 +197,9 @@ TEST_F(PageNavigation, AddressesLoadInTheFormThatWasChecked)
         adapter->loadAddress(c.text);
         if (!c.loaded) {
             EXPECT_TRUE(loads.empty());
-            EXPECT_EQ(events, (std::vector<std::pair<Kind, std::string>>{
-                                  {Kind::loadFailed, "Plenix could not open this page address."}}));
+            EXPECT_EQ(events,
+                (std::vector<std::pair<Kind, std::string>> {
+                    {Kind::loadFailed, "Plenix could not open this page address."}}));
             continue;
         }
         ASSERT_EQ(loads.size(), 1u);
@@ -273,8 +277,9 @@ TEST_F(PageNavigation, HistorySnapshotsPublishAWindowAroundTheCurrentEntry)
     EXPECT_EQ(std::get<1>(visits.calls[0]), 3);
     visits.result = 0;
     adapter->visitHistoryEntry(2);
-    EXPECT_EQ(events, (std::vector<std::pair<Kind, std::string>>{
-                          {Kind::windowNotice, "This navigation history entry is no longer available."}}));
+    EXPECT_EQ(events,
+        (std::vector<std::pair<Kind, std::string>> {
+            {Kind::windowNotice, "This navigation history entry is no longer available."}}));
 }
 
 TEST_F(PageNavigation, AStaleHistoryIsReadAgainAndAForeignOneIsDropped)
@@ -289,17 +294,18 @@ TEST_F(PageNavigation, AStaleHistoryIsReadAgainAndAForeignOneIsDropped)
     EXPECT_TRUE(snapshots().empty());
 
     // The current entry is not the committed document: nothing is published.
-    answerHistory(json{{"schemaVersion", 1}, {"currentIndex", 0},
-                       {"entries", json::array({{{"id", 1}, {"url", "http://elsewhere.test/"}, {"title", ""}, {"canNavigate", true}}})}}
+    answerHistory(json {{"schemaVersion", 1}, {"currentIndex", 0},
+        {"entries",
+            json::array({{{"id", 1}, {"url", "http://elsewhere.test/"}, {"title", ""}, {"canNavigate", true}}})}}
                       .dump());
     EXPECT_TRUE(snapshots().empty());
 
     // The next commit reads again and publishes, with the page's reload answer.
-    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus{0, 1, 0, 1, 0, 0};
+    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus {0, 1, 0, 1, 0, 0};
     adapter->loadAddress("http://a.test/c");
     commit("http://a.test/c");
-    answerHistory(json{{"schemaVersion", 1}, {"currentIndex", 0},
-                       {"entries", json::array({{{"id", 5}, {"url", "http://a.test/c"}, {"title", "C"}, {"canNavigate", true}}})}}
+    answerHistory(json {{"schemaVersion", 1}, {"currentIndex", 0},
+        {"entries", json::array({{{"id", 5}, {"url", "http://a.test/c"}, {"title", "C"}, {"canNavigate", true}}})}}
                       .dump());
     const auto published = snapshots();
     ASSERT_EQ(published.size(), 1u);
@@ -320,7 +326,10 @@ TEST_F(PageNavigation, StopSendsTheTraversalNoticeOfThirtyOneCharacters)
 // ------------------------------------------------------------------------------ leaving
 
 struct LeaveQuestion final : ChromiumJavaScriptDialogRequest {
-    explicit LeaveQuestion(PagePointer asking) : asking(std::move(asking)) {}
+    explicit LeaveQuestion(PagePointer asking)
+        : asking(std::move(asking))
+    {
+    }
     PagePointer page() const override { return asking; }
     Kind kind() const override { return Kind::beforeUnload; }
     bool accept(const std::optional<std::string>&) override
@@ -377,8 +386,8 @@ TEST_F(PageNavigation, ALeaveQuestionIsAnsweredByTheBridgesConfirmation)
         }
         EXPECT_EQ(question->answer, c.answer);
         using Events = std::vector<std::pair<Kind, std::string>>;
-        const Events notice{{Kind::pageMessage, R"({"kind":"webTraversalCanceled"})"}};
-        EXPECT_EQ(events, (c.traversalCanceled ? notice : Events{}));
+        const Events notice {{Kind::pageMessage, R"({"kind":"webTraversalCanceled"})"}};
+        EXPECT_EQ(events, (c.traversalCanceled ? notice : Events {}));
         EXPECT_EQ(leaveCancelled, c.leaveCancelled);
     }
 }
@@ -407,12 +416,12 @@ TEST_F(PageNavigation, PDFCommandsAreRelayedByToken)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         commit(a);
-        answerHistory(json{{"schemaVersion", 1}, {"currentIndex", 0},
-                           {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
+        answerHistory(json {{"schemaVersion", 1}, {"currentIndex", 0},
+            {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
                           .dump());
         offerTrace.clear();
         adapter->clip()->loadedPDF(a, "http://a.test/original.pdf", 1234, noRead);
-        ASSERT_EQ(offerTrace, (std::vector<std::string>{"made http://a.test/original.pdf 1234", "offer"}))
+        ASSERT_EQ(offerTrace, (std::vector<std::string> {"made http://a.test/original.pdf 1234", "offer"}))
             << "the history already shows the document, so the offer goes out at once";
         offerTrace.clear();
         adapter->originalPDFCommand(c.command, c.rightToken ? offerToken : c.token, "/tmp/a.pdf");
@@ -420,7 +429,7 @@ TEST_F(PageNavigation, PDFCommandsAreRelayedByToken)
         offerTrace.clear();
         // A kept offer is cancelled by the next document.
         commit("http://a.test/next");
-        EXPECT_EQ(offerTrace, c.offerKept ? std::vector<std::string>{"cancel"} : std::vector<std::string>{});
+        EXPECT_EQ(offerTrace, c.offerKept ? std::vector<std::string> {"cancel"} : std::vector<std::string> {});
         answerHistory(historyDocument(1, 0));
     }
 }
@@ -428,16 +437,16 @@ TEST_F(PageNavigation, PDFCommandsAreRelayedByToken)
 TEST_F(PageNavigation, ACommittedPDFIsPublishedWithTheHistory)
 {
     commit(a);
-    const std::string history = json{{"schemaVersion", 1}, {"currentIndex", 0},
-                                     {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
+    const std::string history = json {{"schemaVersion", 1}, {"currentIndex", 0},
+        {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
                                     .dump();
     answerHistory(history);
     adapter->clip()->loadedPDF(a, a, 10, noRead);
     ASSERT_TRUE(madeEmit);
     events.clear();
-    madeEmit("candidate", json{{"token", "T"}, {"length", 10}});
+    madeEmit("candidate", json {{"token", "T"}, {"length", 10}});
     ASSERT_EQ(snapshots().size(), 1u);
-    EXPECT_EQ(snapshots()[0], (json{{"kind", "candidate"}, {"token", "T"}, {"length", 10}}));
+    EXPECT_EQ(snapshots()[0], (json {{"kind", "candidate"}, {"token", "T"}, {"length", 10}}));
     events.clear();
     adapter->originalPDFCommand("commit", offerToken, "/kept/a.pdf");
     ASSERT_EQ(snapshots().size(), 1u);
@@ -465,8 +474,8 @@ TEST(FaviconDecode, RastersFollowTheIconFormat)
         {"large pictures are scaled to 128", png(filled(512, 256, Qt::red)), 128, 64},
         {"exactly the largest PNG", exact, 4, 4},
         {"one byte more", over, 0, 0},
-        {"not a picture", Bytes{'n', 'o', 'p', 'e'}, 0, 0},
-        {"nothing", Bytes{}, 0, 0},
+        {"not a picture", Bytes {'n', 'o', 'p', 'e'}, 0, 0},
+        {"nothing", Bytes {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,7 +490,7 @@ TEST(FaviconDecode, RastersFollowTheIconFormat)
         EXPECT_EQ((*raster)[1], c.height);
         EXPECT_EQ(raster->size(), std::size_t(2 + c.width * c.height * 4));
         // Red, opaque, in R G B A byte order.
-        EXPECT_EQ((std::vector<std::uint8_t>(raster->begin() + 2, raster->begin() + 6)), (Bytes{255, 0, 0, 255}));
+        EXPECT_EQ((std::vector<std::uint8_t>(raster->begin() + 2, raster->begin() + 6)), (Bytes {255, 0, 0, 255}));
         const QImage image = faviconImage(*raster);
         EXPECT_EQ(image.size(), QSize(c.width, c.height));
         EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
@@ -489,7 +498,8 @@ TEST(FaviconDecode, RastersFollowTheIconFormat)
     // Half-transparent blue keeps its alpha premultiplied.
     const auto translucent = decodeFavicon(png(filled(2, 2, QColor(0, 0, 255, 128))));
     ASSERT_TRUE(translucent.has_value());
-    EXPECT_EQ((std::vector<std::uint8_t>(translucent->begin() + 2, translucent->begin() + 6)), (Bytes{0, 0, 128, 128}));
+    EXPECT_EQ((std::vector<std::uint8_t>(translucent->begin() + 2, translucent->begin() + 6)),
+        (Bytes {0, 0, 128, 128}));
 }
 
 TEST_F(PageNavigation, IconsAreReadyOnlyWhenEveryKnownIconHasItsRaster)
@@ -505,7 +515,8 @@ TEST_F(PageNavigation, IconsAreReadyOnlyWhenEveryKnownIconHasItsRaster)
     EXPECT_EQ(adapter->siteIconSelection(), 3u);
     EXPECT_EQ(adapter->displayFaviconRaster(), std::nullopt) << "decoded off the main thread";
     decode();
-    const auto ready = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.first == Kind::faviconReady; });
+    const auto ready =
+        std::find_if(events.begin(), events.end(), [](const auto& e) { return e.first == Kind::faviconReady; });
     ASSERT_NE(ready, events.end());
     EXPECT_EQ(ready->second, a);
     ASSERT_TRUE(adapter->displayFaviconRaster().has_value());
@@ -518,7 +529,7 @@ TEST_F(PageNavigation, IconsAreReadyOnlyWhenEveryKnownIconHasItsRaster)
 
     // A bookmark PNG that does not decode leaves its raster missing: icons are not ready.
     events.clear();
-    send(a, favicon, Bytes{'x'}, 4, true);
+    send(a, favicon, Bytes {'x'}, 4, true);
     decode();
     auto seen = kinds();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), Kind::faviconReady), 0);
@@ -548,11 +559,11 @@ TEST_F(PageNavigation, AnUnavailableIconClearsThePublishedOne)
     events.clear();
     send(a, std::nullopt, std::nullopt, 1, true);
     EXPECT_TRUE(adapter->displayFaviconRaster().has_value()) << "until the runtime says there is none";
-    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus{0, 0, 0, 0, 0, 1};
+    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus {0, 0, 0, 0, 0, 1};
     send(a, std::nullopt, std::nullopt, 1, true);
     EXPECT_EQ(adapter->displayFaviconRaster(), std::nullopt);
     EXPECT_TRUE(adapter->displayFavicon().isNull());
-    EXPECT_EQ(events, (std::vector<std::pair<Kind, std::string>>{{Kind::iconChanged, ""}}));
+    EXPECT_EQ(events, (std::vector<std::pair<Kind, std::string>> {{Kind::iconChanged, ""}}));
 }
 
 } // namespace

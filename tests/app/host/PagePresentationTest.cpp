@@ -45,7 +45,7 @@ struct Document final : ChromiumCaptureDocument {
 
 struct FakeExport final : PrivatePDFExport {
     FakeExport() = default;
-    void invalidated(const std::shared_ptr<ChromiumPDFSource>&) override {}
+    void invalidated(const std::shared_ptr<ChromiumPDFSource>&) override { }
     bool exporting(const std::shared_ptr<ChromiumPDFSource>& source) const override { return source == exported; }
     void confirmClose(std::function<void(bool)> done) override { asked.push_back(std::move(done)); }
     std::shared_ptr<ChromiumPDFSource> exported;
@@ -72,7 +72,7 @@ public:
 
     void capture(bool camera, bool microphone, const char* title = "Call")
     {
-        QVKPageStateV5 record{};
+        QVKPageStateV5 record {};
         record.struct_size = sizeof record;
         record.url_utf8 = "https://call.test/";
         record.title_utf8 = title;
@@ -84,15 +84,14 @@ public:
     }
     void run()
     {
-        while (decodes.runUntilIdle() + mainQueue.runUntilIdle() > 0) {
-        }
+        while (decodes.runUntilIdle() + mainQueue.runUntilIdle() > 0) { }
     }
     // Answers the preview read at `index` with `bytes` (none: a failed read).
     void answerPreview(std::size_t index, const std::optional<Bytes>& bytes)
     {
         const auto& call = qvk_fake::slot<Export::QVKPlenixPagePreview>().calls.at(index);
         std::get<2>(call)(std::get<1>(call), bytes ? bytes->data() : nullptr, bytes ? std::ptrdiff_t(bytes->size()) : 0,
-                          bytes ? nullptr : "none");
+            bytes ? nullptr : "none");
         run();
     }
 
@@ -249,7 +248,7 @@ TEST_F(PagePresentation, PreviewsAreDecodedAndDroppedWhenThePageMovedOn)
     EXPECT_EQ(replies[1].height, 2u);
     ASSERT_TRUE(replies[1].pixels.has_value());
     ASSERT_EQ(replies[1].pixels->size(), 4u * 4 * 2);
-    EXPECT_EQ((Bytes(replies[1].pixels->begin(), replies[1].pixels->begin() + 4)), (Bytes{255, 0, 0, 255}));
+    EXPECT_EQ((Bytes(replies[1].pixels->begin(), replies[1].pixels->begin() + 4)), (Bytes {255, 0, 0, 255}));
 
     answerPreview(1, png(600, 10, Qt::red));
     ASSERT_EQ(replies.size(), 3u);
@@ -274,7 +273,7 @@ TEST_F(PagePresentation, ADownloadClickIsTakenOnceAndOnlyWhileNothingChanged)
     adapter->presentIn(&window, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300), 0, false);
     auto click = [&](QEvent::Type type, int x, std::uint64_t milliseconds) {
         QMouseEvent event(type, QPointF(x, 20), window.mapToGlobal(QPointF(x, 20)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         event.setTimestamp(milliseconds);
         adapter->recordDownloadInput(event, &window);
     };
@@ -294,7 +293,8 @@ TEST_F(PagePresentation, ADownloadClickIsTakenOnceAndOnlyWhileNothingChanged)
         {"the window resized before the download", [&] { window.resize(700, 600); }, 2.0, false, [] {}, false},
         {"the window resized before the point is read", [] {}, 2.0, true, [&] { window.resize(640, 480); }, false},
         {"a new document before the point is read", [] {}, 2.0, true,
-         [&] { client.page_primary_main_frame_committed(client.user_data, page->handle(), "https://b.test/"); }, false},
+            [&] { client.page_primary_main_frame_committed(client.user_data, page->handle(), "https://b.test/"); },
+            false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +332,8 @@ TEST_F(PagePresentation, ARunningPrivateExportIsAskedBeforeThePageCloses)
     callbacks.cancelled = [this] { ++cancelledCloses; };
     adapter->bindPage(8, false, std::move(callbacks));
     client.page_primary_main_frame_committed(client.user_data, page->handle(), "https://a.test/a.pdf");
-    adapter->clip()->loadedPDF("https://a.test/a.pdf", "https://a.test/a.pdf", 3, [](std::uint32_t, std::uint32_t, ChromiumPDFSource::Completion) {});
+    adapter->clip()->loadedPDF("https://a.test/a.pdf", "https://a.test/a.pdf", 3,
+        [](std::uint32_t, std::uint32_t, ChromiumPDFSource::Completion) {});
     ASSERT_NE(adapter->privatePDF(), nullptr);
     exporter->exported = adapter->privatePDF();
 
@@ -383,7 +384,7 @@ TEST_F(PagePresentation, ASharingSessionFollowsTheDevicesOfAnApprovedCapture)
     capture(true, false, "Renamed call");
     EXPECT_EQ(session->title, "Renamed call") << "the caption's title";
     capture(false, false);
-    EXPECT_EQ(sharing.trace, (std::vector<std::string>{"started", "changed", "ended"}));
+    EXPECT_EQ(sharing.trace, (std::vector<std::string> {"started", "changed", "ended"}));
     EXPECT_EQ(adapter->captureSession(), nullptr);
 }
 
@@ -491,18 +492,20 @@ TEST_F(PagePresentation, TheRejoinMonitorEndsOnAPlainKeyOrAPressInThePage)
         std::function<void()> input;
         bool ends;
     };
-    const std::vector<Case> cases = {
-        {"control and a key", [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); }, false},
-        {"a repeated key",
-         [&] {
-             QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", true);
-             QApplication::sendEvent(view, &repeat);
-         },
-         false},
-        {"a right click in the page", [&] { QTest::mouseClick(view, Qt::RightButton, {}, QPoint(50, 50)); }, false},
-        {"a plain key", [&] { QTest::keyClick(view, Qt::Key_A); }, true},
-        {"a left press in the page", [&] { QTest::mousePress(view, Qt::LeftButton, {}, QPoint(50, 50)); }, true},
-        {"a left press beside the page", [&] { QTest::mousePress(&host, Qt::LeftButton, {}, QPoint(600, 600)); }, false},
+    const std::vector<Case> cases =
+        {
+            {"control and a key", [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); }, false},
+            {"a repeated key",
+                [&] {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", true);
+        QApplication::sendEvent(view, &repeat);
+             },
+                false},
+            {"a right click in the page", [&] { QTest::mouseClick(view, Qt::RightButton, {}, QPoint(50, 50)); }, false},
+            {"a plain key", [&] { QTest::keyClick(view, Qt::Key_A); }, true},
+            {"a left press in the page", [&] { QTest::mousePress(view, Qt::LeftButton, {}, QPoint(50, 50)); }, true},
+            {"a left press beside the page", [&] { QTest::mousePress(&host, Qt::LeftButton, {}, QPoint(600, 600)); },
+                false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

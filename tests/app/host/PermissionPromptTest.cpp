@@ -40,7 +40,8 @@ struct PromptScene {
         popover->show();
         unrelated->show();
         anchor->didCreate(popover.get());
-        auto* made = anchor->permissionView("Allow access?", warnings, [this](bool allow) { answers.push_back(allow); });
+        auto* made =
+            anchor->permissionView("Allow access?", warnings, [this](bool allow) { answers.push_back(allow); });
         prompt = static_cast<PublisherPermissionPrompt*>(made);
         prompt->setParent(popover.get());
         prompt->show();
@@ -125,8 +126,10 @@ TEST(PermissionPrompt, FocusStartsOnDontAllowAndReducedMotionHalvesTheFade)
     EXPECT_EQ(scene.prompt->findChild<QLabel*>("extension.permissionPrompt.warnings")->text(), QString())
         << "no warnings show an empty text";
     EXPECT_EQ(scene.prompt->fadeMilliseconds(), PublisherPermissionPrompt::systemReducesMotion() ? 120 : 240);
-    PublisherPermissionPrompt reduced("t", {}, scene.anchor, [](bool) {}, true);
-    PublisherPermissionPrompt full("t", {}, scene.anchor, [](bool) {}, false);
+    PublisherPermissionPrompt reduced(
+        "t", {}, scene.anchor, [](bool) {}, true);
+    PublisherPermissionPrompt full(
+        "t", {}, scene.anchor, [](bool) {}, false);
     EXPECT_EQ(reduced.fadeMilliseconds(), 120);
     EXPECT_EQ(full.fadeMilliseconds(), 240);
 }

@@ -79,7 +79,7 @@ public:
     // Opens `path` and waits until the pixel at `probe` of the page shows `colour`.
     // With `keptPreview` the page is first a link preview that the bridge then keeps as a frame.
     void open(const Site& site, const char* path, const char* title, QPoint probe, QColor colour,
-              bool keptPreview = false)
+        bool keptPreview = false)
     {
         ASSERT_EQ(testing::engine().failure, "");
         auto made = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
@@ -149,11 +149,11 @@ public:
 TEST_F(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFrame)
 {
     Site site({{"/picture.html",
-                {"text/html; charset=utf-8",
-                 "<!doctype html><html><head><title>Picture</title></head><body style=\"margin:0\">"
-                 "<img src=\"/red.png\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\">"
-                 "</body></html>"}},
-               {"/red.png", {"image/png", redPicture()}}});
+                   {"text/html; charset=utf-8",
+                       "<!doctype html><html><head><title>Picture</title></head><body style=\"margin:0\">"
+                       "<img src=\"/red.png\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\">"
+                       "</body></html>"}},
+        {"/red.png", {"image/png", redPicture()}}});
     const QColor red(255, 0, 0);
     ASSERT_NO_FATAL_FAILURE(open(site, "/picture.html", "Picture", QPoint(60, 40), red));
     ASSERT_NO_FATAL_FAILURE(drag(QPoint(50, 40)));
@@ -179,7 +179,7 @@ TEST_F(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFr
     ASSERT_TRUE(decoded.loadFromData(*bytes, "PNG"));
     EXPECT_EQ(decoded.size(), QSize(20, 10)) << "the original, not the page's rendering of it";
     EXPECT_EQ(decoded.pixelColor(5, 5), red);
-    drop.land(drop.geometry, DecodedImage{decoded, QSizeF(decoded.size())});
+    drop.land(drop.geometry, DecodedImage {decoded, QSizeF(decoded.size())});
     EXPECT_EQ(window.pickups.top().motion, PickupMotion::landing);
     const auto destination = window.pickups.top().destination();
     ASSERT_TRUE(destination.has_value());
@@ -196,10 +196,10 @@ TEST_F(PickupEngine, AnImageOfAnotherOriginGoesAsThePageShowsIt)
     Site pictures({{"/red.png", {"image/png", redPicture()}}});
     const std::string picture = pictures.url("/red.png");
     Site site({{"/elsewhere.html",
-                {"text/html; charset=utf-8",
-                 "<!doctype html><html><head><title>Elsewhere</title></head><body style=\"margin:0\"><img src=\""
-                     + QByteArray::fromStdString(picture)
-                     + "\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\"></body></html>"}}});
+        {"text/html; charset=utf-8",
+            "<!doctype html><html><head><title>Elsewhere</title></head><body style=\"margin:0\"><img src=\""
+                + QByteArray::fromStdString(picture)
+                + "\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\"></body></html>"}}});
     const QColor red(255, 0, 0);
     ASSERT_NO_FATAL_FAILURE(open(site, "/elsewhere.html", "Elsewhere", QPoint(60, 40), red));
     ASSERT_NO_FATAL_FAILURE(drag(QPoint(50, 40)));
@@ -218,10 +218,10 @@ TEST_F(PickupEngine, AnImageOfAnotherOriginGoesAsThePageShowsIt)
 TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
 {
     Site site({{"/links.html",
-                {"text/html; charset=utf-8",
-                 "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
-                 "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
-                 "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
+        {"text/html; charset=utf-8",
+            "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
+            "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
+            "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
     ASSERT_NO_FATAL_FAILURE(open(site, "/links.html", "Links", QPoint(250, 50), QColor(0, 0, 255)));
     ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30)));
     EXPECT_EQ(window.pickups.top().card->content, PickupCard::Content::link);
@@ -251,12 +251,12 @@ TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
 TEST_F(PickupEngine, ALinkPreviewKeptAsAFrameLiftsItsLinks)
 {
     Site site({{"/links.html",
-                {"text/html; charset=utf-8",
-                 "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
-                 "<script>document.addEventListener('dragstart', function (event) { event.preventDefault(); });"
-                 "</script>"
-                 "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
-                 "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
+        {"text/html; charset=utf-8",
+            "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
+            "<script>document.addEventListener('dragstart', function (event) { event.preventDefault(); });"
+            "</script>"
+            "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
+            "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
     ASSERT_NO_FATAL_FAILURE(open(site, "/links.html", "Links", QPoint(250, 50), QColor(0, 0, 255), true));
     ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30)));
     EXPECT_EQ(window.pickups.top().card->address, site.url("/next.html"));
@@ -285,8 +285,8 @@ TEST_F(PickupEngine, LinksToAnythingButWebPagesAreNotLifted)
     for (std::size_t index = 0; index <= rows.size(); ++index) {
         const QByteArray href = index < rows.size() ? QByteArray(rows[index].href) : QByteArray("/next.html");
         body += "<a id=\"" + QByteArray::number(qulonglong(index)) + "\" href=\"" + href
-                + "\" style=\"position:absolute;left:0;top:" + QByteArray::number(qulonglong(index * 70))
-                + "px;display:block;width:300px;height:60px;background:#00f;color:#fff;font-size:40px\">Link</a>";
+            + "\" style=\"position:absolute;left:0;top:" + QByteArray::number(qulonglong(index * 70))
+            + "px;display:block;width:300px;height:60px;background:#00f;color:#fff;font-size:40px\">Link</a>";
     }
     body += "</body></html>";
     Site site({{"/links.html", {"text/html; charset=utf-8", body}}});
@@ -335,7 +335,7 @@ TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnlyAndForwardsTheCame
 
     int zoomed = 0;
     BridgePickupHandlers handlers;
-    handlers.savedCamera = [](std::uint64_t) { return native::BrowserSavedCamera{5, 6, 2}; };
+    handlers.savedCamera = [](std::uint64_t) { return native::BrowserSavedCamera {5, 6, 2}; };
     handlers.zoomPickupInPlenix = [&zoomed](std::uint64_t plenix, QPointF, double) { return ++zoomed, plenix == 21; };
     std::vector<QPointF> pans;
     int finished = 0;

@@ -34,7 +34,8 @@ public:
         return info;
     }
     bool showsPlenix(std::uint64_t plenix) const override { return plenix == shownPlenix; }
-    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t, QPointF at, QSizeF size, bool reserve) override
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t, QPointF at, QSizeF size,
+        bool reserve) override
     {
         if (reserve)
             reserved.push_back(frame);
@@ -48,7 +49,7 @@ public:
     }
     // The board joins a card anywhere over it unless told otherwise.
     std::optional<QPainterPath> pickupConnector(std::uint64_t, std::uint64_t, QPointF point, QRectF, bool landing,
-                                                const QWidget*) override
+        const QWidget*) override
     {
         connectorAsks.push_back(landing);
         if (!joins)
@@ -82,8 +83,8 @@ public:
     bool imageDropInProgress() const override { return !images.empty(); }
     std::size_t mediaOwnerCount() const override { return 0; }
     bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame,
-                        const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read,
-                        ImageLand land, std::function<void()> complete) override
+        const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read, ImageLand land,
+        std::function<void()> complete) override
     {
         images.push_back({id, plenix, frame, geometry, address, std::move(read), std::move(land), complete});
         if (endsImagesAtOnce)
@@ -91,8 +92,8 @@ public:
         return true;
     }
     void cancelImageDrop(const std::string& id) override { cancelledImages.push_back(id); }
-    std::expected<LinkDropPlacement, library::LibraryFailure>
-    reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry) override
+    std::expected<LinkDropPlacement, library::LibraryFailure> reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame,
+        const PlenixSavedGeometry& geometry) override
     {
         LinkDropPlacement placement;
         placement.originPlenix = plenix;
@@ -103,8 +104,7 @@ public:
         return placement;
     }
     std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token, const std::string& address,
-                                   std::uint64_t, std::uint64_t,
-                                   std::function<void(std::optional<library::LibraryFailure>)> done) override
+        std::uint64_t, std::uint64_t, std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
         links.push_back({placement.child, token, address, done});
         if (settlesLinksAtOnce)

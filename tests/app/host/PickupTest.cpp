@@ -78,7 +78,7 @@ TEST(PickupGeometry, LinkRectanglesAreCutToTheClipAndNormalisedToIt)
         {"cut at the left edge", {0, 0}, {40, 20}, {10, 100}, clip, QRectF(0, 0.45, 0.075, 0.1)},
         {"cut at the bottom edge", {0, 0}, {40, 40}, {200, 190}, clip, QRectF(0.45, 0.85, 0.1, 0.15)},
         {"bounds not at the origin", {0, 0}, {40, 20}, {300, 200}, QRectF(100, 100, 400, 200),
-         QRectF(0.45, 0.45, 0.1, 0.1)},
+            QRectF(0.45, 0.45, 0.1, 0.1)},
         {"wholly outside", {500, 0}, {40, 20}, {200, 100}, clip, std::nullopt},
         {"touching the edge only", {-220, 0}, {40, 20}, {200, 100}, clip, std::nullopt},
         {"empty bounds", {0, 0}, {40, 20}, {0, 0}, QRectF(0, 0, 0, 100), std::nullopt},
@@ -111,7 +111,7 @@ TEST(PickupGeometry, TheCardFitsThePictureInto186By124WithItsGripOnTheRimmedCard
         {"a wide picture fills the width", {0, 0}, {400, 100}, QSizeF(186, 46.5), {0, 0}, {3.0 / 192, 3.0 / 52.5}},
         {"a small picture is enlarged", {1, 1}, {50, 50}, QSizeF(124, 124), {1, 1}, {127.0 / 130, 127.0 / 130}},
         {"a grip outside is clamped into the picture", {-0.2, 1.7}, {186, 124}, QSizeF(186, 124), {0, 1},
-         {3.0 / 192, 127.0 / 130}},
+            {3.0 / 192, 127.0 / 130}},
         {"a grip that is not a number", {nan, 0.5}, {100, 100}, std::nullopt, {}, {}},
         {"an endless grip", {0.5, inf}, {100, 100}, std::nullopt, {}, {}},
         {"no width", {0.5, 0.5}, {0, 100}, std::nullopt, {}, {}},
@@ -187,25 +187,30 @@ TEST(PickupGeometry, TheCarriedCardPansTheBoardOnDisplayTicksAfterItsFirstEdgeSa
     const std::vector<Row> rows = {
         {"the first edge sample only starts the clock", {{edge, 1.0, true, true, true, std::nullopt, 1.0}}, false},
         {"a tick 0.2 s later pans by at most 0.05 s worth",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, true, true, speed * 0.05, 1.2}}, true},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, true, true, speed * 0.05, 1.2}}, true},
         {"a short tick pans by its own time",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.01, true, true, true, speed * 0.01, 1.01}}, true},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.01, true, true, true, speed * 0.01, 1.01}},
+            true},
         {"a refused pan keeps its sample",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0},
-          {edge, 1.2, true, true, false, speed * 0.05, 1.0},
-          {edge, 1.3, true, true, true, speed * 0.05, 1.3}},
-         true},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, true, false, speed * 0.05, 1.0},
+                {edge, 1.3, true, true, true, speed * 0.05, 1.3}},
+            true},
         {"a move that is not a display tick does not pan",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, false, true, true, std::nullopt, 1.0}}, false},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, false, true, true, std::nullopt, 1.0}},
+            false},
         {"away from the edge the sample goes",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {middle, 1.2, true, true, true, std::nullopt, std::nullopt},
-          {edge, 1.3, true, true, true, std::nullopt, 1.3}},
-         false},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0},
+                {middle, 1.2, true, true, true, std::nullopt, std::nullopt},
+                {edge, 1.3, true, true, true, std::nullopt, 1.3}},
+            false},
         {"a pointer outside the window stops the pan",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {std::nullopt, 1.2, true, true, true, std::nullopt, std::nullopt}},
-         false},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0},
+                {std::nullopt, 1.2, true, true, true, std::nullopt, std::nullopt}},
+            false},
         {"a board that refuses the drop does not pan",
-         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, false, true, std::nullopt, std::nullopt}}, false},
+            {{edge, 1.0, true, true, true, std::nullopt, 1.0},
+                {edge, 1.2, true, false, true, std::nullopt, std::nullopt}},
+            false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -214,7 +219,9 @@ TEST(PickupGeometry, TheCarriedCardPansTheBoardOnDisplayTicksAfterItsFirstEdgeSa
         std::vector<QPointF> pans;
         int finished = 0;
         PickupProjector projector;
-        projector.connector = [](QPointF point, QRectF, bool) { return std::optional<QPainterPath>(QPainterPath(point)); };
+        projector.connector = [](QPointF point, QRectF, bool) {
+            return std::optional<QPainterPath>(QPainterPath(point));
+        };
         projector.admitsDrop = [&admits] { return admits; };
         projector.edgeVelocity = [&](QPointF point) { return point == edge ? speed : QPointF(); };
         projector.pan = [&](QPointF by) { return pans.push_back(by), answers; };
@@ -280,7 +287,8 @@ TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
         DwellBoard board;
         board.slot.scale = row.scale;
         MediaPickupPresentation presentation;
-        presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), {10, 10});
+        presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}),
+            board.projector(), {10, 10});
         presentation.carry(QPointF(400, 300), 1.0, true);
         ASSERT_TRUE(presentation.pause.has_value());
         EXPECT_EQ(presentation.pause->deadline, 1.5);
@@ -297,7 +305,8 @@ TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
     // Only a display tick makes the first reveal; once shown, every steady call shows it again.
     DwellBoard board;
     MediaPickupPresentation presentation;
-    presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), {10, 10});
+    presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(),
+        {10, 10});
     presentation.carry(QPointF(400, 300), 1.0, true);
     presentation.place(QPointF(402, 300), true, 2.0, false, false);
     EXPECT_FALSE(presentation.outline.has_value()) << "a move of the engine's drag";
@@ -324,7 +333,7 @@ TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
 
     // A pointer that leaves the window takes the connector and the outline with it, and the
     // clock rests until the pointer moves again.
-    presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+    presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) {});
     presentation.carry(QPointF(900, 300), 2.8, true);
     ASSERT_TRUE(presentation.outline.has_value());
     ASSERT_TRUE(presentation.connectorPath.has_value());
@@ -373,7 +382,7 @@ TEST(PickupGeometry, TheCrossingFeedbackPlaysOncePerPickupAndNoConnectorMeansNoD
 
 TEST(PickupGeometry, APinchBelongsToThePickupOnTopWhenItBegan)
 {
-    const PinchConditions carried{"A", true, true, true, true};
+    const PinchConditions carried {"A", true, true, true, true};
     PinchConditions notAdmitted = carried;
     notAdmitted.admitsMagnification = false;
     PinchConditions elsewhere = carried;
@@ -400,35 +409,30 @@ TEST(PickupGeometry, APinchBelongsToThePickupOnTopWhenItBegan)
     using P = PinchPhase;
     const std::vector<Row> rows = {
         {"owned from begin to end",
-         {{P::began, 0, carried, true, std::nullopt},
-          {P::changed, 0.1, carried, true, 0.1},
-          {P::ended, 0, carried, true, std::nullopt}},
-         std::nullopt},
+            {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.1, carried, true, 0.1},
+                {P::ended, 0, carried, true, std::nullopt}},
+            std::nullopt},
         {"begun without magnification: neither it nor its later events are taken",
-         {{P::began, 0, notAdmitted, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
-         std::nullopt},
+            {{P::began, 0, notAdmitted, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
+            std::nullopt},
         {"begun away from the board",
-         {{P::began, 0, elsewhere, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
-         std::nullopt},
+            {{P::began, 0, elsewhere, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
+            std::nullopt},
         {"begun while the window is busy", {{P::began, 0, busyWindow, false, std::nullopt}}, std::nullopt},
         {"kept after its pickup left the top, without zooming",
-         {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.2, replaced, true, std::nullopt}},
-         "A"},
+            {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.2, replaced, true, std::nullopt}}, "A"},
         {"zero and non-finite magnifications are taken and do nothing",
-         {{P::began, 0, carried, true, std::nullopt},
-          {P::changed, 0, carried, true, std::nullopt},
-          {P::changed, nan, carried, true, std::nullopt},
-          {P::changed, inf, carried, true, std::nullopt}},
-         "A"},
+            {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0, carried, true, std::nullopt},
+                {P::changed, nan, carried, true, std::nullopt}, {P::changed, inf, carried, true, std::nullopt}},
+            "A"},
         {"a cancelled pinch ends its ownership",
-         {{P::began, 0, carried, true, std::nullopt},
-          {P::cancelled, 0.3, carried, true, std::nullopt},
-          {P::changed, 0.3, carried, false, std::nullopt}},
-         std::nullopt},
+            {{P::began, 0, carried, true, std::nullopt}, {P::cancelled, 0.3, carried, true, std::nullopt},
+                {P::changed, 0.3, carried, false, std::nullopt}},
+            std::nullopt},
         {"an event without phase is a whole pinch of its own",
-         {{P::none, 0.25, carried, true, 0.25}, {P::changed, 0.25, carried, false, std::nullopt}}, std::nullopt},
+            {{P::none, 0.25, carried, true, 0.25}, {P::changed, 0.25, carried, false, std::nullopt}}, std::nullopt},
         {"a window that became busy swallows the pinch without zooming",
-         {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.1, busyWindow, true, std::nullopt}}, "A"},
+            {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.1, busyWindow, true, std::nullopt}}, "A"},
     };
     for (const Row& row : rows) {
         PickupPinch pinch;
@@ -488,7 +492,7 @@ public:
     {
         QTest::mousePress(pageView(), Qt::LeftButton, {}, at);
         return adapter->clip()->ostrelBeginLinkPickup(token, QPointF(0.5, 0.5),
-                                                      "http://127.0.0.1/" + std::to_string(token));
+            "http://127.0.0.1/" + std::to_string(token));
     }
     PickupPasteboard original(const char* address = "http://127.0.0.1/picture.png") const
     {
@@ -541,19 +545,20 @@ TEST_F(PickupWindow, PressesKeysAndWheelsCountAsForegroundActivity)
         std::function<void()> input;
         int counted;
     };
-    const std::vector<Row> rows = {
-        {"left press in a page", [&] { QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 1},
-        {"its release", [&] { QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 0},
-        {"right press on the board", [&] { QTest::mousePress(host(), Qt::RightButton, {}, QPoint(50, 50)); }, 1},
-        {"a move", [&] { QTest::mouseMove(host(), QPoint(60, 60)); }, 0},
-        {"a key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }, 1},
-        {"a wheel turn",
-         [&] {
-             QWheelEvent wheel(QPointF(50, 50), host()->mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::NoButton, {},
-                               Qt::NoScrollPhase, false);
-             QApplication::sendEvent(host(), &wheel);
-         },
-         1},
+    const std::vector<Row> rows =
+        {
+            {"left press in a page", [&] { QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 1},
+            {"its release", [&] { QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 0},
+            {"right press on the board", [&] { QTest::mousePress(host(), Qt::RightButton, {}, QPoint(50, 50)); }, 1},
+            {"a move", [&] { QTest::mouseMove(host(), QPoint(60, 60)); }, 0},
+            {"a key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }, 1},
+            {"a wheel turn",
+                [&] {
+        QWheelEvent wheel(QPointF(50, 50), host()->mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::NoButton, {},
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host(), &wheel);
+             },
+                1},
     };
     for (const Row& row : rows) {
         const int before = usage->count;
@@ -608,7 +613,7 @@ TEST_F(PickupWindow, AnImageDroppedOnTheBoardGoesToTheLibraryWithTheBytesItWasLi
     EXPECT_EQ(drop.address, "http://127.0.0.1/picture.png");
     EXPECT_EQ(drop.plenix, 11u);
     EXPECT_EQ(drop.frame, 3u);
-    EXPECT_EQ(board->reserved, std::vector<std::uint64_t>{3}) << "the slot is reserved for the drop";
+    EXPECT_EQ(board->reserved, std::vector<std::uint64_t> {3}) << "the slot is reserved for the drop";
     EXPECT_EQ(drop.geometry.frame, 101u);
     // The image hangs from its grip under the lift.
     const PlenixSavedGeometry expected = plenix_image_drop_geometry({101, 1, 200, 300, 40, 30}, 40, 30, 0.25, 0.5, 88);
@@ -621,11 +626,11 @@ TEST_F(PickupWindow, AnImageDroppedOnTheBoardGoesToTheLibraryWithTheBytesItWasLi
     EXPECT_FALSE(adapter->clip()->mediaPickup) << "the pickup left the page";
 
     // The frame lands, and the drop completes.
-    drop.land(drop.geometry, DecodedImage{picture(), QSizeF(40, 30)});
+    drop.land(drop.geometry, DecodedImage {picture(), QSizeF(40, 30)});
     EXPECT_EQ(window->pickups.top().motion, PickupMotion::landing);
     drop.complete();
     EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
-    EXPECT_EQ(library->refusals, std::vector<std::string>{});
+    EXPECT_EQ(library->refusals, std::vector<std::string> {});
 }
 
 TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
@@ -638,7 +643,7 @@ TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
     const std::vector<Row> rows = {
         {"no address", {"", "image/png", "x", 0}, PlenixChromiumWindow::noOriginalImage},
         {"an address the library does not keep", {"javascript:alert(1)", "image/png", "x", 0},
-         PlenixChromiumWindow::noOriginalImage},
+            PlenixChromiumWindow::noOriginalImage},
         {"no image type", {"http://127.0.0.1/a.png", "text/plain", "x", 0}, PlenixChromiumWindow::noOriginalImage},
         {"no bytes", {"http://127.0.0.1/a.png", "", "", 0}, PlenixChromiumWindow::noOriginalImage},
     };
@@ -648,7 +653,7 @@ TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
         ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), row.original))
             << row.name;
         QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
-        EXPECT_EQ(library->refusals, std::vector<std::string>{row.refusal}) << row.name;
+        EXPECT_EQ(library->refusals, std::vector<std::string> {row.refusal}) << row.name;
         EXPECT_TRUE(library->images.empty()) << row.name;
         // The refused card flies back to where it was lifted, then the pickup ends.
         EXPECT_EQ(window->pickups.top().motion, PickupMotion::returning) << row.name;
@@ -664,7 +669,7 @@ TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
     library->images.front().complete();
     QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
     ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30),
-                                                        original("http://127.0.0.1/other.png")));
+        original("http://127.0.0.1/other.png")));
     const auto read = library->images.front().read();
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, PlenixChromiumWindow::originalImageGone);
@@ -718,7 +723,8 @@ TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
     ASSERT_TRUE(liftLink(5));
     EXPECT_FALSE(window->pickups.top().projector->admitsDrop()) << "the pickup shows it would be refused";
     EXPECT_FALSE(window->dropPickup(QPointF(100, 500)));
-    EXPECT_EQ(library->refusals, std::vector<std::string>{"Four links are still landing. Try again when one finishes."});
+    EXPECT_EQ(library->refusals,
+        std::vector<std::string> {"Four links are still landing. Try again when one finishes."});
     EXPECT_EQ(library->links.size(), 4u);
     QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(100, 100));
 
@@ -731,7 +737,7 @@ TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
     EXPECT_TRUE(QTest::qWaitFor([this] { return window->pickups.presentations.size() == 4u; }));
 
     // A failed keep is reported; a source page that went away reports once and cancels.
-    library->links[1].done(library::LibraryFailure{"The link could not be kept."});
+    library->links[1].done(library::LibraryFailure {"The link could not be kept."});
     EXPECT_EQ(library->refusals.back(), "The link could not be kept.");
     adapter->droppedLinkInvalidations.begin()->second();
     EXPECT_EQ(library->refusals.back(), PlenixChromiumWindow::sourceUnavailable);
@@ -758,9 +764,9 @@ TEST_F(PickupWindow, ADropTheLibrarySettlesAtOnceLeavesNoLandingBehind)
         std::vector<std::string> refusals;
     };
     const std::vector<Row> rows = {
-        {"a link kept at once", true, std::optional<library::LibraryFailure>{}, {}},
-        {"a link whose keep fails at once", true, library::LibraryFailure{"The link could not be kept."},
-         {"The link could not be kept."}},
+        {"a link kept at once", true, std::optional<library::LibraryFailure> {}, {}},
+        {"a link whose keep fails at once", true, library::LibraryFailure {"The link could not be kept."},
+            {"The link could not be kept."}},
         {"an image drop that ends at once", false, std::nullopt, {}},
     };
     for (const Row& row : rows) {
@@ -773,7 +779,8 @@ TEST_F(PickupWindow, ADropTheLibrarySettlesAtOnceLeavesNoLandingBehind)
             ASSERT_TRUE(liftLink(1)) << row.name;
         } else {
             QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
-            ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()))
+            ASSERT_TRUE(
+                adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()))
                 << row.name;
         }
         QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
@@ -866,7 +873,7 @@ TEST_F(PickupWindow, APinchOverTheBoardZoomsUnderTheCarriedPickupAndNeverReaches
     EXPECT_TRUE(window->routePickupMagnify(PinchPhase::changed, 0.5, over));
     EXPECT_TRUE(window->pickups.top().movedCamera);
     EXPECT_TRUE(window->routePickupMagnify(PinchPhase::ended, 0, over));
-    EXPECT_EQ(board->zooms, std::vector<double>{0.5});
+    EXPECT_EQ(board->zooms, std::vector<double> {0.5});
     board->overview = false;
     EXPECT_FALSE(window->routePickupMagnify(PinchPhase::began, 0, over)) << "a frame is focused";
     EXPECT_FALSE(window->routePickupMagnify(PinchPhase::changed, 0.5, over));
@@ -977,8 +984,9 @@ TEST_F(PickupWindow, ARefusedCardFliesBackToItsOriginUnlessItWasLetGoThereOrMoti
         DwellBoard board;
         MediaPickupPresentation presentation;
         presentation.reducedMotion = row.reduced;
-        presentation.lift(adapter, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), origin);
-        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+        presentation.lift(adapter, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}),
+            board.projector(), origin);
+        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) {});
         presentation.carry(row.rejectedAt, 1.0, true);
         presentation.end(*adapter, row.rejectedAt, 2.0);
         EXPECT_FALSE(presentation.projector.has_value());
@@ -1008,14 +1016,14 @@ TEST_F(PickupWindow, ALandingFliesToItsFrameAndASettledLinkFollowsTheCamera)
         PickupCard::Content content;
         bool reduced;
     };
-    for (const Row& row : {Row {"a link", PickupCard::Content::link, false}, Row {"an image", PickupCard::Content::image, false},
-                           Row {"reduced", PickupCard::Content::image, true}}) {
+    for (const Row& row : {Row {"a link", PickupCard::Content::link, false},
+             Row {"an image", PickupCard::Content::image, false}, Row {"reduced", PickupCard::Content::image, true}}) {
         SCOPED_TRACE(row.name);
         frame = QRectF(700, 100, 200, 150);
         MediaPickupPresentation presentation;
         presentation.reducedMotion = row.reduced;
         presentation.lift(adapter, *PickupCard::make(row.content, {0.5, 0.5}, {320, 240}), board.projector(), {40, 50});
-        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) {});
         presentation.carry(QPointF(450, 340), 1.0, true);
         int aborted = 0;
         presentation.holdForLanding("drop", [&aborted] { ++aborted; });
@@ -1075,7 +1083,8 @@ TEST_F(PickupWindow, AFinishedLinkLeavesTheListAMomentLaterAndTheNextIsAsEnabled
     PickupLayers layers;
     layers.top().enabled = false;
     const auto released = layers.topPointer();
-    released->lift(adapter, *PickupCard::make(PickupCard::Content::link, {0.5, 0.5}, {320, 240}), DwellBoard().projector(), {1, 1});
+    released->lift(adapter, *PickupCard::make(PickupCard::Content::link, {0.5, 0.5}, {320, 240}),
+        DwellBoard().projector(), {1, 1});
     released->holdForLanding("link", nullptr);
     layers.releaseCurrent();
     ASSERT_EQ(layers.presentations.size(), 2u);

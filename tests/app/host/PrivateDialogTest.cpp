@@ -14,7 +14,11 @@ using Kind = ChromiumJavaScriptDialogRequest::Kind;
 using qvk_fake::Export;
 
 struct Dialog final : ChromiumJavaScriptDialogRequest {
-    Dialog(std::shared_ptr<sdk::ChromiumPage> page, Kind kind) : m_page(std::move(page)), m_kind(kind) {}
+    Dialog(std::shared_ptr<sdk::ChromiumPage> page, Kind kind)
+        : m_page(std::move(page))
+        , m_kind(kind)
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_page; }
     Kind kind() const override { return m_kind; }
     bool accept(const std::optional<std::string>& text) override
@@ -57,12 +61,12 @@ protected:
         SdkClient::TearDown();
     }
 
-    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
+    testing::TemporaryBundle bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
     std::shared_ptr<MainPlenixChromiumHost> host;
     RuntimeObjectHandlers* handlers = nullptr;
 };
 
-class HostDialogs : public HostPages, public ::testing::WithParamInterface<DialogCase> {};
+class HostDialogs : public HostPages, public ::testing::WithParamInterface<DialogCase> { };
 
 TEST_P(HostDialogs, AnswerWithoutAWindow)
 {
@@ -80,14 +84,13 @@ TEST_P(HostDialogs, AnswerWithoutAWindow)
     EXPECT_EQ(dialog->answer, row.answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, HostDialogs,
+INSTANTIATE_TEST_SUITE_P(Dialogs, HostDialogs,
     ::testing::Values(
         // A closing private profile is not held up by a leave question.
-        DialogCase{"privateClosingLeave", true, true, Kind::beforeUnload, "accepted without text"},
-        DialogCase{"privateOpenLeave", true, false, Kind::beforeUnload, "cancelled"},
-        DialogCase{"privateClosingAlert", true, true, Kind::alert, "cancelled"},
-        DialogCase{"regularClosingLeave", false, true, Kind::beforeUnload, "cancelled"}),
+        DialogCase {"privateClosingLeave", true, true, Kind::beforeUnload, "accepted without text"},
+        DialogCase {"privateOpenLeave", true, false, Kind::beforeUnload, "cancelled"},
+        DialogCase {"privateClosingAlert", true, true, Kind::alert, "cancelled"},
+        DialogCase {"regularClosingLeave", false, true, Kind::beforeUnload, "cancelled"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostPages, PopupPagesWithoutAWindowAreRefusedAndForceClosed)

@@ -22,8 +22,8 @@ namespace {
 
 using downloads::PrivatePDFExport;
 using downloads::testing::FakeDocument;
-using downloads::testing::TempFolder;
 using downloads::testing::readFile;
+using downloads::testing::TempFolder;
 using plenix::testing::waitFor;
 
 template <class Widget>
@@ -55,14 +55,16 @@ protected:
 
     std::shared_ptr<PrivatePDFExport> makeExport(std::optional<platform::Duration> hold = std::nullopt)
     {
-        return std::make_shared<PrivatePDFExport>(PrivatePDFExport::Context {timers, platform::MainQueue::executor(), hold});
+        return std::make_shared<PrivatePDFExport>(
+            PrivatePDFExport::Context {timers, platform::MainQueue::executor(), hold});
     }
 
     // Opens the save panel over the window and saves into `file` with it.
     void saveWithPanel(PrivatePDFExport& exporter, FakeDocument& document, const std::filesystem::path& file)
     {
-        exporter.choose(document.source, saveWindow, [] { return [] {}; },
-                        [this](const std::string& text) { notices.push_back(text); });
+        exporter.choose(
+            document.source, saveWindow, [] { return [] {}; },
+            [this](const std::string& text) { notices.push_back(text); });
         QFileDialog* panel = nullptr;
         ASSERT_TRUE(waitFor([&] { return (panel = shown<QFileDialog>("downloads.privatePDFSave")) != nullptr; }));
         panel->selectFile(QString::fromStdString(file.string()));
@@ -81,8 +83,9 @@ TEST_F(PrivatePDFSaving, ThePanelIsASheetSuggestingASafeNameAndItsChoiceIsWritte
 {
     auto exporter = makeExport();
     FakeDocument document(150000, "http://127.0.0.1/a/..%2F..%2Fsecret.pdf");
-    exporter->choose(document.source, saveWindow, [] { return [] {}; },
-                     [this](const std::string& text) { notices.push_back(text); });
+    exporter->choose(
+        document.source, saveWindow, [] { return [] {}; },
+        [this](const std::string& text) { notices.push_back(text); });
     QFileDialog* panel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (panel = shown<QFileDialog>("downloads.privatePDFSave")) != nullptr; }));
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);

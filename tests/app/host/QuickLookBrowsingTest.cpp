@@ -35,8 +35,8 @@ namespace plenix::host {
 namespace {
 
 using namespace std::chrono_literals;
-using qvk_fake::Export;
 using library::FrameTarget;
+using qvk_fake::Export;
 
 constexpr FrameTarget sourceFrame {3, 4};
 constexpr std::uint64_t sourcePageID = 11;
@@ -57,7 +57,7 @@ struct FakeBridge final : QuickLookBridge {
     }
     void releasePreview(std::uint64_t id) override { released.push_back(id); }
     bool adoptPreview(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t previewID, std::uint64_t, std::uint64_t,
-                      const FrameTarget& into) override
+        const FrameTarget& into) override
     {
         adopted.push_back(std::to_string(previewID) + " into " + std::to_string(into.frame));
         return true;
@@ -73,7 +73,10 @@ struct FakeBridge final : QuickLookBridge {
 
 // A leave question that records its answer.
 struct LeaveQuestion final : ChromiumJavaScriptDialogRequest {
-    explicit LeaveQuestion(std::vector<bool>& answers) : m_answers(answers) { }
+    explicit LeaveQuestion(std::vector<bool>& answers)
+        : m_answers(answers)
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
     Kind kind() const override { return Kind::beforeUnload; }
     bool accept(const std::optional<std::string>&) override
@@ -153,7 +156,8 @@ public:
     void open(std::optional<QRectF> origin = QRectF(0.1, 0.2, 0.3, 0.1))
     {
         browsing->open(sourceFrame, origin, bridge, [this](std::optional<KeptTab> kept) {
-            dismissals.push_back(kept ? (kept->disposition == KeepDisposition::fullScreen ? "full screen" : "background") : "none");
+            dismissals.push_back(
+                kept ? (kept->disposition == KeepDisposition::fullScreen ? "full screen" : "background") : "none");
         });
     }
     // The page answers the exit snapshot it was asked for with a small red picture.
@@ -218,12 +222,14 @@ TEST_F(QuickLook, OpeningFailsWithTheReasonAndHoldsNothingItCannotUse)
         std::vector<std::uint64_t> released;
     };
     const std::vector<Case> cases {
-        {"the link loads", [](QuickLook&) { }, std::nullopt, true, 1, {}},
-        {"no source page", [](QuickLook& t) { t.bridge.source.reset(); }, QuickLookBrowsing::sourceGoneText, false, 0, {}},
-        {"refused with code 7", [](QuickLook& t) { t.bridge.refusal = 7; }, "the browser is unavailable.", false, 1, {}},
+        {"the link loads", [](QuickLook&) {}, std::nullopt, true, 1, {}},
+        {"no source page", [](QuickLook& t) { t.bridge.source.reset(); }, QuickLookBrowsing::sourceGoneText, false, 0,
+            {}},
+        {"refused with code 7", [](QuickLook& t) { t.bridge.refusal = 7; }, "the browser is unavailable.", false, 1,
+            {}},
         {"the factory fails", [](QuickLook& t) { t.makerFailure = "No page here."; }, "No page here.", false, 1, {100}},
         {"the link is gone", [](QuickLook&) { qvk_fake::slot<Export::QVKPlenixLoadLink>().result = 0; },
-         QuickLookBrowsing::linkGoneText, true, 1, {}},
+            QuickLookBrowsing::linkGoneText, true, 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +262,8 @@ TEST_F(QuickLook, OpeningWhileAPageExistsKeepsTheEarlierSession)
     open();
     const auto first = browsing->adapter();
     ASSERT_NE(first, nullptr);
-    browsing->open(sourceFrame, std::nullopt, bridge, [this](std::optional<KeptTab>) { dismissals.push_back("second"); });
+    browsing->open(sourceFrame, std::nullopt, bridge,
+        [this](std::optional<KeptTab>) { dismissals.push_back("second"); });
     EXPECT_EQ(browsing->adapter(), first);
     EXPECT_EQ(browsing->linkOrigin(), QRectF(0.1, 0.2, 0.3, 0.1));
     EXPECT_EQ(bridge.reservations, 1);
@@ -283,11 +290,13 @@ TEST_F(QuickLook, WhatThePreviewPublishesFollowsThePageItShows)
     };
     const std::vector<Case> cases {
         {"a titled page", "http://a.test/x", "A", false, true, "A", "a.test", std::nullopt},
-        {"an untitled page shows its address", "http://b.test/y", "", false, true, "http://b.test/y", "b.test", std::nullopt},
+        {"an untitled page shows its address", "http://b.test/y", "", false, true, "http://b.test/y", "b.test",
+            std::nullopt},
         {"a local file", "file:///tmp/page.html", "Local", false, true, "Local", "Local file", std::nullopt},
-        {"about:blank is never published", "about:blank", "", false, false, QuickLookBrowsing::initialTitle, "", std::nullopt},
+        {"about:blank is never published", "about:blank", "", false, false, QuickLookBrowsing::initialTitle, "",
+            std::nullopt},
         {"the renderer stopped", "http://c.test/", "C", true, false, QuickLookBrowsing::unavailableTitle, "c.test",
-         QuickLookBrowsing::rendererStoppedText},
+            QuickLookBrowsing::rendererStoppedText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,7 +401,8 @@ public:
         events.documentChanged = [this] { told.push_back("document"); };
         events.painted = [this](const std::string& title) { told.push_back("painted " + title); };
         events.failed = [this](const std::string& text) { told.push_back("failed " + text); };
-        browsing->openDrag(source, 42, bridge, &host, QSize(320, 200), std::move(events), [this] { told.push_back("closed"); });
+        browsing->openDrag(source, 42, bridge, &host, QSize(320, 200), std::move(events),
+            [this] { told.push_back("closed"); });
     }
     QWidget host;
     std::vector<std::string> told;
@@ -410,8 +420,9 @@ TEST_F(QuickLookDrag, AStagingPageThatCannotOpenTellsWhyOnceFromTheRunLoop)
         {"no source page", [](QuickLookDrag& t) { t.bridge.source.reset(); }, QuickLookBrowsing::linkGoneText, false},
         {"refused with code 7", [](QuickLookDrag& t) { t.bridge.refusal = 7; }, "the browser is unavailable.", false},
         {"the factory fails", [](QuickLookDrag& t) { t.makerFailure = "No page here."; }, "No page here.", false},
-        {"the token names no link", [](QuickLookDrag&) { qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>().result = 0; },
-         QuickLookBrowsing::linkGoneText, true},
+        {"the token names no link",
+            [](QuickLookDrag&) { qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>().result = 0; },
+            QuickLookBrowsing::linkGoneText, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,7 +586,8 @@ public:
         actions.dismiss = [this] { ++dismissed; };
         actions.openInNewTab = [this] { ++kept; };
         actions.fullScreen = [this] { ++kept; };
-        panel = new QuickLookPreview(browsing, *presentation, std::move(actions), [](unsigned long) { return std::nullopt; }, window.get());
+        panel = new QuickLookPreview(
+            browsing, *presentation, std::move(actions), [](unsigned long) { return std::nullopt; }, window.get());
         panel->announcer()->setListening([] { return true; });
         browsing->changed = [this] { panel->refresh(); };
         window->show();
@@ -593,8 +605,10 @@ public:
         open(origin);
         presentation->open();
         ASSERT_TRUE(panel->isVisible());
-        EXPECT_EQ(panel->appearance(), QuickLookAppearance::of(QuickLookPhase::opening, panel->reduced(), panel->layout()));
-        ASSERT_TRUE(plenix::testing::waitFor([&] { return presentation->phase() == QuickLookPhase::visible && !panel->animating(); }, 5000));
+        EXPECT_EQ(panel->appearance(),
+            QuickLookAppearance::of(QuickLookPhase::opening, panel->reduced(), panel->layout()));
+        ASSERT_TRUE(plenix::testing::waitFor(
+            [&] { return presentation->phase() == QuickLookPhase::visible && !panel->animating(); }, 5000));
     }
     bool enabled(const char* id) const { return panel->button(QLatin1String(id))->isEnabled(); }
     // The card's centre in the panel, without the room its shadows take.
@@ -619,7 +633,8 @@ TEST_F(QuickLookPanel, GrowsFromTheLinkToTheCentreAndOffersKeepingOnlyWhileItCan
     if (HasFatalFailure())
         return;
     const QuickLookLayout layout(QSizeF(1200, 800), QRectF(0.1, 0.2, 0.05, 0.02));
-    EXPECT_EQ(animator->motions, std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::quickLook});
+    EXPECT_EQ(animator->motions,
+        std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::quickLook});
     EXPECT_EQ(panel->appearance().scale, 1);
     EXPECT_TRUE(panel->card()->isVisible()) << "the live card shows once it rests";
     EXPECT_NEAR(cardCentre().x(), layout.center.x(), 1);
@@ -672,7 +687,8 @@ TEST_F(QuickLookPanel, WithReducedMotionItNeverScalesOrMovesAndClosingEndsAfterI
     openPanel();
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(animator->motions, std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::emphasis});
+    EXPECT_EQ(animator->motions,
+        std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::emphasis});
     bool ended = false;
     presentation->dismiss(true, [&] { ended = true; });
     EXPECT_EQ(presentation->phase(), QuickLookPhase::closing);
@@ -713,10 +729,12 @@ TEST_F(QuickLookPanel, TheExitPictureCoversThePageAndLetsTheCloseGoOnBeforeItsDe
     ASSERT_FALSE(browsing->exitImage().isNull());
     EXPECT_EQ(panel->cover(), QuickLookCover::exitImage);
     // Mounted, the picture lets the page close at once, well before the 0.12 s deadline.
-    EXPECT_TRUE(plenix::testing::waitFor([&] {
+    EXPECT_TRUE(plenix::testing::waitFor(
+        [&] {
         mainQueue.runUntilIdle();
         return !qvk_fake::slot<Export::QVKPageClose>().calls.empty();
-    }, 5000));
+        },
+        5000));
 }
 
 TEST_F(QuickLookPanel, TheWindowsNoticesLieAboveTheRestingCardFromThePageAreasTop)
@@ -724,13 +742,15 @@ TEST_F(QuickLookPanel, TheWindowsNoticesLieAboveTheRestingCardFromThePageAreasTo
     bookmarks::BookmarkAdditionPresentation notices;
     panel->setFeedback(&notices);
     ASSERT_NE(panel->feedback(), nullptr);
-    notices.replace(bookmarks::Feedback::inputNotice(library::Uuid::random(), "The source webpage is no longer available."));
+    notices.replace(
+        bookmarks::Feedback::inputNotice(library::Uuid::random(), "The source webpage is no longer available."));
     EXPECT_FALSE(panel->feedback()->shownFeedback().has_value()) << "a hidden panel shows no notice";
     openPanel();
     if (HasFatalFailure())
         return;
     const auto children = panel->children();
-    EXPECT_GT(children.indexOf(panel->feedback()), children.indexOf(panel->card())) << "the notices are stacked above the card";
+    EXPECT_GT(children.indexOf(panel->feedback()), children.indexOf(panel->card()))
+        << "the notices are stacked above the card";
     const QuickLookLayout layout = panel->layout();
     EXPECT_EQ(panel->feedback()->geometry().top(), qRound(layout.center.y() - (layout.page.height() + 8 - 36) / 2));
     EXPECT_TRUE(panel->feedback()->shownFeedback().has_value()) << "the shown panel carries the window's notice";

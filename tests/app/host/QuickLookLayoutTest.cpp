@@ -25,13 +25,17 @@ TEST(QuickLookLayout, PageCentreAndCollapsedPlaceFollowTheAreaAndTheLink)
         QPointF collapsedCenter;
     };
     const std::vector<Case> cases {
-        {"no link: near the top-trailing corner", {1200, 800}, std::nullopt, {960, 611.2}, {600, 396}, 0.04, {1072, 72}},
-        {"a small link: the height ratio", {1200, 800}, QRectF(0.1, 0.2, 0.05, 0.02), {960, 611.2}, {600, 396}, 0.025, {150, 196.44}},
+        {"no link: near the top-trailing corner", {1200, 800}, std::nullopt, {960, 611.2}, {600, 396}, 0.04,
+            {1072, 72}},
+        {"a small link: the height ratio", {1200, 800}, QRectF(0.1, 0.2, 0.05, 0.02), {960, 611.2}, {600, 396}, 0.025,
+            {150, 196.44}},
         {"a wide link", {1440, 900}, QRectF(0.25, 0.5, 0.5, 0.1), {1152, 691.2}, {720, 446}, 0.125, {720, 511.2}},
         {"a flat area gives a smaller fraction", {1200, 100}, std::nullopt, {750, 40}, {600, 46}, 0.04, {1072, 72}},
         {"nothing below the band", {800, 36}, QRectF(0.1, 0.1, 0.2, 0.2), {0, 0}, {400, 14}, 0, {160, 36}},
-        {"a link larger than the page starts at full size", {1200, 800}, QRectF(0, 0, 1, 1), {960, 611.2}, {600, 396}, 1, {600, 418}},
-        {"an empty link starts from nothing", {1200, 800}, QRectF(0.5, 0.5, 0, 0), {960, 611.2}, {600, 396}, 0, {600, 418}},
+        {"a link larger than the page starts at full size", {1200, 800}, QRectF(0, 0, 1, 1), {960, 611.2}, {600, 396},
+            1, {600, 418}},
+        {"an empty link starts from nothing", {1200, 800}, QRectF(0.5, 0.5, 0, 0), {960, 611.2}, {600, 396}, 0,
+            {600, 418}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +94,10 @@ TEST(QuickLookAppearance, OnlyTheVisiblePhaseShowsAndOnlyMotionCollapsesThePanel
     const auto opening = QuickLookAppearance::of(QuickLookPhase::opening, true, layout);
     const auto closing = QuickLookAppearance::of(QuickLookPhase::closing, true, layout);
     for (const double progress : {0.0, 0.3, 1.0}) {
-        for (const auto& step : {QuickLookAppearance::between(opening, QuickLookAppearance::of(QuickLookPhase::visible, true, layout), progress),
-                 QuickLookAppearance::between(QuickLookAppearance::of(QuickLookPhase::visible, true, layout), closing, progress)}) {
+        for (const auto& step : {QuickLookAppearance::between(opening,
+                                     QuickLookAppearance::of(QuickLookPhase::visible, true, layout), progress),
+                 QuickLookAppearance::between(QuickLookAppearance::of(QuickLookPhase::visible, true, layout), closing,
+                     progress)}) {
             EXPECT_EQ(step.scale, 1);
             EXPECT_EQ(step.center, layout.center);
         }

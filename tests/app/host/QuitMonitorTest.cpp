@@ -27,8 +27,9 @@ TEST(QuitMonitor, CtrlQStartsTheQuitOnceAndOtherChordsPass)
 {
     platform::ManualExecutor mainQueue;
     testing::TemporaryBundle bundle("");
-    auto runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI{}, mainQueue);
-    auto host = MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
+    auto runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI {}, mainQueue);
+    auto host =
+        MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
     runtime->onReady();
 
     KeyTarget target;

@@ -23,10 +23,12 @@ protected:
     void SetUp() override
     {
         SdkClient::SetUp();
-        host = MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
-        host->setNeighbours({rules, desktop, [](const sdk::ChromiumContext&) { return std::filesystem::path("/profile"); }});
+        host =
+            MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
+        host->setNeighbours(
+            {rules, desktop, [](const sdk::ChromiumContext&) { return std::filesystem::path("/profile"); }});
         ready();
-        EXPECT_EQ(trace, Trace{"window 1 started"}) << "the first window host starts beside no window";
+        EXPECT_EQ(trace, Trace {"window 1 started"}) << "the first window host starts beside no window";
         bool opened = false;
         host->openProfile([&](auto result) { opened = result.has_value(); });
         const auto& open = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
@@ -51,7 +53,7 @@ protected:
         return window;
     }
 
-    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
+    testing::TemporaryBundle bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
     std::shared_ptr<testing::FakeRules> rules = std::make_shared<testing::FakeRules>();
     std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>(trace);
     std::shared_ptr<MainPlenixChromiumHost> host;
@@ -70,9 +72,8 @@ TEST_F(QuitRoad, LastWindowThenRetirementsThenRulesSaveThenProfileThenRuntimeQui
     mainQueue.runUntilIdle();
     runtime->onQuitRequested(false);
     mainQueue.runUntilIdle();
-    const Trace closes{"private A asked to close", "private A closed", "private A retires",
-                       "private B asked to close", "private B closed", "private B retires",
-                       "window 1 closed",          "window 2 closed"};
+    const Trace closes {"private A asked to close", "private A closed", "private A retires", "private B asked to close",
+        "private B closed", "private B retires", "window 1 closed", "window 2 closed"};
     EXPECT_EQ(trace, closes) << "a second quit request acts not again";
     EXPECT_TRUE(host->finishing());
 
@@ -99,7 +100,7 @@ TEST_F(QuitRoad, ARefusedPrivateCloseAbandonsTheQuit)
     trace.clear();
     runtime->onQuitRequested(false);
     mainQueue.runUntilIdle();
-    EXPECT_EQ(trace, Trace{"private A asked to close"});
+    EXPECT_EQ(trace, Trace {"private A asked to close"});
     EXPECT_FALSE(host->quittingAll());
     EXPECT_FALSE(host->finishing());
     EXPECT_EQ(host->privateWindows().size(), 1u);
@@ -121,12 +122,13 @@ TEST_F(QuitRoad, ClosingTheLastWindowWithoutAQuitFinishes)
     window->close();
     window->retirement->complete();
     mainQueue.runUntilIdle();
-    EXPECT_EQ(trace, (Trace{"private A closed", "private A retires"}));
+    EXPECT_EQ(trace, (Trace {"private A closed", "private A retires"}));
     EXPECT_FALSE(host->finishing());
     // Its finished retirement is not waited for again.
     host->regular().begin()->second->closeRegularWindow();
     mainQueue.runUntilIdle();
-    EXPECT_EQ(trace, (Trace{"private A closed", "private A retires", "window 1 closed", "profile closed", "requestQuit"}));
+    EXPECT_EQ(trace,
+        (Trace {"private A closed", "private A retires", "window 1 closed", "profile closed", "requestQuit"}));
     // Once finishing, no window opens and a new quit does nothing.
     host->newRegularWindow();
     EXPECT_TRUE(host->regular().empty());
@@ -140,11 +142,11 @@ TEST_F(QuitRoad, PrivateWindowsShareASessionUntilTheLastOneCloses)
     trace.clear();
     const auto first = openPrivate("private A", "00000000-0000-4000-8000-00000000000A");
     const auto second = openPrivate("private B", "00000000-0000-4000-8000-00000000000B");
-    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"});
+    EXPECT_EQ(trace, Trace {"private session over \"\" with rules"});
     ASSERT_NE(host->privateSession(), nullptr);
     EXPECT_EQ(first->session(), second->session());
     const auto& session = static_cast<testing::FakeSession&>(*host->privateSession());
-    EXPECT_EQ(session.members, (std::vector<sdk::ChromiumUUID>{first->id, second->id}));
+    EXPECT_EQ(session.members, (std::vector<sdk::ChromiumUUID> {first->id, second->id}));
     EXPECT_EQ(session.acquired, 2);
 
     // A private window's own close is refused and handed to the window, once.
@@ -162,12 +164,12 @@ TEST_F(QuitRoad, PrivateWindowsShareASessionUntilTheLastOneCloses)
 
     trace.clear();
     const auto third = openPrivate("private C", "00000000-0000-4000-8000-00000000000C");
-    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"}) << "the next private window makes a new session";
+    EXPECT_EQ(trace, Trace {"private session over \"\" with rules"}) << "the next private window makes a new session";
     // A session tearing down is not reused.
     static_cast<testing::FakeSession&>(*host->privateSession()).tearingDown = true;
     trace.clear();
     openPrivate("private D", "00000000-0000-4000-8000-00000000000D");
-    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"});
+    EXPECT_EQ(trace, Trace {"private session over \"\" with rules"});
 }
 
 TEST_F(QuitRoad, AMissingProfileFolderIsTheUnavailableError)

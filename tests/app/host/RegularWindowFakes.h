@@ -42,7 +42,10 @@ struct FakeBudget final : SharedPageBudget {
 };
 
 struct FakeOwner final : RegularHostOwner {
-    void openProfile(MainPlenixChromiumHost::ProfileCompletion done) override { pendingProfile.push_back(std::move(done)); }
+    void openProfile(MainPlenixChromiumHost::ProfileCompletion done) override
+    {
+        pendingProfile.push_back(std::move(done));
+    }
     std::shared_ptr<sdk::ChromiumContext> profile() const override { return context; }
     std::shared_ptr<SharedPageBudget> budget() const override { return shared; }
     void installed(QWidget*, const std::shared_ptr<SharedPageBudget>& budget) override
@@ -89,7 +92,8 @@ struct FakeModel final : RegularWindowModel {
     bool showsReleaseConfirmation() const override { return releaseConfirmation; }
     bool showsUnloadConfirmation() const override { return unloadConfirmation; }
     std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t, std::uint64_t, bool) override { return nullptr; }
-    bool adoptLink(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t, const std::shared_ptr<AcceptedLink>&) override
+    bool adoptLink(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t,
+        const std::shared_ptr<AcceptedLink>&) override
     {
         if (refusesAdoption)
             return false;
@@ -132,7 +136,7 @@ struct FakeModel final : RegularWindowModel {
 
 struct FakeBlocker final : ContentBlocker {
     void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>&,
-                                std::function<void(std::optional<std::string>)> done) override
+        std::function<void(std::optional<std::string>)> done) override
     {
         ++installs;
         done(failure);
@@ -153,7 +157,7 @@ struct FakeBlocker final : ContentBlocker {
 
 struct FakeTransfers final : RegularDownloads {
     bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*, std::optional<ClickReader>,
-               SavedFeedback, std::function<void()>) override
+        SavedFeedback, std::function<void()>) override
     {
         ++admitted;
         return admits;
@@ -179,7 +183,8 @@ struct FakeDialogs final : PageDialogs {
 
 struct FakeAttachments final : AttachmentPicker {
     bool holdsRequest() const override { return holds; }
-    void present(const std::shared_ptr<ChromiumFileChooserRequest>&, QWidget*, std::function<bool(const PagePointer&)> test) override
+    void present(const std::shared_ptr<ChromiumFileChooserRequest>&, QWidget*,
+        std::function<bool(const PagePointer&)> test) override
     {
         ++presented;
         owns = std::move(test);
@@ -208,7 +213,11 @@ struct FakeLinkPreview final : LinkPreview {
 
 struct FakeSettings final : ProfileSettings {
     bool showsSection() const override { return section; }
-    void selectCookies() override { section = true; ++selected; }
+    void selectCookies() override
+    {
+        section = true;
+        ++selected;
+    }
     void finishBeforeClosingProfile(std::function<void()> done) override { done(); }
     bool section = false;
     int selected = 0;
@@ -221,10 +230,13 @@ struct FakeParts final : RegularWindowParts {
     AttachmentPicker& attachments() override { return chooser; }
     LinkPreview& quickLook() override { return preview; }
     CapturePermission& capturePermission() override { return permission; }
-    std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>&) override { return settings; }
-    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& factory, const std::shared_ptr<SharedPageBudget>& budget,
-                                                  RegularWindowModelHandlers handlers,
-                                                  std::shared_ptr<downloads::DownloadShelf>) override
+    std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>&) override
+    {
+        return settings;
+    }
+    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& factory,
+        const std::shared_ptr<SharedPageBudget>& budget, RegularWindowModelHandlers handlers,
+        std::shared_ptr<downloads::DownloadShelf>) override
     {
         model = std::make_shared<FakeModel>();
         model->pages = &factory;

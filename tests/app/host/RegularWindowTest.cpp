@@ -28,7 +28,11 @@ using testing::FakeParts;
 using Kind = ChromiumJavaScriptDialogRequest::Kind;
 
 struct Request final : ChromiumFileChooserRequest, ChromiumJavaScriptDialogRequest {
-    Request(PagePointer page, Kind kind = Kind::alert) : m_page(std::move(page)), m_kind(kind) {}
+    Request(PagePointer page, Kind kind = Kind::alert)
+        : m_page(std::move(page))
+        , m_kind(kind)
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_page; }
     Kind kind() const override { return m_kind; }
     bool cancel() override { return answer = "cancelled", true; }
@@ -50,11 +54,15 @@ struct Environment {
         for (const char* name : names)
             ::unsetenv(name);
     }
-    static constexpr const char* names[] = {"PLENIX_MANUAL_FRAMES", "PLENIX_RENDERER", "PLENIX_SCENE_COUNT", "PLENIX_LIFECYCLE"};
+    static constexpr const char* names[] = {"PLENIX_MANUAL_FRAMES", "PLENIX_RENDERER", "PLENIX_SCENE_COUNT",
+        "PLENIX_LIFECYCLE"};
 };
 
 // Replaced content goes later; flushed so that only the shown view is found.
-void flushReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void flushReplaced()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 std::vector<std::string> buttonsOf(QWidget& window)
 {
@@ -133,7 +141,8 @@ protected:
     }
 
     // A page active in the current frame, a bound page behind it and one for the link preview.
-    std::tuple<std::shared_ptr<PlenixChromiumPage>, std::shared_ptr<PlenixChromiumPage>, std::shared_ptr<PlenixChromiumPage>>
+    std::tuple<std::shared_ptr<PlenixChromiumPage>, std::shared_ptr<PlenixChromiumPage>,
+        std::shared_ptr<PlenixChromiumPage>>
     threePages()
     {
         auto front = boundPage(*parts, 1);
@@ -159,7 +168,8 @@ TEST_F(RegularWindow, OpeningShowsProgressUntilTheModelIsBuilt)
     auto* window = host->chromiumWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->accessibleName(), "regular.window." + QString::fromStdString(host->windowID().uuidString()).toUpper());
+    EXPECT_EQ(window->accessibleName(),
+        "regular.window." + QString::fromStdString(host->windowID().uuidString()).toUpper());
     EXPECT_EQ(window->size(), QSize(1280, 800));
     EXPECT_EQ(labelText(*window, "opening"), "Opening Plenix\u2026");
     EXPECT_TRUE(buttonsOf(*window).empty());
@@ -193,18 +203,18 @@ TEST_F(RegularWindow, FailureStatesShowExactlyTheirButtons)
     };
     const std::string refusal = "Chromium is unavailable: Open the main Plenix window to use Chromium.";
     const Row rows[] = {
-        {"renderer-switch", "PLENIX_RENDERER", "gl", false, std::nullopt, "Couldn\u2019t open the browser profile", refusal,
-         {"Try again", "Quit"}},
-        {"scene-count-switch", "PLENIX_SCENE_COUNT", "", false, std::nullopt, "Couldn\u2019t open the browser profile", refusal,
-         {"Try again", "Quit"}},
-        {"lifecycle-switch", "PLENIX_LIFECYCLE", "1", false, std::nullopt, "Couldn\u2019t open the browser profile", refusal,
-         {"Try again", "Quit"}},
+        {"renderer-switch", "PLENIX_RENDERER", "gl", false, std::nullopt, "Couldn\u2019t open the browser profile",
+            refusal, {"Try again", "Quit"}},
+        {"scene-count-switch", "PLENIX_SCENE_COUNT", "", false, std::nullopt, "Couldn\u2019t open the browser profile",
+            refusal, {"Try again", "Quit"}},
+        {"lifecycle-switch", "PLENIX_LIFECYCLE", "1", false, std::nullopt, "Couldn\u2019t open the browser profile",
+            refusal, {"Try again", "Quit"}},
         {"blocker-failure", nullptr, nullptr, false, "The filter lists could not be read.",
-         "Couldn\u2019t set up Plenix Filters", "The filter lists could not be read.",
-         {"Try again", "Continue without filtering", "Quit"}},
+            "Couldn\u2019t set up Plenix Filters", "The filter lists could not be read.",
+            {"Try again", "Continue without filtering", "Quit"}},
         // Manual frames leave the switches alone.
         {"manual-frames", "PLENIX_RENDERER", "gl", true, "Blocked.", "Couldn\u2019t set up Plenix Filters", "Blocked.",
-         {"Try again", "Continue without filtering", "Quit"}},
+            {"Try again", "Continue without filtering", "Quit"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -258,7 +268,7 @@ TEST_F(RegularWindow, BlockerFailureRetriesOrContinuesWithoutFiltering)
     owner->answerProfile(owner->context);
     click(*failed->chromiumWindow(), "Quit");
     EXPECT_TRUE(owner->quitting);
-    EXPECT_EQ(owner->trace, testing::Trace{"close next window"});
+    EXPECT_EQ(owner->trace, testing::Trace {"close next window"});
 }
 
 TEST_F(RegularWindow, LaterWindowsHoldSharedSlotsReleasedOnClose)
@@ -276,12 +286,11 @@ TEST_F(RegularWindow, LaterWindowsHoldSharedSlotsReleasedOnClose)
     auto page = second->model->live();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->sharedSlot(), nullptr);
-    EXPECT_EQ(budget.held, std::set<std::uint64_t>{page->sharedSlot()->slot()});
+    EXPECT_EQ(budget.held, std::set<std::uint64_t> {page->sharedSlot()->slot()});
 
     // A refused page gives its slot back before the error leaves.
-    const auto refused = host->wrap(false, []() -> std::expected<PagePointer, std::string> {
-        return std::unexpected(std::string("refused"));
-    });
+    const auto refused = host->wrap(false,
+        []() -> std::expected<PagePointer, std::string> { return std::unexpected(std::string("refused")); });
     EXPECT_FALSE(refused.has_value());
     EXPECT_EQ(budget.held.size(), 1u);
     budget.full = true;
@@ -295,7 +304,7 @@ TEST_F(RegularWindow, LaterWindowsHoldSharedSlotsReleasedOnClose)
     EXPECT_TRUE(budget.held.empty()) << "closing the window released its slots";
     EXPECT_EQ(host->chromiumWindow(), nullptr);
     EXPECT_EQ(second->downloads.retired, 1);
-    EXPECT_EQ(owner->trace, (testing::Trace{"removed", "finish if empty"}));
+    EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
     EXPECT_EQ(host->makePage(), nullptr) << "no pages once closing";
 }
 
@@ -332,7 +341,7 @@ TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverBuildsAModel)
     EXPECT_EQ(parts->model, nullptr);
     EXPECT_EQ(parts->contentsMade, 0);
     EXPECT_EQ(host->chromiumWindow(), nullptr);
-    EXPECT_EQ(owner->trace, (testing::Trace{"removed", "finish if empty"}));
+    EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
 }
 
 TEST_F(RegularWindow, WindowCloseButtonGoesThroughTheCloseSequence)
@@ -365,7 +374,7 @@ TEST_F(RegularWindow, WindowCloseButtonGoesThroughTheCloseSequence)
             frameworkCancelledClose(previewPage);
         mainQueue.runUntilIdle();
         EXPECT_EQ(host->chromiumWindow() == nullptr, previewCloses);
-        EXPECT_EQ(owner->trace, (previewCloses ? testing::Trace{"removed", "close next window"} : testing::Trace{}));
+        EXPECT_EQ(owner->trace, (previewCloses ? testing::Trace {"removed", "close next window"} : testing::Trace {}));
         EXPECT_EQ(owner->quitting, previewCloses) << "a page that stays abandons the quit";
     }
 }
@@ -446,10 +455,12 @@ TEST_F(RegularWindow, DownloadAdmissionInOrder)
         {"while quitting", boundPage, true, 0, true, 0, true, false},
         {"restart while quitting", boundPage, true, 9, true, 1, false, false},
         {"unbound page", [&] { return unbound->page(); }, false, 0, true, 0, true, false},
-        {"unwrapped page", [&] { return *owner->context->makePage(std::nullopt, host->windowID()); }, false, 0, true, 0, true, false},
-        {"other window's page", [&] { return *owner->context->makePage(std::nullopt, sdk::testing::hostWindowA()); }, false, 0, true, 0,
-         true, false},
-        {"other context", [&] { return *elsewhere->makePage(std::nullopt, host->windowID()); }, false, 0, true, 0, true, false},
+        {"unwrapped page", [&] { return *owner->context->makePage(std::nullopt, host->windowID()); }, false, 0, true, 0,
+            true, false},
+        {"other window's page", [&] { return *owner->context->makePage(std::nullopt, sdk::testing::hostWindowA()); },
+            false, 0, true, 0, true, false},
+        {"other context", [&] { return *elsewhere->makePage(std::nullopt, host->windowID()); }, false, 0, true, 0, true,
+            false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -466,8 +477,8 @@ TEST_F(RegularWindow, DownloadAdmissionInOrder)
         EXPECT_EQ(parts->downloads.admitted, row.admitted);
         EXPECT_EQ(qvk_fake::callCount<Export::QVKDownloadCancel>(), cancels + (row.cancelled ? 1 : 0));
         EXPECT_EQ(parts->model->notices,
-                  row.notice ? std::vector<std::string>{"Up to 8 downloads can run at once. Try again when one finishes."}
-                             : std::vector<std::string>{});
+            row.notice ? std::vector<std::string> {"Up to 8 downloads can run at once. Try again when one finishes."}
+                       : std::vector<std::string> {});
         if (row.cancelled) {
             const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
             std::get<2>(cancel)(std::get<1>(cancel));
@@ -665,8 +676,8 @@ protected:
 
     testing::PageViews views;
     Environment environment;
-    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"
-                                    "<key>CFBundleDisplayName</key><string>Plenix Test</string>"};
+    testing::TemporaryBundle bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"
+                                     "<key>CFBundleDisplayName</key><string>Plenix Test</string>"};
     testing::Trace trace;
     std::shared_ptr<testing::FakeRules> rules = std::make_shared<testing::FakeRules>();
     std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>(trace);
@@ -731,7 +742,7 @@ TEST_F(RegularWindowsOfTheHost, QuitFromTheOnlyWindowsFailureViewFinishesTheAppl
     ASSERT_EQ(host->regular().size(), 1u);
     QPointer<QWidget> window = host->regular().begin()->second->window();
     ASSERT_TRUE(window);
-    EXPECT_EQ(buttonsOf(*window), (std::vector<std::string>{"Try again", "Quit"}));
+    EXPECT_EQ(buttonsOf(*window), (std::vector<std::string> {"Try again", "Quit"}));
     click(*window, "Quit");
     EXPECT_TRUE(host->regular().empty());
     EXPECT_TRUE(host->finishing());

@@ -28,7 +28,10 @@ struct FileChooser final : ChromiumFileChooserRequest {
 };
 
 struct Dialog final : ChromiumJavaScriptDialogRequest {
-    explicit Dialog(Kind kind) : m_kind(kind) {}
+    explicit Dialog(Kind kind)
+        : m_kind(kind)
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
     Kind kind() const override { return m_kind; }
     bool accept(const std::optional<std::string>&) override { return answers.push_back("dialog accepted"), true; }
@@ -43,7 +46,7 @@ protected:
     void SetUp() override
     {
         answers.clear();
-        runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI{}, mainQueue);
+        runtime = sdk::ChromiumRuntime::createWithTable(QVKAPI {}, mainQueue);
         auto recorded = std::make_unique<RuntimeObjectHandlers>(*runtime);
         handlers = recorded.get();
         host = MainPlenixChromiumHost::create(runtime, std::move(recorded), bundle.bundle());
@@ -56,7 +59,7 @@ protected:
     }
 
     platform::ManualExecutor mainQueue;
-    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
+    testing::TemporaryBundle bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
     std::shared_ptr<sdk::ChromiumRuntime> runtime;
     std::shared_ptr<MainPlenixChromiumHost> host;
     RuntimeObjectHandlers* handlers = nullptr;
@@ -65,18 +68,18 @@ protected:
 
 TEST_P(RequestRefusal, EveryPageRequestIsRefused)
 {
-    EXPECT_EQ(runtime->hostWindow(sdk::ChromiumUUID{}, nullptr), nullptr);
-    EXPECT_FALSE(runtime->popupPolicy(sdk::ChromiumPopupRequest{}));
+    EXPECT_EQ(runtime->hostWindow(sdk::ChromiumUUID {}, nullptr), nullptr);
+    EXPECT_FALSE(runtime->popupPolicy(sdk::ChromiumPopupRequest {}));
     runtime->onPopupWithDisposition(nullptr, nullptr, Disposition::newForegroundTab);
     runtime->onDownload(nullptr, nullptr);
     handlers->onMediaPermissionRequest(std::make_shared<MediaRequest>());
     handlers->onFileChooserRequest(std::make_shared<FileChooser>());
-    handlers->onCaptureDeviceFailure(ChromiumCaptureDeviceFailure{});
+    handlers->onCaptureDeviceFailure(ChromiumCaptureDeviceFailure {});
     // A regular page's leave question is not answered for it: with no window it is cancelled.
     handlers->onJavaScriptDialog(std::make_shared<Dialog>(ChromiumJavaScriptDialogRequest::Kind::beforeUnload));
     handlers->onJavaScriptDialog(std::make_shared<Dialog>(ChromiumJavaScriptDialogRequest::Kind::prompt));
-    const std::vector<std::string> expected{"media denied", "file chooser cancelled", "dialog cancelled",
-                                            "dialog cancelled"};
+    const std::vector<std::string> expected {"media denied", "file chooser cancelled", "dialog cancelled",
+        "dialog cancelled"};
     EXPECT_EQ(answers, expected);
 }
 
@@ -97,7 +100,7 @@ TEST_P(RequestRefusal, ReadyReopenAndStopNeedTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Host, RequestRefusal, ::testing::Values(Host::present, Host::gone),
-                         [](const auto& info) { return info.param == Host::present ? "present" : "gone"; });
+    [](const auto& info) { return info.param == Host::present ? "present" : "gone"; });
 
 } // namespace
 } // namespace plenix::host

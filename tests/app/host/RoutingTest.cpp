@@ -16,8 +16,14 @@ using testing::FakePrivateWindow;
 using testing::FakeRegularHost;
 using Kind = ChromiumJavaScriptDialogRequest::Kind;
 
-sdk::ChromiumUUID regularID() { return *sdk::ChromiumUUID::parse("11111111-1111-4111-8111-111111111111"); }
-sdk::ChromiumUUID privateID() { return *sdk::ChromiumUUID::parse("22222222-2222-4222-8222-222222222222"); }
+sdk::ChromiumUUID regularID()
+{
+    return *sdk::ChromiumUUID::parse("11111111-1111-4111-8111-111111111111");
+}
+sdk::ChromiumUUID privateID()
+{
+    return *sdk::ChromiumUUID::parse("22222222-2222-4222-8222-222222222222");
+}
 
 struct Document final : ChromiumCaptureDocument {
     bool isCurrent() const override { return current; }
@@ -25,7 +31,11 @@ struct Document final : ChromiumCaptureDocument {
 };
 
 struct Request final : ChromiumMediaPermissionRequest, ChromiumFileChooserRequest, ChromiumJavaScriptDialogRequest {
-    Request(PagePointer page, Kind kind = Kind::alert) : m_page(std::move(page)), m_kind(kind) {}
+    Request(PagePointer page, Kind kind = Kind::alert)
+        : m_page(std::move(page))
+        , m_kind(kind)
+    {
+    }
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_page; }
     Kind kind() const override { return m_kind; }
     bool deny() override { return answer = "denied", true; }
@@ -81,7 +91,7 @@ protected:
     }
     PagePointer privatePage() { return *privateContext->makePage(std::nullopt, privateID()); }
 
-    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
+    testing::TemporaryBundle bundle {"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"};
     std::shared_ptr<testing::FakeRules> rules = std::make_shared<testing::FakeRules>();
     std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>(trace);
     std::shared_ptr<MainPlenixChromiumHost> host;
@@ -121,7 +131,7 @@ TEST_F(HostRouting, PopupPolicyByOpenerAndDisposition)
         regular->permits = privateWindow->permits = row.windowPermits;
         EXPECT_EQ(runtime->popupPolicy(request), row.answer);
         const std::string asked = row.privateOpener ? "private asked for a popup" : "regular asked for a popup";
-        EXPECT_EQ(trace, row.windowAsked ? testing::Trace{asked} : testing::Trace{});
+        EXPECT_EQ(trace, row.windowAsked ? testing::Trace {asked} : testing::Trace {});
     }
     // An opener whose window is unknown is refused.
     sdk::ChromiumPopupRequest stray;
@@ -156,7 +166,8 @@ TEST_F(HostRouting, AcceptedLinksByDisposition)
         trace.clear();
         runtime->onPopupOpenAccepted(opener, row.disposition, 7);
         runtime->onPopupOpenFinished(7);
-        const testing::Trace expected = row.reserved ? testing::Trace{row.reserved, "link 7 finished"} : testing::Trace{};
+        const testing::Trace expected =
+            row.reserved ? testing::Trace {row.reserved, "link 7 finished"} : testing::Trace {};
         EXPECT_EQ(trace, expected);
     }
     // A refused reservation records nothing to finish.
@@ -164,7 +175,7 @@ TEST_F(HostRouting, AcceptedLinksByDisposition)
     trace.clear();
     runtime->onPopupOpenAccepted(opener, Disposition::newForegroundTab, 8);
     runtime->onPopupOpenFinished(8);
-    EXPECT_EQ(trace, testing::Trace{"regular accepts link 8 in front"});
+    EXPECT_EQ(trace, testing::Trace {"regular accepts link 8 in front"});
 }
 
 TEST_F(HostRouting, PopupPagesAreAdoptedOnceWithTheirLink)
@@ -181,7 +192,7 @@ TEST_F(HostRouting, PopupPagesAreAdoptedOnceWithTheirLink)
     runtime->onPopupOpenAccepted(opener, Disposition::newBackgroundTab, 4);
     trace.clear();
     runtime->onPopupWithDisposition(opener, popup, Disposition::newBackgroundTab);
-    EXPECT_EQ(trace, (testing::Trace{"regular adopts in front", "link 4 finished"}));
+    EXPECT_EQ(trace, (testing::Trace {"regular adopts in front", "link 4 finished"}));
     EXPECT_FALSE(popup->isClosing());
     // A second delivery for a placed page changes nothing.
     trace.clear();
@@ -202,9 +213,12 @@ TEST_F(HostRouting, PrivatePopupsAdoptWithTheirForegroundFlag)
         const char* adopted;
     };
     const Row rows[] = {
-        {Disposition::singletonTab, "private adopts in front"},  {Disposition::newForegroundTab, "private adopts in front"},
-        {Disposition::newBackgroundTab, "private adopts behind"}, {Disposition::newPopup, "private adopts in front"},
-        {Disposition::newWindow, "private adopts in front"},     {Disposition::newSplitView, "private adopts in front"},
+        {Disposition::singletonTab, "private adopts in front"},
+        {Disposition::newForegroundTab, "private adopts in front"},
+        {Disposition::newBackgroundTab, "private adopts behind"},
+        {Disposition::newPopup, "private adopts in front"},
+        {Disposition::newWindow, "private adopts in front"},
+        {Disposition::newSplitView, "private adopts in front"},
     };
     const auto opener = privatePage();
     std::uint64_t id = 20;
@@ -215,7 +229,7 @@ TEST_F(HostRouting, PrivatePopupsAdoptWithTheirForegroundFlag)
         runtime->onPopupOpenAccepted(opener, row.disposition, id);
         trace.clear();
         runtime->onPopupWithDisposition(opener, popup, row.disposition);
-        EXPECT_EQ(trace, (testing::Trace{row.adopted, "link " + std::to_string(id) + " finished"}));
+        EXPECT_EQ(trace, (testing::Trace {row.adopted, "link " + std::to_string(id) + " finished"}));
     }
 }
 
@@ -250,10 +264,10 @@ TEST_F(HostRouting, DownloadsGoToTheRegularHostOrAreCancelled)
         const auto download = std::make_shared<sdk::ChromiumDownload>(*runtime, handle, nullptr, 0, 0.0, "file", page);
         const auto cancels = qvk_fake::callCount<Export::QVKDownloadCancel>();
         runtime->onDownload(page, download);
-        EXPECT_EQ(trace, row.routed ? testing::Trace{row.routed} : testing::Trace{});
+        EXPECT_EQ(trace, row.routed ? testing::Trace {row.routed} : testing::Trace {});
         EXPECT_EQ(qvk_fake::callCount<Export::QVKDownloadCancel>(), cancels + (row.cancelled ? 1 : 0));
         EXPECT_EQ(preview.messages,
-                  row.preview ? std::vector<std::string>{"This link downloads a file."} : std::vector<std::string>{});
+            row.preview ? std::vector<std::string> {"This link downloads a file."} : std::vector<std::string> {});
         if (row.cancelled) {
             const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
             std::get<2>(cancel)(std::get<1>(cancel));
@@ -274,7 +288,7 @@ TEST_F(HostRouting, ChoosersAndDialogsByKindOfPage)
     EXPECT_EQ(chooserOf(privatePage()), "cancelled");
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(chooserOf(regularPage()), "unanswered");
-    EXPECT_EQ(trace, testing::Trace{"regular chooses a file"});
+    EXPECT_EQ(trace, testing::Trace {"regular chooses a file"});
     EXPECT_EQ(chooserOf(regularPage(privateID())), "cancelled") << "a regular page in no regular window";
     EXPECT_TRUE(trace.empty());
 
@@ -303,7 +317,7 @@ TEST_F(HostRouting, ChoosersAndDialogsByKindOfPage)
         const auto request = std::make_shared<Request>(page, row.kind);
         handlers->onJavaScriptDialog(request);
         EXPECT_EQ(request->answer, row.answer);
-        EXPECT_EQ(trace, row.shown ? testing::Trace{row.shown} : testing::Trace{});
+        EXPECT_EQ(trace, row.shown ? testing::Trace {row.shown} : testing::Trace {});
     }
 }
 
@@ -313,15 +327,15 @@ TEST_F(HostRouting, MediaRequestsGoToTheCaptureTargetsPermission)
     const auto privateRequest = std::make_shared<Request>(privatePage());
     handlers->onMediaPermissionRequest(privateRequest);
     EXPECT_EQ(privateRequest->answer, "denied") << "no capture target";
-    privateWindow->target = CaptureTarget{nullptr, "private frame", true, nullptr};
-    regular->target = CaptureTarget{nullptr, "regular frame", false, nullptr};
+    privateWindow->target = CaptureTarget {nullptr, "private frame", true, nullptr};
+    regular->target = CaptureTarget {nullptr, "regular frame", false, nullptr};
     for (const auto& page : {privatePage(), regularPage()}) {
         const auto request = std::make_shared<Request>(page);
         handlers->onMediaPermissionRequest(request);
         EXPECT_EQ(request->answer, "unanswered");
     }
-    EXPECT_EQ(privateWindow->permission.received, std::vector<std::string>{"private frame"});
-    EXPECT_EQ(regular->permission.received, std::vector<std::string>{"regular frame"});
+    EXPECT_EQ(privateWindow->permission.received, std::vector<std::string> {"private frame"});
+    EXPECT_EQ(regular->permission.received, std::vector<std::string> {"regular frame"});
 }
 
 TEST_F(HostRouting, CaptureFailuresRecordARecoveryOnlyForWebCameraAndMicrophone)
@@ -350,7 +364,7 @@ TEST_F(HostRouting, CaptureFailuresRecordARecoveryOnlyForWebCameraAndMicrophone)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto adapter = std::make_shared<testing::FakeAdapter>();
-        regular->target = CaptureTarget{adapter, "frame", true, [] { return true; }};
+        regular->target = CaptureTarget {adapter, "frame", true, [] { return true; }};
         regular->permission.recovery.reset();
         const auto document = std::make_shared<Document>();
         handlers->onCaptureDeviceFailure({page, row.origin, row.kinds, row.kinds, row.failure, document});
@@ -364,25 +378,25 @@ TEST_F(HostRouting, CaptureRecoveryCarriesTheSavedRulesAndANewSequence)
 {
     const auto page = regularPage();
     const auto adapter = std::make_shared<testing::FakeAdapter>();
-    regular->target = CaptureTarget{adapter, "frame", true, [] { return true; }};
+    regular->target = CaptureTarget {adapter, "frame", true, [] { return true; }};
     regular->permission.sequence = 4;
     regular->permission.siteRules.sites["https://a.test"] = {CaptureSetting::allow, CaptureSetting::block};
-    handlers->onCaptureDeviceFailure({page, "https://a.test", 3, 1, ChromiumCaptureFailure::startFailed,
-                                      std::make_shared<Document>()});
+    handlers->onCaptureDeviceFailure(
+        {page, "https://a.test", 3, 1, ChromiumCaptureFailure::startFailed, std::make_shared<Document>()});
     ASSERT_TRUE(regular->permission.recovery);
     const auto& recovery = *regular->permission.recovery;
     EXPECT_EQ(recovery.id, 5u);
     EXPECT_EQ(recovery.devices, CaptureDevices::cameraAndMicrophone);
     EXPECT_EQ(recovery.cause, CaptureRecoveryCause::startFailed);
     EXPECT_EQ(recovery.chosen, 1u);
-    EXPECT_EQ(recovery.saved, (CaptureSiteSettings{CaptureSetting::allow, CaptureSetting::block}));
+    EXPECT_EQ(recovery.saved, (CaptureSiteSettings {CaptureSetting::allow, CaptureSetting::block}));
     EXPECT_TRUE(recovery.expanded);
     EXPECT_EQ(regular->permission.recoveryPage.lock(), adapter);
     // A second failure keeps the one rejoin monitor; an unknown site's rules are both ask.
-    handlers->onCaptureDeviceFailure({page, "https://b.test", 1, 1, ChromiumCaptureFailure::noMatch,
-                                      std::make_shared<Document>()});
+    handlers->onCaptureDeviceFailure(
+        {page, "https://b.test", 1, 1, ChromiumCaptureFailure::noMatch, std::make_shared<Document>()});
     EXPECT_EQ(regular->permission.recovery->id, 6u);
-    EXPECT_EQ(regular->permission.recovery->saved, CaptureSiteSettings{});
+    EXPECT_EQ(regular->permission.recovery->saved, CaptureSiteSettings {});
     EXPECT_EQ(adapter->monitors, 1);
 
     // Nothing is recorded while a request is pending, a site panel shows, the page is not
@@ -429,7 +443,7 @@ TEST_F(HostRouting, WindowsFoundByIdentifierAndReopenedFrontFirst)
         SCOPED_TRACE(row.name);
         for (QWidget* window : {&regularWindow, &privateWidget, &frontWindow})
             window->hide();
-        desktop->visible = row.front ? std::vector<QWidget*>{&frontWindow} : std::vector<QWidget*>{};
+        desktop->visible = row.front ? std::vector<QWidget*> {&frontWindow} : std::vector<QWidget*> {};
         if (!row.regular)
             host->regular().clear();
         runtime->onReopen();
@@ -456,7 +470,7 @@ TEST_F(HostRouting, SettingsOpenForTheKeyRegularWindowOnly)
     EXPECT_TRUE(trace.empty());
     desktop->key = &regularWindow;
     host->openSettings();
-    EXPECT_EQ(trace, testing::Trace{"regular opens its settings"});
+    EXPECT_EQ(trace, testing::Trace {"regular opens its settings"});
 }
 
 TEST_F(HostRouting, PopupPagesAreForceClosedOnceFinishing)
@@ -475,7 +489,7 @@ TEST_F(HostRouting, PopupPagesAreForceClosedOnceFinishing)
     EXPECT_TRUE(trace.empty());
     // The reservation is still finished when the runtime gives up the popup.
     runtime->onPopupOpenFinished(9);
-    EXPECT_EQ(trace, testing::Trace{"link 9 finished"});
+    EXPECT_EQ(trace, testing::Trace {"link 9 finished"});
 }
 
 TEST_F(HostRouting, TheThirtyThirdRegularWindowIsRefusedWithANotice)
@@ -492,7 +506,7 @@ TEST_F(HostRouting, TheThirtyThirdRegularWindowIsRefusedWithANotice)
     EXPECT_TRUE(desktop->feedback.notices.empty());
     host->newRegularWindow();
     EXPECT_EQ(host->regular().size(), 32u);
-    EXPECT_EQ(desktop->feedback.notices, std::vector<std::string>{"Close a window before opening another."});
+    EXPECT_EQ(desktop->feedback.notices, std::vector<std::string> {"Close a window before opening another."});
     // A modal window or a quit opens nothing either.
     host->regular().erase(host->regular().begin());
     desktop->modal = true;

@@ -66,7 +66,10 @@ private:
 
 class SavedFaviconWindow : public testing::WindowPartsFixture {
 protected:
-    SavedFaviconWindow() : WindowPartsFixture("saved-favicon-window", &m_enginePages) {}
+    SavedFaviconWindow()
+        : WindowPartsFixture("saved-favicon-window", &m_enginePages)
+    {
+    }
 
     void SetUp() override
     {
@@ -97,7 +100,10 @@ protected:
         closeWindow();
         EXPECT_TRUE(waitFor([] { return library::openSessions().empty(); }));
     }
-    std::optional<std::string> stored(const std::string& sql) const { return library::testing::storedText(m_root, sql); }
+    std::optional<std::string> stored(const std::string& sql) const
+    {
+        return library::testing::storedText(m_root, sql);
+    }
     void saveArtifact(const QString& name, const QImage& icon) const
     {
         QDir().mkpath(PLENIX_ARTIFACTS_DIR);
@@ -122,7 +128,8 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
                 plenix::testing::LoopbackHttp::respond(socket, "image/png", icon);
             else if (path == "/")
                 plenix::testing::LoopbackHttp::respond(socket, "text/html",
-                    "<html><head><title>Iconic</title><link rel=\"icon\" href=\"/icon.png\"></head><body>Iconic</body></html>");
+                    "<html><head><title>Iconic</title><link rel=\"icon\" "
+                    "href=\"/icon.png\"></head><body>Iconic</body></html>");
             else
                 plenix::testing::LoopbackHttp::notFound(socket);
         });
@@ -135,8 +142,9 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
         // The delivered icon shows at once and reaches the library file.
         ASSERT_TRUE(waitFor([&] { return session()->favicons()->favicon(address).has_value(); }, 30000))
             << "the page's icon was verified and saved";
-        ASSERT_TRUE(waitFor(
-            [&] { return stored("SELECT count(*) FROM page_favicons WHERE address='" + address + "'") == "1"; }, 20000));
+        ASSERT_TRUE(
+            waitFor([&] { return stored("SELECT count(*) FROM page_favicons WHERE address='" + address + "'") == "1"; },
+                20000));
         close();
     }
 
@@ -162,4 +170,7 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
 } // namespace
 } // namespace plenix::host
 
-int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return plenix::host::testing::runEngineTests(argc, argv);
+}

@@ -29,7 +29,8 @@ inline void writeFramesShowing(const std::filesystem::path& root, const std::vec
         return text;
     };
     fixture::FixtureFile file(root);
-    file.plenix(fixture::plenixB, replaced(fixture::plenixPayload(fixture::plenixB, "Colours", true), R"("scale":2.0)", R"("scale":1.0)"));
+    file.plenix(fixture::plenixB,
+        replaced(fixture::plenixPayload(fixture::plenixB, "Colours", true), R"("scale":2.0)", R"("scale":1.0)"));
     const char* frames[] = {fixture::frame1, fixture::frame2, fixture::frame3};
     for (std::size_t index = 0; index < addresses.size() && index < 3; ++index) {
         std::string payload = fixture::framePayload(frames[index], fixture::plenixB, index + 1, false);
@@ -38,8 +39,8 @@ inline void writeFramesShowing(const std::filesystem::path& root, const std::vec
             payload = replaced(payload, R"("name":"A page")", R"("name":")" + names[index] + R"(")");
         payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
         payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
-        payload = replaced(payload, R"("x":10.0,"y":20.0)",
-            R"("x":)" + std::to_string(20 + 340 * index) + R"(.0,"y":40.0)");
+        payload =
+            replaced(payload, R"("x":10.0,"y":20.0)", R"("x":)" + std::to_string(20 + 340 * index) + R"(.0,"y":40.0)");
         file.frame(frames[index], fixture::plenixB, payload);
     }
 }

@@ -51,7 +51,10 @@ protected:
 
 class SwipeWindow : public testing::WindowPartsFixture {
 protected:
-    SwipeWindow() : WindowPartsFixture("swipe-window") { }
+    SwipeWindow()
+        : WindowPartsFixture("swipe-window")
+    {
+    }
 
     void SetUp() override
     {
@@ -69,7 +72,8 @@ protected:
             m_window->activateWindow();
             return false;
         })) << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
-        ASSERT_TRUE(waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
+        ASSERT_TRUE(
+            waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
         ASSERT_TRUE(waitFor([&] { return m_rail->isVisible() && m_rail->listedCount() == 2; }));
         ASSERT_TRUE(waitFor([&] {
             island::PlenixIsland* shown = island();

@@ -63,7 +63,10 @@ void writeArchivedMiddle(const fs::path& root)
 
 class TabArchiveWindow : public testing::WindowPartsFixture {
 protected:
-    TabArchiveWindow() : WindowPartsFixture("tab-archive-window") {}
+    TabArchiveWindow()
+        : WindowPartsFixture("tab-archive-window")
+    {
+    }
 
     void SetUp() override
     {
@@ -84,7 +87,10 @@ protected:
 
     std::size_t boardFrames() const { return m_view->scenes().statusForPlenix(handle).frames; }
     library::PlenixIdentity plenix() const { return fixtures::plenixId(fixtures::plenixB); }
-    static library::FrameIdentity frame(const char* uuid) { return library::FrameIdentity(*library::Uuid::parse(uuid)); }
+    static library::FrameIdentity frame(const char* uuid)
+    {
+        return library::FrameIdentity(*library::Uuid::parse(uuid));
+    }
     // The tabs of the plenix, by frame.
     std::vector<std::string> tabs() const
     {
@@ -96,7 +102,8 @@ protected:
     std::optional<std::string> storedArchiveTime(const char* uuid) const
     {
         return fixtures::storedText(m_root,
-            std::string("SELECT json_extract(CAST(payload AS TEXT),'$.archivedAt') FROM frames WHERE id='") + uuid + "'");
+            std::string("SELECT json_extract(CAST(payload AS TEXT),'$.archivedAt') FROM frames WHERE id='") + uuid
+                + "'");
     }
     // The board's frame that holds the saved frame, as the session placed it.
     PlenixSavedGeometry placed(const char* uuid) const
@@ -120,9 +127,8 @@ protected:
         QImage image;
         const bool drawn = waitFor([&] {
             image = m_window->grab().toImage();
-            return std::ranges::all_of(points, [&](const auto& point) {
-                return (image.pixelColor(point.first).lightness() < 80) == point.second;
-            });
+            return std::ranges::all_of(points,
+                [&](const auto& point) { return (image.pixelColor(point.first).lightness() < 80) == point.second; });
         });
         QDir().mkpath(PLENIX_ARTIFACTS_DIR);
         image.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/") + name);
@@ -216,7 +222,8 @@ TEST_F(TabArchiveWindow, ArchivingIsUndoneAndRedoneThroughTheWindowsOneUndoManag
     EXPECT_TRUE(waitFor([&] { return m_tabs->selectedFrame(plenix()) == frame(tabC); }));
     // C, the last of the row, stands in the middle with bare board where it stood beside B.
     const QPoint besideMiddle = viewportMiddle() + QPoint(450, 0);
-    EXPECT_TRUE(grabShowing(QStringLiteral("tab-archive-redone.png"), {{viewportMiddle(), true}, {besideMiddle, false}}));
+    EXPECT_TRUE(
+        grabShowing(QStringLiteral("tab-archive-redone.png"), {{viewportMiddle(), true}, {besideMiddle, false}}));
 
     quit();
     EXPECT_TRUE(storedArchiveTime(tabB).has_value());

@@ -25,7 +25,10 @@ using plenix::testing::waitFor;
 
 class TabRailWindow : public testing::WindowPartsFixture {
 protected:
-    TabRailWindow() : WindowPartsFixture("tab-rail-window") { }
+    TabRailWindow()
+        : WindowPartsFixture("tab-rail-window")
+    {
+    }
 
     void SetUp() override
     {
@@ -36,7 +39,8 @@ protected:
         fixtures::writeThreePlenixes(m_root);
         openWindow(handlersNotingQuit());
         ASSERT_TRUE(sessionShowsAPlenix());
-        ASSERT_TRUE(waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
+        ASSERT_TRUE(
+            waitFor([&] { return (m_rail = m_content->findChild<frames::rail::FrameNavigationBar*>()) != nullptr; }));
         ASSERT_TRUE(waitFor([&] { return m_rail->isVisible() && m_rail->listedCount() == 2; }));
     }
 
@@ -137,7 +141,8 @@ TEST_F(TabRailWindow, ASharingTabsBadgeStandsBesideItsEntryWhichHandsItTheKeyboa
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     auto* list = m_rail->selectedList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(waitFor([&] { return list->rows().size() == 2 && list->captureControl(list->rows()[0]->inputs().entry.id); }));
+    ASSERT_TRUE(
+        waitFor([&] { return list->rows().size() == 2 && list->captureControl(list->rows()[0]->inputs().entry.id); }));
     auto* row = list->rows()[0];
     const auto id = row->inputs().entry.id;
     auto* badge = dynamic_cast<capture::TabCaptureControl*>(list->captureControl(id));

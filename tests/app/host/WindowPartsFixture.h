@@ -98,7 +98,8 @@ protected:
     // Whether the window's library session opened and shows a plenix within 10 s.
     static bool sessionShowsAPlenix()
     {
-        return plenix::testing::waitFor([] { return session() && session()->ready.peek() && session()->selected.peek(); });
+        return plenix::testing::waitFor(
+            [] { return session() && session()->ready.peek() && session()->selected.peek(); });
     }
 
     std::string m_folder;

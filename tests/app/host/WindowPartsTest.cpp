@@ -36,27 +36,46 @@ namespace fs = std::filesystem;
 struct CountingDialog final : ChromiumJavaScriptDialogRequest {
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
     Kind kind() const override { return Kind::alert; }
-    bool accept(const std::optional<std::string>&) override { ++accepted; return true; }
-    bool cancel() override { ++cancelled; return true; }
+    bool accept(const std::optional<std::string>&) override
+    {
+        ++accepted;
+        return true;
+    }
+    bool cancel() override
+    {
+        ++cancelled;
+        return true;
+    }
     int accepted = 0;
     int cancelled = 0;
 };
 
 struct CountingChooser final : ChromiumFileChooserRequest {
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
-    bool cancel() override { ++cancelled; return true; }
+    bool cancel() override
+    {
+        ++cancelled;
+        return true;
+    }
     int cancelled = 0;
 };
 
 struct CountingCapture final : ChromiumMediaPermissionRequest {
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
-    bool deny() override { ++denied; return true; }
+    bool deny() override
+    {
+        ++denied;
+        return true;
+    }
     int denied = 0;
 };
 
 class WindowParts : public testing::WindowPartsFixture {
 protected:
-    WindowParts() : WindowPartsFixture("app-host-window-parts") {}
+    WindowParts()
+        : WindowPartsFixture("app-host-window-parts")
+    {
+    }
 
     void open() { openWindow({}); }
 
@@ -161,7 +180,8 @@ TEST_F(WindowParts, TheCurrentFrameIsTheSelectedWebPage)
     selection.set({{handle, 2}, true, false, "A page", 400, 300});
     EXPECT_EQ(m_model->currentFrame(), std::to_string(handle) + ":2");
     // No page is live in it yet; malformed names reach nothing.
-    for (const std::string& frame : {std::to_string(handle) + ":2", std::string("2"), std::string(":"), std::string("1:x")})
+    for (const std::string& frame :
+        {std::to_string(handle) + ":2", std::string("2"), std::string(":"), std::string("1:x")})
         EXPECT_EQ(m_model->activePage(frame), nullptr) << frame;
 }
 

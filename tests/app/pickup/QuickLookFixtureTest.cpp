@@ -44,7 +44,8 @@ TEST(QuickLookFixture, OnlyALoopbackSourceOnItsPortInTestModeTakesTheTestPage)
 TEST(QuickLookFixture, TheProcesssTestModeIsExactlyOne)
 {
     const char* source = "http://127.0.0.1:8765/quick-look.html";
-    for (const auto& [value, takes] : std::vector<std::pair<const char*, bool>> {{"1", true}, {"true", false}, {"11", false}}) {
+    for (const auto& [value, takes] :
+        std::vector<std::pair<const char*, bool>> {{"1", true}, {"true", false}, {"11", false}}) {
         ::setenv("PLENIX_TEST_MODE", value, 1);
         EXPECT_EQ(quickLookFixtureAddress(source, platform::testModeEnabled()).has_value(), takes) << value;
     }

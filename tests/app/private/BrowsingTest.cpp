@@ -108,9 +108,11 @@ protected:
     std::shared_ptr<ChromiumSession> newSession()
     {
         opens.clear();
-        return ChromiumSession::create(
-            [this](sdk::ChromiumCancellation, ChromiumSession::Completion done) { opens.push_back(std::move(done)); },
-            [this](std::shared_ptr<sdk::ChromiumContext>, std::function<void()> done) { closes.push_back(std::move(done)); });
+        return ChromiumSession::create([this](sdk::ChromiumCancellation,
+                                           ChromiumSession::Completion done) { opens.push_back(std::move(done)); },
+            [this](std::shared_ptr<sdk::ChromiumContext>, std::function<void()> done) {
+            closes.push_back(std::move(done));
+        });
     }
     void TearDown() override
     {
@@ -246,8 +248,7 @@ TEST_F(BrowsingTest, AFailedAcquisitionIsShownAndTheNextReturnOpens)
     const auto failed = std::make_shared<std::optional<Result>>();
     browsing->prepareSubmission(SubmissionTarget::newTab, [failed](Result outcome) { *failed = outcome; });
     open(false);
-    EXPECT_EQ(message(*failed),
-              "Couldn\u2019t open a private session. Press Return to retry or close this window.");
+    EXPECT_EQ(message(*failed), "Couldn\u2019t open a private session. Press Return to retry or close this window.");
     EXPECT_FALSE(browsing->hasContext());
     const auto retried = std::make_shared<std::optional<Result>>();
     browsing->prepareSubmission(SubmissionTarget::newTab, [retried](Result outcome) { *retried = outcome; });
@@ -364,21 +365,42 @@ TEST_F(BrowsingTest, WhichPopupsMayOpen)
         std::function<void(PopupScene&)> change;
         bool permitted;
     };
-    const Case cases[] = {
-        {"the active page's popup with a gesture", [](PopupScene&) {}, true},
-        {"no user gesture", [](PopupScene& s) { s.userGesture = false; }, false},
-        {"the window is not key", [](PopupScene& s) { s.windowKey = false; }, false},
-        {"a sheet is up", [](PopupScene& s) { s.sheet = true; }, false},
-        {"a script dialog shows", [](PopupScene& s) { s.dialogShown = true; }, false},
-        {"the command bar takes the input", [](PopupScene& s) { s.overlayInput = true; }, false},
-        {"a background tab's popup", [](PopupScene& s) { s.openerIsActivePage = false; }, false},
-        {"the preview's own new tab", [&](PopupScene& s) { s = previewing(); }, true},
-        {"the preview's popup, opener not suppressed", [&](PopupScene& s) { s = previewing(); s.openerSuppressed = false; }, false},
-        {"the preview's new window", [&](PopupScene& s) { s = previewing(); s.tabDisposition = false; }, false},
-        {"the preview closing", [&](PopupScene& s) { s = previewing(); s.previewClosing = true; }, false},
+    const Case cases[] =
+        {
+            {"the active page's popup with a gesture", [](PopupScene&) {}, true},
+            {"no user gesture", [](PopupScene& s) { s.userGesture = false; }, false},
+            {"the window is not key", [](PopupScene& s) { s.windowKey = false; }, false},
+            {"a sheet is up", [](PopupScene& s) { s.sheet = true; }, false},
+            {"a script dialog shows", [](PopupScene& s) { s.dialogShown = true; }, false},
+            {"the command bar takes the input", [](PopupScene& s) { s.overlayInput = true; }, false},
+            {"a background tab's popup", [](PopupScene& s) { s.openerIsActivePage = false; }, false},
+            {"the preview's own new tab", [&](PopupScene& s) { s = previewing(); }, true},
+            {"the preview's popup, opener not suppressed",
+                [&](PopupScene& s) {
+        s = previewing();
+        s.openerSuppressed = false;
+             },
+                false},
+            {"the preview's new window",
+                [&](PopupScene& s) {
+        s = previewing();
+        s.tabDisposition = false;
+             },
+                false},
+               {"the preview closing",
+                   [&](PopupScene& s) {
+        s = previewing();
+        s.previewClosing = true;
+                },
+                   false},
         {"the active page's while the preview shows",
-         [&](PopupScene& s) { s = previewing(); s.openerIsPreviewPage = false; s.openerIsActivePage = true; }, false},
-    };
+            [&](PopupScene& s) {
+        s = previewing();
+        s.openerIsPreviewPage = false;
+        s.openerIsActivePage = true;
+         },
+            false},
+        };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         PopupScene scene = open;

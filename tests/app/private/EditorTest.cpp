@@ -37,7 +37,7 @@ protected:
         panel.target = [this] { return target; };
         auto made = std::make_unique<PrivateAddressEditor>(
             [this](SubmissionTarget to, auto done, sdk::ChromiumCancellation cancellation) {
-                attempts.push_back({to, std::move(done), cancellation});
+            attempts.push_back({to, std::move(done), cancellation});
             },
             panel, initial, reduced);
         made->dismiss = [this] { ++dismissed; };
@@ -172,20 +172,22 @@ TEST_F(EditorTest, AnInitialQueryStartsSelected)
 
 // The fail-first switch through the real runtime: its first open passes the empty key, which the
 // runtime refuses; Return then opens the session's context.
-class EditorOverTheRuntime : public sdk::testing::SdkClient {};
+class EditorOverTheRuntime : public sdk::testing::SdkClient { };
 
 TEST_F(EditorOverTheRuntime, FailFirstShowsTheMessageAndReturnThenOpens)
 {
     ready();
-    const std::map<std::string, std::string> environment {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "fail-first"}};
+    const std::map<std::string, std::string> environment {{"PLENIX_TEST_MODE", "1"},
+        {"PLENIX_TEST_PRIVATE_CONTEXT", "fail-first"}};
     const auto switches = PrivateOpenSwitches::read([&](std::string_view name) -> std::optional<std::string> {
         const auto found = environment.find(std::string(name));
         return found != environment.end() ? std::optional(found->second) : std::nullopt;
     });
     platform::FakeClock clock;
     platform::TimerService timers {clock};
-    const auto session = PrivateSession::create({runtime, "Default", nullptr, std::make_shared<PrivateContextCount>(), switches},
-                                                {timers, mainQueue});
+    const auto session =
+        PrivateSession::create({runtime, "Default", nullptr, std::make_shared<PrivateContextCount>(), switches},
+            {timers, mainQueue});
     IncognitoBrowsingParts parts;
     parts.session = session->shared();
     const auto browsing = IncognitoBrowsing::create(parts);
@@ -195,7 +197,7 @@ TEST_F(EditorOverTheRuntime, FailFirstShowsTheMessageAndReturnThenOpens)
     panel.target = [] { return std::optional(SubmissionTarget::newTab); };
     PrivateAddressEditor editor(
         [browsing](SubmissionTarget to, auto done, sdk::ChromiumCancellation cancellation) {
-            browsing->prepareSubmission(to, std::move(done), cancellation);
+        browsing->prepareSubmission(to, std::move(done), cancellation);
         },
         panel, "", false);
     int submits = 0;

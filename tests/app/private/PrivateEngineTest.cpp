@@ -29,7 +29,10 @@ using host::testing::engine;
 using host::testing::waitFor;
 using plenix::testing::LoopbackHttp;
 
-std::string freshToken() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
+std::string freshToken()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
 
 // A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
 // says in its title whether the page sees the cookie.
@@ -38,10 +41,10 @@ public:
     StoringPages()
         : m_server([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
             const QByteArray token = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
-            const QByteArray body = "<!doctype html><script>localStorage.setItem('token', '" + token +
-                                    "');document.title = document.cookie.includes('" + token + "') ? 'stored' : 'no cookie';</script>";
+            const QByteArray body = "<!doctype html><script>localStorage.setItem('token', '" + token
+                + "');document.title = document.cookie.includes('" + token + "') ? 'stored' : 'no cookie';</script>";
             LoopbackHttp::respond(socket, "text/html", body, "200 OK",
-                                  "Set-Cookie: token=" + token + "; Max-Age=86400; Path=/\r\n");
+                "Set-Cookie: token=" + token + "; Max-Age=86400; Path=/\r\n");
         })
     {
     }
@@ -54,7 +57,8 @@ private:
 // Files under the engine's data root and the test's home that hold `token`.
 std::vector<std::string> filesHolding(const std::string& token)
 {
-    return plenix::testing::filesHolding(token, {QString::fromStdString(host::testing::userDataRoot()), QDir::homePath()});
+    return plenix::testing::filesHolding(token,
+        {QString::fromStdString(host::testing::userDataRoot()), QDir::homePath()});
 }
 
 std::vector<std::string> cookieSites(sdk::ChromiumContext& context)
@@ -94,7 +98,8 @@ TEST(PrivateEngine, APrivateContextLeavesNothingBehind)
     const std::string token = freshToken();
     const auto count = std::make_shared<PrivateContextCount>();
     const auto clock = uikit::ChromeClock::system();
-    const auto session = PrivateSession::create({engine().runtime, "", nullptr, count, {}}, {*clock.timers, *clock.executor});
+    const auto session =
+        PrivateSession::create({engine().runtime, "", nullptr, count, {}}, {*clock.timers, *clock.executor});
     const auto window = platform::Uuid::random();
     EXPECT_EQ(count->value(), 0u);
     session->addMember(window);
@@ -138,4 +143,7 @@ TEST(PrivateEngine, TheSamePageInTheRegularProfileReachesTheDisk)
 } // namespace
 } // namespace plenix::incognito
 
-int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }
+int main(int argc, char** argv)
+{
+    return plenix::host::testing::runEngineTests(argc, argv);
+}

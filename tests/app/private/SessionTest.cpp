@@ -46,8 +46,8 @@ protected:
     PrivateContextPort<FakeContext> port()
     {
         PrivateContextPort<FakeContext> made;
-        made.open = [this](const std::string& profileKey, const std::string& key, sdk::ChromiumCancellation cancellation,
-                           PrivateContextPort<FakeContext>::Opened done) {
+        made.open = [this](const std::string& profileKey, const std::string& key,
+                        sdk::ChromiumCancellation cancellation, PrivateContextPort<FakeContext>::Opened done) {
             // As the runtime does, the empty key is refused at once.
             if (key.empty())
                 return done(std::unexpected(
@@ -68,7 +68,7 @@ protected:
         };
         made.bindRules = [this](const std::shared_ptr<FakeContext>&) { ++rulesBound; };
         made.fetchGate = [this](const std::string& address, sdk::ChromiumCancellation,
-                                std::function<void(std::optional<SessionError>)> done) {
+                             std::function<void(std::optional<SessionError>)> done) {
             fetched.push_back(address);
             done(std::nullopt);
         };
@@ -214,7 +214,8 @@ TEST_F(SessionTest, CancellationIsNotAFailure)
     auto caller = sdk::ChromiumCancellation();
     std::optional<Outcome> callerCancelled;
     caller.cancel();
-    shared->context(second, [&](Outcome outcome) { callerCancelled = std::move(outcome); }, caller);
+    shared->context(
+        second, [&](Outcome outcome) { callerCancelled = std::move(outcome); }, caller);
     EXPECT_TRUE(cancelled(callerCancelled)) << "a cancelled caller, with the context open";
     EXPECT_FALSE(shared->teardown()) << "the other holder keeps the context";
     EXPECT_TRUE(**ask(*shared, second));
@@ -310,19 +311,30 @@ TEST_F(SessionTest, SwitchesActOnlyInTestModeAndTheGateOnlyOnLoopbackHttp)
         {"nothing set", {}, {}},
         {"fail-first without test mode", {{"PLENIX_TEST_PRIVATE_CONTEXT", "fail-first"}}, {}},
         {"slow with test mode 0", {{"PLENIX_TEST_MODE", "0"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "slow"}}, {}},
-        {"fail-first", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "fail-first"}}, {PrivateOpenTest::failFirst, {}}},
+        {"fail-first", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "fail-first"}},
+            {PrivateOpenTest::failFirst, {}}},
         {"slow", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "slow"}}, {PrivateOpenTest::slow, {}}},
         {"an unknown value", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "Slow"}}, {}},
-        {"gated on loopback", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", gate}},
-         {PrivateOpenTest::gated, gate}},
-        {"gated over https", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", "https://127.0.0.1:8123/"}},
-         {PrivateOpenTest::gated, {}}},
-        {"gated to another host", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", "http://127.0.0.2/"}},
-         {PrivateOpenTest::gated, {}}},
-        {"gated to localhost", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", "http://localhost/"}},
-         {PrivateOpenTest::gated, {}}},
-        {"gated to no address", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", "not an address"}},
-         {PrivateOpenTest::gated, {}}},
+        {"gated on loopback",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"},
+                {"PLENIX_TEST_PRIVATE_OPEN_GATE", gate}},
+            {PrivateOpenTest::gated, gate}},
+        {"gated over https",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"},
+                {"PLENIX_TEST_PRIVATE_OPEN_GATE", "https://127.0.0.1:8123/"}},
+            {PrivateOpenTest::gated, {}}},
+        {"gated to another host",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"},
+                {"PLENIX_TEST_PRIVATE_OPEN_GATE", "http://127.0.0.2/"}},
+            {PrivateOpenTest::gated, {}}},
+        {"gated to localhost",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"},
+                {"PLENIX_TEST_PRIVATE_OPEN_GATE", "http://localhost/"}},
+            {PrivateOpenTest::gated, {}}},
+        {"gated to no address",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_CONTEXT", "gated"},
+                {"PLENIX_TEST_PRIVATE_OPEN_GATE", "not an address"}},
+            {PrivateOpenTest::gated, {}}},
         {"a gate without gated", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_PRIVATE_OPEN_GATE", gate}}, {}},
     };
     for (const auto& row : cases) {
@@ -338,7 +350,9 @@ TEST_F(SessionTest, SwitchesActOnlyInTestModeAndTheGateOnlyOnLoopbackHttp)
         const auto shared = session(read);
         shared->join(first);
         EXPECT_EQ(fetched.size(), read.gate ? 1u : 0u);
-        EXPECT_EQ(opens.size() + (read.test == PrivateOpenTest::failFirst || read.test == PrivateOpenTest::slow ? 1u : 0u), 1u);
+        EXPECT_EQ(opens.size()
+                + (read.test == PrivateOpenTest::failFirst || read.test == PrivateOpenTest::slow ? 1u : 0u),
+            1u);
     }
 }
 

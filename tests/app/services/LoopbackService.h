@@ -45,7 +45,8 @@ public:
                     for (qsizetype index = 1; index < lines.size(); ++index) {
                         const qsizetype colon = lines[index].indexOf(':');
                         if (colon > 0)
-                            request.headers.insert(lines[index].left(colon).trimmed().toLower(), lines[index].mid(colon + 1).trimmed());
+                            request.headers.insert(lines[index].left(colon).trimmed().toLower(),
+                                lines[index].mid(colon + 1).trimmed());
                     }
                     const qsizetype length = request.headers.value("content-length").toLongLong();
                     if (buffer->size() < end + 4 + length)
@@ -70,8 +71,9 @@ public:
     // The whole HTTP answer; connection closed after it.
     static QByteArray answer(int status, const QByteArray& body, const QByteArray& extraHeaders = {})
     {
-        return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status)
+            + " Status\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
     }
 
     QByteArray response = answer(200, R"({"status":"Ok"})");
@@ -91,12 +93,13 @@ public:
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] { m_service = std::make_unique<LoopbackService>(); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_service = std::make_unique<LoopbackService>(); }, Qt::BlockingQueuedConnection);
     }
     ~ThreadedLoopbackService()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -104,22 +107,26 @@ public:
     QList<ReceivedRequest> requests()
     {
         QList<ReceivedRequest> copy;
-        QMetaObject::invokeMethod(&m_context, [&] { copy = m_service->requests; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { copy = m_service->requests; }, Qt::BlockingQueuedConnection);
         return copy;
     }
     void setResponse(const QByteArray& response)
     {
-        QMetaObject::invokeMethod(&m_context, [&] { m_service->response = response; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_service->response = response; }, Qt::BlockingQueuedConnection);
     }
     // `respond` runs on the service's thread.
     void setResponder(std::function<QByteArray(const ReceivedRequest&)> respond)
     {
-        QMetaObject::invokeMethod(&m_context, [&] { m_service->respond = std::move(respond); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { m_service->respond = std::move(respond); }, Qt::BlockingQueuedConnection);
     }
     int connections()
     {
         int count = 0;
-        QMetaObject::invokeMethod(&m_context, [&] { count = m_service->connections; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&] { count = m_service->connections; }, Qt::BlockingQueuedConnection);
         return count;
     }
 

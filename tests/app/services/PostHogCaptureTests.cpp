@@ -31,7 +31,7 @@ protected:
     // Sends and waits for the answer: none on success, else the failure.
     std::optional<std::string> send(const std::vector<UsageEvent>& events)
     {
-        const PostHogCapture capture{service.url(), QStringLiteral("testkey")};
+        const PostHogCapture capture {service.url(), QStringLiteral("testkey")};
         bool answered = false;
         std::optional<std::string> failure;
         capture.send(install, events, [&](std::optional<std::string> error) {
@@ -50,7 +50,8 @@ TEST_F(PostHogCaptureTest, TheBatchCarriesLowerCaseIdsAndWholeSecondsInUtc)
 {
     const UsageInstant when = at("2024-03-01T10:00:00.750Z");
     const QUuid day = QUuid::createUuid();
-    ASSERT_EQ(send({{UsageEvent::Name::firstOpen, install, when}, {UsageEvent::Name::activeDay, day, when}}), std::nullopt);
+    ASSERT_EQ(send({{UsageEvent::Name::firstOpen, install, when}, {UsageEvent::Name::activeDay, day, when}}),
+        std::nullopt);
     ASSERT_EQ(service.requests.size(), 1);
     const auto& request = service.requests.front();
     EXPECT_EQ(request.method, "POST");
@@ -60,7 +61,7 @@ TEST_F(PostHogCaptureTest, TheBatchCarriesLowerCaseIdsAndWholeSecondsInUtc)
     EXPECT_FALSE(request.headers.contains("authorization"));
     EXPECT_FALSE(request.body.contains('\n'));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    EXPECT_EQ(body.keys(), (QStringList{"api_key", "batch"}));
+    EXPECT_EQ(body.keys(), (QStringList {"api_key", "batch"}));
     EXPECT_EQ(body.value("api_key").toString(), "testkey");
     const QJsonArray batch = body.value("batch").toArray();
     ASSERT_EQ(batch.size(), 2);
@@ -79,7 +80,7 @@ TEST_F(PostHogCaptureTest, TheBatchCarriesLowerCaseIdsAndWholeSecondsInUtc)
         EXPECT_EQ(properties.value("$geoip_disable"), QJsonValue(true));
         EXPECT_EQ(properties.value("$ip").toString(), "127.0.0.1");
     }
-    EXPECT_EQ(PostHogCapture{}.body(install, {}), R"({"api_key":"","batch":[]})");
+    EXPECT_EQ(PostHogCapture {}.body(install, {}), R"({"api_key":"","batch":[]})");
 }
 
 TEST_F(PostHogCaptureTest, OnlyAnOkStatusIn200Succeeds)
@@ -108,7 +109,8 @@ TEST_F(PostHogCaptureTest, OnlyAnOkStatusIn200Succeeds)
 
 TEST_F(PostHogCaptureTest, ARedirectIsAnsweredOnceAndNotFollowed)
 {
-    service.response = LoopbackService::answer(302, "", "Location: " + service.url(QStringLiteral("/other/")).toEncoded() + "\r\n");
+    service.response =
+        LoopbackService::answer(302, "", "Location: " + service.url(QStringLiteral("/other/")).toEncoded() + "\r\n");
     EXPECT_NE(send({{UsageEvent::Name::activeDay, QUuid::createUuid(), 1}}), std::nullopt);
     // Time for a second request to come if one were made.
     waitFor([&] { return service.requests.size() > 1; }, 500);
@@ -117,7 +119,7 @@ TEST_F(PostHogCaptureTest, ARedirectIsAnsweredOnceAndNotFollowed)
 
 TEST_F(PostHogCaptureTest, AnAbortedSendAnswersNothing)
 {
-    const PostHogCapture capture{service.url(), QStringLiteral("testkey")};
+    const PostHogCapture capture {service.url(), QStringLiteral("testkey")};
     bool answered = false;
     const auto abort = capture.send(install, {}, [&](std::optional<std::string>) { answered = true; });
     abort();

@@ -13,13 +13,17 @@ namespace plenix::services::testing {
 inline UsageInstant at(const char* iso)
 {
     return usageInstantFromUnix(
-        static_cast<double>(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch()) / 1000.0);
+        static_cast<double>(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch())
+        / 1000.0);
 }
 
 // A store whose answers the test gives, in order.
 class HeldStore final : public UsageStoreOperations {
 public:
-    void load(std::function<void(std::expected<UsageChoice, std::string>)> done) override { loads.push_back(std::move(done)); }
+    void load(std::function<void(std::expected<UsageChoice, std::string>)> done) override
+    {
+        loads.push_back(std::move(done));
+    }
     void choose(UsageChoice choice, Done done) override
     {
         chosen.push_back(choice);

@@ -13,7 +13,10 @@ namespace {
 
 using testing::at;
 
-UsageEvent day(UsageInstant when) { return {UsageEvent::Name::activeDay, QUuid::createUuid(), when}; }
+UsageEvent day(UsageInstant when)
+{
+    return {UsageEvent::Name::activeDay, QUuid::createUuid(), when};
+}
 
 TEST(UsageLedger, DaysAreRecordedOncePerUtcDayWithTheFirstOpenBeforeTheFirst)
 {
@@ -23,7 +26,7 @@ TEST(UsageLedger, DaysAreRecordedOncePerUtcDayWithTheFirstOpenBeforeTheFirst)
     ASSERT_TRUE(ledger.install);
     EXPECT_EQ(ledger.lastDay, 19783);
     ASSERT_EQ(ledger.pending.size(), 2u);
-    EXPECT_EQ(ledger.pending[0], (UsageEvent{UsageEvent::Name::firstOpen, *ledger.install, morning}));
+    EXPECT_EQ(ledger.pending[0], (UsageEvent {UsageEvent::Name::firstOpen, *ledger.install, morning}));
     EXPECT_EQ(ledger.pending[1].name, UsageEvent::Name::activeDay);
     EXPECT_NE(ledger.pending[1].uuid, *ledger.install);
     EXPECT_EQ(ledger.pending[1].timestamp, morning);
@@ -74,7 +77,7 @@ TEST(UsageLedger, TheCapDropsTheOldestDay)
         std::size_t days;
         bool acknowledged;
     };
-    for (const Row row : {Row{"56 days pending", 56, true}, Row{"55 days and the first open to come", 55, false}}) {
+    for (const Row row : {Row {"56 days pending", 56, true}, Row {"55 days and the first open to come", 55, false}}) {
         SCOPED_TRACE(row.name);
         UsageLedger ledger;
         ledger.install = QUuid::createUuid();
@@ -112,7 +115,7 @@ TEST(UsageLedger, TheFileReadsBackExactly)
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, ledger) << bytes.toStdString();
 
-    const QByteArray fresh = encodeUsageLedger(UsageLedger{});
+    const QByteArray fresh = encodeUsageLedger(UsageLedger {});
     const QJsonObject object = QJsonDocument::fromJson(fresh).object();
     EXPECT_FALSE(object.contains("install"));
     EXPECT_FALSE(object.contains("lastDay"));
@@ -122,7 +125,8 @@ TEST(UsageLedger, TheFileReadsBackExactly)
 
 TEST(UsageLedger, OnlyTypesAreChecked)
 {
-    const auto nullInstall = decodeUsageLedger(R"({"choice":"disabled","install":null,"firstAcknowledged":true,"pending":[],"droppedDays":2,"extra":1})");
+    const auto nullInstall = decodeUsageLedger(
+        R"({"choice":"disabled","install":null,"firstAcknowledged":true,"pending":[],"droppedDays":2,"extra":1})");
     ASSERT_TRUE(nullInstall) << nullInstall.error();
     EXPECT_FALSE(nullInstall->install);
     EXPECT_FALSE(nullInstall->lastDay);

@@ -27,9 +27,10 @@ TEST(UsageConfiguration, TheTestFormReachesOnlyLoopbackAndABlankTokenIsNone)
         std::optional<QString> token;
         std::optional<UsageConfiguration> expected;
     };
-    const QStringList absolute{"plenix", "--user-data-dir=/tmp/profile"};
-    const std::map<std::string, std::string> test{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_USAGE_URL", "http://127.0.0.1:8123/batch/"}};
-    const UsageConfiguration loopback{QUrl("http://127.0.0.1:8123/batch/"), "testkey"};
+    const QStringList absolute {"plenix", "--user-data-dir=/tmp/profile"};
+    const std::map<std::string, std::string> test {{"PLENIX_TEST_MODE", "1"},
+        {"PLENIX_TEST_USAGE_URL", "http://127.0.0.1:8123/batch/"}};
+    const UsageConfiguration loopback {QUrl("http://127.0.0.1:8123/batch/"), "testkey"};
     auto with = [](std::map<std::string, std::string> base, const std::string& key, const std::string& value) {
         base[key] = value;
         return base;
@@ -38,16 +39,20 @@ TEST(UsageConfiguration, TheTestFormReachesOnlyLoopbackAndABlankTokenIsNone)
         {"no token", {}, absolute, std::nullopt, std::nullopt},
         {"empty token", {}, absolute, QString(), std::nullopt},
         {"blank token", {}, absolute, QStringLiteral("  \t"), std::nullopt},
-        {"bundle token", {}, {"plenix"}, QStringLiteral("phc_1"), UsageConfiguration{QUrl("https://us.i.posthog.com/batch/"), "phc_1"}},
+        {"bundle token", {}, {"plenix"}, QStringLiteral("phc_1"),
+            UsageConfiguration {QUrl("https://us.i.posthog.com/batch/"), "phc_1"}},
         {"test form", test, absolute, std::nullopt, loopback},
         {"bundle token ignored in the test form", test, absolute, QStringLiteral("phc_1"), loopback},
-        {"relative user-data folder", test, {"plenix", "--user-data-dir=profile"}, QStringLiteral("phc_1"), std::nullopt},
+        {"relative user-data folder", test, {"plenix", "--user-data-dir=profile"}, QStringLiteral("phc_1"),
+            std::nullopt},
         {"no user-data folder", test, {"plenix"}, std::nullopt, std::nullopt},
-        {"https", with(test, "PLENIX_TEST_USAGE_URL", "https://127.0.0.1:8123/batch/"), absolute, std::nullopt, std::nullopt},
-        {"named host", with(test, "PLENIX_TEST_USAGE_URL", "http://localhost:8123/batch/"), absolute, std::nullopt, std::nullopt},
+        {"https", with(test, "PLENIX_TEST_USAGE_URL", "https://127.0.0.1:8123/batch/"), absolute, std::nullopt,
+            std::nullopt},
+        {"named host", with(test, "PLENIX_TEST_USAGE_URL", "http://localhost:8123/batch/"), absolute, std::nullopt,
+            std::nullopt},
         {"no test address", with(test, "PLENIX_TEST_USAGE_URL", ""), absolute, QStringLiteral("phc_1"), std::nullopt},
         {"test mode other than 1", with(test, "PLENIX_TEST_MODE", "true"), absolute, QStringLiteral("phc_1"),
-         UsageConfiguration{QUrl("https://us.i.posthog.com/batch/"), "phc_1"}},
+            UsageConfiguration {QUrl("https://us.i.posthog.com/batch/"), "phc_1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -107,7 +112,7 @@ TEST_F(UsageStatisticsTest, OneStoreCallPerUtcDay)
     EXPECT_EQ(store->dates.size(), 1u);
     now = at("2024-03-02T00:00:01Z");
     usage->foregroundActivity();
-    EXPECT_EQ(store->dates, (std::vector<UsageInstant>{at("2024-03-01T10:00:00Z"), at("2024-03-02T00:00:01Z")}));
+    EXPECT_EQ(store->dates, (std::vector<UsageInstant> {at("2024-03-01T10:00:00Z"), at("2024-03-02T00:00:01Z")}));
 }
 
 TEST_F(UsageStatisticsTest, NothingIsSubmittedOutsideTheActiveKeyWindowOrBeforeAnEnabledChoice)
@@ -148,7 +153,7 @@ TEST_F(UsageStatisticsTest, ChoicesAreWrittenOneAtATime)
     usage->choose(true);
     EXPECT_TRUE(usage->saving());
     usage->choose(false);
-    EXPECT_EQ(store->chosen, (std::vector<UsageChoice>{UsageChoice::enabled})) << "ignored while saving";
+    EXPECT_EQ(store->chosen, (std::vector<UsageChoice> {UsageChoice::enabled})) << "ignored while saving";
     EXPECT_EQ(usage->choice(), UsageChoice::disabled) << "the choice changes when written";
     std::exchange(store->chooses, {}).front()(std::nullopt);
     EXPECT_EQ(usage->choice(), UsageChoice::enabled);

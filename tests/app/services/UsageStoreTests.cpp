@@ -41,7 +41,10 @@ public:
         std::function<void(bool)> accepted;
         bool cancelled = false;
     };
-    explicit HeldUploads(platform::Clock& clock) : m_clock(clock) {}
+    explicit HeldUploads(platform::Clock& clock)
+        : m_clock(clock)
+    {
+    }
 
     UsageUpload upload()
     {
@@ -86,9 +89,16 @@ private:
 
 class UsageStoreTest : public ::testing::Test {
 protected:
-    UsageStoreTest() : uploads(clock) { store = UsageStore::create(path(), uploads.upload(), timers, replies); }
+    UsageStoreTest()
+        : uploads(clock)
+    {
+        store = UsageStore::create(path(), uploads.upload(), timers, replies);
+    }
 
-    std::filesystem::path path() const { return std::filesystem::path(folder.path().toStdString()) / "Plenix Usage v1.json"; }
+    std::filesystem::path path() const
+    {
+        return std::filesystem::path(folder.path().toStdString()) / "Plenix Usage v1.json";
+    }
     QByteArray file() const
     {
         QFile read(QString::fromStdString(path().string()));
@@ -145,7 +155,7 @@ protected:
 
     QTemporaryDir folder;
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     InlineExecutor replies;
     HeldUploads uploads;
     std::shared_ptr<UsageStore> store;
@@ -229,14 +239,15 @@ TEST_F(UsageStoreTest, FailedUploadsWaitLongerEachTimeUpToAnHour)
     for (std::size_t attempt = 0; attempt < 11; ++attempt) {
         ASSERT_TRUE(uploads.waitForCalls(attempt + 1));
         if (attempt > 0)
-            waits.push_back(static_cast<long>(
-                std::chrono::duration_cast<std::chrono::seconds>(uploads.call(attempt).when - uploads.call(attempt - 1).when).count()));
+            waits.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
+                uploads.call(attempt).when - uploads.call(attempt - 1).when)
+                                                  .count()));
         if (attempt == 10)
             break;
         uploads.answer(attempt, false);
         ASSERT_TRUE(endTheWait());
     }
-    EXPECT_EQ(waits, (std::vector<long>{15, 30, 60, 120, 240, 480, 960, 1920, 3600, 3600}));
+    EXPECT_EQ(waits, (std::vector<long> {15, 30, 60, 120, 240, 480, 960, 1920, 3600, 3600}));
     EXPECT_EQ(uploads.call(10).batch.size(), 2u) << "a failed batch stays pending";
     EXPECT_EQ(json().value("pending").toArray().size(), 2);
 }
@@ -259,7 +270,8 @@ TEST_F(UsageStoreTest, AnEventRecordedDuringAnUploadGoesRightAfter)
 
 TEST_F(UsageStoreTest, ACorruptFileFailsEveryOperationAndStaysByteForByte)
 {
-    const QByteArray corrupt = R"({"choice":"enabled","firstAcknowledged":false,"pending":[{"name":"nope"}],"droppedDays":0})";
+    const QByteArray corrupt =
+        R"({"choice":"enabled","firstAcknowledged":false,"pending":[{"name":"nope"}],"droppedDays":0})";
     writeFile(corrupt);
     EXPECT_FALSE(load());
     EXPECT_NE(choose(UsageChoice::disabled), std::nullopt);
@@ -281,7 +293,8 @@ TEST_F(UsageStoreTest, EventsLeftByAnEarlierRunGoOutAtTheFirstActive)
 
 TEST_F(UsageStoreTest, AFailedWriteLeavesMemoryAsItWas)
 {
-    store = UsageStore::create(path().parent_path() / "missing" / "Plenix Usage v1.json", uploads.upload(), timers, replies);
+    store = UsageStore::create(path().parent_path() / "missing" / "Plenix Usage v1.json", uploads.upload(), timers,
+        replies);
     EXPECT_NE(active(at("2024-03-01T10:00:00Z")), std::nullopt) << "no folder is created";
     EXPECT_NE(choose(UsageChoice::disabled), std::nullopt);
     EXPECT_EQ(load(), UsageChoice::enabled);

@@ -34,14 +34,15 @@ TEST(SavedCaptureOrigins, AreInPlainCodePointOrder)
         {"a prefix first", {"https://a.test:8443", "https://a.test"}, {"https://a.test", "https://a.test:8443"}},
         {"a colon before letters", {"http://ab", "http://a:1"}, {"http://a:1", "http://ab"}},
         {"upper case before lower case", {"https://b.test", "https://B.test", "https://a.test"},
-         {"https://B.test", "https://a.test", "https://b.test"}},
-        {"code points above ASCII last", {"https://\xC3\xA9.test", "https://z.test"}, {"https://z.test", "https://\xC3\xA9.test"}},
+            {"https://B.test", "https://a.test", "https://b.test"}},
+        {"code points above ASCII last", {"https://\xC3\xA9.test", "https://z.test"},
+            {"https://z.test", "https://\xC3\xA9.test"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CaptureRuleMap saved;
         for (const auto& key : row.keys)
-            saved[key] = SiteDeviceRules{CaptureRule::allow, CaptureRule::ask};
+            saved[key] = SiteDeviceRules {CaptureRule::allow, CaptureRule::ask};
         EXPECT_EQ(savedCaptureOrigins(saved), row.sorted);
     }
 }
@@ -152,7 +153,7 @@ TEST_F(SavedPermissionsPane, WithoutSavedSitesShowsOnlyTheEmptyTextAndDone)
 TEST_F(SavedPermissionsPane, OpensOnTheFirstSiteWhoseRowsEditTheStore)
 {
     show(three);
-    ASSERT_EQ(sites().origins(), (std::vector<std::string>{"https://a.test", "https://b.test", "https://c.test"}));
+    ASSERT_EQ(sites().origins(), (std::vector<std::string> {"https://a.test", "https://b.test", "https://c.test"}));
     EXPECT_FALSE(sites().emptyText()->isVisible());
     EXPECT_EQ(sites().selection(), "https://a.test");
     QComboBox* picker = sites().picker();
@@ -193,8 +194,11 @@ TEST_F(SavedPermissionsPane, ArrowsOnTheSiteRowStepWithoutWrapAndPassOnAtDone)
         Qt::Key key;
         const char* selection;
     } steps[] = {
-        {Qt::Key_Up, "https://a.test"},   {Qt::Key_Down, "https://b.test"}, {Qt::Key_Down, "https://c.test"},
-        {Qt::Key_Down, "https://c.test"}, {Qt::Key_Up, "https://b.test"},
+        {Qt::Key_Up, "https://a.test"},
+        {Qt::Key_Down, "https://b.test"},
+        {Qt::Key_Down, "https://c.test"},
+        {Qt::Key_Down, "https://c.test"},
+        {Qt::Key_Up, "https://b.test"},
     };
     for (const auto& step : steps) {
         EXPECT_TRUE(press(picker, step.key)) << "consumed, even at an end";
@@ -206,7 +210,7 @@ TEST_F(SavedPermissionsPane, ArrowsOnTheSiteRowStepWithoutWrapAndPassOnAtDone)
     ASSERT_TRUE(focusOn(sites().doneButton()));
     press(sites().doneButton(), Qt::Key_Down);
     press(sites().doneButton(), Qt::Key_Up);
-    EXPECT_EQ(window->keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Up}));
+    EXPECT_EQ(window->keys, (std::vector<int> {Qt::Key_Down, Qt::Key_Up}));
     EXPECT_EQ(sites().selection(), "https://b.test");
 }
 
@@ -221,7 +225,8 @@ TEST_F(SavedPermissionsPane, ResetMovesTheSelectionToTheSiteInItsPlaceAndTheLast
     sites().resetButton()->setFocus();
     QTest::keyClick(sites().resetButton(), Qt::Key_Space);
     EXPECT_FALSE(sites().resetButton()->isEnabled()) << "disabled while the store saves";
-    ASSERT_TRUE(saved(R"({"https://a.test":{"camera":"Allow"},"https://c.test":{"camera":"Block","microphone":"Allow"}})"))
+    ASSERT_TRUE(
+        saved(R"({"https://a.test":{"camera":"Allow"},"https://c.test":{"camera":"Block","microphone":"Allow"}})"))
         << readFile(file);
     ASSERT_TRUE(waitFor([&] { return sites().origins().size() == 2; }));
     EXPECT_EQ(sites().selection(), "https://c.test");
@@ -256,7 +261,8 @@ TEST_F(SavedPermissionsPane, AFailedResetKeepsTheSiteListedAndItsRetrySavesIt)
     ASSERT_TRUE(waitFor([&] { return !store->saving() && sites().saveError()->isVisible(); }));
     EXPECT_EQ(sites().origins().size(), 2U);
     EXPECT_EQ(sites().selection(), "https://a.test");
-    EXPECT_EQ(sites().ruleRow(CaptureInput::camera)->appliedLine()->text(), QStringLiteral("Currently applied \u00B7 Ask"));
+    EXPECT_EQ(sites().ruleRow(CaptureInput::camera)->appliedLine()->text(),
+        QStringLiteral("Currently applied \u00B7 Ask"));
     files->failWrite = false;
     files->failRemove = false;
     sites().saveError()->retryButton()->click();

@@ -34,18 +34,18 @@ TEST_F(PasswordImportTest, AnAnswerCountsOnlyForTheTicketThePhaseNames)
     EXPECT_FALSE(importer->canChoose());
 
     importer->cancelChoosing(*first);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready{}));
-    importer->selected(std::vector<QUrl>{csv}, *first);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready{})) << "the late answer of a dismissed picker";
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready {}));
+    importer->selected(std::vector<QUrl> {csv}, *first);
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready {})) << "the late answer of a dismissed picker";
 
     const auto second = importer->choose();
     ASSERT_TRUE(second);
-    importer->selected(std::vector<QUrl>{csv}, *first);
+    importer->selected(std::vector<QUrl> {csv}, *first);
     importer->cancelChoosing(*first);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Choosing{*second})) << "an old ticket moves nothing";
-    importer->selected(std::vector<QUrl>{csv}, *second);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Importing{*second}));
-    EXPECT_EQ(engine->files, std::vector<std::string>{"file:///tmp/logins.csv"});
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Choosing {*second})) << "an old ticket moves nothing";
+    importer->selected(std::vector<QUrl> {csv}, *second);
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Importing {*second}));
+    EXPECT_EQ(engine->files, std::vector<std::string> {"file:///tmp/logins.csv"});
     EXPECT_EQ(importer->choose(), std::nullopt) << "no request while importing";
 }
 
@@ -57,16 +57,17 @@ TEST_F(PasswordImportTest, AnAnswerThatIsNotOneFileFailsWithoutAskingTheEngine)
     };
     const Row rows[] = {
         {"picker failed", std::unexpected(std::string("no portal"))},
-        {"nothing chosen", std::vector<QUrl>{}},
-        {"two files", std::vector<QUrl>{csv, QUrl::fromLocalFile(QStringLiteral("/tmp/other.csv"))}},
-        {"not a file", std::vector<QUrl>{QUrl(QStringLiteral("https://example.com/logins.csv"))}},
+        {"nothing chosen", std::vector<QUrl> {}},
+        {"two files", std::vector<QUrl> {csv, QUrl::fromLocalFile(QStringLiteral("/tmp/other.csv"))}},
+        {"not a file", std::vector<QUrl> {QUrl(QStringLiteral("https://example.com/logins.csv"))}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto ticket = importer->choose();
         ASSERT_TRUE(ticket);
         importer->selected(row.result, *ticket);
-        EXPECT_EQ(importer->phase(), Phase(PasswordImport::Failed{"Could not open the selected CSV. Choose the file again."}));
+        EXPECT_EQ(importer->phase(),
+            Phase(PasswordImport::Failed {"Could not open the selected CSV. Choose the file again."}));
         EXPECT_TRUE(importer->canChoose());
     }
     EXPECT_TRUE(engine->files.empty());
@@ -80,16 +81,18 @@ TEST_F(PasswordImportTest, TheEnginesAnswerEndsTheImport)
         Phase phase;
     };
     const Row rows[] = {
-        {"counts", ChromiumPasswordImportCounts{12, 3, 1, 0}, PasswordImport::Finished{{12, 3, 1, 0}}},
-        {"zeros", ChromiumPasswordImportCounts{}, PasswordImport::Finished{{0, 0, 0, 0}}},
-        {"no keyring", std::unexpected(std::string("No keyring is available to protect imported passwords, so none were imported.")),
-         PasswordImport::Failed{"No keyring is available to protect imported passwords, so none were imported."}},
+        {"counts", ChromiumPasswordImportCounts {12, 3, 1, 0}, PasswordImport::Finished {{12, 3, 1, 0}}},
+        {"zeros", ChromiumPasswordImportCounts {}, PasswordImport::Finished {{0, 0, 0, 0}}},
+        {"no keyring",
+            std::unexpected(
+                std::string("No keyring is available to protect imported passwords, so none were imported.")),
+            PasswordImport::Failed {"No keyring is available to protect imported passwords, so none were imported."}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto ticket = importer->choose();
         ASSERT_TRUE(ticket);
-        importer->selected(std::vector<QUrl>{csv}, *ticket);
+        importer->selected(std::vector<QUrl> {csv}, *ticket);
         engine->answer(row.result);
         EXPECT_EQ(importer->phase(), row.phase);
         EXPECT_TRUE(importer->canChoose());
@@ -102,16 +105,16 @@ TEST_F(PasswordImportTest, ClosingTheProfileEndsAChoiceAtOnceAndWaitsForAnImport
     bool finished = false;
     importer->finishBeforeClosingProfile([&] { finished = true; });
     EXPECT_TRUE(finished);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready{}));
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready {}));
 
     const auto next = importer->choose();
-    importer->selected(std::vector<QUrl>{csv}, *next);
+    importer->selected(std::vector<QUrl> {csv}, *next);
     finished = false;
     importer->finishBeforeClosingProfile([&] { finished = true; });
     EXPECT_FALSE(finished) << "the import is not cancelled";
-    engine->answer(ChromiumPasswordImportCounts{1, 0, 0, 0});
+    engine->answer(ChromiumPasswordImportCounts {1, 0, 0, 0});
     EXPECT_TRUE(finished);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Finished{{1, 0, 0, 0}}));
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Finished {{1, 0, 0, 0}}));
 }
 
 TEST_F(PasswordImportTest, TheSamePhaseTwiceNotifiesOnce)
@@ -128,14 +131,17 @@ TEST_F(PasswordImportTest, TheSamePhaseTwiceNotifiesOnce)
 
 class PrivatePasswordImportTest : public PasswordImportTest {
 protected:
-    PrivatePasswordImportTest() : PasswordImportTest(true) {}
+    PrivatePasswordImportTest()
+        : PasswordImportTest(true)
+    {
+    }
 };
 
 TEST_F(PrivatePasswordImportTest, APrivateContextNeverChooses)
 {
     EXPECT_FALSE(importer->canChoose());
     EXPECT_EQ(importer->choose(), std::nullopt);
-    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready{}));
+    EXPECT_EQ(importer->phase(), Phase(PasswordImport::Ready {}));
 }
 
 } // namespace

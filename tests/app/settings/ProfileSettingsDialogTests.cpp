@@ -59,7 +59,7 @@ TEST(ProfileSettingsMetricsTable, EachLayoutValueOfBothColumns)
     const auto regular = ProfileSettingsMetrics::of({1000, 700});
     const struct {
         const char* name;
-        int ProfileSettingsMetrics::* value;
+        int ProfileSettingsMetrics::*value;
         int compact, regular;
     } rows[] = {
         {"sidebar width", &ProfileSettingsMetrics::sidebarWidth, 148, 224},
@@ -140,13 +140,15 @@ TEST_F(SettingsDialogTest, TheSidebarListsOnlyTheSectionsWhosePanesExistInOrder)
 {
     settings->select(Section::cookies);
     auto* dialog = showDialog();
-    EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords"}));
+    EXPECT_EQ(rows(*dialog), (std::vector<QString> {"Cookies", "Passwords"}));
     settings->setUpdates(std::make_shared<PaneSource>());
-    EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords", "Updates"}));
+    EXPECT_EQ(rows(*dialog), (std::vector<QString> {"Cookies", "Passwords", "Updates"}));
     delete dialog;
     settings->setUsage(std::make_shared<PaneSource>());
-    dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
-    EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords", "Site Permissions", "Usage Stats", "Updates"}));
+    dialog =
+        showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
+    EXPECT_EQ(rows(*dialog),
+        (std::vector<QString> {"Cookies", "Passwords", "Site Permissions", "Usage Stats", "Updates"}));
 }
 
 TEST_F(SettingsDialogTest, TheSitePermissionsPanesDismissSelectsNoSection)
@@ -166,7 +168,8 @@ TEST_F(SettingsDialogTest, TheHeaderShowsTheTitleAndDescriptionOfEachSectionVerb
 {
     settings->setUsage(std::make_shared<PaneSource>());
     settings->setUpdates(std::make_shared<PaneSource>());
-    auto* dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
+    auto* dialog =
+        showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
     const struct {
         Section section;
         const char* title;
@@ -194,7 +197,8 @@ TEST_F(SettingsDialogTest, ArrowKeysStepWithoutWrapAndPassOnWhenTheSectionIsMiss
     settings->setUsage(std::make_shared<PaneSource>());
     settings->setUpdates(std::make_shared<PaneSource>());
     settings->select(Section::cookies);
-    auto* dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
+    auto* dialog =
+        showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
     auto* list = dialog->sectionList();
     ASSERT_TRUE(waitFor([&] { return list->hasFocus(); })) << "the list takes the focus on screen";
     const auto press = [&](Qt::Key key) {
@@ -237,8 +241,8 @@ TEST_F(SettingsDialogTest, TheRingShowsOnlyWhileTheListHasTheFocusAndTheFillStay
     ASSERT_TRUE(waitFor([&] { return list->hasFocus(); }));
     // Distinct colours for the fill and the ring under a light theme.
     themes::ResolvedTheme theme = uikit::testing::distinctActionTheme();
-    theme.actionButton.secondaryHover = themes::SRGB{0.2, 0.9, 0.3, 1};
-    theme.content.colors.at(themes::ThemeRole::focus).display = themes::SRGB{0.9, 0.1, 0.6, 1};
+    theme.actionButton.secondaryHover = themes::SRGB {0.2, 0.9, 0.3, 1};
+    theme.content.colors.at(themes::ThemeRole::focus).display = themes::SRGB {0.9, 0.1, 0.6, 1};
     uikit::setBrowserTheme(&window, theme);
     const auto colors = dialog->colors();
     ASSERT_EQ(colors.selectionFill, uikit::toQColor(theme.actionButton.secondaryHover));
@@ -339,7 +343,8 @@ TEST_F(SettingsSheetTest, TheSheetIsUpExactlyWhileASectionIsSelectedCentredOverT
 {
     showContent({1000, 700});
     int dismissed = 0;
-    auto* sheet = new ProfileSettingsSheet(settings, nullptr, [&] { ++dismissed; }, &window);
+    auto* sheet = new ProfileSettingsSheet(
+        settings, nullptr, [&] { ++dismissed; }, &window);
     EXPECT_EQ(sheet->sheet(), nullptr);
     settings->select(Section::cookies);
     ASSERT_NE(sheet->sheet(), nullptr);
@@ -377,7 +382,8 @@ TEST_F(SettingsSheetTest, TheSheetIsUpExactlyWhileASectionIsSelectedCentredOverT
 TEST_F(SettingsSheetTest, EscapePressesTheDoneOfTheShownPane)
 {
     showContent({1000, 700});
-    auto* sheet = new ProfileSettingsSheet(settings, nullptr, [] {}, &window);
+    auto* sheet = new ProfileSettingsSheet(
+        settings, nullptr, [] {}, &window);
     settings->select(Section::cookies);
     ASSERT_TRUE(waitFor([&] { return sheet->sheet() && sheet->sheet()->isActiveWindow(); }));
     QTest::keyClick(sheet->dialog()->sectionList(), Qt::Key_Down);

@@ -26,14 +26,14 @@ protected:
     void openCookies()
     {
         settings->select(Section::cookies);
-        cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite>{{"a.test", 2}});
+        cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite> {{"a.test", 2}});
     }
     // Starts an import of one file that the engine holds.
     void startImport()
     {
         const auto ticket = settings->passwords().choose();
         ASSERT_TRUE(ticket);
-        settings->passwords().selected(std::vector<QUrl>{QUrl::fromLocalFile("/tmp/logins.csv")}, *ticket);
+        settings->passwords().selected(std::vector<QUrl> {QUrl::fromLocalFile("/tmp/logins.csv")}, *ticket);
         ASSERT_EQ(passwordEngine->held.size(), 1u);
     }
 
@@ -93,9 +93,8 @@ TEST_F(ProfileSettingsTest, EnteringCookiesWhileTheInventoryIsOpenStartsNoSecond
 TEST_F(ProfileSettingsTest, CookiesIsOpenBeforeItShowsAndDismissedBeforeAnotherSectionShows)
 {
     std::vector<std::pair<std::optional<Section>, bool>> seen;
-    QObject::connect(settings.get(), &ProfileSettings::sectionChanged, [&] {
-        seen.emplace_back(settings->section(), settings->cookies().isOpen());
-    });
+    QObject::connect(settings.get(), &ProfileSettings::sectionChanged,
+        [&] { seen.emplace_back(settings->section(), settings->cookies().isOpen()); });
     openCookies();
     ASSERT_EQ(settings->cookies().sites().size(), 1u);
     settings->select(Section::passwords);
@@ -103,8 +102,8 @@ TEST_F(ProfileSettingsTest, CookiesIsOpenBeforeItShowsAndDismissedBeforeAnotherS
     settings->select(Section::cookies);
     EXPECT_EQ(cookieEngine->listings, 2) << "coming back refreshes";
     settings->select(std::nullopt);
-    const std::vector<std::pair<std::optional<Section>, bool>> expected{
-        {Section::cookies, true}, {Section::passwords, false}, {Section::cookies, true}, {std::nullopt, false}};
+    const std::vector<std::pair<std::optional<Section>, bool>> expected {{Section::cookies, true},
+        {Section::passwords, false}, {Section::cookies, true}, {std::nullopt, false}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -147,10 +146,10 @@ TEST_F(ProfileSettingsTest, FinishingWaitsForTheCookieWorkerThenTheRunningImport
     EXPECT_EQ(settings->section(), std::nullopt);
     EXPECT_FALSE(settings->cookies().isOpen());
     EXPECT_FALSE(done);
-    cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite>{});
+    cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite> {});
     EXPECT_FALSE(done) << "the import still runs";
     EXPECT_TRUE(std::holds_alternative<PasswordImport::Importing>(settings->passwords().phase()));
-    passwordEngine->answer(sdk::ChromiumPasswordImportCounts{});
+    passwordEngine->answer(sdk::ChromiumPasswordImportCounts {});
     EXPECT_TRUE(done);
     EXPECT_FALSE(settings->cookies().isOpen());
 }
@@ -163,7 +162,7 @@ TEST_F(ProfileSettingsTest, TheImporterIsAskedToFinishOnlyAfterTheCookieWorkHasE
     settings->finishBeforeClosingProfile([&] { done = true; });
     EXPECT_TRUE(std::holds_alternative<PasswordImport::Choosing>(settings->passwords().phase()))
         << "the pending choice stands while the cookie worker runs";
-    cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite>{});
+    cookieEngine->answerListing(std::vector<sdk::ChromiumCookieSite> {});
     EXPECT_TRUE(std::holds_alternative<PasswordImport::Ready>(settings->passwords().phase()));
     EXPECT_TRUE(done);
 }

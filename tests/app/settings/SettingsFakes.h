@@ -47,7 +47,10 @@ public:
 
 class HeldPasswordImport final : public PasswordImportContext {
 public:
-    explicit HeldPasswordImport(bool privateContext = false) : m_private(privateContext) {}
+    explicit HeldPasswordImport(bool privateContext = false)
+        : m_private(privateContext)
+    {
+    }
     bool isPrivate() const override { return m_private; }
     void importPasswords(const std::string& fileURL, std::function<void(Result)> completion) override
     {

@@ -70,14 +70,11 @@ protected:
         cookies->open();
         engine->answerListing(sites);
     }
-    QRect rowRect(int row) const
-    {
-        return sheet->list()->visualRect(sheet->list()->model()->index(row, 0));
-    }
+    QRect rowRect(int row) const { return sheet->list()->visualRect(sheet->list()->model()->index(row, 0)); }
     void clickRemove(int row)
     {
         QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {},
-                          CookieSiteDelegate::removeButtonRect(rowRect(row)).center());
+            CookieSiteDelegate::removeButtonRect(rowRect(row)).center());
     }
     QPushButton* alertButton(const QString& text) const
     {
@@ -109,7 +106,7 @@ TEST_F(CookieSheetTest, TheEmptyTextShowsOnlyWhenIdleWithoutAMessage)
     EXPECT_TRUE(waitFor([&] { return !sheet->emptyText()->isVisible(); })) << "busy";
     EXPECT_TRUE(sheet->spinner()->isVisible());
     EXPECT_EQ(sheet->spinner()->accessibleName(), "Updating cookies");
-    engine->answerListing(Sites{});
+    engine->answerListing(Sites {});
     EXPECT_TRUE(sheet->emptyText()->isVisible());
     EXPECT_EQ(sheet->emptyText()->text(), "No cookies stored");
     EXPECT_TRUE(sheet->spinner()->isVisible()) << "the spinner fades out";
@@ -134,16 +131,16 @@ TEST_F(CookieSheetTest, RemoveIsDisabledWhileRemovingAndRefreshNever)
     EXPECT_FALSE(cookies->confirmation()) << "Remove… is disabled while removing";
     EXPECT_TRUE(sheet->refreshButton()->isEnabled());
     engine->answerRemoval();
-    engine->answerListing(Sites{{"b.test", 1}});
+    engine->answerListing(Sites {{"b.test", 1}});
     clickRemove(0);
-    EXPECT_EQ(cookies->confirmation(), (ChromiumCookieSite{"b.test", 1}));
+    EXPECT_EQ(cookies->confirmation(), (ChromiumCookieSite {"b.test", 1}));
 }
 
 TEST_F(CookieSheetTest, TheAlertAsksAndEscapeKeepsTheSelection)
 {
     openWith({{"a.test", 2}, {"b.test", 1}});
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, rowRect(0).topLeft() + QPoint(30, 10));
-    ASSERT_EQ(sheet->selection(), (ChromiumCookieSite{"a.test", 2}));
+    ASSERT_EQ(sheet->selection(), (ChromiumCookieSite {"a.test", 2}));
     sheet->list()->setFocus();
     QTest::keyClick(sheet->list(), Qt::Key_Delete);
     ASSERT_TRUE(waitFor([&] { return sheet->alert() != nullptr && sheet->alert()->isVisible(); }));
@@ -156,7 +153,7 @@ TEST_F(CookieSheetTest, TheAlertAsksAndEscapeKeepsTheSelection)
     QTest::keyClick(sheet->alert(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return sheet->alert() == nullptr; }));
     EXPECT_FALSE(cookies->confirmation());
-    EXPECT_EQ(sheet->selection(), (ChromiumCookieSite{"a.test", 2})) << "Cancel keeps the selection";
+    EXPECT_EQ(sheet->selection(), (ChromiumCookieSite {"a.test", 2})) << "Cancel keeps the selection";
     EXPECT_EQ(dismissals, 0) << "Escape in the alert is not the pane's Done";
 
     sheet->list()->setFocus();
@@ -164,7 +161,7 @@ TEST_F(CookieSheetTest, TheAlertAsksAndEscapeKeepsTheSelection)
     ASSERT_TRUE(waitFor([&] { return sheet->alert() != nullptr; }));
     alertButton("Remove cookies")->click();
     EXPECT_FALSE(sheet->selection()) << "cleared before the removal starts";
-    EXPECT_EQ(engine->removed, std::vector<std::string>{"a.test"});
+    EXPECT_EQ(engine->removed, std::vector<std::string> {"a.test"});
     ASSERT_TRUE(waitFor([&] { return sheet->alert() == nullptr; }));
 }
 
@@ -194,12 +191,12 @@ TEST_F(CookieSheetTest, TheSelectionSurvivesAListingThatOnlyChangesACount)
     openWith({{"a.test", 2}, {"b.test", 1}});
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, rowRect(1).topLeft() + QPoint(30, 10));
     sheet->refreshButton()->click();
-    engine->answerListing(Sites{{"a.test", 2}, {"b.test", 4}});
-    EXPECT_EQ(sheet->selection(), (ChromiumCookieSite{"b.test", 4}));
+    engine->answerListing(Sites {{"a.test", 2}, {"b.test", 4}});
+    EXPECT_EQ(sheet->selection(), (ChromiumCookieSite {"b.test", 4}));
     EXPECT_EQ(sheet->list()->currentIndex().row(), 1);
 }
 
-class SettingsKitTest : public SettingsWindowTest {};
+class SettingsKitTest : public SettingsWindowTest { };
 
 TEST(SettingsMotion, ReducedMotionEasesOutFasterOtherwiseTheSettingsCurve)
 {
@@ -223,7 +220,8 @@ TEST_F(SettingsKitTest, WithoutAThemeThePlatformColoursDrawAndAThemeRecolours)
     group->addRow(toggle);
     column->addWidget(detail);
     column->addWidget(group);
-    show(new SettingsPane(true, [] {}, content));
+    show(new SettingsPane(
+        true, [] {}, content));
 
     const QPalette palette = detail->palette();
     EXPECT_EQ(detail->textColor(), uikit::resolveStyleColor(uikit::PlatformColor::secondaryForeground, palette));
@@ -231,8 +229,8 @@ TEST_F(SettingsKitTest, WithoutAThemeThePlatformColoursDrawAndAThemeRecolours)
     EXPECT_EQ(toggle->tint(), toggle->palette().color(QPalette::Highlight));
 
     themes::ResolvedTheme theme = uikit::testing::distinctActionTheme();
-    theme.dialog.description = themes::SRGB{0.9, 0.1, 0.2, 1};
-    theme.utilityControl.border = themes::SRGB{0.1, 0.8, 0.3, 1};
+    theme.dialog.description = themes::SRGB {0.9, 0.1, 0.2, 1};
+    theme.utilityControl.border = themes::SRGB {0.1, 0.8, 0.3, 1};
     uikit::setBrowserTheme(&window, theme);
     EXPECT_EQ(detail->textColor(), uikit::toQColor(theme.dialog.description));
     EXPECT_EQ(detail->palette().color(QPalette::WindowText), uikit::toQColor(theme.dialog.description));
@@ -244,7 +242,8 @@ TEST_F(SettingsKitTest, DoneIsAtLeast44WideAndEscapeNotReturnPressesIt)
 {
     int dismissals = 0;
     auto* field = new QLineEdit;
-    auto* pane = new SettingsPane(false, [&] { ++dismissals; }, field);
+    auto* pane = new SettingsPane(
+        false, [&] { ++dismissals; }, field);
     show(pane);
     const auto metrics = uikit::ChromeActionButtonStyle::metrics(uikit::ChromeActionButtonStyle::Variant::primary);
     EXPECT_GE(pane->done()->width(), 44 + metrics.leadingInset + metrics.trailingInset);
@@ -361,20 +360,20 @@ TEST_F(PasswordPaneTest, TheResultIsShownWithItsNotes)
         QString failure;
     };
     const Row rows[] = {
-        {"counts", sdk::ChromiumPasswordImportCounts{12, 3, 1, 0},
-         {"Import result", "12 added \u00B7 3 already present \u00B7 1 conflict \u00B7 0 rejected",
-          "Plenix kept the saved passwords for conflicting rows."},
-         {}},
-        {"zeros", sdk::ChromiumPasswordImportCounts{},
-         {"Import result", "0 added \u00B7 0 already present \u00B7 0 conflicts \u00B7 0 rejected",
-          "The CSV contained no login rows."},
-         {}},
-        {"two conflicts", sdk::ChromiumPasswordImportCounts{0, 0, 2, 1},
-         {"Import result", "0 added \u00B7 0 already present \u00B7 2 conflicts \u00B7 1 rejected",
-          "Plenix kept the saved passwords for conflicting rows."},
-         {}},
+        {"counts", sdk::ChromiumPasswordImportCounts {12, 3, 1, 0},
+            {"Import result", "12 added \u00B7 3 already present \u00B7 1 conflict \u00B7 0 rejected",
+                "Plenix kept the saved passwords for conflicting rows."},
+            {}},
+        {"zeros", sdk::ChromiumPasswordImportCounts {},
+            {"Import result", "0 added \u00B7 0 already present \u00B7 0 conflicts \u00B7 0 rejected",
+                "The CSV contained no login rows."},
+            {}},
+        {"two conflicts", sdk::ChromiumPasswordImportCounts {0, 0, 2, 1},
+            {"Import result", "0 added \u00B7 0 already present \u00B7 2 conflicts \u00B7 1 rejected",
+                "Plenix kept the saved passwords for conflicting rows."},
+            {}},
         {"failure as written", std::unexpected(std::string("Row [3] *bold* at 100% %lld failed")), {},
-         "Row [3] *bold* at 100% %lld failed"},
+            "Row [3] *bold* at 100% %lld failed"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -386,8 +385,8 @@ TEST_F(PasswordPaneTest, TheResultIsShownWithItsNotes)
         engine->answer(row.result);
         // Each part of the status fades in or out.
         waitFor([&] {
-            return pane->importingText().isEmpty() && pane->resultTexts() == row.shown &&
-                   pane->failureText() == row.failure;
+            return pane->importingText().isEmpty() && pane->resultTexts() == row.shown
+                && pane->failureText() == row.failure;
         });
         EXPECT_EQ(pane->importingText(), QString());
         EXPECT_EQ(pane->resultTexts(), row.shown);
@@ -410,7 +409,7 @@ TEST_F(PasswordPaneTest, CancellingThePickerEmptiesTheStatusAndFocusesTheButton)
     pane->importButton()->click();
     EXPECT_EQ(pane->ticket(), ticket) << "a second press while the picker is open asks nothing";
     pane->picker()->reject();
-    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{}));
+    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready {}));
     EXPECT_TRUE(pane->resultTexts().isEmpty());
     EXPECT_TRUE(pane->failureText().isEmpty());
     EXPECT_EQ(window.focusWidget(), pane->importButton());
@@ -423,9 +422,9 @@ TEST_F(PasswordPaneTest, ReturnImportsEscapeIsDoneAndLeavingEndsTheChoice)
     ASSERT_TRUE(waitFor([&] { return pane->picker() != nullptr; }));
     EXPECT_TRUE(std::holds_alternative<PasswordImport::Choosing>(importer->phase()));
     pane->hide();
-    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{})) << "the pane left the screen";
+    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready {})) << "the pane left the screen";
     typeIntoPicker(pane->picker(), csv);
-    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{})) << "the old picker's answer";
+    EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready {})) << "the old picker's answer";
     EXPECT_TRUE(engine->files.empty());
     pane->show();
     window.activateWindow();
@@ -438,7 +437,7 @@ TEST_F(PasswordPaneTest, ReturnImportsEscapeIsDoneAndLeavingEndsTheChoice)
 TEST_F(PasswordPaneTest, ScreenshotOfAResult)
 {
     importFile();
-    engine->answer(sdk::ChromiumPasswordImportCounts{12, 3, 1, 0});
+    engine->answer(sdk::ChromiumPasswordImportCounts {12, 3, 1, 0});
     QDir().mkpath(PLENIX_ARTIFACTS_DIR);
     EXPECT_TRUE(window.grab().toImage().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/settings-passwords.png")));
 }

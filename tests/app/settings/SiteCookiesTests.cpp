@@ -30,7 +30,7 @@ protected:
 
     testing::HeldCookieSites* engine;
     std::unique_ptr<SiteCookies> cookies;
-    const Sites twoSites{{"a.test", 2}, {"b.test", 1}};
+    const Sites twoSites {{"a.test", 2}, {"b.test", 1}};
 };
 
 TEST_F(SiteCookiesTest, AClosedInventoryAsksNothingAndASecondOpenListsNothingMore)
@@ -59,9 +59,9 @@ TEST_F(SiteCookiesTest, RefreshesDuringAListingCollapseIntoOneMoreListing)
     engine->answerListing(twoSites);
     EXPECT_EQ(engine->listings, 2);
     EXPECT_TRUE(cookies->busy());
-    engine->answerListing(Sites{{"b.test", 1}});
+    engine->answerListing(Sites {{"b.test", 1}});
     EXPECT_EQ(engine->listings, 2);
-    EXPECT_EQ(cookies->sites(), (Sites{{"b.test", 1}}));
+    EXPECT_EQ(cookies->sites(), (Sites {{"b.test", 1}}));
     EXPECT_FALSE(cookies->busy());
 }
 
@@ -81,19 +81,19 @@ TEST_F(SiteCookiesTest, ConfirmDuringAListingRemovesThenListsAfresh)
     openWith(twoSites);
     cookies->refresh();
     cookies->requestRemoval({"a.test", 2});
-    ASSERT_EQ(cookies->confirmation(), (ChromiumCookieSite{"a.test", 2}));
+    ASSERT_EQ(cookies->confirmation(), (ChromiumCookieSite {"a.test", 2}));
     cookies->confirm();
     EXPECT_FALSE(cookies->confirmation());
     EXPECT_TRUE(cookies->removing());
-    engine->answerListing(Sites{{"stale.test", 9}});
+    engine->answerListing(Sites {{"stale.test", 9}});
     EXPECT_EQ(cookies->sites(), twoSites) << "the listing from before the confirmation is dropped";
-    ASSERT_EQ(engine->removed, std::vector<std::string>{"a.test"});
+    ASSERT_EQ(engine->removed, std::vector<std::string> {"a.test"});
     EXPECT_TRUE(cookies->removing());
     engine->answerRemoval();
     EXPECT_TRUE(cookies->removing()) << "until the listing after the removal is applied";
     EXPECT_EQ(engine->listings, 3);
-    engine->answerListing(Sites{{"b.test", 1}});
-    EXPECT_EQ(cookies->sites(), (Sites{{"b.test", 1}}));
+    engine->answerListing(Sites {{"b.test", 1}});
+    EXPECT_EQ(cookies->sites(), (Sites {{"b.test", 1}}));
     EXPECT_FALSE(cookies->removing());
     EXPECT_FALSE(cookies->busy());
 }
@@ -107,7 +107,7 @@ TEST_F(SiteCookiesTest, ARemovalConfirmedThenDismissedStillRunsAndListsNothing)
     cookies->confirm();
     cookies->dismiss();
     engine->answerListing(twoSites);
-    ASSERT_EQ(engine->removed, std::vector<std::string>{"a.test"});
+    ASSERT_EQ(engine->removed, std::vector<std::string> {"a.test"});
     EXPECT_TRUE(cookies->removing());
     engine->answerRemoval();
     EXPECT_FALSE(cookies->removing());
@@ -138,13 +138,13 @@ TEST_F(SiteCookiesTest, FailuresCombineInTheMessage)
         Sites sites;
     };
     const Row rows[] = {
-        {"removal failed, listing fine", std::unexpected("Gone."), Sites{{"b.test", 1}},
-         "Removal for a.test could not be confirmed. Gone.", {{"b.test", 1}}},
+        {"removal failed, listing fine", std::unexpected("Gone."), Sites {{"b.test", 1}},
+            "Removal for a.test could not be confirmed. Gone.", {{"b.test", 1}}},
         {"both failed", std::unexpected("Gone."), std::unexpected("Down."),
-         "Removal for a.test could not be confirmed. Gone. Could not refresh cookies. Down.", {}},
+            "Removal for a.test could not be confirmed. Gone. Could not refresh cookies. Down.", {}},
         {"listing failed", {}, std::unexpected("Down."), "Could not refresh cookies. Down.", {}},
-        {"empty listing", std::unexpected("Gone."), Sites{}, "Removal for a.test could not be confirmed. Gone.", {}},
-        {"all fine", {}, Sites{{"b.test", 1}}, std::nullopt, {{"b.test", 1}}},
+        {"empty listing", std::unexpected("Gone."), Sites {}, "Removal for a.test could not be confirmed. Gone.", {}},
+        {"all fine", {}, Sites {{"b.test", 1}}, std::nullopt, {{"b.test", 1}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

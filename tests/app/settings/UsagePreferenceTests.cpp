@@ -71,16 +71,16 @@ TEST_F(UsagePreferenceTest, TheSwitchShowsTheLoadedChoice)
         UsageChoice choice;
         bool on;
     };
-    for (const Row row : {Row{"enabled", UsageChoice::enabled, true}, Row{"disabled", UsageChoice::disabled, false},
-                          Row{"undecided", UsageChoice::undecided, false}}) {
+    for (const Row row : {Row {"enabled", UsageChoice::enabled, true}, Row {"disabled", UsageChoice::disabled, false},
+             Row {"undecided", UsageChoice::undecided, false}}) {
         SCOPED_TRACE(row.name);
         load(row.choice);
         EXPECT_EQ(toggle->isChecked(), row.on);
     }
     for (const char* text : {"Usage reporting", "Share basic usage stats", "On by default.", "What gets shared",
-                             "Plenix sends PostHog your first open and the days you use a regular window. A random ID "
-                             "connects those days.",
-                             "What stays private", "Browsing history and private window activity are excluded."}) {
+             "Plenix sends PostHog your first open and the days you use a regular window. A random ID "
+             "connects those days.",
+             "What stays private", "Browsing history and private window activity are excluded."}) {
         bool found = false;
         for (const QLabel* label : pane->findChildren<QLabel*>())
             found = found || label->text() == QString::fromUtf8(text);
@@ -96,7 +96,7 @@ TEST_F(UsagePreferenceTest, AFlipWaitsForTheWriteAndAFailureShowsItsLine)
     load(UsageChoice::enabled);
     QAbstractButton* toggle = pane->toggle();
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_EQ(store->chosen, (std::vector<UsageChoice>{UsageChoice::disabled}));
+    EXPECT_EQ(store->chosen, (std::vector<UsageChoice> {UsageChoice::disabled}));
     EXPECT_TRUE(toggle->isChecked()) << "the previous value while saving";
     EXPECT_FALSE(toggle->isEnabled());
     std::exchange(store->chooses, {}).front()(std::nullopt);

@@ -57,7 +57,8 @@ TEST(UikitActionButtonScreenshot, everyVariantInEveryState)
         for (int row = 0; row < 5; ++row) {
             grid->addWidget(new QLabel(QString::fromLatin1(variants[row].name)), row + 1, 0);
             for (int column = 0; column < 4; ++column) {
-                auto* button = new ChromeActionButton(QString::fromLatin1(variants[row].label), {variants[row].variant, {}});
+                auto* button =
+                    new ChromeActionButton(QString::fromLatin1(variants[row].label), {variants[row].variant, {}});
                 grid->addWidget(button, row + 1, column + 1, Qt::AlignLeft | Qt::AlignVCenter);
                 buttons.emplace_back(button, column);
             }

@@ -23,16 +23,21 @@ using State = ChromeActionButtonStyle::State;
 using Role = themes::SRGB themes::ThemeActionButton::*;
 
 const Variant allVariants[] = {Variant::primary, Variant::secondary, Variant::destructive, Variant::ghost,
-                               Variant::downloadRow};
+    Variant::downloadRow};
 
 const char* variantName(Variant variant)
 {
     switch (variant) {
-    case Variant::primary: return "primary";
-    case Variant::secondary: return "secondary";
-    case Variant::destructive: return "destructive";
-    case Variant::ghost: return "ghost";
-    case Variant::downloadRow: return "downloadRow";
+    case Variant::primary:
+        return "primary";
+    case Variant::secondary:
+        return "secondary";
+    case Variant::destructive:
+        return "destructive";
+    case Variant::ghost:
+        return "ghost";
+    case Variant::downloadRow:
+        return "downloadRow";
     }
     return "?";
 }
@@ -48,25 +53,26 @@ StyleColor expected(const themes::ResolvedTheme& theme, Role role)
 TEST(UikitActionButtonStyle, fillFollowsVariantAndStateWithATheme)
 {
     const themes::ResolvedTheme theme = testing::distinctActionTheme();
-    const State rest{true, false, false};
-    const State hovered{true, true, false};
-    const State pressed{true, false, true};
-    const State hoveredPressed{true, true, true};
-    const State disabled{false, false, false};
-    const State disabledHoveredPressed{false, true, true};
+    const State rest {true, false, false};
+    const State hovered {true, true, false};
+    const State pressed {true, false, true};
+    const State hoveredPressed {true, true, true};
+    const State disabled {false, false, false};
+    const State disabledHoveredPressed {false, true, true};
     const struct {
         Variant variant;
         Role rest, hovered, pressed, disabled;
     } rows[] = {
         {Variant::primary, &themes::ThemeActionButton::primary, &themes::ThemeActionButton::primaryHover,
-         &themes::ThemeActionButton::primaryActive, &themes::ThemeActionButton::disabled},
+            &themes::ThemeActionButton::primaryActive, &themes::ThemeActionButton::disabled},
         {Variant::secondary, &themes::ThemeActionButton::secondary, &themes::ThemeActionButton::secondaryHover,
-         &themes::ThemeActionButton::secondaryActive, &themes::ThemeActionButton::disabled},
+            &themes::ThemeActionButton::secondaryActive, &themes::ThemeActionButton::disabled},
         {Variant::destructive, &themes::ThemeActionButton::destructive, &themes::ThemeActionButton::destructiveHover,
-         &themes::ThemeActionButton::destructiveActive, &themes::ThemeActionButton::disabled},
-        {Variant::ghost, nullptr, &themes::ThemeActionButton::secondary, &themes::ThemeActionButton::secondaryHover, nullptr},
+            &themes::ThemeActionButton::destructiveActive, &themes::ThemeActionButton::disabled},
+        {Variant::ghost, nullptr, &themes::ThemeActionButton::secondary, &themes::ThemeActionButton::secondaryHover,
+            nullptr},
         {Variant::downloadRow, &themes::ThemeActionButton::secondaryHover, &themes::ThemeActionButton::secondaryActive,
-         &themes::ThemeActionButton::rowPressed, &themes::ThemeActionButton::disabled},
+            &themes::ThemeActionButton::rowPressed, &themes::ThemeActionButton::disabled},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(variantName(row.variant));
@@ -99,9 +105,9 @@ TEST(UikitActionButtonStyle, textFollowsVariantAndEnabledStateOnly)
         for (bool hovered : {false, true}) {
             for (bool pressed : {false, true}) {
                 EXPECT_EQ(ChromeActionButtonStyle::text(row.variant, theme, {true, hovered, pressed}),
-                          expected(theme, row.enabled));
+                    expected(theme, row.enabled));
                 EXPECT_EQ(ChromeActionButtonStyle::text(row.variant, theme, {false, hovered, pressed}),
-                          expected(theme, &themes::ThemeActionButton::disabledText));
+                    expected(theme, &themes::ThemeActionButton::disabledText));
             }
         }
     }
@@ -111,11 +117,11 @@ TEST(UikitActionButtonStyle, withoutAThemeEveryCellUsesPlatformColours)
 {
     for (Variant variant : allVariants) {
         for (int bits = 0; bits < 8; ++bits) {
-            const State state{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            const State state {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
             EXPECT_EQ(ChromeActionButtonStyle::fill(variant, std::nullopt, state), StyleColor(PlatformColor::control))
                 << variantName(variant) << bits;
             EXPECT_EQ(ChromeActionButtonStyle::text(variant, std::nullopt, state),
-                      StyleColor(PlatformColor::primaryForeground))
+                StyleColor(PlatformColor::primaryForeground))
                 << variantName(variant) << bits;
         }
     }
@@ -124,7 +130,7 @@ TEST(UikitActionButtonStyle, withoutAThemeEveryCellUsesPlatformColours)
     palette.setColor(QPalette::WindowText, Qt::darkMagenta);
     EXPECT_EQ(resolveStyleColor(PlatformColor::control, palette), QColor(Qt::darkCyan));
     EXPECT_EQ(resolveStyleColor(PlatformColor::primaryForeground, palette), QColor(Qt::darkMagenta));
-    EXPECT_EQ(resolveStyleColor(themes::SRGB{1, 0, 0, 0.5}, palette), QColor::fromRgbF(1, 0, 0, 0.5));
+    EXPECT_EQ(resolveStyleColor(themes::SRGB {1, 0, 0, 0.5}, palette), QColor::fromRgbF(1, 0, 0, 0.5));
 }
 
 TEST(UikitActionButtonStyle, metricsByVariant)
@@ -194,10 +200,7 @@ protected:
         }
     }
 
-    static QVariantAnimation* animation(ChromeActionButton* button)
-    {
-        return button->findChild<QVariantAnimation*>();
-    }
+    static QVariantAnimation* animation(ChromeActionButton* button) { return button->findChild<QVariantAnimation*>(); }
 
     static bool animating(ChromeActionButton* button)
     {
@@ -260,8 +263,11 @@ TEST_F(UikitActionButton, enabledChangeFadesOnlyTheRowVariantEvenUnderReduceMoti
         Variant variant;
         bool animates;
     } rows[] = {
-        {Variant::primary, false}, {Variant::secondary, false}, {Variant::destructive, false},
-        {Variant::ghost, false},   {Variant::downloadRow, true},
+        {Variant::primary, false},
+        {Variant::secondary, false},
+        {Variant::destructive, false},
+        {Variant::ghost, false},
+        {Variant::downloadRow, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(variantName(row.variant));
@@ -273,8 +279,8 @@ TEST_F(UikitActionButton, enabledChangeFadesOnlyTheRowVariantEvenUnderReduceMoti
             EXPECT_EQ(button->fillColor(), enabledFill);
             animation(button)->setCurrentTime(120);
         }
-        const QColor disabledFill = row.variant == Variant::ghost ? QColor::fromRgbF(0, 0, 0, 0)
-                                                                  : role(&themes::ThemeActionButton::disabled);
+        const QColor disabledFill =
+            row.variant == Variant::ghost ? QColor::fromRgbF(0, 0, 0, 0) : role(&themes::ThemeActionButton::disabled);
         EXPECT_EQ(button->fillColor(), disabledFill);
         EXPECT_EQ(button->textColor(), role(&themes::ThemeActionButton::disabledText));
         delete button;
@@ -316,13 +322,13 @@ TEST_F(UikitActionButton, ghostTakesHoverAndClicksOverItsWholeRoundedPlate)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(clicked.count(), 3);
 
-    QMouseEvent move(QEvent::MouseMove, QPointF(button->rect().center()), button->mapToGlobal(QPointF(button->rect().center())),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(button->rect().center()),
+        button->mapToGlobal(QPointF(button->rect().center())), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &move);
     EXPECT_TRUE(button->isHovered());
     EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::secondary));
     QMouseEvent corner(QEvent::MouseMove, QPointF(0.5, 0.5), button->mapToGlobal(QPointF(0.5, 0.5)), Qt::NoButton,
-                       Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &corner);
     EXPECT_FALSE(button->isHovered());
 }
@@ -333,7 +339,7 @@ TEST_F(UikitActionButton, pressChangedReportsTrueThenFalseOnAClick)
     ChromeActionButton* button = makeButton(Variant::downloadRow, [&](bool pressed) { reports.push_back(pressed); });
     EXPECT_TRUE(reports.empty()); // being shown reports nothing
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reports, (std::vector<bool> {true, false}));
 }
 
 TEST_F(UikitActionButton, goingAwayWhilePressedReportsASingleFalse)
@@ -341,22 +347,28 @@ TEST_F(UikitActionButton, goingAwayWhilePressedReportsASingleFalse)
     const struct {
         const char* name;
         std::function<void(std::unique_ptr<QWidget>&, ChromeActionButton*&)> remove;
-    } rows[] = {
-        {"hidden", [](auto&, ChromeActionButton*& button) { button->hide(); }},
-        {"window hidden", [](auto& window, ChromeActionButton*&) { window->hide(); }},
-        {"deleted", [](auto&, ChromeActionButton*& button) { delete button; button = nullptr; }},
+    } rows[] =
+        {
+            {"hidden", [](auto&, ChromeActionButton*& button) { button->hide(); }},
+            {"window hidden", [](auto& window, ChromeActionButton*&) { window->hide(); }},
+            {"deleted",
+                [](auto&, ChromeActionButton*& button) {
+        delete button;
+        button = nullptr;
+             }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<bool> reports;
-        ChromeActionButton* button = makeButton(Variant::downloadRow, [&](bool pressed) { reports.push_back(pressed); });
+        ChromeActionButton* button =
+            makeButton(Variant::downloadRow, [&](bool pressed) { reports.push_back(pressed); });
         QSignalSpy* clicked = new QSignalSpy(button, &QAbstractButton::clicked);
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         row.remove(window, button);
-        EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+        EXPECT_EQ(reports, (std::vector<bool> {true, false}));
         if (button != nullptr) {
             QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-            EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+            EXPECT_EQ(reports, (std::vector<bool> {true, false}));
             EXPECT_EQ(clicked->count(), 0);
             EXPECT_FALSE(button->isDown());
             delete button;

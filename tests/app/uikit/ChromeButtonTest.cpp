@@ -35,8 +35,8 @@ using Layout = ChromeButtonStyle::Layout;
 themes::ResolvedTheme buttonTheme()
 {
     themes::ResolvedTheme theme = testing::presetTheme();
-    theme.iconButton = {{0.1, 0, 0, 0.2}, {0.2, 0, 0, 0.3}, {0.3, 0, 0, 0.4},
-                        {0.4, 0, 0, 1},   {0.5, 0, 0, 0.35}, {0.6, 0, 0, 1}};
+    theme.iconButton = {{0.1, 0, 0, 0.2}, {0.2, 0, 0, 0.3}, {0.3, 0, 0, 0.4}, {0.4, 0, 0, 1}, {0.5, 0, 0, 0.35},
+        {0.6, 0, 0, 1}};
     theme.utilityControl.background = {0, 0.7, 0, 1};
     theme.utilityControl.border = {0, 0, 0.8, 1};
     return theme;
@@ -134,8 +134,10 @@ TEST(UikitChromeButtonStyle, fillsByVariantAndState)
 
     // Without a theme: platform colours, and a clear disabled fill.
     const std::optional<themes::ResolvedTheme> none;
-    EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::hovered), StyleColor(PlatformColor::quaternaryLabel));
-    EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::pressed), StyleColor(PlatformColor::tertiaryLabel));
+    EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::hovered),
+        StyleColor(PlatformColor::quaternaryLabel));
+    EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::pressed),
+        StyleColor(PlatformColor::tertiaryLabel));
     EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::disabled), StyleColor(clear));
     EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::idle), StyleColor(clear));
     EXPECT_EQ(ChromeButtonStyle::baseFill(Variant::utility, none), StyleColor(PlatformColor::controlBackground));
@@ -207,8 +209,8 @@ protected:
             configuration.identifier = QStringLiteral("island.reload");
         if (!configuration.action)
             configuration.action = [this] { ++activations; };
-        auto* button = new ChromeButton(std::move(configuration), new ChromeEmoji(QStringLiteral("🔄"), Size::medium),
-                                        &window);
+        auto* button =
+            new ChromeButton(std::move(configuration), new ChromeEmoji(QStringLiteral("🔄"), Size::medium), &window);
         button->move(20, 20);
         button->resize(button->sizeHint());
         button->show();
@@ -369,10 +371,14 @@ TEST_F(ChromeButtonTest, anOwnersNamedActionsAndHiddenMomentReachAssistiveTechno
         configuration.isPreview = row.preview;
         ChromeButton* button = make(configuration);
         QStringList performed;
-        QAccessibleInterface* accessible = chromeButtonAccessible(button, {
-            .actionNames = [] { return QStringList {QStringLiteral("Move Earlier"), QStringLiteral("Remove")}; },
-            .performAction = [&performed](const QString& name) { performed << name; },
-            .hidden = [&row] { return row.ownerHides; },
+        QAccessibleInterface* accessible = chromeButtonAccessible(button,
+            {
+                .actionNames =
+                    [] {
+            return QStringList {QStringLiteral("Move Earlier"), QStringLiteral("Remove")};
+                },
+                .performAction = [&performed](const QString& name) { performed << name; },
+                .hidden = [&row] { return row.ownerHides; },
         });
         const QAccessible::Id id = QAccessible::registerAccessibleInterface(accessible);
         EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Harbor"));
@@ -424,15 +430,15 @@ TEST_F(ChromeButtonTest, pressReportsAndFocusOnActivation)
     QObject::connect(button, &ChromeButton::focusChanged, [&](bool f) { focus.push_back(f); });
 
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(12, 12));
-    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reports, (std::vector<bool> {true, false}));
     EXPECT_TRUE(focusedWhenActing);
-    EXPECT_EQ(focus, (std::vector<bool>{true}));
+    EXPECT_EQ(focus, (std::vector<bool> {true}));
 
     // Removed mid-press: one false.
     reports.clear();
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(12, 12));
     delete button;
-    EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reports, (std::vector<bool> {true, false}));
 }
 
 TEST_F(ChromeButtonTest, tooltipFollowsPresentationAndSelection)
@@ -443,8 +449,11 @@ TEST_F(ChromeButtonTest, tooltipFollowsPresentationAndSelection)
         std::optional<bool> selected;
         bool enabled;
     } rows[] = {
-        {true, false, {}, true},   {true, true, {}, false},   {true, false, true, false},
-        {true, false, false, true}, {false, false, {}, false},
+        {true, false, {}, true},
+        {true, true, {}, false},
+        {true, false, true, false},
+        {true, false, false, true},
+        {false, false, {}, false},
     };
     for (const auto& row : rows) {
         ChromeButton::Configuration configuration;

@@ -102,8 +102,8 @@ TEST(UikitMotion, cameraIsCriticallyDampedAndQuickLookSettlesInAQuarterSecond)
 
 TEST(UikitMotion, overDampingIsClampedOnlyWhereNotAllowed)
 {
-    const Spring clamped{1, 324, 100, false};
-    const Spring free{1, 324, 100, true};
+    const Spring clamped {1, 324, 100, false};
+    const Spring free {1, 324, 100, true};
     EXPECT_NEAR(clamped.dampingRatio(), 1, 1e-12);
     EXPECT_NEAR(free.dampingRatio(), 100 / 36.0, 1e-12);
     // Over-damped motion is slower to arrive than critical motion.
@@ -113,7 +113,9 @@ TEST(UikitMotion, overDampingIsClampedOnlyWhereNotAllowed)
 TEST(UikitMotion, springVelocityIsTheDerivativeOfItsDisplacement)
 {
     const Spring springs[] = {
-        Spring::fromResponse(0.3, 1.0), Spring::fromResponse(0.22, 0.88), Spring{1, 324, 100, true},
+        Spring::fromResponse(0.3, 1.0),
+        Spring::fromResponse(0.22, 0.88),
+        Spring {1, 324, 100, true},
         Spring::fromResponse(0.5, 0.3),
     };
     for (const Spring& spring : springs) {
@@ -122,7 +124,8 @@ TEST(UikitMotion, springVelocityIsTheDerivativeOfItsDisplacement)
             EXPECT_NEAR(spring.velocityAt(0, -1, v0), v0, 1e-9);
             for (double t : {0.01, 0.05, 0.1, 0.3}) {
                 const double h = 1e-6;
-                const double numeric = (spring.displacement(t + h, -1, v0) - spring.displacement(t - h, -1, v0)) / (2 * h);
+                const double numeric =
+                    (spring.displacement(t + h, -1, v0) - spring.displacement(t - h, -1, v0)) / (2 * h);
                 EXPECT_NEAR(spring.velocityAt(t, -1, v0), numeric, 1e-4) << spring.stiffness << " " << v0 << " " << t;
             }
         }
@@ -156,7 +159,11 @@ TEST(UikitMotion, artworkBounceRisesDipsAndSpringsBack)
         double time;
         double value;
     } rows[] = {
-        {0, 0}, {0.03, 0.05}, {0.06, 0.1}, {0.10, 0.03}, {0.14, -0.04},
+        {0, 0},
+        {0.03, 0.05},
+        {0.06, 0.1},
+        {0.10, 0.03},
+        {0.14, -0.04},
     };
     for (const auto& row : rows)
         EXPECT_NEAR(bounce.value(row.time), row.value, 1e-9) << row.time;
@@ -379,7 +386,8 @@ TEST(UikitMotion, progressRunsLinearlyAndCompletesOnceAtItsEnd)
     testing::testApplication();
     ChromeProgressAnimation progress;
     std::vector<std::uint64_t> completions;
-    QObject::connect(&progress, &ChromeProgressAnimation::completed, [&](std::uint64_t run) { completions.push_back(run); });
+    QObject::connect(&progress, &ChromeProgressAnimation::completed,
+        [&](std::uint64_t run) { completions.push_back(run); });
 
     progress.run(0.4);
     EXPECT_EQ(progress.duration(), 400);

@@ -29,9 +29,9 @@ TEST(UikitSurfacesScreenshot, everySurfaceOverTheContentSheet)
         QWidget window;
         window.resize(1000, 640);
         setBrowserTheme(&window, theme);
-        auto* sheet = new ContentSurfaceView(
-            ContentSurface {theme.contentSurface,
-                themes::ThemePaintVector(theme.contentSurface.base.display, theme.contentSurface.washStops)},
+        auto* sheet = new ContentSurfaceView(ContentSurface {theme.contentSurface,
+                                                 themes::ThemePaintVector(theme.contentSurface.base.display,
+                                                     theme.contentSurface.washStops)},
             &window);
         sheet->setGeometry(window.rect());
 
@@ -44,10 +44,10 @@ TEST(UikitSurfacesScreenshot, everySurfaceOverTheContentSheet)
 
         auto* popover = new UtilityPopover(
             [](QWidget* parent) {
-                auto* label = new QLabel(QStringLiteral("Downloads"), parent);
-                label->setAlignment(Qt::AlignCenter);
-                label->setMinimumHeight(160);
-                return label;
+            auto* label = new QLabel(QStringLiteral("Downloads"), parent);
+            label->setAlignment(Qt::AlignCenter);
+            label->setMinimumHeight(160);
+            return label;
             },
             &window);
         const UtilityPopoverLayout layout {1000, 900};
@@ -66,8 +66,9 @@ TEST(UikitSurfacesScreenshot, everySurfaceOverTheContentSheet)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QImage image = window.grab().toImage();
-        const QString file = QStringLiteral(PLENIX_ARTIFACTS_DIR "/uikit-surfaces-%1.png")
-                                 .arg(mode == themes::ThemeMode::light ? QStringLiteral("light") : QStringLiteral("dark"));
+        const QString file =
+            QStringLiteral(PLENIX_ARTIFACTS_DIR "/uikit-surfaces-%1.png")
+                .arg(mode == themes::ThemeMode::light ? QStringLiteral("light") : QStringLiteral("dark"));
         EXPECT_TRUE(image.save(file));
     }
 }

@@ -27,7 +27,10 @@ constexpr SRGB green {0, 1, 0, 1};
 constexpr SRGB blue {0, 0, 1, 1};
 constexpr SRGB clear {0, 0, 0, 0};
 
-themes::ThemeColor themeColor(SRGB display) { return themes::ThemeColor {{}, display}; }
+themes::ThemeColor themeColor(SRGB display)
+{
+    return themes::ThemeColor {{}, display};
+}
 
 // A 200 × 200 transparent image with the surface painted over (50, 40, 100, 80).
 template <class Surface>
@@ -41,7 +44,10 @@ QImage painted(const Surface& surface, QRectF frame = QRectF(50, 40, 100, 80))
     return image;
 }
 
-QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor at(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
 
 themes::ResolvedTheme raisedTheme(themes::ThemeMode mode)
 {
@@ -240,8 +246,8 @@ TEST(UikitContentSurface, aClearBaseUnderClearWashesPaintsNothingInside)
 
 TEST(UikitContentSurface, theVerticalWashRunsUpsideDownFromFifteenPercent)
 {
-    const std::vector<themes::ThemeGradient::Stop> stops {
-        {0, themeColor(red)}, {0.4, themeColor(green)}, {1, themeColor(blue)}};
+    const std::vector<themes::ThemeGradient::Stop> stops {{0, themeColor(red)}, {0.4, themeColor(green)},
+        {1, themeColor(blue)}};
     const QGradientStops wash = ContentSurface::verticalWashStops(themes::ThemePaintVector(clear, stops));
     ASSERT_EQ(wash.size(), 64);
     // The last slot first: the repeated last stop at 0.15 and the first stop at the bottom.

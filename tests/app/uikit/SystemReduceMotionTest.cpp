@@ -15,8 +15,12 @@ TEST(UikitSystemReduceMotion, readsGnomesEnableAnimations)
         const char* output;
         std::optional<bool> reduceMotion;
     } rows[] = {
-        {"false\n", true}, {"true\n", false}, {"  true  ", false}, {"", std::nullopt},
-        {"No such schema “org.gnome.desktop.interface”\n", std::nullopt}, {"'false'", std::nullopt},
+        {"false\n", true},
+        {"true\n", false},
+        {"  true  ", false},
+        {"", std::nullopt},
+        {"No such schema “org.gnome.desktop.interface”\n", std::nullopt},
+        {"'false'", std::nullopt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(reduceMotionFromEnableAnimations(QByteArrayView(row.output)), row.reduceMotion) << row.output;
@@ -26,7 +30,7 @@ TEST(UikitSystemReduceMotion, gnomeQueryAsksForEnableAnimations)
 {
     const auto query = SystemReduceMotion::gnomeQuery();
     EXPECT_EQ(query.program, "gsettings");
-    EXPECT_EQ(query.arguments, (QStringList{"get", "org.gnome.desktop.interface", "enable-animations"}));
+    EXPECT_EQ(query.arguments, (QStringList {"get", "org.gnome.desktop.interface", "enable-animations"}));
     EXPECT_LE(query.timeout.count(), 2000);
 }
 

@@ -70,7 +70,7 @@ std::optional<StyleColor> roleColor(Role role)
     case Role::focusRing:
         return StyleColor(theme.textInput.focusRing);
     case Role::invalid:
-        return StyleColor(themes::SRGB{1, 0, 0, 1});
+        return StyleColor(themes::SRGB {1, 0, 0, 1});
     }
     return std::nullopt;
 }
@@ -112,9 +112,9 @@ TEST(UikitTextFieldSurface, stateTableAsColours)
     EXPECT_EQ(ChromeTextFieldSurface::fill(Type::standard, none, {}), StyleColor(PlatformColor::controlBackground));
     EXPECT_EQ(ChromeTextFieldSurface::fill(Type::ghost, none, {}), StyleColor(transparentColor));
     EXPECT_EQ(ChromeTextFieldSurface::outline(Type::standard, none, {true, true, false, false}),
-              StyleColor(PlatformColor::accent));
+        StyleColor(PlatformColor::accent));
     EXPECT_EQ(ChromeTextFieldSurface::outline(Type::ghost, none, {true, false, false, true}),
-              StyleColor(PlatformColor::accent));
+        StyleColor(PlatformColor::accent));
 }
 
 TEST(UikitTextFieldSurface, stateTableAsPixels)
@@ -287,7 +287,8 @@ TEST_F(TextFieldTest, clearSlotKeepsItsWidthAndTheButtonFades)
     EXPECT_TRUE(field->clearSlot().contains(QRectF(button->geometry()).center()));
     // Fading in over 0.05 s.
     QVariantAnimation* fade = nullptr;
-    for (QVariantAnimation* animation : field->findChildren<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QVariantAnimation* animation :
+        field->findChildren<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (animation->duration() == 50)
             fade = animation;
     }
@@ -347,7 +348,7 @@ TEST_F(TextFieldTest, accessibilityLabelHintAndIdentifier)
         {true, {}, {}, QStringLiteral("Email, required"), QString(), false},
         {false, QStringLiteral("Where we reply"), {}, QStringLiteral("Email"), QStringLiteral("Where we reply"), false},
         {false, QStringLiteral("Where we reply"), QStringLiteral("Not an address"), QStringLiteral("Email"),
-         QStringLiteral("Not an address"), true},
+            QStringLiteral("Not an address"), true},
         {false, QStringLiteral("Where we reply"), QString(), QStringLiteral("Email"), QString(), true},
     };
     for (const auto& row : rows) {
@@ -411,9 +412,8 @@ TEST_F(TextFieldTest, previewElidesAndLetsClicksThrough)
 {
     auto* beneath = new QWidget(&window);
     beneath->setGeometry(0, 100, 200, 32);
-    auto* preview = new ChromeTextFieldPreview(
-        QStringLiteral("A plenix with a name far too long for its row"), Type::ghost,
-        ChromeTextFieldTypography::plenixName, &window);
+    auto* preview = new ChromeTextFieldPreview(QStringLiteral("A plenix with a name far too long for its row"),
+        Type::ghost, ChromeTextFieldTypography::plenixName, &window);
     preview->setGeometry(0, 100, 140, 32);
     beneath->show();
     preview->show();
@@ -454,7 +454,7 @@ TEST_F(TextFieldTest, screenshot)
     name->move(20, 100);
     name->setFocusBinding(true);
     auto* preview = new ChromeTextFieldPreview(QStringLiteral("Reading list"), Type::standard,
-                                               ChromeTextFieldTypography::plenixName, &window);
+        ChromeTextFieldTypography::plenixName, &window);
     preview->setGeometry(20, 140, 300, 32);
     preview->show();
     window.setAutoFillBackground(true);

@@ -38,7 +38,7 @@ TEST(UikitThemeQt, roleColorIsTheDisplayColourAndClearForAMissingRole)
 
     theme.shell.colors.erase(themes::ThemeRole::invalid);
     EXPECT_EQ(roleColor(theme.shell, themes::ThemeRole::invalid), transparentColor);
-    EXPECT_EQ(roleColor(themes::ThemePalette{}, themes::ThemeRole::accent), transparentColor);
+    EXPECT_EQ(roleColor(themes::ThemePalette {}, themes::ThemeRole::accent), transparentColor);
 }
 
 } // namespace

@@ -62,8 +62,13 @@ themes::ResolvedTheme darkTooltips()
 {
     themes::ResolvedTheme theme = testing::presetTheme(themes::ThemeMode::dark);
     theme.tooltip = {
-        {0.10, 0.10, 0.12, 0.96}, {1, 1, 1, 0.06}, {1, 1, 1, 0}, {0.97, 0.97, 0.98, 1},
-        {1, 1, 1, 0.16},          {0, 0, 0, 0.22}, {0, 0, 0, 0.35},
+        {0.10, 0.10, 0.12, 0.96},
+        {1, 1, 1, 0.06},
+        {1, 1, 1, 0},
+        {0.97, 0.97, 0.98, 1},
+        {1, 1, 1, 0.16},
+        {0, 0, 0, 0.22},
+        {0, 0, 0, 0.35},
     };
     return theme;
 }
@@ -75,7 +80,7 @@ protected:
         if (!application.onDisplay)
             GTEST_SKIP() << "needs an X display";
         window.resize(800, 400);
-        setChromeClock(&window, ChromeClock{&timers, &platform::MainQueue::executor()});
+        setChromeClock(&window, ChromeClock {&timers, &platform::MainQueue::executor()});
         setBrowserTheme(&window, darkTooltips());
         // Other tests share the display and take the activation; this window stays key for its
         // tooltips whatever the window manager says.
@@ -123,7 +128,7 @@ protected:
         bool onDisplay;
     } application;
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     QWidget window;
     ChromeTooltipHost* host = nullptr;
 };
@@ -165,16 +170,16 @@ TEST_F(TooltipOverlayTest, bubbleShowsAboveALivePageView)
     auto* owner = new QWidget(&window);
     owner->setGeometry(400, 100, 40, 20);
     chromeTooltip(owner, QStringLiteral("Open in new plenix"), QStringLiteral("frame.open"), true,
-                  ChromeTooltipSize::small);
+        ChromeTooltipSize::small);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(loaded.wait(20000));
     // The page paints some frames after it has loaded.
     const bool pageShown = QTest::qWaitFor(
         [&] {
-            const QImage shot = composed();
-            const QRgb pixel = shot.pixel(shot.width() * 700 / 800, shot.height() * 300 / 400);
-            return qBlue(pixel) > 180 && qRed(pixel) < 80;
+        const QImage shot = composed();
+        const QRgb pixel = shot.pixel(shot.width() * 700 / 800, shot.height() * 300 / 400);
+        return qBlue(pixel) > 180 && qRed(pixel) < 80;
         },
         15000);
     ASSERT_TRUE(pageShown);

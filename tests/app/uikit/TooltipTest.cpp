@@ -45,7 +45,7 @@ TEST(UikitTooltipPlacement, placesBesideTheAnchorInsideTheBounds)
     };
     const ChromeTooltipPlacement::Subview subviews[] = {fixedBubble};
     for (const auto& row : rows) {
-        const auto placed = ChromeTooltipPlacement{row.anchor, 8, 6}.placeSubviews(QRectF(0, 0, 1000, 800), subviews);
+        const auto placed = ChromeTooltipPlacement {row.anchor, 8, 6}.placeSubviews(QRectF(0, 0, 1000, 800), subviews);
         ASSERT_TRUE(placed) << row.name;
         EXPECT_EQ(placed->topLeft(), row.expected) << row.name;
         EXPECT_EQ(placed->size(), QSizeF(120, 24)) << row.name;
@@ -64,7 +64,7 @@ TEST(UikitTooltipPlacement, offersTheWidthLeftInsideTheInsetUpTo320)
             offered = width;
             return QSizeF(50, 20);
         }};
-        ChromeTooltipPlacement{{10, 10, 10, 10}, 8, 6}.placeSubviews(QRectF(0, 0, row.hostWidth, 800), subviews);
+        ChromeTooltipPlacement {{10, 10, 10, 10}, 8, 6}.placeSubviews(QRectF(0, 0, row.hostWidth, 800), subviews);
         ASSERT_TRUE(offered) << row.hostWidth;
         EXPECT_EQ(*offered, row.offered) << row.hostWidth;
     }
@@ -72,13 +72,13 @@ TEST(UikitTooltipPlacement, offersTheWidthLeftInsideTheInsetUpTo320)
 
 TEST(UikitTooltipPlacement, edgeCases)
 {
-    const ChromeTooltipPlacement placement{{100, 100, 40, 20}, 8, 6};
+    const ChromeTooltipPlacement placement {{100, 100, 40, 20}, 8, 6};
     // Too tall for either side: the top edge sits at the inset and may cover the anchor.
     const ChromeTooltipPlacement::Subview tall[] = {[](std::optional<double>) { return QSizeF(120, 500); }};
     EXPECT_EQ(placement.placeSubviews(QRectF(0, 0, 1000, 300), tall)->topLeft(), QPointF(60, 8));
     // A bubble wider than a narrow host keeps its right edge at the inset.
     const ChromeTooltipPlacement::Subview wide[] = {fixedBubble};
-    const ChromeTooltipPlacement corner{{10, 10, 10, 10}, 8, 6};
+    const ChromeTooltipPlacement corner {{10, 10, 10, 10}, 8, 6};
     EXPECT_EQ(corner.placeSubviews(QRectF(0, 0, 100, 800), wide)->left(), -28);
     // Bounds away from the origin offset the result.
     EXPECT_EQ(placement.placeSubviews(QRectF(5, 7, 1000, 800), wide)->topLeft(), QPointF(65, 133));
@@ -102,8 +102,13 @@ themes::ResolvedTheme tooltipTheme()
 {
     themes::ResolvedTheme theme = testing::presetTheme(themes::ThemeMode::dark);
     theme.tooltip = {
-        {0.12, 0.12, 0.13, 0.92}, {1, 1, 1, 0.08}, {1, 1, 1, 0}, {0.96, 0.96, 0.97, 1},
-        {1, 1, 1, 0.14},          {0, 0, 0, 0.18}, {0, 0, 0, 0.30},
+        {0.12, 0.12, 0.13, 0.92},
+        {1, 1, 1, 0.08},
+        {1, 1, 1, 0},
+        {0.96, 0.96, 0.97, 1},
+        {1, 1, 1, 0.14},
+        {0, 0, 0, 0.18},
+        {0, 0, 0, 0.30},
     };
     return theme;
 }
@@ -180,8 +185,8 @@ TEST(UikitTooltipLabel, iconIsTintedWithTheTextColourInItsSquare)
     testing::testApplication();
     QPixmap red(40, 40);
     red.fill(Qt::red);
-    for (const auto& [size, side, spacing] : {std::tuple{ChromeTooltipSize::small, 16.0, 8.0},
-                                             std::tuple{ChromeTooltipSize::regular, 20.0, 10.0}}) {
+    for (const auto& [size, side, spacing] :
+        {std::tuple {ChromeTooltipSize::small, 16.0, 8.0}, std::tuple {ChromeTooltipSize::regular, 20.0, 10.0}}) {
         auto content = labelContent(QStringLiteral("Private"), size, Format::capsule);
         const QSizeF plain = ChromeTooltipLabel(content).bubbleSizeThatFits(std::nullopt);
         content.leadingIcon = QIcon(red);
@@ -193,7 +198,7 @@ TEST(UikitTooltipLabel, iconIsTintedWithTheTextColourInItsSquare)
         const QImage image = label.grab().toImage();
         const QRectF bubble = label.bubbleRect();
         const QPointF iconCentre(bubble.left() + ChromeTooltipLabel::metrics(size).horizontalPadding + side / 2,
-                                 bubble.center().y());
+            bubble.center().y());
         EXPECT_EQ(image.pixelColor(iconCentre.toPoint()).rgb(), toQColor(tooltipTheme().tooltip.text).rgb());
     }
 }
@@ -208,7 +213,7 @@ TEST(UikitFloatingSurface, looksTheSameWithOrWithoutReducedTransparency)
         QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        ChromeFloatingSurface{clear, 6, reduceTransparency}.paint(painter, QRectF(10, 10, 40, 20));
+        ChromeFloatingSurface {clear, 6, reduceTransparency}.paint(painter, QRectF(10, 10, 40, 20));
         painter.end();
         return image;
     };
@@ -228,8 +233,8 @@ TEST(UikitTooltipLabel, actionButtonPerformsOnSpaceDownAndReportsFocus)
     std::vector<bool> focus;
     auto content = labelContent(QStringLiteral("Page closed"), ChromeTooltipSize::regular, Format::message);
     content.leadingIcon = QIcon();
-    content.action = ChromeTooltipLabel::Action{QStringLiteral("Undo"), true, [&](bool f) { focus.push_back(f); },
-                                                [&] { ++performed; }};
+    content.action = ChromeTooltipLabel::Action {QStringLiteral("Undo"), true, [&](bool f) { focus.push_back(f); },
+        [&] { ++performed; }};
     auto* label = new ChromeTooltipLabel(content, &window);
     auto* other = new QPushButton(QStringLiteral("Other"), &window);
     other->move(0, 100);
@@ -250,7 +255,7 @@ TEST(UikitTooltipLabel, actionButtonPerformsOnSpaceDownAndReportsFocus)
     QTest::keyRelease(button, Qt::Key_Space);
     EXPECT_EQ(performed, 2);
     other->setFocus();
-    EXPECT_EQ(focus, (std::vector<bool>{true, false}));
+    EXPECT_EQ(focus, (std::vector<bool> {true, false}));
 
     // Disabled: dimmed, no focus, no perform.
     content.action->enabled = false;
@@ -273,7 +278,7 @@ protected:
         owner = new QWidget(&window);
         owner->setGeometry(100, 100, 40, 20);
         trigger = chromeTooltip(owner, QStringLiteral("Reload"), QStringLiteral("island.reload"), true,
-                                ChromeTooltipSize::small);
+            ChromeTooltipSize::small);
         KitWindowTest::SetUp();
     }
 
@@ -455,8 +460,8 @@ TEST_F(TooltipTriggerTest, laterSiblingWinsAndTheEarlierShowsWhenItStops)
     auto* later = new QWidget(&window);
     later->setGeometry(400, 100, 40, 20);
     later->show();
-    auto* laterTrigger = chromeTooltip(later, QStringLiteral("Later"), QStringLiteral("later"), true,
-                                       ChromeTooltipSize::regular);
+    auto* laterTrigger =
+        chromeTooltip(later, QStringLiteral("Later"), QStringLiteral("later"), true, ChromeTooltipSize::regular);
     hover(owner);
     advance(100ms);
     hover(later);
@@ -490,10 +495,10 @@ TEST_F(TooltipTriggerTest, theBubbleTakesTheHostsThemeOrShowsNone)
 TEST_F(TooltipTriggerTest, withoutAHostTheTimingRunsAndNothingIsDrawn)
 {
     QWidget bare;
-    setChromeClock(&bare, ChromeClock{&timers, &platform::MainQueue::executor()});
+    setChromeClock(&bare, ChromeClock {&timers, &platform::MainQueue::executor()});
     auto* lone = new QWidget(&bare);
-    auto* loneTrigger = chromeTooltip(lone, QStringLiteral("Alone"), QStringLiteral("alone"), true,
-                                      ChromeTooltipSize::small);
+    auto* loneTrigger =
+        chromeTooltip(lone, QStringLiteral("Alone"), QStringLiteral("alone"), true, ChromeTooltipSize::small);
     activate(&bare);
     hover(lone);
     advance(650ms);

@@ -43,7 +43,7 @@ class KitWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setChromeClock(&window, ChromeClock{&timers, &platform::MainQueue::executor()});
+        setChromeClock(&window, ChromeClock {&timers, &platform::MainQueue::executor()});
         activate(&window);
     }
 
@@ -68,7 +68,7 @@ protected:
         ApplicationFirst() { testApplication(); }
     } application;
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     QWidget window;
 };
 
@@ -102,8 +102,8 @@ private:
 inline themes::ResolvedTheme presetTheme(themes::ThemeMode mode = themes::ThemeMode::light)
 {
     const auto resolve = [](themes::ThemeMode resolvedMode) {
-        const themes::ThemeInput input = themes::ThemePreset::defaultPlenixPreference().input(
-            resolvedMode, themes::ThemeContrast::normal, themes::ThemeTransparency::standard);
+        const themes::ThemeInput input = themes::ThemePreset::defaultPlenixPreference().input(resolvedMode,
+            themes::ThemeContrast::normal, themes::ThemeTransparency::standard);
         auto theme = themes::ThemeResolver::resolve(input);
         if (!theme)
             throw std::runtime_error("the default plenix theme does not resolve");
@@ -119,15 +119,25 @@ inline themes::ResolvedTheme distinctActionTheme()
 {
     themes::ResolvedTheme theme = presetTheme();
     themes::SRGB* roles[] = {
-        &theme.actionButton.primary,       &theme.actionButton.primaryHover,    &theme.actionButton.primaryActive,
-        &theme.actionButton.primaryText,   &theme.actionButton.secondary,       &theme.actionButton.secondaryHover,
-        &theme.actionButton.secondaryActive, &theme.actionButton.secondaryText, &theme.actionButton.rowPressed,
-        &theme.actionButton.destructive,   &theme.actionButton.destructiveHover, &theme.actionButton.destructiveActive,
-        &theme.actionButton.destructiveText, &theme.actionButton.disabled,      &theme.actionButton.disabledText,
+        &theme.actionButton.primary,
+        &theme.actionButton.primaryHover,
+        &theme.actionButton.primaryActive,
+        &theme.actionButton.primaryText,
+        &theme.actionButton.secondary,
+        &theme.actionButton.secondaryHover,
+        &theme.actionButton.secondaryActive,
+        &theme.actionButton.secondaryText,
+        &theme.actionButton.rowPressed,
+        &theme.actionButton.destructive,
+        &theme.actionButton.destructiveHover,
+        &theme.actionButton.destructiveActive,
+        &theme.actionButton.destructiveText,
+        &theme.actionButton.disabled,
+        &theme.actionButton.disabledText,
     };
     int index = 1;
     for (themes::SRGB* role : roles) {
-        *role = themes::SRGB{index / 16.0, 0.5, 1 - index / 16.0, 1};
+        *role = themes::SRGB {index / 16.0, 0.5, 1 - index / 16.0, 1};
         ++index;
     }
     return theme;

@@ -53,7 +53,8 @@ protected:
     bool outside(QPointF at, const QWidget* contentView) const
     {
         const QPointF global = window.mapToGlobal(at);
-        const QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        const QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
         return bounds.isOutside(press, contentView);
     }
 
@@ -85,8 +86,8 @@ TEST_F(UikitUtilityPopoverBounds, aPressElsewhereIsOutsideAndTheMaximumEdgesToo)
 
 TEST_F(UikitUtilityPopoverBounds, aPressUnderASheetIsNotOutside)
 {
-    auto* sheet = ChromeSheet::present(
-        new ChromeDialog(QStringLiteral("Delete"), std::nullopt, 20, nullptr, {}), &window);
+    auto* sheet =
+        ChromeSheet::present(new ChromeDialog(QStringLiteral("Delete"), std::nullopt, 20, nullptr, {}), &window);
     EXPECT_FALSE(outside({10, 10}, &window));
     sheet->dismiss();
     EXPECT_TRUE(outside({10, 10}, &window));
@@ -114,10 +115,10 @@ protected:
         if (!m_popover) {
             m_popover = new UtilityPopover(
                 [this](QWidget* parent) {
-                    ++built;
-                    auto* label = new QLabel(QStringLiteral("Downloads"), parent);
-                    label->setMinimumHeight(120);
-                    return label;
+                ++built;
+                auto* label = new QLabel(QStringLiteral("Downloads"), parent);
+                label->setMinimumHeight(120);
+                return label;
                 },
                 &window);
         }

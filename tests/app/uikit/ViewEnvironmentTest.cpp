@@ -17,7 +17,7 @@ using testing::EventRecorder;
 themes::ResolvedTheme themeWithPrimary(double red)
 {
     themes::ResolvedTheme theme = testing::presetTheme();
-    theme.actionButton.primary = themes::SRGB{red, 0, 0, 1};
+    theme.actionButton.primary = themes::SRGB {red, 0, 0, 1};
     return theme;
 }
 

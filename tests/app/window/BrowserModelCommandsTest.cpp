@@ -32,47 +32,54 @@ TEST(BrowserModelCommands, CommandCodeTable)
     };
     const auto page = library::FrameContent::webpage("https://page.test/");
     const auto none = [](TestWindow&) {};
-    const Row rows[] = {
-        {"back through saved history", 0, false, page, [](TestWindow& w) { w.session->traverses = true; },
-            {"session.traverseHistory -1 1", "bridge.cancelPendingReveal", "session.setActiveMedia",
-                "session.noteInteraction"},
-            true, 0},
-        {"forward through saved history keeping focus", 1, true, page, [](TestWindow& w) { w.session->traverses = true; },
-            {"session.traverseHistory 1 1"}, false, 0},
-        {"back declined by the session", 0, false, page, none,
-            {"session.traverseHistory -1 1", "bridge.frameCommand 0 3:1 page 8 gen 2 move", "bridge.cancelPendingReveal",
-                "session.setActiveMedia", "session.noteInteraction"},
-            true, 1},
-        {"reload", 2, false, page, none,
-            {"bridge.frameCommand 2 3:1 page 8 gen 2 move", "bridge.cancelPendingReveal", "session.setActiveMedia",
-                "session.noteInteraction"},
-            true, 1},
-        {"reload keeping focus", 2, true, page, none, {"bridge.frameCommand 2 3:1 page 8 gen 2 keep"}, false, 0},
-        {"reload of a local image", 2, false, media(library::MediaKind::image, false), none,
-            {"session.reloadImage 1"}, false, 0},
-        {"reload of a remote image without history", 2, false, media(library::MediaKind::image, true), none,
-            {"session.reloadImage 1"}, false, 0},
-        {"reload of a remote image with history", 2, false, media(library::MediaKind::image, true),
-            [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
-            {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
-                "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
-            true, 0},
-        {"reload of a remote video", 2, false, media(library::MediaKind::video, true),
-            [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
-            {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
-                "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
-            true, 0},
-        {"stop during a download", 3, false, page, [](TestWindow& w) { w.session->isAcquiring = true; },
-            {"session.cancelAcquisition 1"}, false, 0},
-        {"stop", 3, false, page, none, {"bridge.frameCommand 3 3:1 page 8 gen 2 move"}, false, 0},
-        {"cancel load", 4, false, page, none, {"bridge.frameCommand 4 3:1 page 8 gen 2 move"}, false, 0},
-        {"keep running", 6, false, page, none, {"bridge.frameCommand 6 3:1 page 8 gen 2 move"}, false, 0},
-        {"retry presentation", 8, true, page, none, {"bridge.frameCommand 8 3:1 page 8 gen 2 keep"}, false, 0},
-        {"removed frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->removed.set(true); }, {}, false,
-            0},
-        {"closing frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->closing.set(true); }, {}, false,
-            0},
-    };
+    const Row rows[] =
+        {
+            {"back through saved history", 0, false, page, [](TestWindow& w) { w.session->traverses = true; },
+                {"session.traverseHistory -1 1", "bridge.cancelPendingReveal", "session.setActiveMedia",
+                    "session.noteInteraction"},
+                true, 0},
+            {"forward through saved history keeping focus", 1, true, page,
+                [](TestWindow& w) { w.session->traverses = true; }, {"session.traverseHistory 1 1"}, false, 0},
+            {"back declined by the session", 0, false, page, none,
+                {"session.traverseHistory -1 1", "bridge.frameCommand 0 3:1 page 8 gen 2 move",
+                    "bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction"},
+                true, 1},
+            {"reload", 2, false, page, none,
+                {"bridge.frameCommand 2 3:1 page 8 gen 2 move", "bridge.cancelPendingReveal", "session.setActiveMedia",
+                    "session.noteInteraction"},
+                true, 1},
+            {"reload keeping focus", 2, true, page, none, {"bridge.frameCommand 2 3:1 page 8 gen 2 keep"}, false, 0},
+            {"reload of a local image", 2, false, media(library::MediaKind::image, false), none,
+                {"session.reloadImage 1"}, false, 0},
+            {"reload of a remote image without history", 2, false, media(library::MediaKind::image, true), none,
+                {"session.reloadImage 1"}, false, 0},
+            {"reload of a remote image with history", 2, false, media(library::MediaKind::image, true),
+                [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
+                {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
+                    "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
+                true, 0},
+            {"reload of a remote video", 2, false, media(library::MediaKind::video, true),
+                [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
+                {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
+                    "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
+                true, 0},
+            {"stop during a download", 3, false, page, [](TestWindow& w) { w.session->isAcquiring = true; },
+                {"session.cancelAcquisition 1"}, false, 0},
+            {"stop", 3, false, page, none, {"bridge.frameCommand 3 3:1 page 8 gen 2 move"}, false, 0},
+            {"cancel load", 4, false, page, none, {"bridge.frameCommand 4 3:1 page 8 gen 2 move"}, false, 0},
+            {"keep running", 6, false, page, none, {"bridge.frameCommand 6 3:1 page 8 gen 2 move"}, false, 0},
+            {"retry presentation", 8, true, page, none, {"bridge.frameCommand 8 3:1 page 8 gen 2 keep"}, false, 0},
+            {"removed frame", 2, false, page,
+                [](TestWindow& w) {
+        w.model->frames().at({3, 1})->removed.set(true);
+             },
+                {}, false, 0},
+            {"closing frame", 2, false, page,
+                [](TestWindow& w) {
+        w.model->frames().at({3, 1})->closing.set(true);
+             },
+                {}, false, 0},
+              };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestWindow window;
@@ -167,14 +174,26 @@ TEST(BrowserModelCommands, AddressToCopy)
         std::function<void(TestWindow&)> change;
         bool copies;
     };
-    const Row rows[] = {
-        {"saved webpage", [](TestWindow&) {}, true},
-        {"another plenix shown", [](TestWindow& w) { w.model->activePlenix.set(4); }, false},
-        {"archived record", [](TestWindow& w) { w.session->records.at({3, 1}).archivedAt = library::Date {}; }, false},
-        {"record of another plenix", [](TestWindow& w) { w.session->records.at({3, 1}).plenix = library::PlenixIdentity {}; },
-            false},
-        {"no record", [](TestWindow& w) { w.session->records.erase({3, 1}); }, false},
-    };
+    const Row rows[] =
+        {
+            {"saved webpage", [](TestWindow&) {}, true},
+            {"another plenix shown", [](TestWindow& w) { w.model->activePlenix.set(4); }, false},
+            {"archived record",
+                [](TestWindow& w) {
+        w.session->records.at({3, 1}).archivedAt = library::Date {};
+             },
+                false},
+            {"record of another plenix",
+                [](TestWindow& w) {
+        w.session->records.at({3, 1}).plenix = library::PlenixIdentity {};
+             },
+                false},
+              {"no record",
+                  [](TestWindow& w) {
+        w.session->records.erase({3, 1});
+               },
+                  false},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestWindow window;
@@ -291,8 +310,9 @@ TEST(BrowserModelCommands, RecoverableFrameAndRetry)
     window.take();
     window.model->retry(*first);
     EXPECT_THAT(window.take(),
-        ElementsAre("bridge.selectFrame 3:1", "bridge.frameCommand 2 3:1 page 0 gen 0 move", "bridge.cancelPendingReveal",
-            "session.setActiveMedia", "session.noteInteraction", "bridge.activateFrame 3:1"));
+        ElementsAre("bridge.selectFrame 3:1", "bridge.frameCommand 2 3:1 page 0 gen 0 move",
+            "bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
+            "bridge.activateFrame 3:1"));
     window.model->activePlenix.set(4);
     window.model->retry(*first);
     EXPECT_THAT(window.take(), IsEmpty());
@@ -336,7 +356,8 @@ TEST(BrowserModelCommands, ExplicitTargetAndBrowsingFrame)
     window.model->selection.set(FrameSelection {{3, 1}, true, false, "", 1, 1});
     EXPECT_EQ(window.model->browsingFrame(), first);
     window.model->explicitTarget(*second);
-    EXPECT_THAT(window.take(), ElementsAre("bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction"));
+    EXPECT_THAT(window.take(),
+        ElementsAre("bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction"));
     EXPECT_EQ(window.model->browsingFrame(), second);
     second->removed.set(true);
     EXPECT_EQ(window.model->browsingFrame(), first);

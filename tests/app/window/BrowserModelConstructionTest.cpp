@@ -268,7 +268,8 @@ TEST(BrowserModelConstruction, TestSwitchesAreReadOnlyInTestMode)
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "inf"}}, std::nullopt, false},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "abc"}}, std::nullopt, false},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5x"}}, std::nullopt, false},
-        {{{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}}, std::nullopt, false},
+        {{{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}},
+            std::nullopt, false},
         {{{"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}}, std::nullopt, false},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}}, std::nullopt, true},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_REDUCE_MOTION", "yes"}}, std::nullopt, false},
@@ -325,7 +326,8 @@ TEST(BrowserModelConstruction, PrivateWindowTakesTheEmptyFixtureSets)
     FakeBridge budget(window.parts.log, true);
     BrowserModelOptions options;
     options.privateBudget = &budget;
-    window.makeHosted({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "compact"}, {"PLENIX_TEST_BOOKMARKS", "compact"}},
+    window.makeHosted({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "compact"},
+                          {"PLENIX_TEST_BOOKMARKS", "compact"}},
         options);
     EXPECT_EQ(window.model->frameNavigationFixtures(), library::FrameNavigationFixtureSet::empty);
     EXPECT_EQ(window.parts.dock->fixtures, BookmarkFixtureSet::empty);
@@ -411,8 +413,10 @@ TEST(BrowserModelConstruction, NewContextFramesWithoutASessionArePlacedAndConnec
         {"connector refused", {9, false}, false, 0,
             {"bridge.placeLink 2 5 88 7", "bridge.connectOrigin 2 9", "bridge.removeFrame 9",
                 "feedback.inputNotice Couldn’t place this tab."}},
-        {"no clear space", {0, true}, true, 0, {"bridge.placeLink 2 5 88 7", "feedback.inputNotice No clear space nearby"}},
-        {"refused", {0, false}, true, 0, {"bridge.placeLink 2 5 88 7", "feedback.inputNotice Couldn’t place this tab."}},
+        {"no clear space", {0, true}, true, 0,
+            {"bridge.placeLink 2 5 88 7", "feedback.inputNotice No clear space nearby"}},
+        {"refused", {0, false}, true, 0,
+            {"bridge.placeLink 2 5 88 7", "feedback.inputNotice Couldn’t place this tab."}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

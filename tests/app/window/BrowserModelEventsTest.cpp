@@ -20,7 +20,8 @@ TEST(BrowserModelDispatch, RoutesEachKindToItsListeners)
         std::vector<std::string> calls;
     };
     const Row rows[] = {
-        {"created reaches the session first", Kind::created, 3, false, {"session.receive 0", "artwork.firstPageCreated 9"}},
+        {"created reaches the session first", Kind::created, 3, false,
+            {"session.receive 0", "artwork.firstPageCreated 9"}},
         {"navigation reaches the frame first", Kind::navigationStarted, 3, false, {"session.receive 1"}},
         {"lifecycle registry records the event", Kind::navigationStarted, 3, true,
             {"runtime.recordPageEvent 1", "session.receive 1"}},
@@ -53,7 +54,10 @@ TEST(BrowserModelDispatch, CreatedPageReachesThePresentationAfterTheSession)
 
 // The development configurations keep one page state per frame in the model itself.
 struct SinglePageWindow : TestWindow {
-    SinglePageWindow() : TestWindow(false, false) { }
+    SinglePageWindow()
+        : TestWindow(false, false)
+    {
+    }
     void select(FrameTarget target, std::string address = "https://start.test/")
     {
         send(event(Kind::selectionChanged, target, 5, std::move(address)));
@@ -89,9 +93,8 @@ TEST(BrowserModelSinglePage, PageEventsTable)
         {"closed then navigation", {make(Kind::closed), make(Kind::navigationStarted, "https://x.test/", 2)},
             LoadState::closing(), false, std::nullopt, true},
         {"closing", {make(Kind::closing)}, LoadState::closing(), false, std::nullopt, true},
-        {"closed then released",
-            {make(Kind::created), make(Kind::closed), make(Kind::pageReleased)}, LoadState::unloaded(), false,
-            std::nullopt, false},
+        {"closed then released", {make(Kind::created), make(Kind::closed), make(Kind::pageReleased)},
+            LoadState::unloaded(), false, std::nullopt, false},
         {"waiting", {make(Kind::lifecycleState, "Live"), make(Kind::waiting, "memory")}, LoadState::waiting("memory"),
             false, std::nullopt, false},
         {"close refused", {make(Kind::closed), make(Kind::closeRefused, "Close canceled — page retained")},

@@ -93,24 +93,35 @@ TEST_F(FocusWindow, IsCurrentTable)
         std::function<void(FocusWindow&, std::shared_ptr<FramePresentation>&)> change;
         bool current;
     };
-    const Row rows[] = {
-        {"live frame", [](FocusWindow&, auto&) {}, true},
-        {"waiting frame", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::waiting("memory"); }); }, true},
-        {"failed frame", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::failed("gone"); }); }, true},
-        {"other plenix", [](FocusWindow& w, auto&) { w.model->activePlenix.set(4); }, false},
-        {"stale object",
-            [](FocusWindow& w, auto& p) {
-                auto stale = std::make_shared<FramePresentation>(p->id(), w.bridge->infos.at(p->id()));
-                p = stale;
-            },
-            false},
-        {"removed", [](FocusWindow&, auto& p) { p->removed.set(true); }, false},
-        {"closing", [](FocusWindow&, auto& p) { p->closing.set(true); }, false},
-        {"closing load", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::closing(); }); }, false},
-        {"no record", [](FocusWindow& w, auto& p) { w.session->records.erase(p->id()); }, false},
-        {"archived", [](FocusWindow& w, auto& p) { w.session->records.at(p->id()).archivedAt = library::Date {}; }, false},
-        {"another selected plenix", [](FocusWindow& w, auto&) { w.session->selected = library::PlenixIdentity {}; }, false},
-        {"no selected plenix", [](FocusWindow& w, auto&) { w.session->selected.reset(); }, false},
+    const Row rows[] =
+        {
+            {"live frame", [](FocusWindow&, auto&) {}, true},
+            {"waiting frame",
+                [](FocusWindow&,
+                    auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::waiting("memory"); }); },
+                true},
+            {"failed frame",
+                [](FocusWindow&,
+                    auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::failed("gone"); }); },
+                true},
+            {"other plenix", [](FocusWindow& w, auto&) { w.model->activePlenix.set(4); }, false},
+            {"stale object",
+                [](FocusWindow& w, auto& p) {
+        auto stale = std::make_shared<FramePresentation>(p->id(), w.bridge->infos.at(p->id()));
+        p = stale;
+             },
+                false},
+            {"removed", [](FocusWindow&, auto& p) { p->removed.set(true); }, false},
+            {"closing", [](FocusWindow&, auto& p) { p->closing.set(true); }, false},
+            {"closing load",
+                [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::closing(); }); },
+                false},
+            {"no record", [](FocusWindow& w, auto& p) { w.session->records.erase(p->id()); }, false},
+            {"archived", [](FocusWindow& w, auto& p) { w.session->records.at(p->id()).archivedAt = library::Date {}; },
+                false},
+            {"another selected plenix", [](FocusWindow& w, auto&) { w.session->selected = library::PlenixIdentity {}; },
+                false},
+            {"no selected plenix", [](FocusWindow& w, auto&) { w.session->selected.reset(); }, false},
     };
     std::uint64_t frame = 1;
     for (const Row& row : rows) {
@@ -150,29 +161,35 @@ TEST_F(FocusWindow, CanEnterFocusTable)
         std::function<void(FocusWindow&, FramePresentation&)> change;
         bool allowed;
     };
-    const Row rows[] = {
-        {"saved address", "https://page.test/", [](FocusWindow&, FramePresentation&) {}, true},
-        {"another frame in focus", "https://page.test/",
-            [](FocusWindow& w, FramePresentation&) {
-                w.bridge->addFrame({3, 90});
-                w.model->focusedWebpage.set(w.model->presentation({3, 90}));
-            },
-            false},
-        {"not current", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.removed.set(true); }, false},
-        {"media frame", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.webpage.set(false); }, false},
-        {"placeholder without page", "about:blank#plenix-new", [](FocusWindow&, FramePresentation&) {}, false},
-        {"placeholder with live page", "about:blank#plenix-new",
-            [](FocusWindow&, FramePresentation& p) { p.state.mutate([](BrowserState& s) { s.placement.page = PageInstanceID {8}; }); }, true},
-        {"blank without page", "about:blank", [](FocusWindow&, FramePresentation&) {}, false},
-        {"error page", "chrome-error://chromewebdata/", [](FocusWindow&, FramePresentation&) {}, false},
-        {"empty address", "", [](FocusWindow&, FramePresentation&) {}, false},
-        {"document address", "",
-            [](FocusWindow&, FramePresentation& p) { p.documentAddress.set("https://live.test/"); }, true},
-        {"release confirmation", "https://page.test/",
-            [](FocusWindow& w, FramePresentation&) { w.model->showsReleaseConfirmation.set(true); }, false},
-        {"leave confirmation", "https://page.test/",
-            [](FocusWindow& w, FramePresentation&) { w.model->showsUnloadConfirmation.set(true); }, false},
-    };
+    const Row rows[] =
+        {
+            {"saved address", "https://page.test/", [](FocusWindow&, FramePresentation&) {}, true},
+            {"another frame in focus", "https://page.test/",
+                [](FocusWindow& w, FramePresentation&) {
+        w.bridge->addFrame({3, 90});
+        w.model->focusedWebpage.set(w.model->presentation({3, 90}));
+             },
+                false},
+            {"not current", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.removed.set(true); },
+                false},
+            {"media frame", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.webpage.set(false); },
+                false},
+            {"placeholder without page", "about:blank#plenix-new", [](FocusWindow&, FramePresentation&) {}, false},
+            {"placeholder with live page", "about:blank#plenix-new",
+                [](FocusWindow&, FramePresentation& p) {
+        p.state.mutate([](BrowserState& s) { s.placement.page = PageInstanceID {8}; });
+             },
+                true},
+              {"blank without page", "about:blank", [](FocusWindow&, FramePresentation&) {}, false},
+              {"error page", "chrome-error://chromewebdata/", [](FocusWindow&, FramePresentation&) {}, false},
+              {"empty address", "", [](FocusWindow&, FramePresentation&) {}, false},
+              {"document address", "",
+                  [](FocusWindow&, FramePresentation& p) { p.documentAddress.set("https://live.test/"); }, true},
+              {"release confirmation", "https://page.test/",
+                  [](FocusWindow& w, FramePresentation&) { w.model->showsReleaseConfirmation.set(true); }, false},
+              {"leave confirmation", "https://page.test/",
+                  [](FocusWindow& w, FramePresentation&) { w.model->showsUnloadConfirmation.set(true); }, false},
+              };
     std::uint64_t frame = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,16 +261,21 @@ TEST_F(FocusWindow, FrameMenuInputReturnsToThePageUnlessSomethingHoldsTheKeyboar
         std::function<void(FakeBridge&)> change;
         bool restored;
     };
-    const Row rows[] = {
-        {"plain", [](FakeBridge&) {}, true},
-        {"no first responder", [](FakeBridge& b) { b.window.hasFirstResponder = false; }, true},
-        {"other first responder", [](FakeBridge& b) { b.window.hasFirstResponder = true; }, true},
-        {"text view typing", [](FakeBridge& b) { b.window = {true, true, false, false, true, true}; }, false},
-        {"page input focused", [](FakeBridge& b) { b.inputFocused = true; }, false},
-        {"not key", [](FakeBridge& b) { b.window.isKey = false; }, false},
-        {"sheet", [](FakeBridge& b) { b.window.hasSheet = true; }, false},
-        {"modal", [](FakeBridge& b) { b.window.applicationModal = true; }, false},
-        {"no window", [](FakeBridge& b) { b.window.hasWindow = false; }, false},
+    const Row rows[] =
+        {
+            {"plain", [](FakeBridge&) {}, true},
+            {"no first responder", [](FakeBridge& b) { b.window.hasFirstResponder = false; }, true},
+            {"other first responder", [](FakeBridge& b) { b.window.hasFirstResponder = true; }, true},
+            {"text view typing",
+                [](FakeBridge& b) {
+        b.window = {true, true, false, false, true, true};
+             },
+                false},
+            {"page input focused", [](FakeBridge& b) { b.inputFocused = true; }, false},
+            {"not key", [](FakeBridge& b) { b.window.isKey = false; }, false},
+            {"sheet", [](FakeBridge& b) { b.window.hasSheet = true; }, false},
+            {"modal", [](FakeBridge& b) { b.window.applicationModal = true; }, false},
+            {"no window", [](FakeBridge& b) { b.window.hasWindow = false; }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -303,8 +325,10 @@ TEST_F(FocusWindow, TabPickInFocusMode)
         {"refused switch", webpageID, false, false, true,
             {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:2", "bridge.switchFocusFrame 3:1"}},
         {"media tab", mediaID, false, true, false, {"session.cancelPendingBookmark", "bridge.returnToPlenix nofit"}},
-        {"another plenix", webpageID, true, true, true, {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:1"}},
-        {"no saved frame", std::nullopt, false, true, true, {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:1"}},
+        {"another plenix", webpageID, true, true, true,
+            {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:1"}},
+        {"no saved frame", std::nullopt, false, true, true,
+            {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:1"}},
         {"unknown frame", library::FrameIdentity {}, false, true, true,
             {"session.cancelPendingBookmark", "bridge.switchFocusFrame 3:1"}},
     };
@@ -312,7 +336,8 @@ TEST_F(FocusWindow, TabPickInFocusMode)
         SCOPED_TRACE(row.name);
         bridge->switchAnswer = row.switchAnswer;
         parts.log.clear();
-        EXPECT_EQ(model->selectFocusedTab(row.saved, row.otherPlenix ? library::PlenixIdentity {} : plenix), row.handled);
+        EXPECT_EQ(model->selectFocusedTab(row.saved, row.otherPlenix ? library::PlenixIdentity {} : plenix),
+            row.handled);
         EXPECT_EQ(parts.log, row.calls);
     }
 }

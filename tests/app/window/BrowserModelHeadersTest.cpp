@@ -106,9 +106,8 @@ TEST(BrowserModelHeaders, CaptionsAreReleasedOnlyPastSixtyFourFrames)
         window.take();
         window.bridge->anchorsChanged(anchors(11, row.after));
         const auto calls = window.take();
-        const auto cleared = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
-            return call.starts_with("bridge.clearCaption");
-        });
+        const auto cleared = std::count_if(calls.begin(), calls.end(),
+            [](const std::string& call) { return call.starts_with("bridge.clearCaption"); });
         EXPECT_EQ(static_cast<std::size_t>(cleared), row.cleared);
         if (row.cleared > 0) {
             EXPECT_THAT(calls, ::testing::Contains("bridge.clearCaption 3:1"));

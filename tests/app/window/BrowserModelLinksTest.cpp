@@ -14,7 +14,10 @@ using ::testing::Not;
 // A page that stands for the opener's embedded page; the bridge fake only looks at page ids.
 class OpenerPage final : public native::PlenixEmbeddedPage {
 public:
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override { }
+    void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override
+    {
+    }
     void readScroll(std::function<void(QPointF, bool)>) override { }
     void restoreScroll(QPointF) override { }
     void setPlenixProtected(bool) override { }
@@ -53,7 +56,8 @@ public:
 // A window whose frame 1 on plenix 3 shows page 20 at document generation 5; a link's new
 // frame lands as frame 50 with its own saved record.
 struct LinkWindow : TestWindow {
-    explicit LinkWindow(bool withSession = true) : TestWindow(withSession, true)
+    explicit LinkWindow(bool withSession = true)
+        : TestWindow(withSession, true)
     {
         if (withSession) {
             webpage(1);
@@ -102,14 +106,18 @@ TEST(BrowserModelLinks, RevealIsWithheldWhenAnythingChangedBeforeAdoption)
         const char* name;
         std::function<void(LinkWindow&)> change;
     };
-    const Row rows[] = {
-        {"opener navigated", [](LinkWindow& w) { w.bridge->generations[20] = 6; }},
-        {"focus mode entered", [](LinkWindow& w) { w.model->focusedWebpage.set(w.model->frames().at({3, 1})); }},
-        {"window no longer key", [](LinkWindow& w) { w.bridge->window.isKey = false; }},
-        {"sheet shown", [](LinkWindow& w) { w.bridge->window.hasSheet = true; }},
-        {"another plenix selected", [](LinkWindow& w) { w.session->selected = library::PlenixIdentity {}; }},
-        {"another plenix shown", [](LinkWindow& w) { w.model->activePlenix.set(4); }},
-        {"reveal cancelled by the user", [](LinkWindow& w) { w.model->cancelLinkReveal(); }},
+    const Row rows[] =
+        {
+            {"opener navigated", [](LinkWindow& w) { w.bridge->generations[20] = 6; }},
+            {"focus mode entered",
+                [](LinkWindow& w) {
+        w.model->focusedWebpage.set(w.model->frames().at({3, 1}));
+             }},
+            {"window no longer key", [](LinkWindow& w) { w.bridge->window.isKey = false; }},
+            {"sheet shown", [](LinkWindow& w) { w.bridge->window.hasSheet = true; }},
+            {"another plenix selected", [](LinkWindow& w) { w.session->selected = library::PlenixIdentity {}; }},
+            {"another plenix shown", [](LinkWindow& w) { w.model->activePlenix.set(4); }},
+            {"reveal cancelled by the user", [](LinkWindow& w) { w.model->cancelLinkReveal(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -188,7 +196,8 @@ TEST(BrowserModelLinks, WithoutSessionTheRevealCommitsTheVisitedFrame)
     EXPECT_EQ(link->order, 0u);
     EXPECT_TRUE(window.adopt(*link));
     EXPECT_THAT(window.take(),
-        ElementsAre("bridge.adoptEmbeddedPage 20 order 0", "bridge.commitVisitedFrame 3:50 reduced", "bridge.revealed yes"));
+        ElementsAre("bridge.adoptEmbeddedPage 20 order 0", "bridge.commitVisitedFrame 3:50 reduced",
+            "bridge.revealed yes"));
     link->finish();
     EXPECT_THAT(window.take(), IsEmpty());
 }
@@ -224,8 +233,7 @@ TEST(BrowserModelLinks, SwitchToOpenedTab)
         {"session fails in focus mode", false, std::nullopt, std::nullopt, true,
             {"session.activateOpenedTab", "bridge.switchFocusFrame 3:1", failed}},
         {"edge unchanged", true, edge, edge, false, {"session.activateOpenedTab"}},
-        {"edge changed", true, edge, moved, false,
-            {"session.activateOpenedTab", unavailable, unavailable}},
+        {"edge changed", true, edge, moved, false, {"session.activateOpenedTab", unavailable, unavailable}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -276,7 +284,8 @@ TEST(TabSourceActions, ActionTable)
         {"archived origin while recovering", plenix, archived, true, {TabSource::Reopen {}}},
         {"archived again while recovering", plenix, with([](TabSource& s) { s.archivedAt = library::Date {11}; }), true,
             {TabSource::Unavailable {}}},
-        {"edge changed", plenix, with([](TabSource& s) { s.edge.openingOrder = 5; }), false, {TabSource::Unavailable {}}},
+        {"edge changed", plenix, with([](TabSource& s) { s.edge.openingOrder = 5; }), false,
+            {TabSource::Unavailable {}}},
         {"no current source", plenix, std::nullopt, false, {TabSource::Unavailable {}}},
     };
     for (const Row& row : rows) {
@@ -298,7 +307,8 @@ TEST(BrowserModelLinks, GoToSource)
     const Row rows[] = {
         {"live origin", std::nullopt, false, true, {"session.activateOpenedTab"}},
         {"archived origin", library::Date {10}, false, true, {"feedback.archivedSource Origin"}},
-        {"reopened while recovering", library::Date {10}, true, true, {"session.reopenSource", "session.activateOpenedTab"}},
+        {"reopened while recovering", library::Date {10}, true, true,
+            {"session.reopenSource", "session.activateOpenedTab"}},
         {"reopen refused", library::Date {10}, true, false, {"session.reopenSource", unavailable}},
     };
     for (const Row& row : rows) {
@@ -369,13 +379,20 @@ TEST(LinkRevealsAlone, AForegroundLinkIsRevealedOnlyWhileNothingChangedSinceItsA
         std::function<void(RevealHost&, FakeBridge&)> change;
         bool reveals;
     };
-    const Row rows[] = {
-        {"nothing changed", [](RevealHost&, FakeBridge&) { }, true},
-        {"a frame entered focus mode", [](RevealHost& host, FakeBridge&) { host.focus = FrameTarget {3, 7}; }, false},
-        {"the window cannot reveal", [](RevealHost& host, FakeBridge&) { host.canReveal = false; }, false},
-        {"another plenix is shown", [](RevealHost& host, FakeBridge&) { host.active = 4; }, false},
-        {"the opener's document changed", [](RevealHost&, FakeBridge& bridge) { bridge.generations[20] = 6; }, false},
-        {"the opener's page left its frame", [](RevealHost&, FakeBridge& bridge) { bridge.pageFrames.erase(20); }, false},
+    const Row rows[] =
+        {
+            {"nothing changed", [](RevealHost&, FakeBridge&) {}, true},
+            {"a frame entered focus mode",
+                [](RevealHost& host, FakeBridge&) {
+        host.focus = FrameTarget {3, 7};
+             },
+                false},
+            {"the window cannot reveal", [](RevealHost& host, FakeBridge&) { host.canReveal = false; }, false},
+            {"another plenix is shown", [](RevealHost& host, FakeBridge&) { host.active = 4; }, false},
+            {"the opener's document changed", [](RevealHost&, FakeBridge& bridge) { bridge.generations[20] = 6; },
+                false},
+            {"the opener's page left its frame", [](RevealHost&, FakeBridge& bridge) { bridge.pageFrames.erase(20); },
+                false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -112,7 +112,8 @@ TEST(BrowserModelQuit, EveryRefusalCancelsTheQuitAndASecondQuitAsksAgain)
         {"save fails", [](QuitWindow& w) { w.parts.session->flushAnswer = false; },
             {"dock.editsSuspended true", "host.approveQuit", "session.cancelPendingBookmark",
                 "session.suspendsBranchEdits true", "bridge.retireTidyRequests", "session.cancelTabActivation",
-                "session.flush", "session.suspendsBranchEdits false", "dock.editsSuspended false", "host.quitCancelled"},
+                "session.flush", "session.suspendsBranchEdits false", "dock.editsSuspended false",
+                "host.quitCancelled"},
             false},
         {"a page stays", [](QuitWindow& w) { w.parts.bridge->closeAnswer = false; },
             {"dock.editsSuspended true", "host.approveQuit", "session.cancelPendingBookmark",
@@ -142,7 +143,8 @@ TEST(BrowserModelQuit, EveryRefusalCancelsTheQuitAndASecondQuitAsksAgain)
 
 TEST(BrowserModelQuit, UnsavedChangesAskTheUserWhoRetriesOrClosesAnyway)
 {
-    const std::vector<std::string> untilFlush(fullQuit.begin(), std::find(fullQuit.begin(), fullQuit.end(), "session.flush") + 1);
+    const std::vector<std::string> untilFlush(fullQuit.begin(),
+        std::find(fullQuit.begin(), fullQuit.end(), "session.flush") + 1);
     for (const bool closeAnyway : {false, true}) {
         SCOPED_TRACE(closeAnyway ? "close anyway" : "retry");
         QuitWindow window(true, {}, true, nullptr, true);

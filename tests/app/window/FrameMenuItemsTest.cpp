@@ -57,7 +57,8 @@ TEST(FrameNavigationCommandTest, RawValuesMakeTheirCommandBackAndNothingElseDoes
 
 TEST(FrameNavigationCommandTest, ReloadBackAndForwardAlsoAnswerTheLinuxKeys)
 {
-    EXPECT_EQ(shortcuts(C::reload), (QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}));
+    EXPECT_EQ(shortcuts(C::reload),
+        (QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}));
     EXPECT_EQ(shortcuts(C::back),
         (QList<QKeySequence> {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence(Qt::ALT | Qt::Key_Left)}));
     EXPECT_EQ(shortcuts(C::forward),
@@ -93,7 +94,10 @@ std::vector<std::string> shown(const FrameMenuSection& section)
     return out;
 }
 
-FrameNavigationAction counting(int& count, bool enabled = true) { return {enabled, [&count] { ++count; }}; }
+FrameNavigationAction counting(int& count, bool enabled = true)
+{
+    return {enabled, [&count] { ++count; }};
+}
 
 TEST(FrameMenuItemsTest, WithNoKeyWindowEveryItemIsDisabledAndThePageGroupAsksForAPage)
 {
@@ -122,7 +126,8 @@ TEST(FrameMenuItemsTest, PresentEnabledActionsPerformAndDisabledOnesDoNot)
     FocusedFrameValues values;
     values.newTabCommand = counting(newTabs);
     values.editLocationCommand = FrameNavigationAction {false, [&newTabs] { newTabs += 100; }};
-    values.frameNavigation = FrameNavigationCommands {counting(archives), counting(reopens, false), counting(bookmarks)};
+    values.frameNavigation =
+        FrameNavigationCommands {counting(archives), counting(reopens, false), counting(bookmarks)};
     values.tabSwitcherCommands = TabSwitcherActions {true, [&](TabSwitchDirection d) { directions.push_back(d); }};
     values.showTabsCommand = counting(tabBars, false);
     values.returnToPlenixCommand = counting(returns);
@@ -150,7 +155,8 @@ TEST(FrameMenuItemsTest, PresentEnabledActionsPerformAndDisabledOnesDoNot)
     tabs[1].perform();
     tabs[0].perform();
     tabs[5].perform();
-    EXPECT_EQ(directions, (std::vector<TabSwitchDirection> {TabSwitchDirection::backward, TabSwitchDirection::forward}));
+    EXPECT_EQ(directions,
+        (std::vector<TabSwitchDirection> {TabSwitchDirection::backward, TabSwitchDirection::forward}));
     EXPECT_EQ(returns, 1);
     EXPECT_EQ(tabs[5].shortcuts, QList<QKeySequence> {QKeySequence(Qt::SHIFT | Qt::Key_Escape)});
 }

@@ -88,22 +88,22 @@ Fields fields(const FramePresentation& frame)
 {
     const auto& state = frame.state.peek();
     return Fields {state.placement.page.rawValue, state.generation, state.load, state.address, state.ready,
-        frame.firstPage.peek(), frame.awaitingDocumentPixels.peek(), frame.pixelsReady.peek(), frame.previewReady.peek(),
-        frame.viewportUpdating.peek(), frame.progress.peek(), frame.lifecycle.peek(), frame.notice.peek(),
-        frame.documentAddress.peek(), frame.draft.peek(), frame.releasedPage.peek(), frame.pageTitle.peek(),
-        frame.captionAddress.peek(), frame.displayedDomain.peek(),
+        frame.firstPage.peek(), frame.awaitingDocumentPixels.peek(), frame.pixelsReady.peek(),
+        frame.previewReady.peek(), frame.viewportUpdating.peek(), frame.progress.peek(), frame.lifecycle.peek(),
+        frame.notice.peek(), frame.documentAddress.peek(), frame.draft.peek(), frame.releasedPage.peek(),
+        frame.pageTitle.peek(), frame.captionAddress.peek(), frame.displayedDomain.peek(),
         !frame.liveFavicon.peek().is<ChromeContentArtworkSource::Unavailable>(), frame.faviconWaiting.peek(),
         frame.closing.peek()};
 }
 
 void PrintTo(const Fields& f, std::ostream* out)
 {
-    *out << "page " << f.page << " gen " << f.generation << " load " << f.load.value.index() << " address '" << f.address
-         << "' ready " << f.ready << " first " << f.firstPage.value_or(0) << " awaiting " << f.awaitingDocumentPixels
-         << " pixels " << f.pixelsReady << " preview " << f.previewReady << " resizing " << f.viewportUpdating
-         << " progress " << f.progress.value_or(-1) << " lifecycle '" << f.lifecycle << "' notice '"
-         << f.notice.value_or("-") << "' document '" << f.documentAddress.value_or("-") << "' draft '" << f.draft
-         << "' released " << f.releasedPage << " title " << f.pageTitle.has_value() << " caption "
+    *out << "page " << f.page << " gen " << f.generation << " load " << f.load.value.index() << " address '"
+         << f.address << "' ready " << f.ready << " first " << f.firstPage.value_or(0) << " awaiting "
+         << f.awaitingDocumentPixels << " pixels " << f.pixelsReady << " preview " << f.previewReady << " resizing "
+         << f.viewportUpdating << " progress " << f.progress.value_or(-1) << " lifecycle '" << f.lifecycle
+         << "' notice '" << f.notice.value_or("-") << "' document '" << f.documentAddress.value_or("-") << "' draft '"
+         << f.draft << "' released " << f.releasedPage << " title " << f.pageTitle.has_value() << " caption "
          << f.captionAddress.has_value() << " domain " << f.displayedDomain.has_value() << " favicon "
          << f.liveFaviconAvailable << " waiting " << f.faviconWaiting << " closing " << f.closing;
 }
@@ -118,122 +118,123 @@ TEST(FramePresentationReceive, StateAndEventGiveTheFields)
         native::BrowserEvent event;
         Expect expect; // turns the fields before the event into the fields after it
     };
-    const Prepare fresh = [](FramePresentation&) { };
+    const Prepare fresh = [](FramePresentation&) {};
     const Prepare live = [](FramePresentation& f) { showPage(f, 6); };
     const Prepare livePixels = [](FramePresentation& f) {
         showPage(f, 6);
         f.pixelsReady.set(true);
         f.progress.set(0.5);
     };
-    const Row rows[] = {
-        {"a created page is adopted", fresh, event(Kind::created, 9, 0),
-            [](Fields& f) {
-                f.page = 9;
-                f.firstPage = 9;
-                f.load = LoadState::starting();
-                f.ready = true;
-            }},
-        {"a created page replaces the frame's page", livePixels, event(Kind::created, 12, 0),
-            [](Fields& f) {
-                f.page = 12;
-                f.firstPage = 12;
-                f.generation = 0;
-                f.load = LoadState::starting();
-                f.pixelsReady = false;
-                f.progress.reset();
-                f.draft = "https://page.test/";
-            }},
-        {"activation of a frame without a page adopts it",
-            [](FramePresentation& f) {
-                editState(f, [](BrowserState& s) { s.generation = 5; });
-                f.pixelsReady.set(true);
-            },
-            event(Kind::loading, 9, 0),
-            [](Fields& f) {
-                f.page = 9;
-                f.firstPage = 9;
-                f.generation = 0;
-                f.load = LoadState::loading();
-                f.pixelsReady = false;
-            }},
-        {"activation of the frame's own page only loads", live, event(Kind::loading, 9, 6),
-            [](Fields& f) {
-                f.load = LoadState::loading();
-                f.draft = "https://page.test/";
-            }},
+    const Row rows[] =
+        {
+            {"a created page is adopted", fresh, event(Kind::created, 9, 0),
+                [](Fields& f) {
+        f.page = 9;
+        f.firstPage = 9;
+        f.load = LoadState::starting();
+        f.ready = true;
+             }},
+            {"a created page replaces the frame's page", livePixels, event(Kind::created, 12, 0),
+                [](Fields& f) {
+        f.page = 12;
+        f.firstPage = 12;
+        f.generation = 0;
+        f.load = LoadState::starting();
+        f.pixelsReady = false;
+        f.progress.reset();
+        f.draft = "https://page.test/";
+             }},
+              {"activation of a frame without a page adopts it",
+                  [](FramePresentation& f) {
+        editState(f, [](BrowserState& s) { s.generation = 5; });
+        f.pixelsReady.set(true);
+               },
+                  event(Kind::loading, 9, 0),
+                  [](Fields& f) {
+        f.page = 9;
+        f.firstPage = 9;
+        f.generation = 0;
+        f.load = LoadState::loading();
+        f.pixelsReady = false;
+              }},
+              {"activation of the frame's own page only loads", live, event(Kind::loading, 9, 6),
+                  [](Fields& f) {
+        f.load = LoadState::loading();
+        f.draft = "https://page.test/";
+               }},
         {"another page's event changes nothing", live, event(Kind::addressChanged, 8, 7, "https://other.test/"),
-            [](Fields&) { }},
+            [](Fields&) {}},
         {"an older generation changes nothing", live, event(Kind::navigationStarted, 9, 5, "https://old.test/"),
-            [](Fields&) { }},
+            [](Fields&) {}},
         {"a placeholder navigation moves only the generation", live,
             event(Kind::navigationStarted, 9, 7, "about:blank#plenix-media-0"), [](Fields& f) { f.generation = 7; }},
         {"a placeholder address moves only the generation", live,
             event(Kind::addressChanged, 9, 8, "about:blank#plenix-x"), [](Fields& f) { f.generation = 8; }},
         {"a navigation waits for its pixels",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.pixelsReady.set(true);
-                f.lifecycle.set("Retained");
-                f.notice.set("old");
-            },
+        showPage(f, 6);
+        f.pixelsReady.set(true);
+        f.lifecycle.set("Retained");
+        f.notice.set("old");
+         },
             event(Kind::navigationStarted, 9, 7, "https://next.test/"),
             [](Fields& f) {
-                f.generation = 7;
-                f.address = "https://next.test/";
-                f.draft = "https://next.test/";
-                f.load = LoadState::loading();
-                f.awaitingDocumentPixels = true;
-                f.pixelsReady = false;
-                f.lifecycle.clear();
-                f.notice.reset();
-            }},
+        f.generation = 7;
+        f.address = "https://next.test/";
+        f.draft = "https://next.test/";
+        f.load = LoadState::loading();
+        f.awaitingDocumentPixels = true;
+        f.pixelsReady = false;
+        f.lifecycle.clear();
+        f.notice.reset();
+        }},
         {"a blank page leaves an empty draft", live, event(Kind::navigationStarted, 9, 7, "about:blank"),
             [](Fields& f) {
-                f.generation = 7;
-                f.address = "about:blank";
-                f.load = LoadState::loading();
-                f.awaitingDocumentPixels = true;
-            }},
+        f.generation = 7;
+        f.address = "about:blank";
+        f.load = LoadState::loading();
+        f.awaitingDocumentPixels = true;
+         }},
         {"an address is the document's", live, event(Kind::addressChanged, 9, 6, "https://moved.test/"),
             [](Fields& f) {
-                f.address = "https://moved.test/";
-                f.documentAddress = "https://moved.test/";
-                f.draft = "https://moved.test/";
-            }},
+        f.address = "https://moved.test/";
+        f.documentAddress = "https://moved.test/";
+        f.draft = "https://moved.test/";
+         }},
         {"the draft is left while editing",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.editing.set(true);
-            },
+        showPage(f, 6);
+        f.editing.set(true);
+         },
             event(Kind::addressChanged, 9, 6, "https://moved.test/"),
             [](Fields& f) {
-                f.address = "https://moved.test/";
-                f.documentAddress = "https://moved.test/";
-            }},
+        f.address = "https://moved.test/";
+        f.documentAddress = "https://moved.test/";
+        }},
         {"the draft is left once the user changed it",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.draft.set("typed");
-                f.draftDirty.set(true);
-            },
+        showPage(f, 6);
+        f.draft.set("typed");
+        f.draftDirty.set(true);
+         },
             event(Kind::addressChanged, 9, 6, "https://moved.test/"),
             [](Fields& f) {
-                f.address = "https://moved.test/";
-                f.documentAddress = "https://moved.test/";
-            }},
+        f.address = "https://moved.test/";
+        f.documentAddress = "https://moved.test/";
+        }},
         {"a failure ends the wait for pixels",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.awaitingDocumentPixels.set(true);
-                f.progress.set(0.3);
-            },
+        showPage(f, 6);
+        f.awaitingDocumentPixels.set(true);
+        f.progress.set(0.3);
+         },
             event(Kind::loadFailed, 9, 6, "offline"),
             [](Fields& f) {
-                f.load = LoadState::failed("offline");
-                f.awaitingDocumentPixels = false;
-                f.progress.reset();
-                f.draft = "https://page.test/";
-            }},
+        f.load = LoadState::failed("offline");
+        f.awaitingDocumentPixels = false;
+        f.progress.reset();
+        f.draft = "https://page.test/";
+        }},
         {"a notice is stored", live, event(Kind::notice, 9, 6, "Blocked"), [](Fields& f) { f.notice = "Blocked"; }},
         {"Resumed is stored as Retained", live, event(Kind::lifecycleState, 9, 6, "Resumed"),
             [](Fields& f) { f.lifecycle = "Retained"; }},
@@ -241,118 +242,118 @@ TEST(FramePresentationReceive, StateAndEventGiveTheFields)
             [](Fields& f) { f.lifecycle = "Frozen"; }},
         {"a released page leaves its caption",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.content.set(library::FrameContent::webpage("https://page.test/"));
-                f.documentAddress.set("https://page.test/");
-                f.pageTitle.set("Title");
-                f.captionAddress.set("https://page.test/");
-                f.displayedDomain.set("page.test");
-                f.liveFavicon.set(ChromeContentArtworkSource::pending());
-                f.faviconWaiting.set(true);
-                f.pixelsReady.set(true);
-                editState(f, [](BrowserState& s) { s.canGoBack = true; });
-            },
+        showPage(f, 6);
+        f.content.set(library::FrameContent::webpage("https://page.test/"));
+        f.documentAddress.set("https://page.test/");
+        f.pageTitle.set("Title");
+        f.captionAddress.set("https://page.test/");
+        f.displayedDomain.set("page.test");
+        f.liveFavicon.set(ChromeContentArtworkSource::pending());
+        f.faviconWaiting.set(true);
+        f.pixelsReady.set(true);
+        editState(f, [](BrowserState& s) { s.canGoBack = true; });
+         },
             event(Kind::pageReleased, 9, 6),
             [](Fields& f) {
-                f.releasedPage = 9;
-                f.page = 0;
-                f.load = LoadState::unloaded();
-                f.ready = false;
-                f.documentAddress.reset();
-                f.pageTitle.reset();
-                f.captionAddress.reset();
-                f.displayedDomain.reset();
-                f.liveFaviconAvailable = false;
-                f.faviconWaiting = false;
-                f.pixelsReady = false;
-            }},
+        f.releasedPage = 9;
+        f.page = 0;
+        f.load = LoadState::unloaded();
+        f.ready = false;
+        f.documentAddress.reset();
+        f.pageTitle.reset();
+        f.captionAddress.reset();
+        f.displayedDomain.reset();
+        f.liveFaviconAvailable = false;
+        f.faviconWaiting = false;
+        f.pixelsReady = false;
+        }},
         {"a preview image is ready", live, event(Kind::preview, 9, 6, "preview", true),
             [](Fields& f) { f.previewReady = true; }},
         {"presented pixels end the resize and the wait",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.viewportUpdating.set(true);
-                f.awaitingDocumentPixels.set(true);
-            },
+        showPage(f, 6);
+        f.viewportUpdating.set(true);
+        f.awaitingDocumentPixels.set(true);
+         },
             event(Kind::preview, 9, 6, "pixels", true),
             [](Fields& f) {
-                f.pixelsReady = true;
-                f.viewportUpdating = false;
-                f.awaitingDocumentPixels = false;
-            }},
+        f.pixelsReady = true;
+        f.viewportUpdating = false;
+        f.awaitingDocumentPixels = false;
+        }},
         {"failed pixels clear only the pixels",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.viewportUpdating.set(true);
-                f.pixelsReady.set(true);
-            },
+        showPage(f, 6);
+        f.viewportUpdating.set(true);
+        f.pixelsReady.set(true);
+         },
             event(Kind::preview, 9, 6, "pixels", false), [](Fields& f) { f.pixelsReady = false; }},
         {"a failed preview image is not ready",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.previewReady.set(true);
-                f.pixelsReady.set(true);
-            },
+        showPage(f, 6);
+        f.previewReady.set(true);
+        f.pixelsReady.set(true);
+         },
             event(Kind::preview, 9, 6, "preview", false), [](Fields& f) { f.previewReady = false; }},
         {"a discarded page unloads", livePixels, event(Kind::discarded, 9, 6),
             [](Fields& f) {
-                f.pixelsReady = false;
-                f.progress.reset();
-                f.load = LoadState::unloaded();
-                f.ready = false;
-            }},
+        f.pixelsReady = false;
+        f.progress.reset();
+        f.load = LoadState::unloaded();
+        f.ready = false;
+         }},
         {"progress of the loading document",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                editState(f, [](BrowserState& s) { s.load = LoadState::loading(); });
-            },
+        showPage(f, 6);
+        editState(f, [](BrowserState& s) { s.load = LoadState::loading(); });
+         },
             [] {
-                auto made = event(Kind::progress, 9, 6);
-                made.progress = 0.4;
-                return made;
-            }(),
-            [](Fields& f) { f.progress = 0.4; }},
+        auto made = event(Kind::progress, 9, 6);
+        made.progress = 0.4;
+        return made;
+        }(),
+        [](Fields& f) { f.progress = 0.4; }},
         {"progress of a loaded document is dropped", live,
             [] {
-                auto made = event(Kind::progress, 9, 6);
-                made.progress = 0.4;
-                return made;
-            }(),
-            [](Fields&) { }},
+        auto made = event(Kind::progress, 9, 6);
+        made.progress = 0.4;
+        return made;
+         }(),
+            [](Fields&) {}},
         {"a waiting page is queued", fresh, event(Kind::waiting, 0, 0, "memory"),
             [](Fields& f) { f.load = LoadState::waiting("memory"); }},
         {"a refused close keeps the page",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.closing.set(true);
-            },
+        showPage(f, 6);
+        f.closing.set(true);
+         },
             event(Kind::closeRefused, 9, 6, "Stay"),
             [](Fields& f) {
-                f.closing = false;
-                f.notice = "Stay";
-            }},
+        f.closing = false;
+        f.notice = "Stay";
+        }},
         {"a requested address", live, event(Kind::addressRequested, 9, 6, "https://asked.test/"),
             [](Fields& f) { f.address = "https://asked.test/"; }},
         {"a closed page loses its favicon",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.liveFavicon.set(ChromeContentArtworkSource::pending());
-            },
+        showPage(f, 6);
+        f.liveFavicon.set(ChromeContentArtworkSource::pending());
+         },
             event(Kind::closed, 9, 6),
             [](Fields& f) {
-                f.liveFaviconAvailable = false;
-                f.load = LoadState::closing();
-                f.draft = "https://page.test/";
-            }},
-        {"a kind outside the table", live, event(Kind::renderingStatus, 9, 6, "x"), [](Fields&) { }},
-        {"a kind above the table", live, event(Kind::committedWithinDocument, 9, 6, "x"), [](Fields&) { }},
+        f.liveFaviconAvailable = false;
+        f.load = LoadState::closing();
+        f.draft = "https://page.test/";
+        }},
+        {"a kind outside the table", live, event(Kind::renderingStatus, 9, 6, "x"), [](Fields&) {}},
+        {"a kind above the table", live, event(Kind::committedWithinDocument, 9, 6, "x"), [](Fields&) {}},
         {"a removed frame hears nothing",
             [](FramePresentation& f) {
-                showPage(f, 6);
-                f.removed.set(true);
-            },
-            event(Kind::created, 12, 0), [](Fields&) { }},
-    };
+        showPage(f, 6);
+        f.removed.set(true);
+         },
+            event(Kind::created, 12, 0), [](Fields&) {}},
+        };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FramePresentation frame({3, 1}, info());
@@ -523,38 +524,39 @@ TEST(FramePresentationDerived, CopyAddress)
         Prepare prepare;
         std::optional<std::string> expected;
     };
-    const Row rows[] = {
-        {"the document address", [](FramePresentation& f) { f.documentAddress.set("https://doc.test/"); },
-            "https://doc.test/"},
-        {"the saved address without a document",
-            [](FramePresentation& f) { f.content.set(library::FrameContent::webpage("https://saved.test/")); },
-            "https://saved.test/"},
-        {"a placeholder document",
-            [](FramePresentation& f) {
-                f.content.set(library::FrameContent::webpage("https://saved.test/"));
-                f.documentAddress.set("about:blank#plenix-new");
-            },
-            std::nullopt},
-        {"the blank page", [](FramePresentation& f) { f.documentAddress.set("about:blank"); }, std::nullopt},
-        {"an error page", [](FramePresentation& f) { f.documentAddress.set("chrome-error://chromewebdata/"); },
-            std::nullopt},
-        {"a closing frame",
-            [](FramePresentation& f) {
-                f.documentAddress.set("https://doc.test/");
-                f.closing.set(true);
-            },
-            std::nullopt},
-        {"a closing page",
-            [](FramePresentation& f) {
-                f.documentAddress.set("https://doc.test/");
-                editState(f, [](BrowserState& s) { s.load = LoadState::closing(); });
-            },
-            std::nullopt},
+    const Row rows[] =
+        {
+            {"the document address", [](FramePresentation& f) { f.documentAddress.set("https://doc.test/"); },
+                "https://doc.test/"},
+            {"the saved address without a document",
+                [](FramePresentation& f) { f.content.set(library::FrameContent::webpage("https://saved.test/")); },
+                "https://saved.test/"},
+            {"a placeholder document",
+                [](FramePresentation& f) {
+        f.content.set(library::FrameContent::webpage("https://saved.test/"));
+        f.documentAddress.set("about:blank#plenix-new");
+             },
+                std::nullopt},
+            {"the blank page", [](FramePresentation& f) { f.documentAddress.set("about:blank"); }, std::nullopt},
+            {"an error page", [](FramePresentation& f) { f.documentAddress.set("chrome-error://chromewebdata/"); },
+                std::nullopt},
+            {"a closing frame",
+                [](FramePresentation& f) {
+        f.documentAddress.set("https://doc.test/");
+        f.closing.set(true);
+             },
+                std::nullopt},
+              {"a closing page",
+                  [](FramePresentation& f) {
+        f.documentAddress.set("https://doc.test/");
+        editState(f, [](BrowserState& s) { s.load = LoadState::closing(); });
+               },
+                  std::nullopt},
         {"a removed frame",
             [](FramePresentation& f) {
-                f.documentAddress.set("https://doc.test/");
-                f.removed.set(true);
-            },
+        f.documentAddress.set("https://doc.test/");
+        f.removed.set(true);
+         },
             std::nullopt},
         {"an image frame copies its original address",
             [](FramePresentation& f) { f.content.set(library::FrameContent::media(imageSource(remoteImage))); },
@@ -564,14 +566,14 @@ TEST(FramePresentationDerived, CopyAddress)
             std::nullopt},
         {"a PDF that is no web page has none",
             [](FramePresentation& f) {
-                auto pdf = imageSource(remoteImage);
-                pdf.kind = library::MediaKind::pdf;
-                f.content.set(library::FrameContent::media(pdf));
-                f.webpage.set(false);
-                f.documentAddress.set("https://doc.test/");
-            },
+        auto pdf = imageSource(remoteImage);
+        pdf.kind = library::MediaKind::pdf;
+        f.content.set(library::FrameContent::media(pdf));
+        f.webpage.set(false);
+        f.documentAddress.set("https://doc.test/");
+         },
             std::nullopt},
-    };
+        };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FramePresentation frame({3, 1}, info());
@@ -589,66 +591,68 @@ TEST(FramePresentationDerived, CaptionTitleAndDomain)
         std::string title;
         std::string domain;
     };
-    const Row rows[] = {
-        {"the page title", [](FramePresentation& f) {
-             f.pageTitle.set("News");
-             f.documentAddress.set("https://news.test/a");
-         },
-            "News", "news.test"},
-        {"the displayed domain wins over the address's host",
-            [](FramePresentation& f) {
-                f.captionAddress.set("https://www.news.test/");
-                f.displayedDomain.set("news.test");
-            },
-            "https://www.news.test/", "news.test"},
-        {"the saved caption for the same address",
-            [](FramePresentation& f) {
-                f.captionAddress.set("https://saved.test/");
-                f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "Saved title"});
-            },
-            "Saved title", "saved.test"},
+    const Row rows[] =
+        {
+            {"the page title",
+                [](FramePresentation& f) {
+        f.pageTitle.set("News");
+        f.documentAddress.set("https://news.test/a");
+             },
+                "News", "news.test"},
+            {"the displayed domain wins over the address's host",
+                [](FramePresentation& f) {
+        f.captionAddress.set("https://www.news.test/");
+        f.displayedDomain.set("news.test");
+             },
+                "https://www.news.test/", "news.test"},
+              {"the saved caption for the same address",
+                  [](FramePresentation& f) {
+        f.captionAddress.set("https://saved.test/");
+        f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "Saved title"});
+               },
+                  "Saved title", "saved.test"},
         {"a saved caption of another address",
             [](FramePresentation& f) {
-                f.captionAddress.set("https://saved.test/next");
-                f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "Saved title"});
-            },
+        f.captionAddress.set("https://saved.test/next");
+        f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "Saved title"});
+         },
             "https://saved.test/next", "saved.test"},
         {"a blank saved caption title",
             [](FramePresentation& f) {
-                f.captionAddress.set("https://saved.test/");
-                f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "about:blank"});
-            },
+        f.captionAddress.set("https://saved.test/");
+        f.savedCaption.set(library::SavedPageCaption {"https://saved.test/", "about:blank"});
+         },
             "https://saved.test/", "saved.test"},
         {"a placeholder address shows the tab title",
             [](FramePresentation& f) {
-                f.name.set("Notes");
-                f.documentAddress.set("about:blank#plenix-new");
-            },
+        f.name.set("Notes");
+        f.documentAddress.set("about:blank#plenix-new");
+         },
             "Notes", ""},
         {"no name and no content: the state's address",
             [](FramePresentation& f) { editState(f, [](BrowserState& s) { s.address = "https://state.test/"; }); },
             "https://state.test/", "state.test"},
         {"no name with content: a new tab",
             [](FramePresentation& f) {
-                f.content.set(library::FrameContent::blank());
-                f.webpage.set(false);
-                editState(f, [](BrowserState& s) { s.address = "https://state.test/"; });
-            },
+        f.content.set(library::FrameContent::blank());
+        f.webpage.set(false);
+        editState(f, [](BrowserState& s) { s.address = "https://state.test/"; });
+         },
             "New Tab", "state.test"},
         {"an image frame: its name and its original host",
             [](FramePresentation& f) {
-                f.content.set(library::FrameContent::media(imageSource(remoteImage)));
-                f.name.set("Holiday");
-                f.displayedDomain.set("ignored.test");
-            },
+        f.content.set(library::FrameContent::media(imageSource(remoteImage)));
+        f.name.set("Holiday");
+        f.displayedDomain.set("ignored.test");
+         },
             "Holiday", "Img.Test"},
         {"an unnamed local image: its file name and no domain",
             [](FramePresentation& f) {
-                f.content.set(library::FrameContent::media(imageSource(std::nullopt)));
-                f.name.set("");
-            },
+        f.content.set(library::FrameContent::media(imageSource(std::nullopt)));
+        f.name.set("");
+         },
             "photo.png", ""},
-    };
+        };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto described = info();
@@ -669,53 +673,52 @@ TEST(FramePresentationDerived, LoadActionAndSupports)
         WebNavigationAction loadAction;
         bool back, forward, reload, stop;
     };
-    const Row rows[] = {
-        {"a loaded page", [](FramePresentation&, library::FrameNavigationState&) { }, false, WebNavigationAction::reload,
-            false, false, true, false},
-        {"a loading page stops",
-            [](FramePresentation& f, library::FrameNavigationState&) {
-                editState(f, [](BrowserState& s) { s.load = LoadState::loading(); });
-            },
-            false, WebNavigationAction::stop, false, false, false, true},
-        {"the page's own history without a navigation state",
-            [](FramePresentation& f, library::FrameNavigationState&) {
-                editState(f, [](BrowserState& s) { s.canGoBack = true; });
-            },
-            false, WebNavigationAction::reload, true, false, true, false},
-        {"the navigation state's history wins",
-            [](FramePresentation& f, library::FrameNavigationState& n) {
-                editState(f, [](BrowserState& s) { s.canGoBack = true; });
-                n.canForward.set(true);
-            },
-            true, WebNavigationAction::reload, false, true, true, false},
-        {"an acquisition stops though the page is loaded",
-            [](FramePresentation&, library::FrameNavigationState& n) { n.acquiring.set(true); }, true,
-            WebNavigationAction::stop, false, false, false, true},
-        {"an empty address cannot reload",
-            [](FramePresentation& f, library::FrameNavigationState&) {
-                editState(f, [](BrowserState& s) { s.address.clear(); });
-            },
-            false, WebNavigationAction::reload, false, false, false, false},
-        {"an image frame reloads without an address",
-            [](FramePresentation& f, library::FrameNavigationState&) {
-                f.content.set(library::FrameContent::media(imageSource(std::nullopt)));
-                f.webpage.set(false);
-                editState(f, [](BrowserState& s) { s.address.clear(); });
-            },
-            false, WebNavigationAction::reload, false, false, true, false},
+    const Row rows[] =
+        {
+            {"a loaded page", [](FramePresentation&, library::FrameNavigationState&) {}, false,
+                WebNavigationAction::reload, false, false, true, false},
+            {"a loading page stops",
+                [](FramePresentation& f, library::FrameNavigationState&) {
+        editState(f, [](BrowserState& s) { s.load = LoadState::loading(); });
+             },
+                false, WebNavigationAction::stop, false, false, false, true},
+            {"the page's own history without a navigation state",
+                [](FramePresentation& f,
+                    library::FrameNavigationState&) { editState(f, [](BrowserState& s) { s.canGoBack = true; }); },
+                false, WebNavigationAction::reload, true, false, true, false},
+            {"the navigation state's history wins",
+                [](FramePresentation& f, library::FrameNavigationState& n) {
+        editState(f, [](BrowserState& s) { s.canGoBack = true; });
+        n.canForward.set(true);
+             },
+                true, WebNavigationAction::reload, false, true, true, false},
+              {"an acquisition stops though the page is loaded",
+                  [](FramePresentation&, library::FrameNavigationState& n) { n.acquiring.set(true); }, true,
+                  WebNavigationAction::stop, false, false, false, true},
+              {"an empty address cannot reload",
+                  [](FramePresentation& f,
+                      library::FrameNavigationState&) { editState(f, [](BrowserState& s) { s.address.clear(); }); },
+                  false, WebNavigationAction::reload, false, false, false, false},
+              {"an image frame reloads without an address",
+                  [](FramePresentation& f, library::FrameNavigationState&) {
+        f.content.set(library::FrameContent::media(imageSource(std::nullopt)));
+        f.webpage.set(false);
+        editState(f, [](BrowserState& s) { s.address.clear(); });
+               },
+                  false, WebNavigationAction::reload, false, false, true, false},
         {"a closing frame supports nothing",
             [](FramePresentation& f, library::FrameNavigationState& n) {
-                f.closing.set(true);
-                n.canBack.set(true);
-            },
+        f.closing.set(true);
+        n.canBack.set(true);
+         },
             true, WebNavigationAction::reload, false, false, false, false},
         {"a blank frame is not navigable",
             [](FramePresentation& f, library::FrameNavigationState&) {
-                f.content.set(library::FrameContent::blank());
-                f.webpage.set(false);
-            },
+        f.content.set(library::FrameContent::blank());
+        f.webpage.set(false);
+         },
             false, WebNavigationAction::reload, false, false, false, false},
-    };
+        };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FramePresentation frame({3, 1}, info());

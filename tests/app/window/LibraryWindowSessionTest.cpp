@@ -93,7 +93,8 @@ TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
 {
     LibraryWindow window({});
     ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
-    const auto target = window.session().target(library::FrameIdentity(*library::Uuid::parse(library::testing::frame1)));
+    const auto target =
+        window.session().target(library::FrameIdentity(*library::Uuid::parse(library::testing::frame1)));
     ASSERT_TRUE(target.has_value());
     window.parts.bridge->addFrame(*target);
     const auto frame = window.model->presentation(*target);
@@ -155,7 +156,6 @@ TEST(LibraryWindowSession, QuitFlushesTheLibraryAndWritesItsSummary)
     ASSERT_FALSE(summary.is_discarded());
     EXPECT_TRUE(summary.is_object());
 }
-
 
 // A raster of one colour, red-green-blue, side × side.
 library::FaviconRaster solidRaster(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t side = 4)

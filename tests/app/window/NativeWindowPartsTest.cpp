@@ -114,7 +114,8 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     options.environment = environmentOf({});
     auto model = BrowserModel::create(options, parts).value();
     EXPECT_FALSE(model->runtimeStarted.peek());
-    EXPECT_EQ(model->state.peek().load, LoadState::failed(std::string(native::describe(native::RuntimeError::engineMissing))));
+    EXPECT_EQ(model->state.peek().load,
+        LoadState::failed(std::string(native::describe(native::RuntimeError::engineMissing))));
 }
 
 TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPagesGetEngineBrowsers)
@@ -136,7 +137,9 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
         bridge.timers = &timers;
         bridge.artifactQueue = &queue;
         bridge.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
-        bridge.makeHostView = [view](QRectF, bool) { return std::make_unique<native::testing::FakeHostView>(view, 11); };
+        bridge.makeHostView = [view](QRectF, bool) {
+            return std::make_unique<native::testing::FakeHostView>(view, 11);
+        };
         return bridge;
     };
     services.temporaryDirectory = folder.path();
@@ -144,7 +147,8 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
     services.terminate = [&] { ++terminated; };
     services.makeEngine = [] { return std::make_unique<native::testing::StartingEngine>(); };
     services.pageMaker = [&](engine::windowless::WebsiteSession&, const std::shared_ptr<native::devhost::PageClient>&,
-                             const std::string& address, std::string&) -> std::shared_ptr<engine::windowless::PageBrowser> {
+                             const std::string& address,
+                             std::string&) -> std::shared_ptr<engine::windowless::PageBrowser> {
         made.push_back(address);
         return browser = std::make_shared<native::testing::EngineBrowser>();
     };

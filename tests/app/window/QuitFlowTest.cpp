@@ -17,7 +17,10 @@ using ::testing::IsEmpty;
 
 class QuitHost final : public QuitFlowHost {
 public:
-    explicit QuitHost(Log& log) : log(log) { }
+    explicit QuitHost(Log& log)
+        : log(log)
+    {
+    }
     const std::shared_ptr<WindowLibrarySession>& library() const override { return session; }
     std::vector<FrameTarget> residentThumbnailTargets() const override { return resident; }
     void recordActivity(std::uint32_t kind) override { log.push_back("host.recordActivity " + std::to_string(kind)); }
@@ -38,7 +41,10 @@ public:
 // The flow and its parts, held the way the window model holds them: the flow's handle shares
 // the owner's lifetime. The log outlives them.
 struct QuitParts {
-    explicit QuitParts(Log& log) : log(log) { }
+    explicit QuitParts(Log& log)
+        : log(log)
+    {
+    }
     Log& log;
     QuitHost host {log};
     FakeRuntime runtime {log};
@@ -82,7 +88,8 @@ TEST(QuitFlowAlone, RunsItsStepsInOrderAndARefusedCloseCallsTheQuitOff)
         "artwork.queueThumbnail 3:2", "artwork.awaitThumbnailWriter", "dock.finishCoverReads",
         "host.recordActivity 110", "bridge.closeWithCompletion"};
     const Row rows[] = {
-        {"closed: the runtime ends", true, false, {"host.post", "runtime.finishRecording", "runtime.finishTermination"}, true},
+        {"closed: the runtime ends", true, false, {"host.post", "runtime.finishRecording", "runtime.finishTermination"},
+            true},
         {"closed: the embedded session ends", true, true,
             {"host.embeddedPagesClosed", "host.post", "runtime.finishRecording", "host.finishEmbeddedSession"}, true},
         {"close refused: the quit is off", false, false, {"dock.editsSuspended false", "host.quitCancelled"}, false},

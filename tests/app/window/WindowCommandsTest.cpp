@@ -20,7 +20,8 @@ WindowSnapshot ready()
     WindowSnapshot s;
     s.runtimeStarted = true;
     s.manualFrames = true;
-    s.library = LibraryCommandState {true, false, true, true, false, library::PlenixIdentity {}, true, TabAdmission::admitted};
+    s.library =
+        LibraryCommandState {true, false, true, true, false, library::PlenixIdentity {}, true, TabAdmission::admitted};
     s.bookmarks = {"first", "second"};
     s.selection = {3, 4};
     s.singleSelection = true;
@@ -86,18 +87,18 @@ TEST(WindowConditions, CanPresentCommandBar)
             {"cannot select a plenix", [](WindowSnapshot& s) { s.library->canSelectPlenix = false; }, false},
             {"archive under way while loading",
                 [](WindowSnapshot& s) {
-                    s.library->canSelectPlenix = false;
-                    s.view.archiveRequest = true;
-                    s.library->loading = true;
-                },
+        s.library->canSelectPlenix = false;
+        s.view.archiveRequest = true;
+        s.library->loading = true;
+             },
                 true},
             {"archive under way, not loading",
                 [](WindowSnapshot& s) {
-                    s.library->canSelectPlenix = false;
-                    s.view.archiveRequest = true;
-                },
+        s.library->canSelectPlenix = false;
+        s.view.archiveRequest = true;
+             },
                 false},
-        });
+    });
 }
 
 TEST(WindowConditions, PlenixZoom)
@@ -115,7 +116,8 @@ TEST(WindowConditions, PlenixZoom)
             // The theme picker hides no zoom.
             {"theme picker", [](WindowSnapshot& s) { s.view.themePickerPresented = true; }, true},
         });
-    checkTable(showsPlenixZoom, {{"focus mode", focus, true}, {"no theme", [](WindowSnapshot& s) { s.view.displayedTheme = false; }, false}});
+    checkTable(showsPlenixZoom,
+        {{"focus mode", focus, true}, {"no theme", [](WindowSnapshot& s) { s.view.displayedTheme = false; }, false}});
 }
 
 TEST(WindowConditions, DownloadsAndFeedback)
@@ -156,23 +158,23 @@ TEST(WindowConditions, FocusRail)
             {"focus mode", focus, false},
             {"focus mode, tabs held",
                 [](WindowSnapshot& s) {
-                    focus(s);
-                    s.view.focusTabsHeld = true;
-                },
+        focus(s);
+        s.view.focusTabsHeld = true;
+             },
                 true},
             {"returning, trailing preview",
                 [](WindowSnapshot& s) {
-                    s.returningFocusHeader = true;
-                    s.view.framePreviewTrailing = true;
-                },
+        s.returningFocusHeader = true;
+        s.view.framePreviewTrailing = true;
+             },
                 true},
-            {"focus mode, tabs held, rail unavailable",
-                [](WindowSnapshot& s) {
-                    focus(s);
-                    s.view.focusTabsHeld = true;
-                    s.library->canEdit = false;
-                },
-                false},
+        {"focus mode, tabs held, rail unavailable",
+            [](WindowSnapshot& s) {
+        focus(s);
+        s.view.focusTabsHeld = true;
+        s.library->canEdit = false;
+         },
+            false},
         });
 }
 
@@ -208,12 +210,12 @@ TEST(WindowConditions, ThemeAndLocationWatch)
             {"focus mode", focus, false},
             {"focus mode with the new-tab bar open",
                 [](WindowSnapshot& s) {
-                    focus(s);
-                    s.view.panel = PanelPhase::visible;
-                    s.view.panelShowsNewTab = true;
-                },
+        focus(s);
+        s.view.panel = PanelPhase::visible;
+        s.view.panelShowsNewTab = true;
+             },
                 true},
-        });
+    });
     checkTable(watchLocationTarget,
         {
             {"ready", nothing, true},
@@ -271,16 +273,23 @@ public:
     {
         log.push_back(std::string("openNewTabPanel") + (privateInput ? " private" : "") + (reduced ? " reduced" : ""));
     }
-    void editLocation(const FrameTarget& target, bool) override { log.push_back("editLocation " + std::to_string(target.frame)); }
+    void editLocation(const FrameTarget& target, bool) override
+    {
+        log.push_back("editLocation " + std::to_string(target.frame));
+    }
     void reload(const FrameTarget& target) override { log.push_back("reload " + std::to_string(target.frame)); }
     void returnToPlenix(bool fit) override { log.push_back(std::string("returnToPlenix ") + (fit ? "fit" : "nofit")); }
     void finishSwitcher() override { log.push_back("finishSwitcher"); }
     void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool) override
     {
-        log.push_back(std::string("dismissPanel") + (plenix ? "" : " without plenix") + (restoreFocus ? " restore" : ""));
+        log.push_back(
+            std::string("dismissPanel") + (plenix ? "" : " without plenix") + (restoreFocus ? " restore" : ""));
     }
     void closeQuickLook() override { log.push_back("closeQuickLook"); }
-    void requestBookmark(const std::optional<std::string>& bookmark) override { log.push_back("requestBookmark " + bookmark.value_or("none")); }
+    void requestBookmark(const std::optional<std::string>& bookmark) override
+    {
+        log.push_back("requestBookmark " + bookmark.value_or("none"));
+    }
     void focusDownloads() override { log.push_back("focusDownloads"); }
     void closeDownloads() override { log.push_back("closeDownloads"); }
     void openFeedback(std::function<void()> restoreOpener) override
@@ -310,27 +319,29 @@ TEST(WindowCommandValues, NewTab)
         bool enabled;
         std::vector<std::string> performed;
     };
-    const CommandRow rows[] = {
-        {"admitted", nothing, true, {"openNewTabPanel"}},
-        {"plenix full", [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; }, false, {}},
-        {"new-tab bar already open",
-            [](WindowSnapshot& s) {
-                s.view.panel = PanelPhase::visible;
-                s.view.panelShowsNewTab = true;
-                s.library->newTabAdmission = TabAdmission::busy;
-            },
-            true, {"openNewTabPanel"}},
-        {"another panel open", [](WindowSnapshot& s) { s.view.panel = PanelPhase::visible; }, false, {"openNewTabPanel"}},
-        {"quick look shown", [](WindowSnapshot& s) { s.view.quickLookSource = true; }, false, {"openNewTabPanel"}},
-        {"no plenix selected", [](WindowSnapshot& s) { s.library->selected.reset(); }, false, {}},
-        {"no library", [](WindowSnapshot& s) { s.library.reset(); }, false, {}},
-        {"private window",
-            [](WindowSnapshot& s) {
-                s.isPrivate = true;
-                s.view.reduceMotion = true;
-            },
-            true, {"returnToPlenix nofit", "openNewTabPanel private reduced"}},
-    };
+    const CommandRow rows[] =
+        {
+            {"admitted", nothing, true, {"openNewTabPanel"}},
+            {"plenix full", [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; }, false, {}},
+            {"new-tab bar already open",
+                [](WindowSnapshot& s) {
+        s.view.panel = PanelPhase::visible;
+        s.view.panelShowsNewTab = true;
+        s.library->newTabAdmission = TabAdmission::busy;
+             },
+                true, {"openNewTabPanel"}},
+            {"another panel open", [](WindowSnapshot& s) { s.view.panel = PanelPhase::visible; }, false,
+                {"openNewTabPanel"}},
+            {"quick look shown", [](WindowSnapshot& s) { s.view.quickLookSource = true; }, false, {"openNewTabPanel"}},
+            {"no plenix selected", [](WindowSnapshot& s) { s.library->selected.reset(); }, false, {}},
+            {"no library", [](WindowSnapshot& s) { s.library.reset(); }, false, {}},
+            {"private window",
+                [](WindowSnapshot& s) {
+        s.isPrivate = true;
+        s.view.reduceMotion = true;
+             },
+                true, {"returnToPlenix nofit", "openNewTabPanel private reduced"}},
+                     };
     for (const CommandRow& row : rows) {
         SCOPED_TRACE(row.name);
         Commands window;
@@ -377,35 +388,36 @@ TEST(WindowCommandValues, EditLocation)
         bool enabled;
         std::vector<std::string> performed;
     };
-    const CommandRow rows[] = {
-        {"new tab enabled", nothing, FrameTarget {3, 4}, true, {"editLocation 4"}},
-        {"watched target editable",
-            [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; }, FrameTarget {3, 4}, true,
-            {"editLocation 4"}},
-        {"watched target not editable",
-            [](WindowSnapshot& s) {
-                s.library->newTabAdmission = TabAdmission::full;
-                s.editable[{3, 4}] = false;
-            },
-            FrameTarget {3, 4}, false, {}},
-        {"no watched target", [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; }, std::nullopt,
-            false, {"editLocation 4"}},
-        {"focused frame editable",
-            [](WindowSnapshot& s) {
-                focus(s);
-                s.library->newTabAdmission = TabAdmission::full;
-            },
-            std::nullopt, true, {"editLocation 4"}},
-        {"composition pending", [](WindowSnapshot& s) { s.compositionPending = true; }, FrameTarget {3, 4}, true, {}},
-        {"source input blocked",
-            [](WindowSnapshot& s) {
-                s.view.blocksSourceInput = true;
-                s.library->newTabAdmission = TabAdmission::full;
-            },
-            FrameTarget {3, 4}, true, {}},
-        {"no location frame: a new tab instead",
-            [](WindowSnapshot& s) { s.currentWebpageTarget.reset(); }, FrameTarget {3, 4}, true, {"openNewTabPanel"}},
-    };
+    const CommandRow rows[] =
+        {
+            {"new tab enabled", nothing, FrameTarget {3, 4}, true, {"editLocation 4"}},
+            {"watched target editable", [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; },
+                FrameTarget {3, 4}, true, {"editLocation 4"}},
+            {"watched target not editable",
+                [](WindowSnapshot& s) {
+        s.library->newTabAdmission = TabAdmission::full;
+        s.editable[{3, 4}] = false;
+             },
+                FrameTarget {3, 4}, false, {}},
+            {"no watched target", [](WindowSnapshot& s) { s.library->newTabAdmission = TabAdmission::full; },
+                std::nullopt, false, {"editLocation 4"}},
+            {"focused frame editable",
+                [](WindowSnapshot& s) {
+        focus(s);
+        s.library->newTabAdmission = TabAdmission::full;
+             },
+                std::nullopt, true, {"editLocation 4"}},
+                     {"composition pending", [](WindowSnapshot& s) { s.compositionPending = true; }, FrameTarget {3, 4},
+                         true, {}},
+                     {"source input blocked",
+                         [](WindowSnapshot& s) {
+        s.view.blocksSourceInput = true;
+        s.library->newTabAdmission = TabAdmission::full;
+                      },
+                         FrameTarget {3, 4}, true, {}},
+        {"no location frame: a new tab instead", [](WindowSnapshot& s) { s.currentWebpageTarget.reset(); },
+            FrameTarget {3, 4}, true, {"openNewTabPanel"}},
+        };
     for (const CommandRow& row : rows) {
         SCOPED_TRACE(row.name);
         Commands window;
@@ -446,19 +458,24 @@ TEST(WindowCommandValues, ReloadPerformsOnTheLocationFrameOfTheMoment)
         bool enabled;
         bool performs;
     };
-    const CommandRow rows[] = {
-        {"ready", nothing, true, true},
-        {"panel open", [](WindowSnapshot& s) { s.view.panel = PanelPhase::visible; }, false, false},
-        {"not reloadable", [](WindowSnapshot& s) { s.reloadable[{3, 4}] = false; }, false, false},
-        {"modal window", [](WindowSnapshot& s) { s.applicationModal = true; }, true, false},
-        {"composition pending", [](WindowSnapshot& s) { s.compositionPending = true; }, true, false},
-        {"focused frame not reloadable",
-            [](WindowSnapshot& s) {
-                s.focusedWebpage = FrameTarget {3, 9};
-                s.reloadable[{3, 9}] = false;
-            },
-            false, true},
-    };
+    const CommandRow rows[] =
+        {
+            {"ready", nothing, true, true},
+            {"panel open", [](WindowSnapshot& s) { s.view.panel = PanelPhase::visible; }, false, false},
+            {"not reloadable",
+                [](WindowSnapshot& s) {
+        s.reloadable[{3, 4}] = false;
+             },
+                false, false},
+            {"modal window", [](WindowSnapshot& s) { s.applicationModal = true; }, true, false},
+            {"composition pending", [](WindowSnapshot& s) { s.compositionPending = true; }, true, false},
+            {"focused frame not reloadable",
+                [](WindowSnapshot& s) {
+        s.focusedWebpage = FrameTarget {3, 9};
+        s.reloadable[{3, 9}] = false;
+             },
+                false, true},
+                     };
     for (const CommandRow& row : rows) {
         SCOPED_TRACE(row.name);
         Commands table;
@@ -536,19 +553,21 @@ TEST(WindowCommandValues, TidyBranchReasonsInOrder)
         Change change;
         std::optional<std::string_view> reason;
     };
-    const ReasonRow rows[] = {
-        {"enabled", nothing, std::nullopt},
-        {"branch commands disabled, nothing selected",
-            [](WindowSnapshot& s) {
-                s.library->suspendsBranchEdits = true;
-                s.singleSelection = false;
-            },
-            tidyReason::returnToPlenix},
-        {"several selected", [](WindowSnapshot& s) { s.singleSelection = false; }, tidyReason::selectOne},
-        {"view selected another frame", [](WindowSnapshot& s) { s.plenixSelectedFrame = 9; }, tidyReason::selectOne},
-        {"root without target", [](WindowSnapshot& s) { s.branch.rootHasTarget = false; }, tidyReason::selectOne},
-        {"no record", [](WindowSnapshot& s) { s.branch.root.reset(); }, tidyReason::selectOne},
-        {"no descendants", [](WindowSnapshot& s) { s.branch.hasBranch = false; }, tidyReason::noDescendants},
+    const ReasonRow rows[] =
+        {
+            {"enabled", nothing, std::nullopt},
+            {"branch commands disabled, nothing selected",
+                [](WindowSnapshot& s) {
+        s.library->suspendsBranchEdits = true;
+        s.singleSelection = false;
+             },
+                tidyReason::returnToPlenix},
+            {"several selected", [](WindowSnapshot& s) { s.singleSelection = false; }, tidyReason::selectOne},
+            {"view selected another frame", [](WindowSnapshot& s) { s.plenixSelectedFrame = 9; },
+                tidyReason::selectOne},
+            {"root without target", [](WindowSnapshot& s) { s.branch.rootHasTarget = false; }, tidyReason::selectOne},
+            {"no record", [](WindowSnapshot& s) { s.branch.root.reset(); }, tidyReason::selectOne},
+            {"no descendants", [](WindowSnapshot& s) { s.branch.hasBranch = false; }, tidyReason::noDescendants},
     };
     for (const ReasonRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -589,8 +608,8 @@ TEST(WindowCommandValues, KeepBranchTidyBinding)
 
     for (const Change& change : std::vector<Change> {
              [](WindowSnapshot& s) {
-                 s.selection.frame = 0;
-                 s.plenixSelectedFrame = 0;
+        s.selection.frame = 0;
+        s.plenixSelectedFrame = 0;
              },
              [](WindowSnapshot& s) { s.singleSelection = false; },
              [](WindowSnapshot& s) { s.library->canEdit = false; },

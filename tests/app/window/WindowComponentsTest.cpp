@@ -112,15 +112,18 @@ TEST(SinglePageStatesAlone, APageEventChangesTheStateOfItsOwnFrame)
         EventEffect effect;
     };
     const Row rows[] = {
-        {"the selected frame's address request", {1, 1}, Kind::addressRequested, "https://asked.test/", true, EventEffect::written},
-        {"another frame's address request", {1, 2}, Kind::addressRequested, "https://asked.test/", true, EventEffect::written},
+        {"the selected frame's address request", {1, 1}, Kind::addressRequested, "https://asked.test/", true,
+            EventEffect::written},
+        {"another frame's address request", {1, 2}, Kind::addressRequested, "https://asked.test/", true,
+            EventEffect::written},
         {"a frame never seen gets a fresh state", {1, 9}, Kind::waiting, "Waiting", true, EventEffect::written},
         {"a selection says nothing about a page", {1, 2}, Kind::selectionChanged, "", false, EventEffect::none},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SinglePageStates states;
-        BrowserState other = states.select(eventOf(Kind::selectionChanged, {1, 2}, 8, "https://two.test/"), BrowserState());
+        BrowserState other =
+            states.select(eventOf(Kind::selectionChanged, {1, 2}, 8, "https://two.test/"), BrowserState());
         BrowserState shown = states.select(eventOf(Kind::selectionChanged, {1, 1}, 7, "https://one.test/"), other);
         shown.notice = "shown";
         const auto before = states.states();
@@ -195,9 +198,11 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
         EXPECT_TRUE(switches.testDelaysCommandCovers);
     }
     // Outside test mode nothing is read.
-    const WindowSwitches plain = WindowSwitches::read(environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"},
-        {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"},
-        {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}), false, false);
+    const WindowSwitches plain =
+        WindowSwitches::read(environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_REDUCE_MOTION", "1"},
+                                 {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"},
+                                 {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}),
+            false, false);
     EXPECT_FALSE(plain.testMode);
     EXPECT_FALSE(plain.testReducesMotion);
     EXPECT_FALSE(plain.testPlenixSwipeFraction);

@@ -29,7 +29,11 @@ using Log = std::vector<std::string>;
 
 class FakeRuntime final : public WindowRuntime {
 public:
-    explicit FakeRuntime(Log& log) : log(log) { log.push_back("runtime.create"); }
+    explicit FakeRuntime(Log& log)
+        : log(log)
+    {
+        log.push_back("runtime.create");
+    }
     std::expected<void, std::string> startWithProfilePath(const std::filesystem::path& path, int lifetime) override
     {
         log.push_back("runtime.startWithProfilePath");
@@ -83,7 +87,12 @@ public:
 
 class FakeBridge final : public WindowBridge {
 public:
-    FakeBridge(Log& log, bool manual) : log(log), manual(manual) { log.push_back("bridge.create"); }
+    FakeBridge(Log& log, bool manual)
+        : log(log)
+        , manual(manual)
+    {
+        log.push_back("bridge.create");
+    }
 
     bool manualFrames() const override { return manual; }
     bool lifecycleDemo() const override { return demo; }
@@ -182,7 +191,8 @@ public:
         log.push_back("bridge.setRelatedFrameAdmitted");
         relatedFrameAdmitted = std::move(admitted);
     }
-    void setVisibleContentChanged(std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
+    void setVisibleContentChanged(
+        std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
     {
         log.push_back("bridge.setVisibleContentChanged");
         visibleContentChanged = std::move(changed);
@@ -243,7 +253,10 @@ public:
     HostWindowState hostWindow() const override { return window; }
     bool pageHasMarkedText() const override { return markedText; }
     std::uint64_t plenixSelectedFrame() const override { return selectedFrameID; }
-    std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override { return plenix == 3 ? locationFrame : 0; }
+    std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override
+    {
+        return plenix == 3 ? locationFrame : 0;
+    }
     void setLocationTargetChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
     {
         log.push_back(changed ? "bridge.setLocationTargetChanged" : "bridge.setLocationTargetChanged none");
@@ -291,11 +304,20 @@ public:
         infos[{plenix, frame}].width = width;
         infos[{plenix, frame}].height = height;
     }
-    void selectFrame(std::uint64_t frame, std::uint64_t plenix) override { log.push_back("bridge.selectFrame " + frameText(plenix, frame)); }
-    void activateFrame(std::uint64_t frame, std::uint64_t plenix) override { log.push_back("bridge.activateFrame " + frameText(plenix, frame)); }
+    void selectFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        log.push_back("bridge.selectFrame " + frameText(plenix, frame));
+    }
+    void activateFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        log.push_back("bridge.activateFrame " + frameText(plenix, frame));
+    }
     void focusPlenix() override { log.push_back("bridge.focusPlenix"); }
     void cancelPendingReveal() override { log.push_back("bridge.cancelPendingReveal"); }
-    void clearCaption(std::uint64_t plenix, std::uint64_t frame) override { log.push_back("bridge.clearCaption " + frameText(plenix, frame)); }
+    void clearCaption(std::uint64_t plenix, std::uint64_t frame) override
+    {
+        log.push_back("bridge.clearCaption " + frameText(plenix, frame));
+    }
     void recordMountedHeaders(std::uint32_t count, bool contextual) override
     {
         log.push_back("bridge.recordMountedHeaders " + std::to_string(count) + (contextual ? " contextual" : ""));
@@ -309,7 +331,8 @@ public:
         focusLanding = std::move(landing);
         return true;
     }
-    std::optional<native::BrowserFrameInfo> frameForEmbeddedPage(const native::PlenixEmbeddedPage&, std::uint64_t pageID) const override
+    std::optional<native::BrowserFrameInfo> frameForEmbeddedPage(const native::PlenixEmbeddedPage&,
+        std::uint64_t pageID) const override
     {
         if (auto found = pageFrames.find(pageID); found != pageFrames.end())
             return infos.at(found->second);
@@ -397,7 +420,9 @@ public:
 
 class FakeSession final : public WindowLibrarySession {
 public:
-    FakeSession(Log& log, WindowSessionRequest request) : log(log), request(std::move(request))
+    FakeSession(Log& log, WindowSessionRequest request)
+        : log(log)
+        , request(std::move(request))
     {
         log.push_back("session.create");
     }
@@ -433,7 +458,8 @@ public:
     }
     std::optional<library::PlenixIdentity> selectedPlenix() const override { return selected; }
     std::uint64_t serial() const override { return 0; }
-    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
+    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame,
+        const library::PlenixIdentity& plenix) const override
     {
         for (const auto& [target, record] : records)
             if (record.id == frame && record.plenix == plenix && !record.archivedAt)
@@ -447,7 +473,8 @@ public:
                 return target;
         return std::nullopt;
     }
-    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key,
+        std::function<void()> done) override
     {
         savedThumbnails.push_back({key, std::move(bytes)});
         done();
@@ -515,14 +542,23 @@ public:
     {
         log.push_back("session.visibleContent " + std::to_string(plenix) + " " + std::to_string(frames.size()));
     }
-    void receive(const native::BrowserEvent& event) override { log.push_back("session.receive " + std::to_string(event.kind)); }
+    void receive(const native::BrowserEvent& event) override
+    {
+        log.push_back("session.receive " + std::to_string(event.kind));
+    }
     bool traverseHistory(int offset, const FrameTarget& target, bool) override
     {
         log.push_back("session.traverseHistory " + std::to_string(offset) + " " + std::to_string(target.frame));
         return traverses;
     }
-    void reloadImage(const FrameTarget& target) override { log.push_back("session.reloadImage " + std::to_string(target.frame)); }
-    std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget&) const override { return currentEntry; }
+    void reloadImage(const FrameTarget& target) override
+    {
+        log.push_back("session.reloadImage " + std::to_string(target.frame));
+    }
+    std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget&) const override
+    {
+        return currentEntry;
+    }
     void navigate(const std::string& address, const FrameTarget& target) override
     {
         log.push_back("session.navigate " + address + " " + std::to_string(target.frame));
@@ -533,7 +569,10 @@ public:
         reloadEntry = entry;
     }
     bool acquiring(const FrameTarget&) const override { return isAcquiring; }
-    void cancelAcquisition(const FrameTarget& target) override { log.push_back("session.cancelAcquisition " + std::to_string(target.frame)); }
+    void cancelAcquisition(const FrameTarget& target) override
+    {
+        log.push_back("session.cancelAcquisition " + std::to_string(target.frame));
+    }
     std::shared_ptr<library::FrameNavigationState> navigationState(const FrameTarget& target) override
     {
         auto& state = navigationStates[target];
@@ -541,7 +580,10 @@ public:
             state = std::make_shared<library::FrameNavigationState>();
         return state;
     }
-    std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override { return record(target); }
+    std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override
+    {
+        return record(target);
+    }
     std::optional<FrameTarget> activeMedia() const override { return media; }
     void setActiveMedia(const std::optional<FrameTarget>& target) override
     {
@@ -562,8 +604,8 @@ public:
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity&) const override { return 4; }
     std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity&) const override { return edge; }
     std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return source; }
-    void reopenArchived(const library::FrameIdentity&, const library::PlenixIdentity&, const commandbar::CommandBarTarget&,
-        bool, std::function<void(std::optional<std::string>)> done) override
+    void reopenArchived(const library::FrameIdentity&, const library::PlenixIdentity&,
+        const commandbar::CommandBarTarget&, bool, std::function<void(std::optional<std::string>)> done) override
     {
         log.push_back("session.reopenArchived");
         done(std::string("unavailable"));
@@ -615,7 +657,10 @@ public:
 
 class FakeDock final : public WindowBookmarksDock {
 public:
-    FakeDock(Log& log, BookmarkFixtureSet fixtures, std::size_t capacity) : log(log), fixtures(fixtures), capacity(capacity)
+    FakeDock(Log& log, BookmarkFixtureSet fixtures, std::size_t capacity)
+        : log(log)
+        , fixtures(fixtures)
+        , capacity(capacity)
     {
         log.push_back("dock.create");
     }
@@ -625,7 +670,10 @@ public:
         log.push_back(std::string("dock.editsSuspended ") + (value ? "true" : "false"));
         suspended = value;
     }
-    void setArtworkPressure(bool under) override { log.push_back(std::string("dock.artworkPressure ") + (under ? "true" : "false")); }
+    void setArtworkPressure(bool under) override
+    {
+        log.push_back(std::string("dock.artworkPressure ") + (under ? "true" : "false"));
+    }
     std::vector<DockBookmark> entries() const override { return bookmarks; }
     const library::ObservableBase* observedEntries() const override { return &entriesRevision; }
     void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override
@@ -653,8 +701,8 @@ public:
             }
         return std::nullopt;
     }
-    void readCover(const bookmarks::BookmarkFixture& bookmark, const bookmarks::SavedFrameArtwork::Origin&, std::function<bool()>,
-        std::function<bool(std::function<void(bookmarks::ArtworkImage)>)>) override
+    void readCover(const bookmarks::BookmarkFixture& bookmark, const bookmarks::SavedFrameArtwork::Origin&,
+        std::function<bool()>, std::function<bool(std::function<void(bookmarks::ArtworkImage)>)>) override
     {
         log.push_back("dock.readCover " + bookmark.title);
     }
@@ -674,9 +722,18 @@ public:
 
 class FakeFeedback final : public WindowFeedback {
 public:
-    explicit FakeFeedback(Log& log) : log(log) { }
-    void inputNotice(const std::string& text, const library::Uuid&) override { log.push_back("feedback.inputNotice " + text); }
-    void presentLinkNotice(const std::string& text, const library::Uuid&) override { log.push_back("feedback.linkNotice " + text); }
+    explicit FakeFeedback(Log& log)
+        : log(log)
+    {
+    }
+    void inputNotice(const std::string& text, const library::Uuid&) override
+    {
+        log.push_back("feedback.inputNotice " + text);
+    }
+    void presentLinkNotice(const std::string& text, const library::Uuid&) override
+    {
+        log.push_back("feedback.linkNotice " + text);
+    }
     void presentOpenedTab(const library::FrameIdentity&, std::optional<std::int64_t> order) override
     {
         log.push_back("feedback.openedTab " + std::to_string(order.value_or(-1)));
@@ -691,7 +748,10 @@ public:
 
 class FakeArtwork final : public WindowArtwork {
 public:
-    explicit FakeArtwork(Log& log) : log(log) { }
+    explicit FakeArtwork(Log& log)
+        : log(log)
+    {
+    }
     void queueThumbnail(const FrameTarget& target) override
     {
         log.push_back("artwork.queueThumbnail " + std::to_string(target.plenix) + ":" + std::to_string(target.frame));
@@ -833,9 +893,9 @@ struct TestWindow {
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
         // In test mode without a library path a plenix-mode regular window has no session.
-        options.environment = environmentOf(
-            !withSession && plenixMode ? std::map<std::string, std::string> {{"PLENIX_TEST_MODE", "1"}}
-                                       : std::map<std::string, std::string> {});
+        options.environment =
+            environmentOf(!withSession && plenixMode ? std::map<std::string, std::string> {{"PLENIX_TEST_MODE", "1"}}
+                                                     : std::map<std::string, std::string> {});
         if (withSession && !plenixMode)
             options.privateBudget = &privateBudget;
         model = BrowserModel::create(options, parts).value();

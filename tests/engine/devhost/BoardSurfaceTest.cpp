@@ -67,11 +67,13 @@ constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
 bool paintUntilShown(BoardSurface& surface, const ColourTexture& texture, native::PaintElement element, QPoint at,
     QRgb colour, QImage& board)
 {
-    return waitFor([&] {
+    return waitFor(
+        [&] {
         surface.paints().paint(surface.describe(texture.texture(), texture.size()), element);
         board = surface.grabFramebuffer();
         return at.x() < board.width() && at.y() < board.height() && shows(board, at, colour);
-    }, 20000);
+        },
+        20000);
 }
 
 // A shown 400 by 300 surface whose renderer started.
@@ -104,10 +106,13 @@ TEST(BoardSurface, APagePaintAndItsPopupPaintAreDrawnFromTheRenderersTextures)
     EXPECT_EQ(surface.failure(), 0u);
 
     surface.paints().showPopup(false);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         board = surface.grabFramebuffer();
         return shows(board, {350, 85}, green);
-    }, 20000)) << "a hidden popup is drawn no more";
+        },
+        20000))
+        << "a hidden popup is drawn no more";
 }
 
 TEST(BoardSurface, AfterAResizeThePagesPaintsOfTheNewSizeAreDrawn)
@@ -142,10 +147,12 @@ TEST(BoardSurface, TwoResizesInARowAreTakenOneAfterTheOtherAsThePageRendersAtEac
     surface.resize(300, 200);
     EXPECT_EQ(surface.viewportSize(), QSizeF(350, 250)) << "the second size waits for the first";
     // A paint of the size in flight lets the renderer move on to the next.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         surface.paints().paint(surface.describe(second.texture(), second.size()), native::PaintElement::view);
         return waitFor([&] { return surface.viewportSize() == QSizeF(300, 200); }, 100);
-    }, 20000));
+        },
+        20000));
     EXPECT_EQ(changes, 1);
     ASSERT_TRUE(paintUntilShown(surface, third, native::PaintElement::view, {150, 100}, red, board))
         << "failure " << surface.failure();

@@ -16,8 +16,17 @@ namespace {
 TEST(DevToolsEndpoint, ThePortSettingIsOneToFiveDigitsUpTo65535)
 {
     const std::vector<std::pair<std::string, std::optional<std::uint16_t>>> cases {
-        {"9222", 9222}, {"1", 1}, {"65535", 65535}, {"00080", 80}, {"0", std::nullopt}, {"65536", std::nullopt},
-        {"000080", std::nullopt}, {"-1", std::nullopt}, {"12a", std::nullopt}, {" 80", std::nullopt}, {"", std::nullopt},
+        {"9222", 9222},
+        {"1", 1},
+        {"65535", 65535},
+        {"00080", 80},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"000080", std::nullopt},
+        {"-1", std::nullopt},
+        {"12a", std::nullopt},
+        {" 80", std::nullopt},
+        {"", std::nullopt},
         {"0x50", std::nullopt},
     };
     for (const auto& [text, port] : cases)

@@ -16,8 +16,8 @@
 namespace plenix::engine::devhost::testing {
 namespace {
 
-using plenix::testing::waitFor;
 using nlohmann::json;
+using plenix::testing::waitFor;
 
 struct Sent {
     std::int32_t id;
@@ -49,8 +49,9 @@ public:
 
 json metrics(double scale, double pageX, double pageY)
 {
-    return {{"cssVisualViewport", {{"pageX", pageX}, {"pageY", pageY}, {"clientWidth", 400 / scale}, {"clientHeight", 300 / scale},
-                                      {"scale", scale}, {"zoom", 1}}},
+    return {{"cssVisualViewport",
+                {{"pageX", pageX}, {"pageY", pageY}, {"clientWidth", 400 / scale}, {"clientHeight", 300 / scale},
+                    {"scale", scale}, {"zoom", 1}}},
         {"visualViewport", {{"clientWidth", 400 / scale}}}, {"cssLayoutViewport", {{"pageX", 0}, {"pageY", 0}}}};
 }
 
@@ -61,7 +62,10 @@ protected:
     std::shared_ptr<DevToolsPagePinch> pinch = DevToolsPagePinch::create(sequence, platform::MainQueue::executor());
     int completions = 0;
 
-    void begin() { pinch->begin(page, QPointF(100, 50), [this] { ++completions; }); }
+    void begin()
+    {
+        pinch->begin(page, QPointF(100, 50), [this] { ++completions; });
+    }
     // Answers the last command for the engine; the pinch takes it on a later turn of the main queue.
     void answer(const json& result, bool success = true)
     {
@@ -89,7 +93,8 @@ TEST_F(ScriptedPinch, AStepScalesThePageAndScrollsItsAnchorBackUnderTheFingers)
     pinch->update(1.0, false);
     ASSERT_EQ(last(), "Runtime.evaluate");
     EXPECT_EQ(page->sent.back().parameters,
-        (json {{"objectGroup", "PlenixFocusPinch-1"}, {"expression", "document"}, {"silent", true}, {"throwOnSideEffect", true}}));
+        (json {{"objectGroup", "PlenixFocusPinch-1"}, {"expression", "document"}, {"silent", true},
+            {"throwOnSideEffect", true}}));
     // Updates while a command is in flight only gather.
     pinch->update(0.0, false);
     EXPECT_EQ(page->sent.size(), 2u);

@@ -63,18 +63,21 @@ int colourPixels(const QImage& image, QRgb colour)
 // Waits until most of a 1024 by 600 area of the screen is `colour`; `screen` is the last grab.
 bool screenShows(QRgb colour, QImage& screen)
 {
-    return waitFor([&] {
+    return waitFor(
+        [&] {
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return colourPixels(screen, colour) > 1024 * 600 / 16 / 2;
-    }, 30000);
+        },
+        30000);
 }
 
 // Why the host cannot show pages on this machine, or null.
 const char* missingModules()
 {
-    return quickModulesPresent() ? nullptr
-                                 : "the QML modules QtQuick and QtWebEngine are not installed "
-                                   "(qml6-module-qtquick, qml6-module-qtwebengine): the development host cannot show pages";
+    return quickModulesPresent()
+        ? nullptr
+        : "the QML modules QtQuick and QtWebEngine are not installed "
+          "(qml6-module-qtquick, qml6-module-qtwebengine): the development host cannot show pages";
 }
 
 TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessAndItsProfile)
@@ -101,14 +104,17 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     ASSERT_TRUE(host.waitForStarted(10000));
 
     std::filesystem::path profile;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         const int at = log.indexOf("plenix-devhost: profile ");
         if (at < 0 || log.indexOf('\n', at) < 0)
             return host.state() == QProcess::NotRunning;
         const int start = at + int(std::strlen("plenix-devhost: profile "));
         profile = log.mid(start, log.indexOf('\n', at) - start).toStdString();
         return true;
-    }, 20000)) << log.toStdString();
+        },
+        20000))
+        << log.toStdString();
     ASSERT_FALSE(profile.empty()) << log.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_EQ(profile.parent_path().parent_path(), std::filesystem::path(temporary.path().toStdString()));
@@ -145,7 +151,8 @@ public:
             environment.insert(key, extra.value(key));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+            [this] { m_log += m_process.readAllStandardError(); });
         m_process.start(PLENIX_DEVHOST_EXECUTABLE, {});
     }
     ~HostProcess()
@@ -162,7 +169,8 @@ public:
     bool logged(const QByteArray& line) const { return m_log.contains(line); }
     bool waitForLog(const QByteArray& line, int milliseconds)
     {
-        return waitFor([&] { return logged(line) || m_process.state() == QProcess::NotRunning; }, milliseconds) && logged(line);
+        return waitFor([&] { return logged(line) || m_process.state() == QProcess::NotRunning; }, milliseconds)
+            && logged(line);
     }
 
 private:
@@ -193,7 +201,8 @@ TEST(DevelopmentHost, WithoutTheEnginesHelperProcessTheWindowsRuntimeFailsWithCo
     ASSERT_TRUE(host.process().waitForFinished(30000)) << host.log().toStdString();
     EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.process().exitCode(), 1) << host.log().toStdString();
-    EXPECT_TRUE(host.logged("plenix-devhost: The packaged engine framework could not be loaded.\n")) << host.log().toStdString();
+    EXPECT_TRUE(host.logged("plenix-devhost: The packaged engine framework could not be loaded.\n"))
+        << host.log().toStdString();
     EXPECT_FALSE(host.logged("plenix-devhost: profile ")) << host.log().toStdString();
     // The window model made the disposable folder and the failed start deleted it again.
     const QDir profiles(host.temporaryPath() + "/PlenixBrowserDevProfiles");
@@ -206,15 +215,17 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
     // 1,023 letters, then a pair whose first half is the 1,024th unit: the caption keeps 1,023.
-    QString title = QString(1'023, QLatin1Char('T')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(475, QLatin1Char('t'));
+    QString title =
+        QString(1'023, QLatin1Char('T')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(475, QLatin1Char('t'));
     std::vector<QPointer<QTcpSocket>> downloads;
     LoopbackHttp server([&](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
         if (path == "/") {
             LoopbackHttp::respond(socket, "text/html", {}, "302 Found", "Location: /page\r\n");
         } else if (path == "/page") {
             LoopbackHttp::respond(socket, "text/html; charset=utf-8",
-                "<html><head><title>" + title.toUtf8() + "</title></head><body style='margin:0;background:#2040c0'>"
-                "<iframe style='display:none' src='/file'></iframe></body></html>");
+                "<html><head><title>" + title.toUtf8()
+                    + "</title></head><body style='margin:0;background:#2040c0'>"
+                      "<iframe style='display:none' src='/file'></iframe></body></html>");
         } else if (path == "/file") {
             // Offered as a download that keeps coming: it stays in progress while the test looks.
             socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
@@ -280,9 +291,14 @@ TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedL
     ASSERT_TRUE(host.waitForLog("plenix-devhost: event 1 " + sent + "\n", 30000)) << host.log().toStdString();
     // The loaded error page ends the load: loaded (kind 4) comes after the submission started.
     const auto afterSubmission = [&] { return host.log().mid(host.log().indexOf("plenix-devhost: event 1 " + sent)); };
-    ASSERT_TRUE(waitFor([&] { return afterSubmission().contains("plenix-devhost: event 4 \n")
-                                  || host.process().state() == QProcess::NotRunning; }, 30000)
-        && afterSubmission().contains("plenix-devhost: event 4 \n")) << host.log().toStdString();
+    ASSERT_TRUE(waitFor(
+                    [&] {
+        return afterSubmission().contains("plenix-devhost: event 4 \n")
+            || host.process().state() == QProcess::NotRunning;
+                    },
+                    30000)
+        && afterSubmission().contains("plenix-devhost: event 4 \n"))
+        << host.log().toStdString();
     EXPECT_TRUE(afterSubmission().contains("plenix-devhost: protection 11 on\n")) << host.log().toStdString();
     EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 33 ")) << host.log().toStdString();
     EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 18 ")) << host.log().toStdString();
@@ -299,12 +315,16 @@ QByteArray getLoopback(quint16 port, const QByteArray& path)
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000))
         return {};
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+    socket.write(
+        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    waitFor([&] {
+    waitFor(
+        [&] {
         answer += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState || (answer.contains("\r\n\r\n{") && answer.endsWith("}\n"));
-    }, 10000);
+        return socket.state() == QAbstractSocket::UnconnectedState
+            || (answer.contains("\r\n\r\n{") && answer.endsWith("}\n"));
+        },
+        10000);
     return answer + socket.readAll();
 }
 
@@ -327,7 +347,8 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
             "document.body.style.background='#2040c0'\""
             " onkeydown=\"document.title='key '+event.key+' '+event.shiftKey\">"
             "<div style='height:300vh'></div>"
-            "<script>addEventListener('wheel', e => document.title = 'wheel ' + (e.deltaY > 0 ? 'down' : 'up'))</script>"
+            "<script>addEventListener('wheel', e => document.title = 'wheel ' + (e.deltaY > 0 ? 'down' : "
+            "'up'))</script>"
             "</body></html>");
     });
     // The setting gives the port: one free now.
@@ -354,11 +375,14 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
 
     // Board point (150, 28 + 90) is page pixel (150, 90); a click lost under load is repeated.
     const QByteArray clicked = "plenix-devhost: title clicked 150 90 0\n";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         if (!plenix::testing::xtestButton(150, 28 + 90, 1))
             return false;
         return waitFor([&] { return host.logged(clicked); }, 2000);
-    }, 30000)) << host.log().toStdString();
+        },
+        30000))
+        << host.log().toStdString();
     const bool repainted = screenShows(blue, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-click.png"));
     EXPECT_TRUE(repainted) << host.log().toStdString();
@@ -366,9 +390,13 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
     EXPECT_TRUE(plenix::testing::xtestType("Q"));
     EXPECT_TRUE(host.waitForLog("plenix-devhost: title key Q true\n", 20000)) << host.log().toStdString();
     // The wheel turned over the board reaches the page where the pointer is.
-    EXPECT_TRUE(waitFor([&] {
-        return plenix::testing::xtestButton(300, 300, 5) && waitFor([&] { return host.logged("plenix-devhost: title wheel down\n"); }, 2000);
-    }, 20000)) << host.log().toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+        return plenix::testing::xtestButton(300, 300, 5)
+            && waitFor([&] { return host.logged("plenix-devhost: title wheel down\n"); }, 2000);
+        },
+        20000))
+        << host.log().toStdString();
 
     // The engine's DevTools endpoint answers on loopback, and on no other address of this machine.
     const QByteArray version = getLoopback(port, "/json/version");
@@ -421,11 +449,13 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
 
     // The page's top band is at the board's top: the copy keeps the page's rows in order.
     QImage screen;
-    const bool shown = waitFor([&] {
+    const bool shown = waitFor(
+        [&] {
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return (screen.pixel(500, FrameBoard::captionHeight + 50) & 0xffffff) == (red & 0xffffff)
             && (screen.pixel(500, FrameBoard::captionHeight + 400) & 0xffffff) == (green & 0xffffff);
-    }, 30000);
+        },
+        30000);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-gl.png"));
     ASSERT_TRUE(shown) << host->log().toStdString();
     EXPECT_FALSE(host->logged("plenix-devhost: renderer failed")) << host->log().toStdString();
@@ -445,7 +475,8 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
             // Each paint's arrival: the visible size in halves, no bytes copied.
             ++arrivals;
             expected += row[12] == "0";
-            EXPECT_EQ(row[4].toULongLong(), (1024ull << 32) | (720 - FrameBoard::captionHeight)) << row.join(',').toStdString();
+            EXPECT_EQ(row[4].toULongLong(), (1024ull << 32) | (720 - FrameBoard::captionHeight))
+                << row.join(',').toStdString();
             EXPECT_EQ(row[8], "0");
             continue;
         }
@@ -477,7 +508,8 @@ TEST(DevelopmentHost, AnInjectedImportFaultFailsTheRendererOnceInTestModeOnlyAnd
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>faulted</title></head><body style='margin:0;background:#20a040'>"
-            "<script>let n = 0; setInterval(() => document.body.style.background = (++n % 2) ? '#2040c0' : '#20a040', 50);"
+            "<script>let n = 0; setInterval(() => document.body.style.background = (++n % 2) ? '#2040c0' : '#20a040', "
+            "50);"
             "setTimeout(() => document.title = 'painted', 1500)</script></body></html>");
     });
     for (const bool testMode : {true, false}) {
@@ -514,10 +546,13 @@ TEST(DevelopmentHost, AfterTheSkipFaultsEightPaintsTheBoardAsksThePageAgainAndSh
     ASSERT_TRUE(host->waitForLog("plenix-devhost: title still\n", 30000)) << host->log().toStdString();
     QImage screen;
     ASSERT_TRUE(screenShows(green, screen)) << host->log().toStdString();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         return plenix::testing::xtestButton(300, 300, 1)
             && waitFor([&] { return host->logged("plenix-devhost: title pressed\n"); }, 2000);
-    }, 30000)) << host->log().toStdString();
+        },
+        30000))
+        << host->log().toStdString();
     const bool shown = screenShows(blue, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-skip.png"));
     EXPECT_TRUE(shown) << host->log().toStdString();
@@ -573,7 +608,8 @@ TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistor
     EXPECT_EQ(file.readAll(), png);
 
     // The saved image became the current entry of the page's synthetic history.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         const QByteArray log = host.log();
         const int last = log.lastIndexOf("plenix-devhost: media history ");
         const auto history = last < 0 ? nlohmann::json() : loggedJson(log.mid(last), "plenix-devhost: media history ");
@@ -587,7 +623,9 @@ TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistor
                 return false;
         return current >= 0 && current < int(entries.size())
             && entries[current].value("url", "").starts_with("about:blank#plenix-media-");
-    }, 30000)) << host.log().toStdString();
+        },
+        30000))
+        << host.log().toStdString();
     ASSERT_EQ(host.process().state(), QProcess::Running) << host.log().toStdString();
     EXPECT_FALSE(host.logged("plenix-devhost: media failed")) << host.log().toStdString();
 

@@ -34,10 +34,12 @@ bool centreIs(const QImage& image, QRgb colour)
 TEST(EngineRoad, ABridgePageShowsAndClosesAWindowlessPageOfTheDevelopmentEngine)
 {
     if (!quickModulesPresent())
-        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed (qml6-module-qtquick, qml6-module-qtwebengine)";
+        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed (qml6-module-qtquick, "
+                        "qml6-module-qtwebengine)";
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
-            "<html><head><title>Engine road</title></head><body style='margin:0;background:#20a040;height:100vh'></body></html>");
+            "<html><head><title>Engine road</title></head><body "
+            "style='margin:0;background:#20a040;height:100vh'></body></html>");
     });
     native::testing::TempFolder folder;
     native::testing::TestEnvironment environment;
@@ -52,7 +54,9 @@ TEST(EngineRoad, ABridgePageShowsAndClosesAWindowlessPageOfTheDevelopmentEngine)
     view->ownsInputFocus = true;
     auto services = native::BrowserBridgeServices::system();
     services.environment = environment.lookup();
-    services.makeHostView = [view](QRectF, bool) { return std::make_unique<native::testing::FakeHostView>(view, plenix); };
+    services.makeHostView = [view](QRectF, bool) {
+        return std::make_unique<native::testing::FakeHostView>(view, plenix);
+    };
     auto made = native::BrowserBridge::create("about:blank", &runtime, nullptr, false, std::move(services));
     ASSERT_TRUE(made.has_value());
     native::BrowserBridge& bridge = **made;
@@ -67,10 +71,12 @@ TEST(EngineRoad, ABridgePageShowsAndClosesAWindowlessPageOfTheDevelopmentEngine)
     ASSERT_TRUE(waitFor([&] { return (page = bridge.boundPage(plenix, 3)) && page->hasBrowser(); }, 10000));
     ASSERT_NE(page->enginePage(), nullptr);
     const auto client = page->enginePage()->client();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         const auto events = delegate.kinds();
         return std::ranges::find(events, std::int64_t(BrowserEventKind::created)) != events.end();
-    }, 10000));
+        },
+        10000));
 
     page->navigate(server.url("/"));
     // What the bridge's page shows is the engine's own windowless page, drawn into its texture.
@@ -81,12 +87,15 @@ TEST(EngineRoad, ABridgePageShowsAndClosesAWindowlessPageOfTheDevelopmentEngine)
     image.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-engine-road.png"));
     EXPECT_EQ(page->currentURL(), server.url("/"));
     // The engine's reports reach the app as the page's events.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitFor(
+        [&] {
         for (const auto& event : delegate.events)
             if (event.pageID == page->pageID && event.kind == std::int64_t(BrowserEventKind::loadFinished))
                 return true;
         return false;
-    }, 20000)) << ::testing::PrintToString(delegate.kinds());
+        },
+        20000))
+        << ::testing::PrintToString(delegate.kinds());
 
     std::vector<bool> closes;
     page->closeWithCompletion([&](bool closed) { closes.push_back(closed); });

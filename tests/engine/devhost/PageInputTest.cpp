@@ -87,7 +87,8 @@ TEST(PageInput, FlagsFollowTheEnginesBits)
         {Qt::MetaModifier, Qt::NoButton, false, 1u << 7},
         {Qt::KeypadModifier, Qt::NoButton, false, 1u << 9},
         {Qt::NoModifier, Qt::NoButton, true, 1u << 13},
-        {Qt::ShiftModifier | Qt::MetaModifier, Qt::LeftButton | Qt::RightButton, false, (1u << 1) | (1u << 7) | (1u << 4) | (1u << 6)},
+        {Qt::ShiftModifier | Qt::MetaModifier, Qt::LeftButton | Qt::RightButton, false,
+            (1u << 1) | (1u << 7) | (1u << 4) | (1u << 6)},
     };
     for (const auto& c : cases) {
         const std::uint32_t flags = engineModifiers(c.modifiers, c.buttons, c.repeat);
@@ -174,7 +175,9 @@ TEST(PageInput, MovingBetweenTwoPagesOfAPlenixLeavesTheFirstBeforeTheMove)
             const double originX = pageID == 1 ? 0 : 500;
             return QPoint(int(point.x() - originX), int(point.y()));
         },
-        [&](std::uint64_t pageID) -> PageInputSink* { return pageID == 1 ? &first : pageID == 2 ? &second : nullptr; });
+        [&](std::uint64_t pageID) -> PageInputSink* { return pageID == 1 ? &first
+                                                          : pageID == 2  ? &second
+                                                                         : nullptr; });
 
     pointer.move(1, {10, 10}, 0);
     pointer.move(1, {20, 10}, 0);
@@ -185,7 +188,9 @@ TEST(PageInput, MovingBetweenTwoPagesOfAPlenixLeavesTheFirstBeforeTheMove)
     pointer.leave({30, 900}, 0);
     EXPECT_EQ(pointer.pointerPageID(), 0u);
 
-    EXPECT_EQ(first.sent, (std::vector<std::string> {"move 10,10 0", "move 20,10 0", "leave 510,10 0", "move 30,10 0", "leave 30,900 0"}));
+    EXPECT_EQ(first.sent,
+        (std::vector<std::string> {"move 10,10 0", "move 20,10 0", "leave 510,10 0", "move 30,10 0",
+            "leave 30,900 0"}));
     EXPECT_EQ(second.sent, (std::vector<std::string> {"move 10,10 0", "leave 400,10 0"}));
 }
 

@@ -76,7 +76,7 @@ struct ValidationRow {
 TEST(StandalonePaint, AMalformedPaintFailsWithTwoAndDrawsNothing)
 {
     const ValidationRow rows[] = {
-        {"whole", [](AcceleratedPaint&) { }, true},
+        {"whole", [](AcceleratedPaint&) {}, true},
         {"a part inside", [](AcceleratedPaint& p) { p.visible = p.content = QRect(100, 50, 200, 100); }, true},
         {"past the coded width", [](AcceleratedPaint& p) { p.visible = QRect(1, 0, 800, 600); }, false},
         {"past the coded height", [](AcceleratedPaint& p) { p.visible = QRect(0, 10, 800, 600); }, false},
@@ -171,7 +171,7 @@ TEST(StandalonePaint, AnArrivalRecordSetsThePaintBesideTheRenderersViewport)
         std::uint32_t outcome;
     };
     const Row rows[] = {
-        {"as expected", [](AcceleratedPaint&) { }, 0},
+        {"as expected", [](AcceleratedPaint&) {}, 0},
         {"no capture counter", [](AcceleratedPaint& p) { p.captureCounter.reset(); }, 1},
         {"content beside the visible part", [](AcceleratedPaint& p) { p.content = QRect(0, 0, 10, 10); }, 2},
         {"source of another size", [](AcceleratedPaint& p) { p.source = QSize(640, 480); }, 3},

@@ -58,7 +58,8 @@ void click(WindowlessQuickPage& page, QPointF at, QEvent::Type type, Qt::MouseBu
 TEST(WindowlessPage, FramesReachTheSharedTextureAndInputReachesThePage)
 {
     if (!quickModulesPresent())
-        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed (qml6-module-qtquick, qml6-module-qtwebengine)";
+        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed (qml6-module-qtquick, "
+                        "qml6-module-qtwebengine)";
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><body style='margin:0;background:#20a040;height:100vh'"
@@ -81,15 +82,19 @@ TEST(WindowlessPage, FramesReachTheSharedTextureAndInputReachesThePage)
     image.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowless.png"));
 
     // Input goes in only through the page's window, which no one shows.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         click(*page, {200, 150}, QEvent::MouseButtonPress, Qt::LeftButton);
         click(*page, {200, 150}, QEvent::MouseButtonRelease, Qt::NoButton);
         return waitFor([&] { return centreIs(page->grab(), qRgb(0x20, 0x40, 0xc0)); }, 1000);
-    }, 20000));
+        },
+        20000));
 
     page->resize(QSize(200, 100));
     EXPECT_EQ(page->size(), QSize(200, 100));
-    EXPECT_TRUE(waitFor([&] { return page->grab().size() == QSize(200, 100) && centreIs(page->grab(), qRgb(0x20, 0x40, 0xc0)); }, 10000));
+    EXPECT_TRUE(waitFor(
+        [&] { return page->grab().size() == QSize(200, 100) && centreIs(page->grab(), qRgb(0x20, 0x40, 0xc0)); },
+        10000));
 }
 
 // One of a page's DevTools users: it hears everything and claims the ids it took.
@@ -124,23 +129,25 @@ protected:
     }
 
     struct ChannelPage {
-    LoopbackHttp server {[](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
-        LoopbackHttp::respond(socket, "text/html", "<html><body style='margin:0;background:#20a040;height:100vh'>"
-            "<input id='field' style='position:absolute;left:0;top:0;width:60px;height:20px'></body></html>");
-    }};
-    QQuickWebEngineProfile profile;
-    std::shared_ptr<WindowlessQuickPage> page;
-    RemoteDevToolsChannel* channel = nullptr;
+        LoopbackHttp server {[](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><body style='margin:0;background:#20a040;height:100vh'>"
+                "<input id='field' style='position:absolute;left:0;top:0;width:60px;height:20px'></body></html>");
+        }};
+        QQuickWebEngineProfile profile;
+        std::shared_ptr<WindowlessQuickPage> page;
+        RemoteDevToolsChannel* channel = nullptr;
 
-    // The page's channel found its target and the page went on to its address.
-    bool open(std::string& error)
-    {
-        page = WindowlessQuickPage::create(profile, QSize(320, 200), server.url("/"), error, devToolsPort);
-        if (!page)
-            return false;
-        channel = dynamic_cast<RemoteDevToolsChannel*>(&page->devTools());
-        return channel && waitFor([&] { return channel->connected() && page->mainFrameAddress() == server.url("/"); }, 30000);
-    }
+        // The page's channel found its target and the page went on to its address.
+        bool open(std::string& error)
+        {
+            page = WindowlessQuickPage::create(profile, QSize(320, 200), server.url("/"), error, devToolsPort);
+            if (!page)
+                return false;
+            channel = dynamic_cast<RemoteDevToolsChannel*>(&page->devTools());
+            return channel
+                && waitFor([&] { return channel->connected() && page->mainFrameAddress() == server.url("/"); }, 30000);
+        }
     } fixture;
 };
 
@@ -197,9 +204,9 @@ TEST_F(WindowlessChannel, EveryObserverHearsEveryResultAndClaimsOnlyItsOwnIds)
     // Events reach every observer; a dropped registration hears nothing more.
     const std::size_t before = second->events.size();
     ASSERT_TRUE(channel.send(sequence.take(), "Runtime.enable", "{}"));
-    ASSERT_TRUE(waitFor([&] {
-        return std::count(first->events.begin(), first->events.end(), "Runtime.executionContextCreated") > 0;
-    }, 20000));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::count(first->events.begin(), first->events.end(), "Runtime.executionContextCreated") > 0; },
+        20000));
     EXPECT_GT(std::count(second->events.begin(), second->events.end(), "Runtime.executionContextCreated"), 0);
     const auto heardBefore = first->heard.size();
     firstRegistration.reset();
@@ -269,7 +276,9 @@ TEST(FrameBoardPinch, APinchOverThePageStartsAtItsPagePointAndOneOnTheCaptionDoe
     FrameBoard board;
     board.resize(400, 300);
     std::vector<std::string> heard;
-    board.pinchBegan = [&](QPointF point) { heard.push_back("begin " + std::to_string(int(point.x())) + "," + std::to_string(int(point.y()))); };
+    board.pinchBegan = [&](QPointF point) {
+        heard.push_back("begin " + std::to_string(int(point.x())) + "," + std::to_string(int(point.y())));
+    };
     board.pinchChanged = [&](double magnification, bool ended) {
         heard.push_back("step " + std::to_string(int(magnification * 10)) + (ended ? " end" : ""));
     };
@@ -310,9 +319,12 @@ TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesce
         QMouseEvent event(type, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, buttons, Qt::NoModifier);
         fixture.page->sendInput(event);
     };
-    const auto edited = [&] { return std::count_if(published.begin(), published.end(), [](const auto& p) { return p[1]; }); };
+    const auto edited = [&] {
+        return std::count_if(published.begin(), published.end(), [](const auto& p) { return p[1]; });
+    };
     // A click lost while the page is busy is repeated with its keys.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(
+        [&] {
         clickAt(QEvent::MouseButtonPress, Qt::LeftButton);
         clickAt(QEvent::MouseButtonRelease, Qt::NoButton);
         for (const char* letter : {"a", "b"}) {
@@ -322,7 +334,8 @@ TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesce
             fixture.page->sendKey(release);
         }
         return waitFor([&] { return edited() > 0; }, 1000);
-    }, 20000));
+        },
+        20000));
     EXPECT_EQ(edited(), 1);
 
     // Two changes 100 ms apart are one preview call; a third much later is another.
@@ -330,9 +343,9 @@ TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesce
     const auto registration = fixture.channel->observe(observer);
     const std::int32_t id = sequence->take();
     observer->taken.insert(id);
-    ASSERT_TRUE(fixture.channel->send(id, "Runtime.evaluate", evaluate(
-        "const add = () => document.body.appendChild(document.createElement('p'));"
-        "add(); setTimeout(add, 100); setTimeout(add, 1500); 1")));
+    ASSERT_TRUE(fixture.channel->send(id, "Runtime.evaluate",
+        evaluate("const add = () => document.body.appendChild(document.createElement('p'));"
+                 "add(); setTimeout(add, 100); setTimeout(add, 1500); 1")));
     ASSERT_TRUE(waitFor([&] { return previews >= paintedPreviews + 2; }, 20000)) << previews - paintedPreviews;
     // One more round trip, then nothing else came.
     const std::int32_t after = sequence->take();
@@ -362,7 +375,8 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
         board.resize(400, 300);
         board.setFault(fault);
         CountingSink sink;
-        board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
+        board.setPageInput(
+            &sink, [](QKeyEvent&) {}, [] {});
         const auto press = [&](QPointF at) {
             QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&board, &down);
@@ -408,7 +422,8 @@ TEST(FrameBoardPopup, APressOnTheShownPopupReachesThePageWhereTheEnginePlacedIt)
     FrameBoard board;
     board.resize(800, 600 + FrameBoard::captionHeight);
     PressSink sink;
-    board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
+    board.setPageInput(
+        &sink, [](QKeyEvent&) {}, [] {});
     const auto press = [&](QPointF at) {
         QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&board, &down);
@@ -458,8 +473,8 @@ int main(int argc, char** argv)
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     std::string error;
-    plenix::engine::devhost::testing::devToolsPort
-        = plenix::engine::devhost::enableRemoteDebugging([](std::string_view) { return std::nullopt; }, error);
+    plenix::engine::devhost::testing::devToolsPort =
+        plenix::engine::devhost::enableRemoteDebugging([](std::string_view) { return std::nullopt; }, error);
     QtWebEngineQuick::initialize();
     QApplication application(argc, argv);
     plenix::platform::recordMainThread();

@@ -55,131 +55,134 @@ using namespace plenix::sdk;
 // Pages the tests load, by path.
 const std::map<QByteArray, QByteArray>& sitePages()
 {
-    static const std::map<QByteArray, QByteArray> pages{
+    static const std::map<QByteArray, QByteArray> pages {
         {"/a.html", "<!doctype html><html><head><title>A</title></head><body><p>one x two x</p></body></html>"},
         {"/b.html", "<!doctype html><html><head><title>B</title></head><body><p>bee</p></body></html>"},
         {"/c.html", "<!doctype html><html><head><title>C</title></head><body><p>sea</p></body></html>"},
         // Answers its own questions as the engine answers them.
         {"/dialogs.html",
-         "<!doctype html><html><head><title>Dialogs</title></head><body><script>"
-         "alert('hello');"
-         "const confirmed = confirm('sure?');"
-         "const typed = prompt('name?', 'default');"
-         "document.title = 'confirm ' + confirmed + ' prompt ' + typed;"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Dialogs</title></head><body><script>"
+            "alert('hello');"
+            "const confirmed = confirm('sure?');"
+            "const typed = prompt('name?', 'default');"
+            "document.title = 'confirm ' + confirmed + ' prompt ' + typed;"
+            "</script></body></html>"},
         // Shows the answers of its three questions in its title.
         {"/questions.html",
-         "<!doctype html><html><head><title>Questions</title></head><body><script>"
-         "alert('hello');"
-         "const confirmed = confirm('sure?');"
-         "const typed = prompt('name?', 'default');"
-         "document.title = 'answered ' + confirmed + ' ' + typed;"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Questions</title></head><body><script>"
+            "alert('hello');"
+            "const confirmed = confirm('sure?');"
+            "const typed = prompt('name?', 'default');"
+            "document.title = 'answered ' + confirmed + ' ' + typed;"
+            "</script></body></html>"},
         // Served only with the right credentials (see LoopbackServer).
         {"/private.html", "<!doctype html><html><head><title>Private</title></head><body>inside</body></html>"},
         // Opens its file chooser on a click and shows the chosen file's name and text.
         {"/upload.html",
-         "<!doctype html><html><head><title>Upload</title></head><body style=\"margin:0\">"
-         "<input id=\"file\" type=\"file\" style=\"width:100vw;height:100vh\"><script>"
-         "const input = document.getElementById('file');"
-         "input.addEventListener('change', async () => {"
-         "  const file = input.files[0];"
-         "  document.title = 'chose ' + file.name + ' ' + (await file.text());"
-         "});</script></body></html>"},
+            "<!doctype html><html><head><title>Upload</title></head><body style=\"margin:0\">"
+            "<input id=\"file\" type=\"file\" style=\"width:100vw;height:100vh\"><script>"
+            "const input = document.getElementById('file');"
+            "input.addEventListener('change', async () => {"
+            "  const file = input.files[0];"
+            "  document.title = 'chose ' + file.name + ' ' + (await file.text());"
+            "});</script></body></html>"},
         // A mail link that covers the page.
         {"/mailto.html",
-         "<!doctype html><html><head><title>Mail</title></head><body style=\"margin:0\">"
-         "<a href=\"mailto:someone@example.com\" style=\"display:block;width:100vw;height:100vh\">mail</a><script>"
-         "addEventListener('click', () => { document.title = 'Clicked'; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Mail</title></head><body style=\"margin:0\">"
+            "<a href=\"mailto:someone@example.com\" style=\"display:block;width:100vw;height:100vh\">mail</a><script>"
+            "addEventListener('click', () => { document.title = 'Clicked'; });"
+            "</script></body></html>"},
         // Asks a question nobody answers.
         {"/waiting.html",
-         "<!doctype html><html><head><title>Waiting</title></head><body><script>"
-         "setTimeout(() => { document.title = 'asked ' + confirm('still there?'); }, 0);"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Waiting</title></head><body><script>"
+            "setTimeout(() => { document.title = 'asked ' + confirm('still there?'); }, 0);"
+            "</script></body></html>"},
         // A link that covers the page.
         {"/link.html",
-         "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
-         "<a href=\"/b.html\" style=\"display:block;width:100vw;height:100vh\">bee</a></body></html>"},
+            "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
+            "<a href=\"/b.html\" style=\"display:block;width:100vw;height:100vh\">bee</a></body></html>"},
         // One colour over the whole view.
-        {"/blue.html", "<!doctype html><html><head><title>Blue</title></head><body style=\"background:#0000ff\"></body></html>"},
+        {"/blue.html",
+            "<!doctype html><html><head><title>Blue</title></head><body style=\"background:#0000ff\"></body></html>"},
         // Holds its renderer for 600 ms before it has anything to paint: meanwhile its view still
         // shows the page before it.
         {"/late-red.html",
-         "<!doctype html><html><head><title>Late red</title><script>"
-         "const until = Date.now() + 600; while (Date.now() < until) {}"
-         "</script></head><body style=\"background:#ff0000\"></body></html>"},
+            "<!doctype html><html><head><title>Late red</title><script>"
+            "const until = Date.now() + 600; while (Date.now() < until) {}"
+            "</script></head><body style=\"background:#ff0000\"></body></html>"},
         // Tall enough to scroll.
         {"/long.html",
-         "<!doctype html><html><head><title>Long</title></head><body style=\"margin:0\">"
-         "<div style=\"width:3000px;height:5000px\">long</div></body></html>"},
+            "<!doctype html><html><head><title>Long</title></head><body style=\"margin:0\">"
+            "<div style=\"width:3000px;height:5000px\">long</div></body></html>"},
         // Asks for the microphone and shows how it was answered.
         {"/media.html",
-         "<!doctype html><html><head><title>Media</title></head><body><script>"
-         "navigator.mediaDevices.getUserMedia({audio: true})"
-         "  .then(() => { document.title = 'granted'; })"
-         "  .catch((error) => { document.title = error.name; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Media</title></head><body><script>"
+            "navigator.mediaDevices.getUserMedia({audio: true})"
+            "  .then(() => { document.title = 'granted'; })"
+            "  .catch((error) => { document.title = error.name; });"
+            "</script></body></html>"},
         // Asks for a camera no device matches, then for any camera, and shows each answer.
         {"/unmatched.html",
-         "<!doctype html><html><head><title>Unmatched</title></head><body><script>"
-         "navigator.mediaDevices.getUserMedia({video: {deviceId: {exact: 'none'}}})"
-         "  .catch((error) => { document.title = error.name; return navigator.mediaDevices.getUserMedia({video: true}); })"
-         "  .then(() => { document.title += ' granted'; }, (error) => { document.title += ' ' + error.name; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Unmatched</title></head><body><script>"
+            "navigator.mediaDevices.getUserMedia({video: {deviceId: {exact: 'none'}}})"
+            "  .catch((error) => { document.title = error.name; return navigator.mediaDevices.getUserMedia({video: "
+            "true}); })"
+            "  .then(() => { document.title += ' granted'; }, (error) => { document.title += ' ' + error.name; });"
+            "</script></body></html>"},
         // Opens /b.html in a new page when clicked.
         {"/opener.html",
-         "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
-         "<div style=\"width:100vw;height:100vh\">open</div><script>"
-         "addEventListener('click', () => { document.title = 'Clicked'; window.open('/b.html', '_blank'); });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
+            "<div style=\"width:100vw;height:100vh\">open</div><script>"
+            "addEventListener('click', () => { document.title = 'Clicked'; window.open('/b.html', '_blank'); });"
+            "</script></body></html>"},
         // Sets two cookies of its own.
         {"/cookies.html",
-         "<!doctype html><html><head><title>Cookies</title></head><body><script>"
-         "document.cookie = 'first=1; path=/';"
-         "document.cookie = 'second=2; path=/';"
-         "document.title = 'Cookies set';"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Cookies</title></head><body><script>"
+            "document.cookie = 'first=1; path=/';"
+            "document.cookie = 'second=2; path=/';"
+            "document.title = 'Cookies set';"
+            "</script></body></html>"},
         // Sets one cookie for the host it is served from.
         {"/one-cookie.html",
-         "<!doctype html><html><head><title>Cookie</title></head><body><script>"
-         "document.cookie = 'visit=1; path=/';"
-         "document.title = 'Cookie set';"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Cookie</title></head><body><script>"
+            "document.cookie = 'visit=1; path=/';"
+            "document.title = 'Cookie set';"
+            "</script></body></html>"},
         // Shows the cookies it is sent, sorted, in its title.
         {"/show-cookies.html",
-         "<!doctype html><html><head><title>Show</title></head><body><script>"
-         "document.title = 'cookies ' + document.cookie.split('; ').sort().join(' ');"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Show</title></head><body><script>"
+            "document.title = 'cookies ' + document.cookie.split('; ').sort().join(' ');"
+            "</script></body></html>"},
         // Asks for a resource that a request rule names and shows whether it came.
         {"/blockable.html",
-         "<!doctype html><html><head><title>Blockable</title></head><body><script>"
-         "fetch('/blocked-resource.txt').then(() => { document.title = 'loaded'; },"
-         "                                    () => { document.title = 'blocked'; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Blockable</title></head><body><script>"
+            "fetch('/blocked-resource.txt').then(() => { document.title = 'loaded'; },"
+            "                                    () => { document.title = 'blocked'; });"
+            "</script></body></html>"},
         {"/blocked-resource.txt", "resource"},
         // Asks for that resource from the host named after its '#', on its own port.
         {"/fetch-from.html",
-         "<!doctype html><html><head><title>Fetch</title></head><body><script>"
-         "fetch('http://' + location.hash.slice(1) + ':' + location.port + '/blocked-resource.txt', {mode: 'no-cors'})"
-         "  .then(() => { document.title = 'loaded'; }, () => { document.title = 'blocked'; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Fetch</title></head><body><script>"
+            "fetch('http://' + location.hash.slice(1) + ':' + location.port + '/blocked-resource.txt', {mode: "
+            "'no-cors'})"
+            "  .then(() => { document.title = 'loaded'; }, () => { document.title = 'blocked'; });"
+            "</script></body></html>"},
         // Asks before every leave, once the user clicked.
         {"/leave.html",
-         "<!doctype html><html><head><title>Leave</title></head><body style=\"margin:0\">"
-         "<div style=\"width:100vw;height:100vh\">click</div><script>"
-         "addEventListener('click', () => { document.title = 'Clicked'; });"
-         "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = 'stay'; });"
-         "</script></body></html>"},
+            "<!doctype html><html><head><title>Leave</title></head><body style=\"margin:0\">"
+            "<div style=\"width:100vw;height:100vh\">click</div><script>"
+            "addEventListener('click', () => { document.title = 'Clicked'; });"
+            "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = 'stay'; });"
+            "</script></body></html>"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
-         "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
-         "<div id=\"target\" style=\"width:100vw;height:100vh\">click</div><script>"
-         "let asked = 0;"
-         "addEventListener('click', () => { document.title = 'Clicked'; });"
-         "addEventListener('beforeunload', (event) => {"
-         "  if (asked++ === 0) { event.preventDefault(); event.returnValue = 'stay'; }"
-         "});</script></body></html>"},
+            "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
+            "<div id=\"target\" style=\"width:100vw;height:100vh\">click</div><script>"
+            "let asked = 0;"
+            "addEventListener('click', () => { document.title = 'Clicked'; });"
+            "addEventListener('beforeunload', (event) => {"
+            "  if (asked++ === 0) { event.preventDefault(); event.returnValue = 'stay'; }"
+            "});</script></body></html>"},
     };
     return pages;
 }
@@ -209,7 +212,8 @@ private:
         }
         // The private page wants Basic credentials ada / open sesame.
         if (path == "/private.html" && !request.contains("Authorization: Basic YWRhOm9wZW4gc2VzYW1l\r\n")) {
-            Http::respond(socket, "text/html", "denied", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"Plenix\"\r\n");
+            Http::respond(socket, "text/html", "denied", "401 Unauthorized",
+                "WWW-Authenticate: Basic realm=\"Plenix\"\r\n");
             return;
         }
         if (path.startsWith("/download/")) {
@@ -238,7 +242,7 @@ private:
     // held one sends its first half, then the rest once `releaseHeld` is set.
     static void serveDownload(QTcpSocket* socket, const QByteArray& path)
     {
-        static const std::map<QByteArray, QByteArray> names{
+        static const std::map<QByteArray, QByteArray> names {
             {"/download/plain", "report.bin"},
             {"/download/dotdot", "../../x"},
             {"/download/passwd", "/etc/passwd"},
@@ -249,14 +253,14 @@ private:
             return serveHeld(socket, "application/octet-stream", disposition, downloadBody());
         const QByteArray body = downloadBody();
         socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n" + disposition
-                      + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(body);
         socket->disconnectFromHost();
     }
     static void serveHeld(QTcpSocket* socket, const QByteArray& type, const QByteArray& headers, const QByteArray& body)
     {
         socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n" + headers
-                      + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(body.left(body.size() / 2));
         auto* poll = new QTimer(socket);
         QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, body] {
@@ -320,7 +324,7 @@ void countingPageRelease(QVKPage* page)
 }
 
 struct Engine {
-    QVKAPI api{}; // the framework's own table, before the counting release
+    QVKAPI api {}; // the framework's own table, before the counting release
     std::shared_ptr<ChromiumRuntime> runtime;
     std::shared_ptr<ChromiumContext> regular;
     LoopbackServer server;
@@ -335,7 +339,7 @@ Engine& engine()
         return *started;
     started = new Engine;
     void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
-    QVKAPI api{};
+    QVKAPI api {};
     char error[2048] = {};
     if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
         started->startFailure = std::string("framework not bound: ") + error;
@@ -485,7 +489,7 @@ TEST_F(EngineFramework, PageLoadsFindsAndNavigatesItsHistory)
     ASSERT_TRUE(page->load(engine().server.url("/b.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "B" && !page->isLoading(); }));
     EXPECT_TRUE(page->canGoBack());
-    EXPECT_EQ(commits, std::vector<std::string>{engine().server.url("/b.html")});
+    EXPECT_EQ(commits, std::vector<std::string> {engine().server.url("/b.html")});
     const auto history = await<ChromiumNavigationHistory>([&](auto done) { page->navigationHistory(done); });
     ASSERT_TRUE(history && *history) << (history ? (*history).error().description() : "no reply");
     ASSERT_EQ((*history)->entries.size(), 2u);
@@ -674,7 +678,8 @@ TEST_F(EngineFramework, IdentityResolverPicksTheUserAgentOfTopLevelLoads)
     ASSERT_TRUE(standard);
     engine().regular->setIdentityResolver(nullptr);
     EXPECT_NE(std::find(asked.begin(), asked.end(), engine().server.url("/b.html")), asked.end());
-    EXPECT_TRUE(LoopbackServer::userAgents()["/b.html"].contains("iPhone")) << LoopbackServer::userAgents()["/b.html"].constData();
+    EXPECT_TRUE(LoopbackServer::userAgents()["/b.html"].contains("iPhone"))
+        << LoopbackServer::userAgents()["/b.html"].constData();
     EXPECT_FALSE(LoopbackServer::userAgents()["/a.html"].contains("iPhone"));
     closeAndWait(phone);
     closeAndWait(standard);
@@ -725,9 +730,9 @@ TEST_F(EngineFramework, PermissionResolverDecidesMediaRequests)
     std::optional<std::tuple<std::uint32_t, std::string, std::string>> asked;
     engine().regular->setPermissionResolver(
         [&asked](ChromiumMediaPermissionKinds kinds, const std::string& requesting, const std::string& embedding) {
-            asked.emplace(kinds.rawValue, requesting, embedding);
-            return ChromiumPermissionSetting::deny;
-        });
+        asked.emplace(kinds.rawValue, requesting, embedding);
+        return ChromiumPermissionSetting::deny;
+    });
     auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
     ASSERT_TRUE(made);
     auto page = *made;
@@ -743,8 +748,9 @@ TEST_F(EngineFramework, PermissionResolverDecidesMediaRequests)
 
 TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
 {
-    engine().regular->setPermissionResolver(
-        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    engine().regular->setPermissionResolver([](ChromiumMediaPermissionKinds, const std::string&, const std::string&) {
+        return ChromiumPermissionSetting::ask;
+    });
     struct Row {
         const char* name;
         std::function<bool(ChromiumMediaPermissionRequest&)> decide;
@@ -753,7 +759,7 @@ TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
     const Row rows[] = {
         {"allowed", [](auto& request) { return request.allow(); }, "granted"},
         {"display answer for a microphone", [](auto& request) { return request.allow(ChromiumDisplaySurface::screen); },
-         "NotAllowedError"},
+            "NotAllowedError"},
         {"denied", [](auto& request) { return request.deny(); }, "NotAllowedError"},
     };
     for (const Row& row : rows) {
@@ -778,8 +784,9 @@ TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
 
 TEST_F(EngineFramework, AMediaRequestNamesItsDocumentAndPreparesItsDeviceAtOnce)
 {
-    engine().regular->setPermissionResolver(
-        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    engine().regular->setPermissionResolver([](ChromiumMediaPermissionKinds, const std::string&, const std::string&) {
+        return ChromiumPermissionSetting::ask;
+    });
     std::shared_ptr<ChromiumMediaPermissionRequest> asked;
     engine().runtime->onMediaPermissionRequest = [&](const auto& request) { asked = request; };
     auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
@@ -826,13 +833,14 @@ TEST_F(EngineFramework, AFailedCaptureIsReportedAndItsNextRequestRetriesIt)
     };
     const Row rows[] = {
         // Without a saved answer the retry is asked, carrying the failed kinds.
-        {"unmatched, then asked", ChromiumPermissionSetting::ask, "OverconstrainedError granted", {ChromiumCaptureFailure::noMatch}, true},
+        {"unmatched, then asked", ChromiumPermissionSetting::ask, "OverconstrainedError granted",
+            {ChromiumCaptureFailure::noMatch}, true},
         // On a blocked site the unmatched camera still fails first; the retry's refusal is the block.
         {"blocked site", ChromiumPermissionSetting::deny, "OverconstrainedError NotAllowedError",
-         {ChromiumCaptureFailure::noMatch, ChromiumCaptureFailure::siteBlocked}, false},
+            {ChromiumCaptureFailure::noMatch, ChromiumCaptureFailure::siteBlocked}, false},
         // The user's refusal is no failure to recover from.
         {"refused when asked", ChromiumPermissionSetting::ask, "OverconstrainedError NotAllowedError",
-         {ChromiumCaptureFailure::noMatch}, true, false},
+            {ChromiumCaptureFailure::noMatch}, true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -874,8 +882,9 @@ TEST_F(EngineFramework, AFailedCaptureIsReportedAndItsNextRequestRetriesIt)
 
 TEST_F(EngineFramework, AnAllowedMicrophoneIsReportedCapturingUntilStopped)
 {
-    engine().regular->setPermissionResolver(
-        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    engine().regular->setPermissionResolver([](ChromiumMediaPermissionKinds, const std::string&, const std::string&) {
+        return ChromiumPermissionSetting::ask;
+    });
     engine().runtime->onMediaPermissionRequest = [](const auto& request) { request->allow(); };
     auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
     ASSERT_TRUE(made);
@@ -935,11 +944,11 @@ TEST_F(EngineFramework, ForeignAndReleasedHandlesAreAnsweredNotFollowed)
     EXPECT_EQ(api.context_reset_permission(foreignContext, "http://127.0.0.1", 1), 0);
 
     // One client per process; a short record gets no identity.
-    QVKClientV13 table{};
+    QVKClientV13 table {};
     table.abi_version = QVK_ABI_VERSION;
     table.struct_size = QVK_CLIENT_V13_SIZE;
     EXPECT_EQ(api.set_client(&table), -1);
-    QVKRuntimeInfoV1 shortInfo{8, 0, nullptr, nullptr};
+    QVKRuntimeInfoV1 shortInfo {8, 0, nullptr, nullptr};
     EXPECT_EQ(api.get_runtime_info(&shortInfo), 0);
     EXPECT_EQ(shortInfo.chromium_version_utf8, nullptr);
 
@@ -988,7 +997,8 @@ TEST_F(EngineFramework, DevToolsOpenInTheirOwnViewAndCloseWithTheFrameworksRepor
     ASSERT_NE(view, nullptr);
     EXPECT_NE(view, page->nativeView());
     EXPECT_EQ(view->parentWidget(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return view->url().scheme() == QLatin1String("devtools"); })) << view->url().toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->url().scheme() == QLatin1String("devtools"); }))
+        << view->url().toString().toStdString();
     view->resize(600, 400);
     session->setVisible(true);
     EXPECT_TRUE(view->isVisible());
@@ -1131,8 +1141,8 @@ TEST_F(EnginePrompts, DialogAnswersReachThePage)
     auto page = openPage("/questions.html", "answered true Ada");
     ASSERT_TRUE(page);
     using Kind = ChromiumJavaScriptDialogRequest::Kind;
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::alert, Kind::confirm, Kind::prompt}));
-    EXPECT_EQ(messages, (std::vector<std::string>{"hello", "sure?", "name?"}));
+    EXPECT_EQ(kinds, (std::vector<Kind> {Kind::alert, Kind::confirm, Kind::prompt}));
+    EXPECT_EQ(messages, (std::vector<std::string> {"hello", "sure?", "name?"}));
     EXPECT_TRUE(engine().runtime->javaScriptDialogs.empty());
     EXPECT_FALSE(page->hasPendingPrompt());
     closeAndWait(page);
@@ -1167,8 +1177,8 @@ TEST_F(EnginePrompts, LoadingAnotherAddressAsksTheLeaveQuestionAndStayKeepsThePa
     ++loads;
     ASSERT_TRUE(page->load(engine().server.url("/a.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "A"; })) << page->title();
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::beforeUnload, Kind::beforeUnload}));
-    EXPECT_EQ(askedDuring, (std::vector<int>{1, 2})) << "the stay asked once";
+    EXPECT_EQ(kinds, (std::vector<Kind> {Kind::beforeUnload, Kind::beforeUnload}));
+    EXPECT_EQ(askedDuring, (std::vector<int> {1, 2})) << "the stay asked once";
     closeAndWait(page);
 }
 
@@ -1183,7 +1193,7 @@ TEST_F(EnginePrompts, BasicAuthenticationWithTheGivenCredentialsLoadsTheProtecte
     };
     auto page = openPage("/private.html", "Private");
     ASSERT_TRUE(page);
-    EXPECT_EQ(realms, std::vector<std::string>{"Plenix"});
+    EXPECT_EQ(realms, std::vector<std::string> {"Plenix"});
     closeAndWait(page);
 
     // Refused, the page shows the server's refusal. A profile of its own,
@@ -1220,9 +1230,8 @@ TEST_F(EnginePrompts, AFileInputReceivesTheChosenFile)
     engine().runtime->onFileChooserRequest = [&](const std::shared_ptr<ChromiumFileChooserRequest>& request) {
         mode = request->mode;
         // The click that opened it is still being handled: answer from the loop.
-        QTimer::singleShot(0, [request, path] {
-            EXPECT_TRUE(request->select({QUrl::fromLocalFile(path).toString().toStdString()}));
-        });
+        QTimer::singleShot(0,
+            [request, path] { EXPECT_TRUE(request->select({QUrl::fromLocalFile(path).toString().toStdString()})); });
     };
     auto page = openPage("/upload.html", "Upload");
     ASSERT_TRUE(page);
@@ -1283,9 +1292,9 @@ TEST_F(EngineFramework, ScrollRestoresAndReadsBack)
         read.reset();
         page->readPlenixScroll([&](ChromiumPage::Point point) { read = point; });
         waitFor([&] { return read.has_value(); }, 2000);
-        return read == ChromiumPage::Point{0, 400};
+        return read == ChromiumPage::Point {0, 400};
     }));
-    EXPECT_EQ(read, (ChromiumPage::Point{0, 400}));
+    EXPECT_EQ(read, (ChromiumPage::Point {0, 400}));
     closeAndWait(page);
 }
 
@@ -1352,14 +1361,14 @@ TEST_F(EngineFramework, APreviewHoldsOnlyTheCurrentDocumentsPaintedPixels)
         // Until the next document paints, the view shows the one before it.
         {"navigated to a late page",
             [&] {
-                ASSERT_TRUE(page->load(engine().server.url("/late-red.html")));
-                ASSERT_TRUE(waitFor([&] { return page->isLoading(); }));
-            },
+        ASSERT_TRUE(page->load(engine().server.url("/late-red.html")));
+        ASSERT_TRUE(waitFor([&] { return page->isLoading(); }));
+         },
             Seen::notBlue},
         {"painted the late page", [] {}, Seen::red},
         {"hidden", [&] { page->setVisible(false); }, Seen::nothing},
         {"shown again", [&] { page->setVisible(true); }, Seen::red},
-    };
+        };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
@@ -1398,7 +1407,7 @@ TEST_F(EngineFramework, PinchScalesThePageAndSettlesOnce)
     page->updatePlenixPinch(1.25, {10, 10}, [&](double value) { settled.push_back(value); });
     ASSERT_TRUE(waitFor([&] { return !settled.empty(); }));
     waitFor([] { return false; }, 100);
-    EXPECT_EQ(settled, std::vector<double>{1.25});
+    EXPECT_EQ(settled, std::vector<double> {1.25});
     page->endPlenixPinch({10, 10});
     ASSERT_TRUE(page->zoomFactor());
     EXPECT_DOUBLE_EQ(*page->zoomFactor(), 1.25);
@@ -1510,7 +1519,7 @@ TEST_F(EngineDownloads, AnAttachmentFinishesExactlyAtItsDestination)
         EXPECT_EQ(finished, 1);
         EXPECT_TRUE(failures.empty());
         EXPECT_EQ(contents(destination()), LoopbackServer::downloadBody());
-        EXPECT_EQ(QDir(destinationFolder.path()).entryList(QDir::Files), QStringList{"saved.bin"});
+        EXPECT_EQ(QDir(destinationFolder.path()).entryList(QDir::Files), QStringList {"saved.bin"});
         // The web's name chose nothing: nothing beside the staging folders, none left behind.
         EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(userDataRoot())).filePath("x")));
@@ -1577,7 +1586,7 @@ TEST_F(EngineDownloads, ACancelledDownloadLeavesNoFile)
     download->cancel([&] { cancelled = true; });
     ASSERT_TRUE(waitFor([&] { return cancelled; }));
     LoopbackServer::releaseHeld = true;
-    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
+    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure> {CancellationError {}});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(destination())));
     EXPECT_TRUE(QDir(destinationFolder.path()).isEmpty());
     EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
@@ -1588,7 +1597,7 @@ TEST_F(EngineDownloads, NoDestinationMeansNoFile)
     ASSERT_TRUE(start("/download/plain"));
     download->setDestination("http://127.0.0.1/elsewhere.bin");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
-    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
+    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure> {CancellationError {}});
     EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
 }
 
@@ -1607,7 +1616,7 @@ public:
     Q_INVOKABLE void plenixLoadedPDF(const QString& address, int descriptor, quint32 length)
     {
         Report report {address.toStdString(), length, {}, 0};
-        struct stat status {};
+        struct stat status { };
         if (::fstat(descriptor, &status) == 0)
             report.names = status.st_nlink;
         QFile file;
@@ -1743,7 +1752,7 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     ASSERT_TRUE(removed && *removed) << removed->error().description();
     EXPECT_EQ(cookieCount("127.0.0.1"), 0) << "gone as soon as the removal is answered";
 
-    const std::vector<ChromiumCookie> replacement{
+    const std::vector<ChromiumCookie> replacement {
         {"one", "1", "127.0.0.1", "/", std::nullopt, false, false, ChromiumCookie::SameSite::lax},
         {"two", "2", "127.0.0.1", "/", 4.1e9, false, false, ChromiumCookie::SameSite::lax},
         {"three", "3", "", "/", std::nullopt, false, true, ChromiumCookie::SameSite::strict},
@@ -1754,7 +1763,7 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     const auto replaced =
         settle<Replaced>([&](auto done) { replaceCookies(*engine().regular, replacement, "127.0.0.1", done); });
     ASSERT_TRUE(replaced && *replaced) << replaced->error().description();
-    EXPECT_EQ(**replaced, (ChromiumCookieReplacement{0, 3, 1}));
+    EXPECT_EQ(**replaced, (ChromiumCookieReplacement {0, 3, 1}));
     EXPECT_EQ(cookieCount("127.0.0.1"), 3);
 
     using Snapshot = std::expected<ChromiumCookieSnapshot, ChromiumError>;
@@ -1764,7 +1773,7 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     for (const auto& cookie : (*snapshot)->cookies)
         names.push_back(cookie.name + "=" + cookie.value + (cookie.expires ? " expires" : ""));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"one=1", "three=3", "two=2 expires"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"one=1", "three=3", "two=2 expires"}));
 
     // The page is sent the replaced cookies; the HttpOnly one stays out of its reach.
     auto shown = openPage("/show-cookies.html", "cookies one=1 two=2");
@@ -1772,14 +1781,13 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     if (shown)
         closeAndWait(shown);
 
-    const auto refused =
-        settle<Snapshot>([](auto done) { cookies(*engine().regular, "https://127.0.0.1", done); });
+    const auto refused = settle<Snapshot>([](auto done) { cookies(*engine().regular, "https://127.0.0.1", done); });
     ASSERT_TRUE(refused && !*refused);
     EXPECT_EQ(refused->error().description(), "The host is not a canonical HTTPS host.");
 
     const auto cleared = settle<Replaced>([](auto done) { replaceCookies(*engine().regular, {}, "127.0.0.1", done); });
     ASSERT_TRUE(cleared && *cleared);
-    EXPECT_EQ(**cleared, (ChromiumCookieReplacement{3, 0, 0}));
+    EXPECT_EQ(**cleared, (ChromiumCookieReplacement {3, 0, 0}));
     EXPECT_EQ(cookieCount("127.0.0.1"), 0);
 }
 
@@ -1794,7 +1802,8 @@ TEST_F(EngineFramework, CookiesCountUnderTheirRegistrableDomain)
         auto page = engine().regular->makePage(url, hostWindow());
         ASSERT_TRUE(page) << host;
         auto made = *page;
-        ASSERT_TRUE(waitFor([&] { return made->title() == "Cookie set"; })) << host << " did not load: " << made->title();
+        ASSERT_TRUE(waitFor([&] { return made->title() == "Cookie set"; }))
+            << host << " did not load: " << made->title();
         pages.push_back(made);
     }
     ASSERT_TRUE(waitFor([] { return cookieCount("a.test") == 2 && cookieCount("b.test") == 1; }))
@@ -1819,7 +1828,7 @@ TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
         double expiry;
         bool set;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"in this century", 4.1e9, true},
         // Whole seconds this large are even; times a thousand, the next one is 2^63.
         {"the last second a date holds", 9223372036854774.0, true},
@@ -1837,7 +1846,8 @@ TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
     std::int64_t refused = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string name = "c" + std::to_string(i);
-        replacement.push_back({name, "1", "127.0.0.1", "/", cases[i].expiry, false, false, ChromiumCookie::SameSite::lax});
+        replacement.push_back(
+            {name, "1", "127.0.0.1", "/", cases[i].expiry, false, false, ChromiumCookie::SameSite::lax});
         if (cases[i].set)
             set.push_back(name + " " + cases[i].name);
         else
@@ -1867,8 +1877,8 @@ TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
 
 // Writes the rule extension's files into `folder`.
 bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions,
-                        const std::string& rules =
-                            R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])")
+    const std::string& rules =
+        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])")
 {
     const auto files = ChromiumBlockingRules::files(rules, exceptions);
     if (!files)
@@ -1926,14 +1936,14 @@ TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnab
     enable(true);
     expectTitle("blocked", "enabled again");
 
-    const auto withheld = settle<Done>([&](auto reply) {
-        setExtension(runtime, id, engine().server.url("/"), false, context, reply);
-    });
+    const auto withheld =
+        settle<Done>([&](auto reply) { setExtension(runtime, id, engine().server.url("/"), false, context, reply); });
     ASSERT_TRUE(withheld && *withheld) << description(withheld->error());
     expectTitle("loaded", "no access to the page's site");
 
     const auto action = settle<Done>([&](auto reply) {
-        performExtensionAction(runtime, id, *openPage("/a.html", "A"), nullptr, ChromiumExtensionSurface::action, reply);
+        performExtensionAction(runtime, id, *openPage("/a.html", "A"), nullptr, ChromiumExtensionSurface::action,
+            reply);
     });
     ASSERT_TRUE(action && !*action);
     const auto* surface = std::get_if<ChromiumExtensionError>(&action->error());
@@ -1959,8 +1969,7 @@ TEST_F(EngineFramework, AThirdPartyRuleTellsSitesApartByTheirRegistrableDomain)
     auto& runtime = *engine().runtime;
     auto& context = *engine().regular;
     QTemporaryDir folder;
-    ASSERT_TRUE(writeRuleExtension(
-        folder, {},
+    ASSERT_TRUE(writeRuleExtension(folder, {},
         R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt","domainType":"thirdParty"}}])"));
     const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
         [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), context, done); });
@@ -1981,8 +1990,9 @@ TEST_F(EngineFramework, AThirdPartyRuleTellsSitesApartByTheirRegistrableDomain)
     const std::string port = origin.substr(origin.rfind(':') + 1);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.page) + " asks " + row.resource);
-        auto page = context.makePage(std::string("http://") + row.page + ":" + port + "/fetch-from.html#" + row.resource,
-                                     hostWindow());
+        auto page =
+            context.makePage(std::string("http://") + row.page + ":" + port + "/fetch-from.html#" + row.resource,
+                hostWindow());
         ASSERT_TRUE(page);
         EXPECT_TRUE(waitFor([&] { return (*page)->title() == "loaded" || (*page)->title() == "blocked"; }))
             << (*page)->title();
@@ -2010,8 +2020,9 @@ TEST_F(EngineFramework, AnExemptedSiteLoadsWhatTheRulesBlockElsewhere)
     if (exempted)
         closeAndWait(exempted);
     // The same server under another host name is not exempted.
-    auto other = engine().regular->makePage("http://localhost:" + origin.substr(origin.rfind(':') + 1) + "/blockable.html",
-                                            hostWindow());
+    auto other =
+        engine().regular->makePage("http://localhost:" + origin.substr(origin.rfind(':') + 1) + "/blockable.html",
+            hostWindow());
     ASSERT_TRUE(other);
     EXPECT_TRUE(waitFor([&] { return (*other)->title() == "blocked"; })) << (*other)->title();
     closeAndWait(*other);
@@ -2036,7 +2047,7 @@ TEST_F(EngineFramework, WebsiteDataOfASiteGoesWithItsCookies)
     using Done = std::expected<void, ChromiumError>;
     const auto since = settle<Done>([](auto done) {
         removeWebsiteData(*engine().regular, ChromiumWebsiteDataCategories::siteData(), std::nullopt,
-                          ChromiumTime{std::chrono::duration<double>(1.0e9)}, done);
+            ChromiumTime {std::chrono::duration<double>(1.0e9)}, done);
     });
     ASSERT_TRUE(since && !*since) << "a start time cannot be honoured, so nothing goes";
     EXPECT_EQ(cookieCount("127.0.0.1"), 2);
@@ -2056,11 +2067,13 @@ TEST_F(EngineFramework, ASiteNamedInAnyCaseLosesItsCookies)
         const char* name;
         std::function<void(std::function<void(Done)>)> remove;
     };
-    const std::vector<Case> cases{
-        {"website data of the site",
-         [](auto done) { removeWebsiteData(*engine().regular, "LocalHost", done); }},
-        {"the site's cookies", [](auto done) { removeCookies(*engine().regular, {"LOCALHOST", 2}, done); }},
-    };
+    const std::vector<Case> cases {
+        {"website data of the site", [](auto done) { removeWebsiteData(*engine().regular, "LocalHost", done); }},
+        {"the site's cookies",
+            [](auto done) {
+        removeCookies(*engine().regular, {"LOCALHOST", 2}, done);
+         }},
+        };
     const std::string origin = engine().server.url("");
     const std::string address = "http://localhost:" + origin.substr(origin.rfind(':') + 1) + "/cookies.html";
     for (const auto& c : cases) {
@@ -2113,8 +2126,9 @@ TEST_F(EngineFramework, ExtensionsTheEngineCannotRunAreRefusedWithTheirReason)
 {
     const QByteArray rules = R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"x"}}])";
     const auto manifest = [](const char* resources) {
-        return QByteArray(R"({"manifest_version":3,"name":"N","version":"1","declarative_net_request":{"rule_resources":[)") +
-               resources + "]}}";
+        return QByteArray(
+                   R"({"manifest_version":3,"name":"N","version":"1","declarative_net_request":{"rule_resources":[)")
+            + resources + "]}}";
     };
     struct Case {
         const char* name;
@@ -2122,22 +2136,22 @@ TEST_F(EngineFramework, ExtensionsTheEngineCannotRunAreRefusedWithTheirReason)
         QByteArray rules;
         std::string message;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"a background script",
-         R"({"manifest_version":3,"name":"N","version":"1","background":{"service_worker":"a.js"}})", rules,
-         "The engine runs only declarative request rules, and this extension needs scripts."},
+            R"({"manifest_version":3,"name":"N","version":"1","background":{"service_worker":"a.js"}})", rules,
+            "The engine runs only declarative request rules, and this extension needs scripts."},
         {"no rules", R"({"manifest_version":3,"name":"N","version":"1"})", rules,
-         "The extension has no declarative request rules for the engine to run."},
+            "The extension has no declarative request rules for the engine to run."},
         {"no name", R"({"manifest_version":3,"version":"1"})", rules,
-         "The extension's manifest lacks its name, version or manifest version."},
+            "The extension's manifest lacks its name, version or manifest version."},
         {"not JSON", "{", rules, "The extension has no readable manifest.json."},
         {"rules outside the folder", manifest(R"({"id":"r","enabled":true,"path":"../outside.json"})"), rules,
-         "A rule resource of the extension is missing or lies outside its folder."},
+            "A rule resource of the extension is missing or lies outside its folder."},
         {"rules that are not a list", manifest(R"({"id":"r","enabled":true,"path":"rules.json"})"), "{}",
-         "A rule resource of the extension is not a JSON array of rules."},
+            "A rule resource of the extension is not a JSON array of rules."},
         {"a redirect rule", manifest(R"({"id":"r","enabled":true,"path":"rules.json"})"),
-         R"([{"id":1,"action":{"type":"redirect"},"condition":{"urlFilter":"x"}}])",
-         "The engine runs only block and allow request rules."},
+            R"([{"id":1,"action":{"type":"redirect"},"condition":{"urlFilter":"x"}}])",
+            "The engine runs only block and allow request rules."},
     };
     QTemporaryDir parent;
     // A rule file next to the extension's folder, which it must not reach.
@@ -2148,19 +2162,20 @@ TEST_F(EngineFramework, ExtensionsTheEngineCannotRunAreRefusedWithTheirReason)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const QString folder = QDir(parent.path()).filePath(QString::number(i));
         ASSERT_TRUE(QDir().mkpath(folder));
-        for (const auto& [name, bytes] : {std::pair{"manifest.json", cases[i].manifest}, std::pair{"rules.json", cases[i].rules}}) {
+        for (const auto& [name, bytes] :
+            {std::pair {"manifest.json", cases[i].manifest}, std::pair {"rules.json", cases[i].rules}}) {
             QFile file(QDir(folder).filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
-        const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>([&](auto done) {
-            installUnpackedExtension(*engine().runtime, fileURL(folder), *engine().regular, done);
-        });
+        const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+            [&](auto done) { installUnpackedExtension(*engine().runtime, fileURL(folder), *engine().regular, done); });
         ASSERT_TRUE(installed && !*installed) << cases[i].name;
         EXPECT_EQ(description(installed->error()), cases[i].message) << cases[i].name;
     }
     using Listed = std::expected<std::vector<ChromiumExtension>, ChromiumExtensionFailure>;
-    const auto list = settle<Listed>([](auto done) { installedExtensions(*engine().runtime, *engine().regular, done); });
+    const auto list =
+        settle<Listed>([](auto done) { installedExtensions(*engine().runtime, *engine().regular, done); });
     ASSERT_TRUE(list && *list);
     EXPECT_TRUE((*list)->empty());
 }
@@ -2178,7 +2193,7 @@ TEST_F(EngineFramework, FilesThatAreNotPlainFilesAreRefusedUnread)
         bool extension; // else a password file
         std::string message;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"a pipe as the manifest", pipe, true, "The extension has no readable manifest.json."},
         {"a pipe as the password file", pipe, false, "The password CSV could not be read."},
         {"the manifest linked to a device", device, true, "The extension has no readable manifest.json."},
@@ -2224,8 +2239,7 @@ struct MemoryKeyring {
             return 2;
         // The answer is the keyring's state when asked, whenever it arrives.
         const auto found = secrets.find(account);
-        const std::optional<QByteArray> stored =
-            found == secrets.end() ? std::nullopt : std::optional(found->second);
+        const std::optional<QByteArray> stored = found == secrets.end() ? std::nullopt : std::optional(found->second);
         if (answerWhen)
             waitFor(answerWhen);
         if (!stored)
@@ -2267,7 +2281,7 @@ public:
     explicit operator bool() const { return m_use != nullptr; }
 
 private:
-    PlenixEngineKeyringV1 m_keyring{nullptr, &MemoryKeyring::read, &MemoryKeyring::write};
+    PlenixEngineKeyringV1 m_keyring {nullptr, &MemoryKeyring::read, &MemoryKeyring::write};
     PlenixEngineUseKeyringFunction m_use = nullptr;
 };
 
@@ -2315,10 +2329,10 @@ TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
     };
     const auto first = import();
     ASSERT_TRUE(first && *first) << dataFailureText(first->error());
-    EXPECT_EQ(**first, (ChromiumPasswordImportCounts{3, 0, 0, 0}));
+    EXPECT_EQ(**first, (ChromiumPasswordImportCounts {3, 0, 0, 0}));
     const auto second = import();
     ASSERT_TRUE(second && *second);
-    EXPECT_EQ(**second, (ChromiumPasswordImportCounts{0, 3, 0, 0}));
+    EXPECT_EQ(**second, (ChromiumPasswordImportCounts {0, 3, 0, 0}));
 
     // Known logins, a changed password, a row without one, a login of
     // another site and an address that is not a web site.
@@ -2334,22 +2348,22 @@ TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
     moreFile.close();
     const auto third = settle<Imported>([&](auto done) { importPasswords(*engine().regular, fileURL(more), done); });
     ASSERT_TRUE(third && *third);
-    EXPECT_EQ(**third, (ChromiumPasswordImportCounts{1, 1, 1, 2}));
+    EXPECT_EQ(**third, (ChromiumPasswordImportCounts {1, 1, 1, 2}));
 
     const QString profile = QString::fromStdString(userDataRoot());
     for (const QByteArray& password : {QByteArray("Plenix-pass-one-4711"), QByteArray("Plenix-pass-\"two\"-4712"),
-                                      QByteArray("Plenix-pass-three-4713"), QByteArray("Plenix-pass-four-4715"),
-                                      QByteArray("pass-one")})
+             QByteArray("Plenix-pass-three-4713"), QByteArray("Plenix-pass-four-4715"), QByteArray("pass-one")})
         EXPECT_EQ(filesHolding(profile, password), QStringList()) << password.constData();
     ASSERT_EQ(MemoryKeyring::secrets.size(), 1u) << "one key for the profile";
-    EXPECT_EQ(filesHolding(profile, MemoryKeyring::secrets.begin()->second), QStringList()) << "the key stays in the keyring";
+    EXPECT_EQ(filesHolding(profile, MemoryKeyring::secrets.begin()->second), QStringList())
+        << "the key stays in the keyring";
 
     // Without a keyring nothing is imported at all.
     MemoryKeyring::available = false;
     const auto refused = import();
     ASSERT_TRUE(refused && !*refused);
     EXPECT_EQ(std::get<ChromiumError>(refused->error()).description(),
-              "No keyring is available to protect imported passwords, so none were imported.");
+        "No keyring is available to protect imported passwords, so none were imported.");
     MemoryKeyring::available = true;
 }
 
@@ -2367,13 +2381,13 @@ TEST_F(EngineFramework, PasswordImportsStartedTogetherShareOneKey)
 
     QTemporaryDir outside;
     const QString first = writtenFile(outside, "first.csv",
-                                      "url,username,password\n"
-                                      "https://one.example.com/,ada,Plenix-first-1\n"
-                                      "https://two.example.com/,ada,Plenix-first-2\n");
+        "url,username,password\n"
+        "https://one.example.com/,ada,Plenix-first-1\n"
+        "https://two.example.com/,ada,Plenix-first-2\n");
     const QString second = writtenFile(outside, "second.csv",
-                                       "url,username,password\n"
-                                       "https://three.example.com/,bob,Plenix-second-3\n"
-                                       "https://four.example.com/,bob,Plenix-second-4\n");
+        "url,username,password\n"
+        "https://three.example.com/,bob,Plenix-second-3\n"
+        "https://four.example.com/,bob,Plenix-second-4\n");
     ASSERT_FALSE(first.isEmpty() || second.isEmpty());
 
     using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
@@ -2390,15 +2404,15 @@ TEST_F(EngineFramework, PasswordImportsStartedTogetherShareOneKey)
     ASSERT_TRUE(waitFor([&] { return secondResult.has_value(); }));
     ASSERT_TRUE(firstResult && *firstResult) << dataFailureText(firstResult->error());
     ASSERT_TRUE(*secondResult) << dataFailureText(secondResult->error());
-    EXPECT_EQ(**firstResult, (ChromiumPasswordImportCounts{2, 0, 0, 0}));
-    EXPECT_EQ(**secondResult, (ChromiumPasswordImportCounts{2, 0, 0, 0}));
+    EXPECT_EQ(**firstResult, (ChromiumPasswordImportCounts {2, 0, 0, 0}));
+    EXPECT_EQ(**secondResult, (ChromiumPasswordImportCounts {2, 0, 0, 0}));
     EXPECT_EQ(MemoryKeyring::writes["Passwords Together"], 1) << "one key made for the profile";
 
     // Every login of both files is found again under that key.
     for (const QString& file : {first, second}) {
         const auto again = settle<Imported>([&](auto done) { importPasswords(context, fileURL(file), done); });
         ASSERT_TRUE(again && *again) << dataFailureText(again->error());
-        EXPECT_EQ(**again, (ChromiumPasswordImportCounts{0, 2, 0, 0}));
+        EXPECT_EQ(**again, (ChromiumPasswordImportCounts {0, 2, 0, 0}));
     }
     std::optional<bool> closed;
     context.close([&](bool done) { closed = done; });
@@ -2412,7 +2426,8 @@ TEST_F(EngineFramework, AKeyOfTheWrongLengthImportsNothing)
     const MemoryKeyringInUse keyring;
     ASSERT_TRUE(keyring);
     QTemporaryDir outside;
-    const QString csv = writtenFile(outside, "passwords.csv", "url,username,password\nhttps://length.example.com/,ada,Plenix-length-1\n");
+    const QString csv = writtenFile(outside, "passwords.csv",
+        "url,username,password\nhttps://length.example.com/,ada,Plenix-length-1\n");
     ASSERT_FALSE(csv.isEmpty());
     using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
     const auto import = [&] {
@@ -2425,12 +2440,12 @@ TEST_F(EngineFramework, AKeyOfTheWrongLengthImportsNothing)
         const char* name;
         size_t length;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"one byte short", 31},
         {"one byte more than the key", 33},
         {"the whole buffer", 64},
         {"one byte past the buffer", 65},
-        {"far past the buffer", size_t{1} << 28},
+        {"far past the buffer", size_t {1} << 28},
         {"the largest length", std::numeric_limits<size_t>::max()},
     };
     for (const Case& c : cases) {
@@ -2439,7 +2454,7 @@ TEST_F(EngineFramework, AKeyOfTheWrongLengthImportsNothing)
         MemoryKeyring::claimedLength.reset();
         ASSERT_TRUE(refused && !*refused) << c.name;
         EXPECT_EQ(dataFailureText(refused->error()),
-                  "No keyring is available to protect imported passwords, so none were imported.")
+            "No keyring is available to protect imported passwords, so none were imported.")
             << c.name;
     }
     const auto kept = import();
@@ -2480,8 +2495,8 @@ int main(int argc, char** argv)
     // engine, rather than in its environment variable, which is split at blanks:
     // every *.test and *.co.uk host is this machine, so pages of several sites come
     // from the loopback server.
-    static std::vector<std::string> switches{argv[0], userDataDir, "--webEngineArgs",
-                                             "--host-resolver-rules=MAP *.test 127.0.0.1,MAP *.co.uk 127.0.0.1"};
+    static std::vector<std::string> switches {argv[0], userDataDir, "--webEngineArgs",
+        "--host-resolver-rules=MAP *.test 127.0.0.1,MAP *.co.uk 127.0.0.1"};
     for (const QString& flag : QString::fromStdString(flags).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         switches.push_back(flag.toStdString());
     static std::vector<char*> arguments;

@@ -14,7 +14,7 @@
 
 namespace {
 
-QVKAPI api{};
+QVKAPI api {};
 QVKContext* context = nullptr;
 QVKPage* page = nullptr;
 std::ostringstream report;
@@ -114,14 +114,14 @@ extern "C" __attribute__((visibility("default"))) int32_t QVKClientMain(void* fr
         writeReport();
         return -1;
     }
-    QVKRuntimeInfoV1 info{sizeof(QVKRuntimeInfoV1), 0, nullptr, nullptr};
+    QVKRuntimeInfoV1 info {sizeof(QVKRuntimeInfoV1), 0, nullptr, nullptr};
     if (api.get_runtime_info(&info) != 1 || !info.chromium_version_utf8) {
         report << "no runtime info\n";
         writeReport();
         return -1;
     }
     report << "abi " << info.abi_version << "\n";
-    QVKClientV13 table{};
+    QVKClientV13 table {};
     table.abi_version = QVK_ABI_VERSION;
     table.struct_size = QVK_CLIENT_V13_SIZE;
     table.runtime_ready = runtimeReady;

@@ -144,7 +144,7 @@ TEST_F(EngineChain, SecondLaunchActivatesTheRunningHostWhichQuitsOnTermination)
 
     // The host answers on its profile's activation socket, and the client hears a reopen.
     EXPECT_TRUE(waitForReport("reopen\n")) << report();
-    const plenix::launcher::RunningApplication owner{static_cast<pid_t>(first.processId()), {}, m_profile};
+    const plenix::launcher::RunningApplication owner {static_cast<pid_t>(first.processId()), {}, m_profile};
     EXPECT_TRUE(plenix::launcher::activate(owner));
     EXPECT_TRUE(waitForReport("reopen\nreopen\n")) << report();
 

@@ -15,9 +15,8 @@ namespace {
 TEST(EngineHostSwitches, ReadsTheLastOfEachSwitchBeforeTheSeparator)
 {
     const auto switches = parseHostSwitches({"Chromium", "--user-data-dir=/tmp/one", "--enable-features=A",
-                                             "--no-startup-window", "--user-data-dir=/tmp/two",
-                                             "--enable-features=B,C", "--disable-features=FedCm", "--",
-                                             "--user-data-dir=/tmp/after", "--enable-features=Z"});
+        "--no-startup-window", "--user-data-dir=/tmp/two", "--enable-features=B,C", "--disable-features=FedCm", "--",
+        "--user-data-dir=/tmp/after", "--enable-features=Z"});
     ASSERT_TRUE(switches.userDataDir);
     EXPECT_EQ(*switches.userDataDir, std::filesystem::path("/tmp/two"));
     EXPECT_EQ(switches.enableFeatures, "B,C");
@@ -43,7 +42,8 @@ TEST(EngineHostSwitches, TheFakeCaptureDevicesReachTheEngineFlagsAsGiven)
     };
     const Row rows[] = {
         {{"Chromium", "--use-fake-device-for-media-stream"}, "--use-fake-device-for-media-stream"},
-        {{"Chromium", "--use-fake-device-for-media-stream=device-count=2"}, "--use-fake-device-for-media-stream=device-count=2"},
+        {{"Chromium", "--use-fake-device-for-media-stream=device-count=2"},
+            "--use-fake-device-for-media-stream=device-count=2"},
         {{"Chromium", "--use-fake-device-for-media-streams"}, std::nullopt},
         {{"Chromium", "--", "--use-fake-device-for-media-stream"}, std::nullopt},
         {{"Chromium"}, std::nullopt},
@@ -68,7 +68,7 @@ TEST(EngineHostSwitches, ChromiumFlagsCarryTheFeatureListsAndTheSandboxOnlyForRo
     EXPECT_EQ(user.rfind("--lang=de --enable-features=A,B --disable-features=FedCm ", 0), 0u) << user;
     EXPECT_NE(user.find("--disable-background-networking"), std::string::npos);
     EXPECT_EQ(user.find("--no-sandbox"), std::string::npos);
-    const auto root = chromiumFlags("", HostSwitches{}, true);
+    const auto root = chromiumFlags("", HostSwitches {}, true);
     EXPECT_EQ(root.find("--enable-features"), std::string::npos);
     EXPECT_NE(root.find("--no-sandbox"), std::string::npos);
     EXPECT_NE(root[0], ' ');

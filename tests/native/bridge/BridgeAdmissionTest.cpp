@@ -169,11 +169,13 @@ TEST_F(BridgeAdmissionTest, NewContextRefusals)
     window->setNewContextFrame([&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; });
     const std::string prefix = "https://c.test/";
     delegate.events.clear();
-    EXPECT_EQ(window->reserveNewContext(prefix + std::string(16'385 - prefix.size(), 'a'), *opener, true, false, 0), nullptr);
+    EXPECT_EQ(window->reserveNewContext(prefix + std::string(16'385 - prefix.size(), 'a'), *opener, true, false, 0),
+        nullptr);
     EXPECT_EQ(lastNotice(), "The new tab address is too long.");
 
     delegate.events.clear();
-    const auto child = window->reserveNewContext(prefix + std::string(16'384 - prefix.size(), 'a'), *opener, true, false, 0);
+    const auto child =
+        window->reserveNewContext(prefix + std::string(16'384 - prefix.size(), 'a'), *opener, true, false, 0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->openerPage, opener->pageID);
     EXPECT_TRUE(child->openedByPage);
@@ -187,7 +189,8 @@ TEST_F(BridgeAdmissionTest, NewContextRefusals)
     });
     delegate.events.clear();
     EXPECT_EQ(window->reserveNewContext("https://d.test/", *opener, true, false, 0), nullptr);
-    EXPECT_EQ(lastNotice(), "New tab blocked: the browser is processing another page operation. Wait a moment and retry.");
+    EXPECT_EQ(lastNotice(),
+        "New tab blocked: the browser is processing another page operation. Wait a moment and retry.");
     EXPECT_EQ(window->boundPage(window.plenix, nextFrame), nullptr);
 }
 
@@ -337,7 +340,8 @@ TEST_F(BridgeAdmissionTest, MovingToAnotherFrameRestartsTheHoverWait)
     EXPECT_EQ(window->hoverCandidate(), 4u);
     clock.advance(150ms);
     queue.runUntilIdle();
-    EXPECT_EQ(window.view->calls, std::vector<std::string> {"promote " + std::to_string(window->boundPage(window.plenix, 4)->pageID)});
+    EXPECT_EQ(window.view->calls,
+        std::vector<std::string> {"promote " + std::to_string(window->boundPage(window.plenix, 4)->pageID)});
 
     // A frame without a page is no candidate; the callback names no page.
     EXPECT_EQ(view.pointerPage(30, true), 0u);

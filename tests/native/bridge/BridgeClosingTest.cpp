@@ -88,7 +88,7 @@ TEST_F(BridgeClosingTest, TheCloseQueueHoldsEachPageOnceAndDropsPagesThatWentMea
 // What waited for a page that refuses to close: the window's quit or a plenix deletion.
 enum class Waiting { quit, deletion };
 
-class BridgeRefusalTest : public BridgeClosingTest, public ::testing::WithParamInterface<Waiting> {};
+class BridgeRefusalTest : public BridgeClosingTest, public ::testing::WithParamInterface<Waiting> { };
 
 TEST_P(BridgeRefusalTest, ARefusedCloseCancelsWhatWaitedForIt)
 {
@@ -366,7 +366,9 @@ TEST_F(BridgeClosingTest, AnOpenerKeepsItsChildProtectionWhileAnotherChildLives)
     first->openerPage = opener->pageID;
     second->openerPage = opener->pageID;
     pages_protect(bridge().registry(), opener->pageID, 9, true);
-    const auto openerProtected = [&] { return (pages_status(bridge().registry(), plenix, 3).protections & childBit) != 0; };
+    const auto openerProtected = [&] {
+        return (pages_status(bridge().registry(), plenix, 3).protections & childBit) != 0;
+    };
 
     // Another child still lives: the protection stays even for an opener not opened by a page.
     opener->openedByPage = false;
@@ -526,7 +528,9 @@ TEST_F(BridgeClosingTest, AWindowOnAnotherBudgetReleasesItsTargetFirstAndLeavesT
     services.timers = &timers;
     services.artifactQueue = &writer;
     services.environment = environment.lookup();
-    services.makeHostView = [joinedView](QRectF, bool) { return std::make_unique<FakeHostView>(joinedView, joinedPlenix); };
+    services.makeHostView = [joinedView](QRectF, bool) {
+        return std::make_unique<FakeHostView>(joinedView, joinedPlenix);
+    };
     auto made = BrowserBridge::create("about:blank", nullptr, &bridge(), false, std::move(services));
     ASSERT_TRUE(made.has_value());
     BrowserBridge& joined = **made;

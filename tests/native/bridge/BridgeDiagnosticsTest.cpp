@@ -200,8 +200,9 @@ TEST_F(BridgeDiagnosticsTest, TheMemorySampleDescribesThePagesAndTheRenderersFig
     EXPECT_EQ(written["preview_evictions"], 3);
     ASSERT_EQ(written["pages"].size(), 1u);
     const auto& entry = written["pages"][0];
-    EXPECT_EQ(keysOf(entry), (std::vector<std::string> {"page", "plenix", "frame", "native_host", "document_ready",
-                                 "painted", "mounted", "state", "protections"}));
+    EXPECT_EQ(keysOf(entry),
+        (std::vector<std::string> {"page", "plenix", "frame", "native_host", "document_ready", "painted", "mounted",
+            "state", "protections"}));
     EXPECT_EQ(entry["page"], page->pageID);
     EXPECT_EQ(entry["frame"], 3);
     EXPECT_EQ(entry["native_host"], true);
@@ -287,7 +288,9 @@ TEST_F(BridgeDiagnosticsTest, TraceEntriesCarryTheRegistrysAndTheBridgesView)
     observe(PagePressureLevel::critical);
     observe(PagePressureLevel::critical);
     const auto ordered = timeline.oldestFirst();
-    EXPECT_EQ(std::count_if(ordered.begin(), ordered.end(), [](const auto& entry) { return entry.phase == "pressure"; }), 1);
+    EXPECT_EQ(std::count_if(ordered.begin(), ordered.end(),
+                  [](const auto& entry) { return entry.phase == "pressure"; }),
+        1);
 }
 
 TEST_F(BridgeDiagnosticsTest, ThumbnailsOnlyForTheFirstDocumentAtTheStoredAddressWithoutPressure)
@@ -368,18 +371,19 @@ TEST_F(BridgeDiagnosticsTest, AWebpagePreviewReachesOnlyTheDocumentItWasAskedFor
         {"navigated to a new document", 3, "https://b.test/", [&] { ++page->client()->documentGeneration; }, false},
         {"no page then and now", 5, address, [] {}, true},
         {"a page arrived meanwhile", 5, address, [&] { livePage(5); }, false},
-        {"the page went away", 3, "https://b.test/", [&] {
-             embedded(page).callbacks.closed();
-             queue.runUntilIdle();
+        {"the page went away", 3, "https://b.test/",
+            [&] {
+        embedded(page).callbacks.closed();
+        queue.runUntilIdle();
          },
             false},
-    };
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->previewReads.clear();
         std::vector<QImage> replies;
-        const bool started
-            = bridge().readWebpagePreview(c.frame, plenix, c.asked, [&](QImage image) { replies.push_back(image); });
+        const bool started =
+            bridge().readWebpagePreview(c.frame, plenix, c.asked, [&](QImage image) { replies.push_back(image); });
         EXPECT_EQ(started, c.delivered.has_value());
         if (!c.delivered) {
             EXPECT_TRUE(view->previewReads.empty());

@@ -34,7 +34,7 @@ class BridgeLifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        clock.advance(100s); // lifecycle time well past zero
+        clock.advance(100s);              // lifecycle time well past zero
         factory.scrollAnswer = QPointF(); // closes wait for the page's scroll position
     }
 
@@ -46,7 +46,9 @@ protected:
             services.mainQueue = &queue;
             services.timers = &timers;
             services.environment = environment.lookup();
-            services.makeHostView = [view = view](QRectF, bool) { return std::make_unique<FakeHostView>(view, plenix); };
+            services.makeHostView = [view = view](QRectF, bool) {
+                return std::make_unique<FakeHostView>(view, plenix);
+            };
             auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
             EXPECT_TRUE(made.has_value());
             m_bridge = std::move(*made);
@@ -106,7 +108,8 @@ TEST_F(BridgeLifecycleTest, LoadOfTheTargetCreatesTheSurfaceMakesItLive)
     queue.runUntilIdle();
     const auto page = bridge().boundPage(plenix, 3);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(delegate.kinds(), (std::vector<std::int64_t> {k(BrowserEventKind::loading), k(BrowserEventKind::created)}));
+    EXPECT_EQ(delegate.kinds(),
+        (std::vector<std::int64_t> {k(BrowserEventKind::loading), k(BrowserEventKind::created)}));
     EXPECT_EQ(delegate.events[0].pageID, page->pageID);
     EXPECT_EQ(factory.requests, 1);
     ASSERT_EQ(factory.pages.size(), 1u);
@@ -161,8 +164,9 @@ TEST_F(BridgeLifecycleTest, AClosedPageIsToldAsClosedThenReleasedInTwoRecords)
     queue.runUntilIdle();
 
     // The registry parks the page before it closes it.
-    ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t> {k(BrowserEventKind::lifecycleState),
-                                    k(BrowserEventKind::closed), k(BrowserEventKind::pageReleased)}));
+    ASSERT_EQ(delegate.kinds(),
+        (std::vector<std::int64_t> {k(BrowserEventKind::lifecycleState), k(BrowserEventKind::closed),
+            k(BrowserEventKind::pageReleased)}));
     EXPECT_EQ(delegate.events[0].value, "Retained");
     for (const BrowserEvent& event : delegate.events) {
         EXPECT_EQ(event.pageID, id);
@@ -329,7 +333,8 @@ TEST_F(BridgeLifecycleTest, WaitingReasonsHaveTheirKindsAndTexts)
         {2, BrowserEventKind::creationFailed, "Plenix could not allocate this page. Choose Load to try again."},
         {4, BrowserEventKind::waiting, "Waiting for another page to finish opening. You can cancel this request."},
         {5, BrowserEventKind::waiting, "Waiting for this page to finish closing. You can cancel this request."},
-        {6, BrowserEventKind::creationFailed, "The loading queue is full. Your address is saved. Choose Load to try again."},
+        {6, BrowserEventKind::creationFailed,
+            "The loading queue is full. Your address is saved. Choose Load to try again."},
         {9, BrowserEventKind::waiting, "Waiting for this page to finish closing. You can cancel this request."},
     };
     for (const auto& c : cases) {

@@ -78,10 +78,12 @@ TEST_F(BridgeOperationsTest, ResizeReportsSuccessOrTheRefusalText)
     EXPECT_FALSE(bridge().resizeDrag(1, 3, 10, 10));
     view->resizeAnswer = true;
     EXPECT_TRUE(bridge().resizeDrag(2, 3, 20, 20));
-    ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t> {k(BrowserEventKind::captionPublished), k(BrowserEventKind::notice),
-                                    k(BrowserEventKind::notice), k(BrowserEventKind::captionPublished)}));
+    ASSERT_EQ(delegate.kinds(),
+        (std::vector<std::int64_t> {k(BrowserEventKind::captionPublished), k(BrowserEventKind::notice),
+            k(BrowserEventKind::notice), k(BrowserEventKind::captionPublished)}));
     EXPECT_EQ(delegate.events[1].value,
-        "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is unchanged.");
+        "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is "
+        "unchanged.");
     EXPECT_EQ(delegate.events[2].value, "Size unavailable \u2014 the previous valid size is unchanged.");
     for (const BrowserEvent& event : delegate.events) {
         EXPECT_EQ(event.plenixID, plenix);
@@ -308,7 +310,8 @@ TEST_F(BridgeOperationsTest, ACommandForAPausedPageWaitsForResumption)
         ASSERT_EQ(pages_status(bridge().registry(), plenix, frame).state, PageStatePaused);
         delegate.events.clear();
 
-        bridge().frameCommand(BrowserBridge::commandReload, plenix, frame, paused->pageID, paused->documentGeneration(), false);
+        bridge().frameCommand(BrowserBridge::commandReload, plenix, frame, paused->pageID, paused->documentGeneration(),
+            false);
         EXPECT_EQ(embedded.reloads, 0);
         EXPECT_TRUE(bridge().hasPendingCommand(paused->pageID));
         if (navigated)
@@ -541,7 +544,8 @@ TEST_F(BridgeOperationsTest, AFailedEntryGivesKeyboardFocusBack)
             EXPECT_TRUE(view->focusedControls.empty());
         } else {
             EXPECT_EQ(view->plenixFocuses, plenixFocuses + 1);
-            EXPECT_EQ(view->focusedControls, c.controlShown ? std::vector<std::uint64_t> {5} : std::vector<std::uint64_t> {});
+            EXPECT_EQ(view->focusedControls,
+                c.controlShown ? std::vector<std::uint64_t> {5} : std::vector<std::uint64_t> {});
             EXPECT_EQ(view->controlSelections, c.selections);
         }
     }
@@ -680,7 +684,7 @@ TEST_F(BridgeOperationsTest, TravelToARelatedFrameLandsInFocusOnItsPage)
     const auto source = livePage(3);
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(bridge().canRevealAttachedPage(source->pageID));
-    view->focusFrame = 3; // in focus mode on the source
+    view->focusFrame = 3;                                   // in focus mode on the source
     EXPECT_FALSE(bridge().focusRelatedFrame(8, 3, plenix)); // no page for the child
     EXPECT_FALSE(bridge().focusRelatedFrame(4, 5, plenix)); // not from the focus frame
 

@@ -269,7 +269,8 @@ TEST_F(BrowserBridgeTest, ViewCallbacksBecomeEvents)
         std::int64_t kind;
         std::string value;
     };
-    const Expected expected[] = {{29, "plenix"}, {37, "Typing paused"}, {11, "ok"}, {12, "1|drawn"}, {12, "0|idle"}, {22, ""}};
+    const Expected expected[] = {{29, "plenix"}, {37, "Typing paused"}, {11, "ok"}, {12, "1|drawn"}, {12, "0|idle"},
+        {22, ""}};
     ASSERT_EQ(delegate.events.size(), std::size(expected));
     for (std::size_t index = 0; index < std::size(expected); ++index) {
         EXPECT_EQ(delegate.events[index].kind, expected[index].kind) << index;
@@ -367,8 +368,7 @@ TEST_F(BrowserBridgeTest, ProtectionsReachTheRegistry)
     PageRegistry* registry = window.bridge->registry();
     const PageReservation admitted = pages_admit_frame(registry, 1, 5, false, window.bridge->lifecycleNow());
     ASSERT_NE(admitted.page, 0u);
-    while (pages_next_effect(registry).kind != PageEffectNone) {
-    }
+    while (pages_next_effect(registry).kind != PageEffectNone) { }
     window.view->callbacks.protection(admitted.page, 2, true);
     EXPECT_NE(pages_status(registry, 1, 5).protections & (1u << 2), 0u);
     window.view->callbacks.protection(admitted.page, 2, false);

@@ -57,7 +57,8 @@ protected:
 
     std::shared_ptr<BrowserPage> makePage(std::uint64_t pageID = 7, std::string url = "https://example.test/")
     {
-        auto page = BrowserPage::create(std::move(url), bridge().plenixView(), PageSwitches::read(environment.lookup()));
+        auto page =
+            BrowserPage::create(std::move(url), bridge().plenixView(), PageSwitches::read(environment.lookup()));
         page->pageID = pageID;
         page->plenixID = 11;
         page->frameID = 3;
@@ -80,7 +81,7 @@ protected:
     FakeEmbeddedPage::Record& embedded() { return *factory.pages.back(); }
 
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     platform::ManualExecutor queue;
     TestEnvironment environment;
     std::shared_ptr<FakeHostView::Record> view = std::make_shared<FakeHostView::Record>();
@@ -119,8 +120,9 @@ TEST_F(BrowserPageTest, FactoryWithoutPageFailsCreationThenClosesThenTellsTheDel
         page->attach();
 
         EXPECT_EQ(factory.requests, c.expectedRequests);
-        ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t>{k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
-                                         k(BrowserEventKind::pageReleased)}));
+        ASSERT_EQ(delegate.kinds(),
+            (std::vector<std::int64_t> {k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
+                k(BrowserEventKind::pageReleased)}));
         EXPECT_EQ(delegate.events[0].value, failureText);
         EXPECT_EQ(delegate.events[0].pageID, 7u);
         EXPECT_EQ(delegate.events[1].value, "");
@@ -128,15 +130,16 @@ TEST_F(BrowserPageTest, FactoryWithoutPageFailsCreationThenClosesThenTellsTheDel
         EXPECT_TRUE(didClose.empty());
 
         queue.runUntilIdle();
-        ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t>{k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
-                                        k(BrowserEventKind::pageReleased), k(BrowserEventKind::loadFailed),
-                                        k(BrowserEventKind::windowNotice)}));
+        ASSERT_EQ(delegate.kinds(),
+            (std::vector<std::int64_t> {k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
+                k(BrowserEventKind::pageReleased), k(BrowserEventKind::loadFailed),
+                k(BrowserEventKind::windowNotice)}));
         for (std::size_t i = 3; i < 5; ++i) {
             EXPECT_EQ(delegate.events[i].value, failureText);
             EXPECT_EQ(delegate.events[i].plenixID, 11u);
             EXPECT_EQ(delegate.events[i].frameID, 3u);
         }
-        EXPECT_EQ(didClose, std::vector<bool>{false}); // the app's own callback runs first
+        EXPECT_EQ(didClose, std::vector<bool> {false}); // the app's own callback runs first
         EXPECT_EQ(page->client(), nullptr);
 
         // A closed page answers a close at once and makes nothing on a new attach.
@@ -156,13 +159,13 @@ TEST_F(BrowserPageTest, InstalledPageIsAttachedBoundAndLoaded)
     page->attach();
 
     ASSERT_EQ(factory.pages.size(), 1u);
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::created)});
+    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::created)});
     ASSERT_EQ(view->attached.size(), 1u);
     EXPECT_EQ(view->attached[0].first, 7u);
     EXPECT_EQ(view->attached[0].second.lock(), page->embeddedPage());
     EXPECT_EQ(embedded().boundPage, 7u);
     EXPECT_TRUE(embedded().adopted);
-    EXPECT_EQ(embedded().loads, std::vector<std::string>{"https://example.test/start"});
+    EXPECT_EQ(embedded().loads, std::vector<std::string> {"https://example.test/start"});
     EXPECT_TRUE(page->hasBrowser());
 
     // A second attach makes no second page.
@@ -195,7 +198,7 @@ TEST_F(BrowserPageTest, CloseDuringDelayedCreationClosesWithoutCreating)
     EXPECT_EQ(factory.requests, 0);
     EXPECT_TRUE(page->closed());
     queue.runUntilIdle();
-    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_EQ(completions, std::vector<bool> {true});
 }
 
 TEST_F(BrowserPageTest, WithoutFactoryTheEngineRoadHasNoContextAndFails)
@@ -203,7 +206,7 @@ TEST_F(BrowserPageTest, WithoutFactoryTheEngineRoadHasNoContextAndFails)
     bridge().setEmbeddedPages(nullptr);
     auto page = makePage();
     page->attach();
-    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::creationFailed)});
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::creationFailed)});
     EXPECT_EQ(delegate.events[0].value, BrowserPage::engineCreationFailure);
     EXPECT_FALSE(page->creating());
     EXPECT_FALSE(page->closed());
@@ -231,7 +234,7 @@ TEST_F(BrowserPageTest, EmbeddedEventsAreStampedWithTheDocumentGeneration)
         EXPECT_EQ(event.plenixID, 11u);
         EXPECT_EQ(event.frameID, 3u);
     }
-    EXPECT_EQ(view->pixelWaits, (std::vector<std::uint64_t>{7, 7}));
+    EXPECT_EQ(view->pixelWaits, (std::vector<std::uint64_t> {7, 7}));
     EXPECT_EQ(page->documentGeneration(), 1u);
 }
 
@@ -242,7 +245,7 @@ TEST_F(BrowserPageTest, FaviconEventsCarryTheEmbeddedRastersOrAreDropped)
     embedded().callbacks.event(k(BrowserEventKind::faviconReady), "https://example.test/");
     EXPECT_TRUE(delegate.events.empty());
 
-    embedded().faviconRaster = std::vector<std::uint8_t>{1, 1, 9, 9, 9, 9};
+    embedded().faviconRaster = std::vector<std::uint8_t> {1, 1, 9, 9, 9, 9};
     embedded().callbacks.event(k(BrowserEventKind::faviconReady), "https://example.test/");
     embedded().callbacks.event(k(BrowserEventKind::iconChanged), "");
     ASSERT_EQ(delegate.events.size(), 2u);
@@ -278,7 +281,7 @@ TEST_F(BrowserPageTest, ActivationSelectsTheFrameOnlyWhenItIsNotSelected)
     page->plenixID = 12;
     view->selectedFrame = 0;
     embedded().callbacks.activated();
-    EXPECT_EQ(view->selections, std::vector<std::uint64_t>{3});
+    EXPECT_EQ(view->selections, std::vector<std::uint64_t> {3});
 }
 
 TEST_F(BrowserPageTest, ProgressIsClampedAndCoalesced)
@@ -343,7 +346,7 @@ TEST_F(BrowserPageTest, LifecycleAnswerArrivesOnTheNextTurn)
         auto page = livePage();
         embedded().freezeAccepted = c.accepted;
         page->requestLifecycle(c.frozen, 41);
-        EXPECT_EQ(embedded().freezes, std::vector<bool>{c.frozen});
+        EXPECT_EQ(embedded().freezes, std::vector<bool> {c.frozen});
         EXPECT_TRUE(delegate.events.empty());
         queue.runPending();
         ASSERT_EQ(delegate.events.size(), 1u);
@@ -417,7 +420,7 @@ TEST_F(BrowserPageTest, RefusedLeaveCancelsSilentlyAndThePageCanCloseAgain)
     ASSERT_TRUE(decision);
     EXPECT_TRUE(completions.empty());
     std::exchange(decision, nullptr)(false);
-    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_EQ(completions, std::vector<bool> {false});
     queue.runUntilIdle();
     EXPECT_TRUE(delegate.events.empty());
     EXPECT_FALSE(page->closed());
@@ -426,7 +429,7 @@ TEST_F(BrowserPageTest, RefusedLeaveCancelsSilentlyAndThePageCanCloseAgain)
 
     // The page keeps working and closes on the second try.
     embedded().callbacks.event(k(BrowserEventKind::loaded), "");
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::loaded)});
+    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::loaded)});
     delegate.events.clear();
     view->removeAnswer = true;
     std::vector<bool> didClose;
@@ -437,13 +440,13 @@ TEST_F(BrowserPageTest, RefusedLeaveCancelsSilentlyAndThePageCanCloseAgain)
     EXPECT_TRUE(page->closed());
     EXPECT_EQ(page->embeddedPage(), nullptr);
     EXPECT_EQ(embedded().hides, 1);
-    EXPECT_EQ(completions, std::vector<bool>{false}); // the rest waits for the next turn
+    EXPECT_EQ(completions, std::vector<bool> {false}); // the rest waits for the next turn
     EXPECT_FALSE(embedded().destroyed);
 
     queue.runUntilIdle();
-    EXPECT_EQ(completions, (std::vector<bool>{false, true}));
-    EXPECT_EQ(didClose, std::vector<bool>{true});
-    EXPECT_EQ(view->removedPages, std::vector<std::uint64_t>{7});
+    EXPECT_EQ(completions, (std::vector<bool> {false, true}));
+    EXPECT_EQ(didClose, std::vector<bool> {true});
+    EXPECT_EQ(view->removedPages, std::vector<std::uint64_t> {7});
     EXPECT_TRUE(embedded().destroyed);
     EXPECT_EQ(page->client(), nullptr);
     EXPECT_TRUE(bridge().removals().empty());
@@ -498,7 +501,7 @@ TEST_F(BrowserPageTest, AutomaticCloseRefusedByTheBridgeLeavesTheContentAlone)
     page->automaticClose = true; // the registry names no page for this frame
     std::vector<bool> completions;
     page->closeWithCompletion([&](bool closed) { completions.push_back(closed); });
-    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_EQ(completions, std::vector<bool> {false});
     EXPECT_EQ(embedded().closes, 0);
     EXPECT_FALSE(page->automaticClose);
     EXPECT_FALSE(page->client()->closeRequested);
@@ -514,7 +517,7 @@ TEST_F(BrowserPageTest, SecondCloseWhileOneIsPendingLearnsTheSameOutcome)
     EXPECT_EQ(embedded().closes, 1);
     embedded().callbacks.closed();
     queue.runUntilIdle();
-    EXPECT_EQ(completions, (std::vector<std::string>{"first yes", "second yes"}));
+    EXPECT_EQ(completions, (std::vector<std::string> {"first yes", "second yes"}));
 }
 
 TEST_F(BrowserPageTest, PageWithoutContentClosesAtOnce)
@@ -525,7 +528,7 @@ TEST_F(BrowserPageTest, PageWithoutContentClosesAtOnce)
     EXPECT_TRUE(page->closed());
     EXPECT_EQ(delegate.kinds(), closedPair());
     queue.runUntilIdle();
-    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_EQ(completions, std::vector<bool> {true});
     EXPECT_EQ(factory.requests, 0);
 }
 
@@ -542,13 +545,13 @@ TEST_F(BrowserPageTest, NavigationAndMediaCommandsForwardToTheEmbeddedPage)
     page->mediaCommand("print", "tok", "v");
     embedded().address = "https://example.test/shown";
 
-    EXPECT_EQ(embedded().loads, (std::vector<std::string>{"https://example.test/", "https://example.test/two"}));
+    EXPECT_EQ(embedded().loads, (std::vector<std::string> {"https://example.test/", "https://example.test/two"}));
     EXPECT_EQ(embedded().reloads, 1);
     EXPECT_EQ(embedded().stops, 1);
-    EXPECT_EQ(embedded().scrolls, std::vector<QPointF>{QPointF(-20, 40)});
-    EXPECT_EQ(embedded().historyVisits, std::vector<std::int32_t>{12});
-    EXPECT_EQ(embedded().pdfCommands, std::vector<std::string>{"print|tok|v"});
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::stopped)});
+    EXPECT_EQ(embedded().scrolls, std::vector<QPointF> {QPointF(-20, 40)});
+    EXPECT_EQ(embedded().historyVisits, std::vector<std::int32_t> {12});
+    EXPECT_EQ(embedded().pdfCommands, std::vector<std::string> {"print|tok|v"});
+    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::stopped)});
     EXPECT_EQ(page->currentURL(), "https://example.test/shown");
 
     // Nothing reaches the page once a close is asked for.
@@ -567,10 +570,10 @@ TEST_F(BrowserPageTest, AddressGivenBeforeTheContentLoadsAfterCreation)
     page->navigate("https://example.test/b");
     EXPECT_EQ(page->pendingURL(), "https://example.test/b");
     page->attach();
-    EXPECT_EQ(embedded().loads, std::vector<std::string>{"https://example.test/"});
+    EXPECT_EQ(embedded().loads, std::vector<std::string> {"https://example.test/"});
     EXPECT_TRUE(page->pendingURL().empty());
     queue.runUntilIdle();
-    EXPECT_EQ(embedded().loads, (std::vector<std::string>{"https://example.test/", "https://example.test/b"}));
+    EXPECT_EQ(embedded().loads, (std::vector<std::string> {"https://example.test/", "https://example.test/b"}));
 }
 
 TEST_F(BrowserPageTest, CaptionGettersForwardToTheEmbeddedPage)

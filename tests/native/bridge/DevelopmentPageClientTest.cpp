@@ -82,7 +82,10 @@ public:
 
     PageViewSize pageSizeFor(std::uint64_t) override { return size; }
     double pageBackingScaleFor(std::uint64_t) override { return 2; }
-    void paint(const WindowlessPaint&, PaintElement element, std::uint64_t pageID) override { paints.emplace_back(element, pageID); }
+    void paint(const WindowlessPaint&, PaintElement element, std::uint64_t pageID) override
+    {
+        paints.emplace_back(element, pageID);
+    }
     void rejectSoftwarePaint(std::uint64_t) override { ++rejected; }
 };
 
@@ -147,17 +150,21 @@ public:
     bool protects() const override { return plenix; }
     void protect(ProtectionReason reason, bool on) override { protections.emplace_back(reason, on); }
     void markPreviewDirty() override { }
-    void showBrowser(const std::shared_ptr<PageBrowser>&, std::shared_ptr<engine::windowless::DevToolsSequence>) override
+    void showBrowser(const std::shared_ptr<PageBrowser>&,
+        std::shared_ptr<engine::windowless::DevToolsSequence>) override
     {
         ++shown;
     }
     void captionMovedWithinDocument(const std::string&) override { }
     void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
-    void openLink(const std::string& address, const std::string& referrer) override { links.emplace_back(address, referrer); }
+    void openLink(const std::string& address, const std::string& referrer) override
+    {
+        links.emplace_back(address, referrer);
+    }
     std::shared_ptr<devhost::PopupClient> preparePopup() override
     {
-        return std::make_shared<devhost::PopupClient>(PageClient::create(std::weak_ptr<FakePage>(), false, *queue, false),
-            [this] { ++popupReleases; }, *queue);
+        return std::make_shared<devhost::PopupClient>(
+            PageClient::create(std::weak_ptr<FakePage>(), false, *queue, false), [this] { ++popupReleases; }, *queue);
     }
     void setDialogOpen(bool open) override { dialogOpen = open; }
     bool asksBeforeUnload() const override { return static_cast<bool>(unloadQuestion); }
@@ -179,7 +186,8 @@ public:
     void deliverPageMessage(std::string) override { }
     void pageRequestedClose() override { ++requestedCloses; }
     bool canAutomaticallyClose() override { return mayAutomaticallyClose; }
-    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground, std::uint64_t) override
+    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground,
+        std::uint64_t) override
     {
         reservations.push_back({address, gesture, foreground});
         // The bridge refuses a popup nobody asked for, and says so through the opener.
@@ -299,15 +307,16 @@ TEST_F(DevelopmentPageClient, PopupsAndLinksReserveChildrenAsTheDispositionSays)
 
     // No gesture: cancelled, with the bridge's notice on the opener, nothing tracked.
     EXPECT_EQ(client->onBeforePopup(7, popupRequest("https://b.test/", WindowDisposition::newPopup, false)), nullptr);
-    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::notice, std::string("Popup blocked: the page did not report a user action.")));
+    EXPECT_EQ(page->events.back(),
+        std::make_pair(BrowserEventKind::notice, std::string("Popup blocked: the page did not report a user action.")));
     EXPECT_TRUE(page->tracked.empty());
 
     struct Row {
         WindowDisposition disposition;
         bool foreground;
     };
-    for (const Row row : {Row {WindowDisposition::newBackgroundTab, false}, Row {WindowDisposition::newForegroundTab, true},
-             Row {WindowDisposition::newPopup, true}}) {
+    for (const Row row : {Row {WindowDisposition::newBackgroundTab, false},
+             Row {WindowDisposition::newForegroundTab, true}, Row {WindowDisposition::newPopup, true}}) {
         page->reservations.clear();
         EXPECT_NE(client->onBeforePopup(8, popupRequest("https://c.test/", row.disposition, true)), nullptr);
         ASSERT_EQ(page->reservations.size(), 1u);
@@ -327,8 +336,10 @@ TEST_F(DevelopmentPageClient, PopupsAndLinksReserveChildrenAsTheDispositionSays)
     // Off the record is refused with a notice; the current tab stays with the engine.
     page->reservations.clear();
     EXPECT_TRUE(client->onOpenURLFromTab("https://e.test/", WindowDisposition::offTheRecord, true));
-    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::notice, std::string("Private browsing is not available.")));
-    for (const auto kept : {WindowDisposition::unknown, WindowDisposition::currentTab, WindowDisposition::saveToDisk, WindowDisposition::ignoreAction})
+    EXPECT_EQ(page->events.back(),
+        std::make_pair(BrowserEventKind::notice, std::string("Private browsing is not available.")));
+    for (const auto kept : {WindowDisposition::unknown, WindowDisposition::currentTab, WindowDisposition::saveToDisk,
+             WindowDisposition::ignoreAction})
         EXPECT_FALSE(client->onOpenURLFromTab("https://e.test/", kept, true));
     EXPECT_TRUE(page->reservations.empty());
 }
@@ -456,7 +467,8 @@ TEST_F(DevelopmentPageClient, LoadsReportStartsEndsAndFailuresOfTheExpectedDocum
     page->protections.clear();
     client->onLoadStart("https://a.test/form", true);
     EXPECT_FALSE(emitted(*page, BrowserEventKind::loadStarted));
-    EXPECT_NE(std::find(page->protections.begin(), page->protections.end(), std::make_pair(ProtectionReason::notHistoryEligible, true)),
+    EXPECT_NE(std::find(page->protections.begin(), page->protections.end(),
+                  std::make_pair(ProtectionReason::notHistoryEligible, true)),
         page->protections.end());
 
     ASSERT_FALSE(client->onBeforeBrowse({"https://a.test/", "GET", true, false}));
@@ -465,7 +477,9 @@ TEST_F(DevelopmentPageClient, LoadsReportStartsEndsAndFailuresOfTheExpectedDocum
 
     client->onLoadError("https://a.test/", true, -105);
     EXPECT_TRUE(client->documentFailed());
-    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::loadFailed, std::string("Navigation failed (engine -105). Retry or enter another address.")));
+    EXPECT_EQ(page->events.back(),
+        std::make_pair(BrowserEventKind::loadFailed,
+            std::string("Navigation failed (engine -105). Retry or enter another address.")));
     // An aborted load or another address is no failure.
     client->onLoadError("https://other.test/", true, -105);
     client->onLoadError("https://a.test/", true, -3);
@@ -487,8 +501,9 @@ TEST_F(DevelopmentPageClient, LoadsReportStartsEndsAndFailuresOfTheExpectedDocum
     client->onLoadingStateChange(false);
     EXPECT_EQ(page->events.back().first, BrowserEventKind::loaded);
     client->onRenderProcessTerminated();
-    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::renderProcessTerminated,
-        std::string("The page process stopped. Reload to create a new page instance.")));
+    EXPECT_EQ(page->events.back(),
+        std::make_pair(BrowserEventKind::renderProcessTerminated,
+            std::string("The page process stopped. Reload to create a new page instance.")));
 }
 
 TEST_F(DevelopmentPageClient, TitlesFaviconsAndScrollReachThePageInItsUnits)
@@ -508,10 +523,12 @@ TEST_F(DevelopmentPageClient, TitlesFaviconsAndScrollReachThePageInItsUnits)
 
     client->onFaviconURLChange({"data:image/png;base64,AA", "ftp://a.test/i.ico", "https://a.test/1.ico",
         "https://a.test/1.ico", "https://a.test/2.ico", "https://a.test/3.ico", "https://a.test/4.ico"});
-    EXPECT_EQ(page->candidates, (std::vector<std::string> {"data:image/png;base64,AA", "https://a.test/1.ico",
-                                    "https://a.test/2.ico", "https://a.test/3.ico"}));
+    EXPECT_EQ(page->candidates,
+        (std::vector<std::string> {"data:image/png;base64,AA", "https://a.test/1.ico", "https://a.test/2.ico",
+            "https://a.test/3.ico"}));
     const std::string tooLong = "https://a.test/" + std::string(16'385 - 15, 'a');
-    EXPECT_EQ(PageClient::faviconCandidates({tooLong, "https://b.test/i.ico"}), std::vector<std::string> {"https://b.test/i.ico"});
+    EXPECT_EQ(PageClient::faviconCandidates({tooLong, "https://b.test/i.ico"}),
+        std::vector<std::string> {"https://b.test/i.ico"});
 
     client->onScrollOffsetChanged(400, 1000, 0);
     EXPECT_DOUBLE_EQ(client->scrollX(), 200);
@@ -554,7 +571,8 @@ TEST_F(DevelopmentPageClient, ThePaintHoldKeepsOldPixelsUntilTheNewDocumentPaint
         {"started, not painted", false, false, true, {}, {}, true},
         {"started and painted", false, false, true, {"firstPaint"}, {PaintElement::view, PaintElement::view}, false},
         {"focus pixels, first paint only", false, true, true, {"firstPaint"}, {}, true},
-        {"focus pixels, contentful paint", false, true, true, {"firstContentfulPaint"}, {PaintElement::view, PaintElement::view}, false},
+        {"focus pixels, contentful paint", false, true, true, {"firstContentfulPaint"},
+            {PaintElement::view, PaintElement::view}, false},
         {"provisional focus address", true, false, false, {},
             {PaintElement::popup, PaintElement::view, PaintElement::view}, true},
     };
@@ -787,7 +805,8 @@ TEST_F(DevelopmentPageClient, LifecycleResultsAnswerOnceWithinTwoSeconds)
     client->requestLifecycle(true, 3);
     const std::int32_t id = browser->channel.lastID("Page.setWebLifecycleState");
     ASSERT_NE(id, 0);
-    EXPECT_EQ(nlohmann::json::parse(browser->channel.commands.back().parameters), nlohmann::json({{"state", "frozen"}}));
+    EXPECT_EQ(nlohmann::json::parse(browser->channel.commands.back().parameters),
+        nlohmann::json({{"state", "frozen"}}));
     clock.advance(std::chrono::milliseconds(1'999));
     EXPECT_TRUE(page->lifecycleResults.empty());
     clock.advance(std::chrono::milliseconds(1));
@@ -802,7 +821,8 @@ TEST_F(DevelopmentPageClient, LifecycleResultsAnswerOnceWithinTwoSeconds)
         bool success;
         bool shown;
     };
-    for (const Row& row : {Row {"resumed", false, true, true}, Row {"frozen", true, true, false}, Row {"resume failed", false, false, false}}) {
+    for (const Row& row : {Row {"resumed", false, true, true}, Row {"frozen", true, true, false},
+             Row {"resume failed", false, false, false}}) {
         SCOPED_TRACE(row.name);
         page->lifecycleResults.clear();
         browser->hidden.clear();
@@ -855,7 +875,8 @@ TEST(FrameFaviconCallbackTest, OnlyAnHttpErrorLosesTheImage)
         std::int32_t status;
         bool image;
     };
-    for (const Row row : {Row {404, false}, Row {400, false}, Row {399, true}, Row {200, true}, Row {0, true}, Row {-1, true}}) {
+    for (const Row row :
+        {Row {404, false}, Row {400, false}, Row {399, true}, Row {200, true}, Row {0, true}, Row {-1, true}}) {
         std::optional<std::optional<QImage>> received;
         devhost::FrameFaviconCallback callback([&](std::optional<QImage> given) { received = std::move(given); });
         callback.onDownloadImageFinished(row.status, image);

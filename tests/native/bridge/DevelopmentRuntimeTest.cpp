@@ -24,7 +24,11 @@ struct EngineLog {
 class FakeEngine final : public RuntimeEngine {
 public:
     FakeEngine(bool helper, bool session, std::shared_ptr<EngineLog> log)
-        : m_helper(helper), m_session(session), m_log(std::move(log)) { }
+        : m_helper(helper)
+        , m_session(session)
+        , m_log(std::move(log))
+    {
+    }
     bool helperProcessPresent() const override { return m_helper; }
     std::unique_ptr<WebsiteSession> createWebsiteSession(const WebsiteProfileRequest& request) override
     {
@@ -38,9 +42,10 @@ private:
     std::shared_ptr<EngineLog> m_log;
 };
 
-std::unique_ptr<BrowserRuntime> runtimeWith(bool helper, bool session, std::shared_ptr<EngineLog> log = std::make_shared<EngineLog>())
+std::unique_ptr<BrowserRuntime> runtimeWith(bool helper, bool session,
+    std::shared_ptr<EngineLog> log = std::make_shared<EngineLog>())
 {
-    auto runtime = std::make_unique<BrowserRuntime>(TelemetryEnvironment{});
+    auto runtime = std::make_unique<BrowserRuntime>(TelemetryEnvironment {});
     runtime->setEngine(std::make_unique<FakeEngine>(helper, session, std::move(log)));
     return runtime;
 }
@@ -57,9 +62,12 @@ TEST(DevelopmentRuntime, EachFailedStartGivesItsCodeAndStillDeletesADisposableFo
         const char* text;
     };
     const Row rows[] = {
-        {"no engine", false, false, false, RuntimeError::engineMissing, 1, "The packaged engine framework could not be loaded."},
-        {"no helper process", true, false, true, RuntimeError::engineMissing, 1, "The packaged engine framework could not be loaded."},
-        {"no website session", true, true, false, RuntimeError::websiteSessionFailed, 3, "The website session could not be created."},
+        {"no engine", false, false, false, RuntimeError::engineMissing, 1,
+            "The packaged engine framework could not be loaded."},
+        {"no helper process", true, false, true, RuntimeError::engineMissing, 1,
+            "The packaged engine framework could not be loaded."},
+        {"no website session", true, true, false, RuntimeError::websiteSessionFailed, 3,
+            "The website session could not be created."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,10 +75,11 @@ TEST(DevelopmentRuntime, EachFailedStartGivesItsCodeAndStillDeletesADisposableFo
         const auto profile = folder.path() / "profile";
         std::filesystem::create_directories(profile);
         folder.write("profile/Default/Cookies", "kept until shutdown");
-        BrowserRuntime runtime(TelemetryEnvironment{});
+        BrowserRuntime runtime(TelemetryEnvironment {});
         if (row.engine)
             runtime.setEngine(std::make_unique<FakeEngine>(row.helper, row.session, std::make_shared<EngineLog>()));
-        const auto started = runtime.startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment{}.lookup());
+        const auto started =
+            runtime.startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment {}.lookup());
         ASSERT_FALSE(started);
         EXPECT_EQ(started.error(), row.error);
         EXPECT_EQ(static_cast<int>(started.error()), row.code);
@@ -85,8 +94,9 @@ TEST(DevelopmentRuntime, ASecondHostOnTheSameProfileIsRefusedUntilTheFirstShutsD
     TempFolder folder;
     auto first = runtimeWith(true, true);
     auto second = runtimeWith(true, true);
-    ASSERT_TRUE(first->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment{}.lookup()));
-    const auto refused = second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment{}.lookup());
+    ASSERT_TRUE(first->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
+    const auto refused =
+        second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup());
     ASSERT_FALSE(refused);
     EXPECT_EQ(static_cast<int>(refused.error()), 2);
     EXPECT_EQ(describe(refused.error()), "Engine initialization failed, or this browser profile is already open.");
@@ -95,7 +105,7 @@ TEST(DevelopmentRuntime, ASecondHostOnTheSameProfileIsRefusedUntilTheFirstShutsD
     EXPECT_TRUE(first->isStarted());
 
     first->shutdown();
-    EXPECT_TRUE(second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment{}.lookup()));
+    EXPECT_TRUE(second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
 }
 
 TEST(DevelopmentRuntime, TheSessionFollowsTheLifetime)
@@ -119,7 +129,7 @@ TEST(DevelopmentRuntime, TheSessionFollowsTheLifetime)
         std::filesystem::create_directories(profile);
         auto log = std::make_shared<EngineLog>();
         auto runtime = runtimeWith(true, true, log);
-        ASSERT_TRUE(runtime->startWithProfilePath(profile, row.lifetime, TestEnvironment{row.environment}.lookup()));
+        ASSERT_TRUE(runtime->startWithProfilePath(profile, row.lifetime, TestEnvironment {row.environment}.lookup()));
         EXPECT_TRUE(runtime->isStarted());
         EXPECT_NE(runtime->websiteContext(), nullptr);
         ASSERT_EQ(log->sessions.size(), 1u);
@@ -155,13 +165,14 @@ TEST(DevelopmentRuntime, PagesAreWindowedOnlyForAnotherRendererWithoutManualFram
         {{{"PLENIX_LIFECYCLE", "1"}, {"PLENIX_RENDERER", "plenix"}}, true},
     };
     for (const Row& row : rows) {
-        TestEnvironment environment{row.environment};
-        EXPECT_EQ(windowlessRenderingEnabled(environment.lookup()), row.windowless) << ::testing::PrintToString(row.environment);
+        TestEnvironment environment {row.environment};
+        EXPECT_EQ(windowlessRenderingEnabled(environment.lookup()), row.windowless)
+            << ::testing::PrintToString(row.environment);
     }
     TempFolder folder;
     auto runtime = runtimeWith(true, true);
     ASSERT_TRUE(runtime->startWithProfilePath(folder.path(), ProfileLifetime::persistent,
-        TestEnvironment{{{"PLENIX_RENDERER", "legacy"}}}.lookup()));
+        TestEnvironment {{{"PLENIX_RENDERER", "legacy"}}}.lookup()));
     EXPECT_FALSE(runtime->windowlessRendering());
 }
 
@@ -174,7 +185,7 @@ TEST(DevelopmentRuntime, AQuitGoesToItsOwnerAndFinishTerminationEndsOnce)
     const auto profile = folder.path() / "profile";
     std::filesystem::create_directories(profile);
     auto runtime = runtimeWith(true, true);
-    ASSERT_TRUE(runtime->startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment{}.lookup()));
+    ASSERT_TRUE(runtime->startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment {}.lookup()));
     ASSERT_EQ(application->runtime(), runtime.get());
     int asked = 0;
     int exits = 0;
@@ -198,7 +209,7 @@ TEST(DevelopmentRuntime, AQuitGoesToItsOwnerAndFinishTerminationEndsOnce)
     auto unowned = runtimeWith(true, true);
     int unownedExits = 0;
     unowned->setExit([&] { ++unownedExits; });
-    ASSERT_TRUE(unowned->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment{}.lookup()));
+    ASSERT_TRUE(unowned->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
     EXPECT_TRUE(unowned->requestTermination());
     EXPECT_EQ(unownedExits, 1);
     unowned.reset();

@@ -25,9 +25,10 @@ protected:
         WindowBridgeTest::SetUp();
         embeddedPages = false;
         engineRuntime.setEngine(std::make_unique<StartingEngine>());
-        ASSERT_TRUE(engineRuntime.startWithProfilePath(folder.path(), ProfileLifetime::persistent, environment.lookup()));
+        ASSERT_TRUE(
+            engineRuntime.startWithProfilePath(folder.path(), ProfileLifetime::persistent, environment.lookup()));
         engineRuntime.setPageMaker([this](WebsiteSession&, const std::shared_ptr<devhost::PageClient>& client,
-                                      const std::string& address, std::string& error) -> std::shared_ptr<PageBrowser> {
+                                       const std::string& address, std::string& error) -> std::shared_ptr<PageBrowser> {
             addresses.push_back(address);
             if (refuses) {
                 error = "refused";

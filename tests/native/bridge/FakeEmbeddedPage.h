@@ -50,7 +50,10 @@ public:
     }
     ~FakeEmbeddedPage() override { m_record->destroyed = true; }
 
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override {}
+    void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override
+    {
+    }
     void readScroll(std::function<void(QPointF, bool)> reply) override
     {
         if (m_record->scrollAnswer)
@@ -66,8 +69,8 @@ public:
         return m_record->freezeAccepted;
     }
     double beginPinchAt(QPointF) override { return 1; }
-    void magnifyBy(double, QPointF, std::function<void(double)>) override {}
-    void endPinchAt(QPointF) override {}
+    void magnifyBy(double, QPointF, std::function<void(double)>) override { }
+    void endPinchAt(QPointF) override { }
     void stop() override { ++m_record->stops; }
     void bindPage(std::uint64_t pageID, bool adopted, EmbeddedPageCallbacks callbacks) override
     {
@@ -75,18 +78,18 @@ public:
         m_record->adopted = adopted;
         m_record->callbacks = std::move(callbacks);
     }
-    void resignFrameActions() override {}
+    void resignFrameActions() override { }
     void reload() override { ++m_record->reloads; }
     void visitHistoryEntry(std::int32_t entry) override { m_record->historyVisits.push_back(entry); }
     void originalPDFCommand(const std::string& command, const std::string& token, const std::string& value) override
     {
         m_record->pdfCommands.push_back(command + "|" + token + "|" + value);
     }
-    void setWaitingColor(const QColor&) override {}
-    void setLogicalPageSize(QSizeF) override {}
-    void presentIn(QWidget*, QRectF, QRectF, double, bool) override {}
+    void setWaitingColor(const QColor&) override { }
+    void setLogicalPageSize(QSizeF) override { }
+    void presentIn(QWidget*, QRectF, QRectF, double, bool) override { }
     void hide() override { ++m_record->hides; }
-    void leaveOverviewViewport() override {}
+    void leaveOverviewViewport() override { }
     void loadAddress(const std::string& address) override { m_record->loads.push_back(address); }
     void focus() override { ++m_record->focuses; }
     void close() override

@@ -22,7 +22,8 @@ public:
         ids.push_back(id);
         return true;
     }
-    std::unique_ptr<engine::windowless::DevToolsRegistration> observe(std::weak_ptr<engine::windowless::DevToolsObserver> observer) override
+    std::unique_ptr<engine::windowless::DevToolsRegistration> observe(
+        std::weak_ptr<engine::windowless::DevToolsObserver> observer) override
     {
         observers.push_back(std::move(observer));
         return std::make_unique<engine::windowless::DevToolsRegistration>();
@@ -69,7 +70,8 @@ public:
 class StartingEngine final : public engine::windowless::RuntimeEngine {
 public:
     bool helperProcessPresent() const override { return true; }
-    std::unique_ptr<engine::windowless::WebsiteSession> createWebsiteSession(const engine::windowless::WebsiteProfileRequest&) override
+    std::unique_ptr<engine::windowless::WebsiteSession> createWebsiteSession(
+        const engine::windowless::WebsiteProfileRequest&) override
     {
         return std::make_unique<engine::windowless::WebsiteSession>();
     }

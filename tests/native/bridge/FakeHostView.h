@@ -41,7 +41,7 @@ public:
         bool ownsInputFocus = false;
         bool keepsFocusedDocument = false;
         std::vector<std::pair<std::uint64_t, double>> progress; // page, progress
-        std::set<std::uint64_t> mediaFrames; // frames that show no web page
+        std::set<std::uint64_t> mediaFrames;                    // frames that show no web page
         std::uint64_t focusFrame = 0;
         bool visiblePrepared = false;
         int inputClaims = 0;
@@ -70,7 +70,7 @@ public:
         std::vector<std::uint64_t> focusedControls;
         std::vector<std::pair<std::int64_t, std::int64_t>> controlSelections;
         std::vector<std::uint64_t> presentedFocusFrames; // every presentFocusFrame, 0 when leaving
-        std::vector<bool> focusAnimations; // entering or not
+        std::vector<bool> focusAnimations;               // entering or not
         bool fitAnswer = true;
         bool overviewRevealAnswer = true;
         std::vector<std::uint64_t> transfers;
@@ -211,7 +211,10 @@ public:
         m_record->presentedFocusFrames.push_back(frame);
         m_record->focusFrame = frame;
     }
-    void animateFocusFrame(std::uint64_t, double, bool entering) override { m_record->focusAnimations.push_back(entering); }
+    void animateFocusFrame(std::uint64_t, double, bool entering) override
+    {
+        m_record->focusAnimations.push_back(entering);
+    }
     bool fitFocusedFrameForReturn() override { return m_record->fitAnswer; }
     bool prepareOverviewReveal(std::uint64_t, std::uint64_t, bool) override { return m_record->overviewRevealAnswer; }
     void transferToPlenix(std::uint64_t plenix, std::uint64_t) override
@@ -228,7 +231,8 @@ public:
     {
         return m_record->restoreAnswer;
     }
-    bool travelFromFocusedFrame(std::uint64_t, std::uint64_t, std::function<void()> leave, std::function<void()> land) override
+    bool travelFromFocusedFrame(std::uint64_t, std::uint64_t, std::function<void()> leave,
+        std::function<void()> land) override
     {
         m_record->travelLeave = std::move(leave);
         m_record->travelLand = std::move(land);
@@ -271,7 +275,10 @@ public:
     }
 
 private:
-    void log(const char* name, std::uint64_t page) { m_record->calls.push_back(std::string(name) + " " + std::to_string(page)); }
+    void log(const char* name, std::uint64_t page)
+    {
+        m_record->calls.push_back(std::string(name) + " " + std::to_string(page));
+    }
 
     std::shared_ptr<Record> m_record;
     std::uint64_t m_plenix;

@@ -21,13 +21,12 @@ using plenix::testing::waitFor;
 inline constexpr const char* mainFrameId = "4A1E0C2F9B";
 inline constexpr const char* documentUrl = "http://127.0.0.1:8080/report.pdf";
 
-
 class MediaNavigationFixture : public ::testing::Test {
 protected:
     platform::FakeClock clock;
-    platform::TimerService timers { clock };
-    std::shared_ptr<engine::windowless::DevToolsSequence> sequence
-        = std::make_shared<engine::windowless::DevToolsSequence>();
+    platform::TimerService timers {clock};
+    std::shared_ptr<engine::windowless::DevToolsSequence> sequence =
+        std::make_shared<engine::windowless::DevToolsSequence>();
     std::shared_ptr<ScriptedDevTools> page = std::make_shared<ScriptedDevTools>();
     std::vector<std::pair<std::string, json>> events;
     std::shared_ptr<MediaNavigation> media = make();
@@ -37,7 +36,7 @@ protected:
     {
         return MediaNavigation::create(sequence,
             [this](const std::string& name, const json& payload) { events.emplace_back(name, payload); },
-            { platform::MainQueue::executor(), timers, failure });
+            {platform::MainQueue::executor(), timers, failure});
     }
 
     // A new page and its media navigation, for the next case of a table.
@@ -77,8 +76,8 @@ protected:
 
     static json requestPause(const std::string& requestId, const std::string& url, const std::string& method = "GET")
     {
-        return { { "requestId", requestId }, { "frameId", mainFrameId }, { "resourceType", "Document" },
-            { "request", { { "url", url }, { "method", method }, { "headers", json::object() } } } };
+        return {{"requestId", requestId}, {"frameId", mainFrameId}, {"resourceType", "Document"},
+            {"request", {{"url", url}, {"method", method}, {"headers", json::object()}}}};
     }
     static json responsePause(const std::string& requestId, const std::string& url, int status, const json& headers,
         const std::string& method = "GET")

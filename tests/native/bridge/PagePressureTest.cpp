@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace plenix::native {
 namespace {
 
@@ -104,7 +103,8 @@ TEST_F(PagePressureTest, SamplesAtOnceThenEverySecond)
     proc.write("pressure/memory", "some avg10=15.00 avg60=0.00 avg300=0.00 total=0\n");
     clock.advance(1s);
     runAll();
-    EXPECT_EQ(levels, (std::vector {PagePressureLevel::normal, PagePressureLevel::critical, PagePressureLevel::warning}));
+    EXPECT_EQ(levels,
+        (std::vector {PagePressureLevel::normal, PagePressureLevel::critical, PagePressureLevel::warning}));
     EXPECT_TRUE(samples.empty()); // no telemetry directory, no footprint
     EXPECT_FALSE(pressure->samplesFootprint());
 }
@@ -212,8 +212,7 @@ TEST_F(PagePressureTest, FootprintOnlyWithTelemetryAndForcedIncomplete)
         clock.advance(1s);
         runAll();
     }
-    EXPECT_EQ(samples,
-        (std::vector<std::pair<std::uint64_t, bool>> {{4096, true}, {4096, false}, {4096, false}}));
+    EXPECT_EQ(samples, (std::vector<std::pair<std::uint64_t, bool>> {{4096, true}, {4096, false}, {4096, false}}));
 }
 
 TEST_F(PagePressureTest, ObservationsDriveTheBridgesOfTheBudget)
@@ -246,7 +245,7 @@ TEST_F(PagePressureTest, ObservationsDriveTheBridgesOfTheBudget)
         runAll();
     }
     EXPECT_EQ((*bridge)->maintenanceGeneration(), 3u); // one lifecycle service pass per observation
-    EXPECT_EQ(view->pressureOutputs.size(), 2u); // unchanged levels leave the view alone
+    EXPECT_EQ(view->pressureOutputs.size(), 2u);       // unchanged levels leave the view alone
 
     bridge->reset();
     clock.advance(1s);

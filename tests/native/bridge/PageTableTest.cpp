@@ -67,8 +67,8 @@ TEST_F(PageTableTest, AGonePageReleasesOnlyWhatIsStillItsOwn)
         later->pageID = 2;
         pages.insert(key, first);
         pages.insert(key, later);
-        pages.deferCommand(1, [] { });
-        pages.deferCommand(2, [] { });
+        pages.deferCommand(1, [] {});
+        pages.deferCommand(2, [] {});
         pages.beginConfirmation(test.confirming);
         pages.setSpeculativePage(test.speculative);
 

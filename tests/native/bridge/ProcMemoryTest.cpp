@@ -21,13 +21,13 @@ using testing::TempFolder;
 std::string psi(double some, double full)
 {
     return "some avg10=" + std::to_string(some) + " avg60=0.00 avg300=0.00 total=12345\n"
-         + "full avg10=" + std::to_string(full) + " avg60=0.00 avg300=0.00 total=678\n";
+        + "full avg10=" + std::to_string(full) + " avg60=0.00 avg300=0.00 total=678\n";
 }
 
 std::string meminfo(std::uint64_t totalKb, std::uint64_t availableKb)
 {
     return "MemTotal:       " + std::to_string(totalKb) + " kB\nMemFree:          100 kB\nMemAvailable:   "
-         + std::to_string(availableKb) + " kB\nBuffers:          10 kB\n";
+        + std::to_string(availableKb) + " kB\nBuffers:          10 kB\n";
 }
 
 // Each row is a fixture /proc: the PSI file, then /proc/meminfo, either possibly missing.
@@ -79,8 +79,8 @@ TEST(ProcMemory, ProcessFootprintFromStatus)
         std::optional<std::uint64_t> expected;
     };
     const Row rows[] = {
-        {"anonymous and swapped", "Name:\ta\nState:\tS (sleeping)\nVmRSS:\t9000 kB\nRssAnon:\t  300 kB\nVmSwap:\t20 kB\n",
-            320 * 1024},
+        {"anonymous and swapped",
+            "Name:\ta\nState:\tS (sleeping)\nVmRSS:\t9000 kB\nRssAnon:\t  300 kB\nVmSwap:\t20 kB\n", 320 * 1024},
         {"no swap line", "State:\tR (running)\nRssAnon:\t1 kB\n", 1024},
         {"zombie", "State:\tZ (zombie)\n", 0},
         {"kernel thread has no memory lines", "State:\tI (idle)\n", std::nullopt},
@@ -101,7 +101,7 @@ TEST(ProcMemory, ProcessTreeOverAFixtureProc)
     TempFolder proc;
     proc.write("100/status", status(1));
     proc.write("100/task/100/children", "101 102 ");
-    proc.write("100/task/107/children", "103 101");   // a second thread's children; 101 once only
+    proc.write("100/task/107/children", "103 101"); // a second thread's children; 101 once only
     proc.write("101/status", status(2));
     proc.write("101/task/101/children", "104");
     proc.write("102/status", "State:\tZ (zombie)\n");

@@ -27,7 +27,8 @@ struct SentCommand {
     nlohmann::json parameters;
 };
 
-class ScriptedDevTools final : public engine::windowless::WindowlessBrowser, public engine::windowless::DevToolsChannel {
+class ScriptedDevTools final : public engine::windowless::WindowlessBrowser,
+                               public engine::windowless::DevToolsChannel {
 public:
     std::vector<SentCommand> sent;
     // Methods the channel refuses to send.
@@ -45,7 +46,7 @@ public:
     {
         if (refused.contains(std::string(method)))
             return false;
-        sent.push_back({ id, std::string(method), nlohmann::json::parse(parameters) });
+        sent.push_back({id, std::string(method), nlohmann::json::parse(parameters)});
         return true;
     }
 
@@ -72,7 +73,10 @@ public:
         for (auto& observer : snapshot())
             observer->event(method, parameters);
     }
-    void event(std::string_view method, const nlohmann::json& parameters) { event(method, std::string_view(parameters.dump())); }
+    void event(std::string_view method, const nlohmann::json& parameters)
+    {
+        event(method, std::string_view(parameters.dump()));
+    }
     void detach()
     {
         for (auto& observer : snapshot())
@@ -147,9 +151,8 @@ private:
         }
         ~Registration() override
         {
-            std::erase_if(channel->m_observers, [&](const auto& held) {
-                return !held.owner_before(observer) && !observer.owner_before(held);
-            });
+            std::erase_if(channel->m_observers,
+                [&](const auto& held) { return !held.owner_before(observer) && !observer.owner_before(held); });
         }
         ScriptedDevTools* channel;
         std::weak_ptr<engine::windowless::DevToolsObserver> observer;

@@ -64,14 +64,15 @@ protected:
     platform::FakeClock clock;
     platform::ManualExecutor main;
     std::unique_ptr<platform::ManualExecutor> writer = testing::foreignExecutor();
-    std::map<std::string, std::string> identities = {
-        {"plenix", "1"}, {"frame", "2"}, {"page", "3"}, {"initial_artifact", "8E3B6C4A-0D1F-4E55-9A3B-2C7D1E0F4A6B"}};
+    std::map<std::string, std::string> identities = {{"plenix", "1"}, {"frame", "2"}, {"page", "3"},
+        {"initial_artifact", "8E3B6C4A-0D1F-4E55-9A3B-2C7D1E0F4A6B"}};
 };
 
 TEST_F(TelemetryTest, WrittenFilesParseBack)
 {
     auto telemetry = recorder(folder.path() / "out" / "nested");
-    const ArtifactID artifact = {0x8E, 0x3B, 0x6C, 0x4A, 0x0D, 0x1F, 0x4E, 0x55, 0x9A, 0x3B, 0x2C, 0x7D, 0x1E, 0x0F, 0x4A, 0x6B};
+    const ArtifactID artifact = {0x8E, 0x3B, 0x6C, 0x4A, 0x0D, 0x1F, 0x4E, 0x55, 0x9A, 0x3B, 0x2C, 0x7D, 0x1E, 0x0F,
+        0x4A, 0x6B};
     const std::uint64_t startTicks = static_cast<std::uint64_t>(clock.now().time_since_epoch().count());
     telemetry->recordKind(107, 4, artifact);
     clock.advance(1500us);
@@ -86,10 +87,12 @@ TEST_F(TelemetryTest, WrittenFilesParseBack)
     ASSERT_EQ(rows[4].size(), 11u);
     EXPECT_GT(rows[4][1].size(), 300u);
     EXPECT_EQ(rows[4][10], "0");
-    EXPECT_EQ(rows[0], (std::vector<std::string> {"receipt_ticks", "event_seconds", "sequence", "generation", "native_tag",
-                           "kind", "artifact", "page", "plenix", "frame", "operation"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string> {std::to_string(startTicks), "0.000000000", "1", "4", "0", "107",
-                           "8E3B6C4A-0D1F-4E55-9A3B-2C7D1E0F4A6B", "0", "0", "0", "0"}));
+    EXPECT_EQ(rows[0],
+        (std::vector<std::string> {"receipt_ticks", "event_seconds", "sequence", "generation", "native_tag", "kind",
+            "artifact", "page", "plenix", "frame", "operation"}));
+    EXPECT_EQ(rows[1],
+        (std::vector<std::string> {std::to_string(startTicks), "0.000000000", "1", "4", "0", "107",
+            "8E3B6C4A-0D1F-4E55-9A3B-2C7D1E0F4A6B", "0", "0", "0", "0"}));
     EXPECT_EQ(rows[2][0], std::to_string(startTicks + 1'500'000));
     EXPECT_EQ(rows[2][1], "12.250000000");
     EXPECT_EQ(rows[2][4], std::to_string(0xCC000001));
@@ -97,7 +100,8 @@ TEST_F(TelemetryTest, WrittenFilesParseBack)
     EXPECT_EQ(rows[3][4], "0");
     EXPECT_EQ(rows[3][5], "102");
 
-    const auto meta = nlohmann::json::parse(testing::readAll(folder.path() / "out" / "nested" / "activity-metadata.json"));
+    const auto meta =
+        nlohmann::json::parse(testing::readAll(folder.path() / "out" / "nested" / "activity-metadata.json"));
     EXPECT_EQ(meta["wheel_count"], 1);
     EXPECT_EQ(meta["identities"], nlohmann::json(identities));
     EXPECT_EQ(meta["capacity"], 8192);

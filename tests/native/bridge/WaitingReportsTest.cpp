@@ -69,9 +69,8 @@ TEST_F(WaitingReportsTest, ForgettingAPlenixHandsOverItsFramesOnly)
     reports.frameWaits("1:3", 1, 3, 4);
     reports.frameWaits("2:3", 2, 3, 4);
     std::vector<std::string> handed;
-    reports.forgetPlenix(1, [&](const std::string& key, std::uint64_t frame) {
-        handed.push_back(key + " " + std::to_string(frame));
-    });
+    reports.forgetPlenix(1,
+        [&](const std::string& key, std::uint64_t frame) { handed.push_back(key + " " + std::to_string(frame)); });
     EXPECT_EQ(handed, std::vector<std::string> {"1:3 3"});
     reasons = {{{1, 3}, 6}, {{2, 3}, 6}};
     reports.reconcileFrames();

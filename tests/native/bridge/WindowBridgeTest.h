@@ -39,7 +39,9 @@ protected:
             services.timers = &timers;
             services.artifactQueue = &writer;
             services.environment = environment.lookup();
-            services.makeHostView = [view = view](QRectF, bool) { return std::make_unique<FakeHostView>(view, windowPlenix); };
+            services.makeHostView = [view = view](QRectF, bool) {
+                return std::make_unique<FakeHostView>(view, windowPlenix);
+            };
             services.makePressureSampler = [this](PagePressureCallbacks callbacks) {
                 sampler->callbacks = std::move(callbacks);
                 return std::make_unique<FakePressureSampler>(sampler);
@@ -97,8 +99,7 @@ protected:
     // Runs the main queue and the diagnosis writer until both are idle.
     void settle()
     {
-        while (queue.runUntilIdle() + writer.runUntilIdle() != 0) {
-        }
+        while (queue.runUntilIdle() + writer.runUntilIdle() != 0) { }
     }
 
     platform::FakeClock clock;

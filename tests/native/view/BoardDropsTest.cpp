@@ -178,7 +178,8 @@ TEST(DragRules, WhatADragOverAStandalonePageMayCarry)
         EXPECT_EQ(made.has_value(), c.admitted) << c.text << " " << c.url << " " << c.files;
         if (made && c.files > 0) {
             ASSERT_EQ(made->files.size(), std::size_t(c.files));
-            EXPECT_EQ(made->files.front(), std::make_pair(std::string("/tmp/docs/file-0.txt"), std::string("file-0.txt")));
+            EXPECT_EQ(made->files.front(),
+                std::make_pair(std::string("/tmp/docs/file-0.txt"), std::string("file-0.txt")));
         }
     }
 }

@@ -17,10 +17,22 @@ struct Step {
     std::uint64_t plenix = 7;
 };
 
-Step moving(std::uint64_t revision) { return {Step::publish, true, revision}; }
-Step still(std::uint64_t revision) { return {Step::publish, false, revision}; }
-Step shows(std::uint64_t revision, std::uint64_t plenix = 7) { return {Step::present, false, 0, revision, plenix}; }
-Step shown() { return {Step::present}; }
+Step moving(std::uint64_t revision)
+{
+    return {Step::publish, true, revision};
+}
+Step still(std::uint64_t revision)
+{
+    return {Step::publish, false, revision};
+}
+Step shows(std::uint64_t revision, std::uint64_t plenix = 7)
+{
+    return {Step::present, false, 0, revision, plenix};
+}
+Step shown()
+{
+    return {Step::present};
+}
 
 TEST(CameraRestTest, TellsOnceWhenAFrameOnScreenShowsTheCameraATravelLanded)
 {

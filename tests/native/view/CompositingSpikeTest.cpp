@@ -21,18 +21,18 @@
 namespace plenix::view {
 namespace {
 
+using testing::bluePage;
+using testing::Board;
+using testing::boardColour;
+using testing::BoardFrame;
+using testing::cornerRadius;
+using testing::drawnColour;
 using testing::near;
 using testing::pixelsOf;
-using testing::waitFor;
-using testing::Board;
-using testing::BoardFrame;
-using testing::boardColour;
-using testing::ringColour;
-using testing::drawnColour;
-using testing::ring;
 using testing::redPage;
-using testing::bluePage;
-using testing::cornerRadius;
+using testing::ring;
+using testing::ringColour;
+using testing::waitFor;
 
 // A page view of one colour, sized before it loads so that its first pixels have its size.
 QWebEngineView* makePage(QWidget* window, QRgb colour, const QRect& rect)
@@ -41,7 +41,7 @@ QWebEngineView* makePage(QWidget* window, QRgb colour, const QRect& rect)
     page->setGeometry(rect);
     QSignalSpy loaded(page, &QWebEngineView::loadFinished);
     page->setHtml(QStringLiteral("<html><body style='margin:0;overflow:hidden;background:%1'></body></html>")
-            .arg(QColor(colour).name()));
+                      .arg(QColor(colour).name()));
     EXPECT_TRUE(waitFor([&] { return loaded.count() > 0; }));
     return page;
 }

@@ -61,11 +61,11 @@ TEST(CornerResizeAlone, EachCornerShowsItsDiagonalCursorOnceAndNoneRestoresTheVi
         resize.showGrip({7, c.corner});
         ASSERT_EQ(host.cursors.size(), 1u);
         EXPECT_EQ(host.cursors.back(), c.cursor);
-        EXPECT_EQ(host.drawn, (std::vector<ResizeGrip>{{7, c.corner}}));
+        EXPECT_EQ(host.drawn, (std::vector<ResizeGrip> {{7, c.corner}}));
         EXPECT_EQ(host.renders, 1);
         resize.showGrip({});
         EXPECT_EQ(host.cursors.back(), std::nullopt);
-        EXPECT_EQ(resize.hoverGrip(), ResizeGrip{});
+        EXPECT_EQ(resize.hoverGrip(), ResizeGrip {});
     }
 }
 
@@ -74,11 +74,11 @@ TEST(CornerResizeAlone, NoGripIsHitWhileDisabledOrRefusedByTheView)
     FakeResizeHost host;
     host.corner = {3, PlenixResizeCornerBottomRight};
     CornerResize resize(host);
-    EXPECT_EQ(resize.hitAt({10, 10}), ResizeGrip{});
+    EXPECT_EQ(resize.hitAt({10, 10}), ResizeGrip {});
     resize.setEnabled(true, false);
     EXPECT_EQ(resize.hitAt({10, 10}), host.corner);
     host.allowed = false;
-    EXPECT_EQ(resize.hitAt({10, 10}), ResizeGrip{});
+    EXPECT_EQ(resize.hitAt({10, 10}), ResizeGrip {});
 }
 
 TEST(CornerResizeAlone, AnAbandonedResizeSwallowsOneReleaseAndAnAppliedOneNone)
@@ -92,10 +92,10 @@ TEST(CornerResizeAlone, AnAbandonedResizeSwallowsOneReleaseAndAnAppliedOneNone)
         ASSERT_TRUE(resize.capture({1, 1}));
         EXPECT_TRUE(resize.capturedFrame(5));
         resize.moveCorner({4, 6});
-        EXPECT_EQ(host.drags, (std::vector<std::pair<std::uint64_t, QPointF>>{{5, {4, 6}}}));
+        EXPECT_EQ(host.drags, (std::vector<std::pair<std::uint64_t, QPointF>> {{5, {4, 6}}}));
         resize.finish(apply);
         EXPECT_FALSE(resize.captured());
-        EXPECT_EQ(host.ended, (std::vector<std::pair<std::uint64_t, bool>>{{5, apply}}));
+        EXPECT_EQ(host.ended, (std::vector<std::pair<std::uint64_t, bool>> {{5, apply}}));
         EXPECT_EQ(host.sceneChanges, 1);
         EXPECT_EQ(resize.discardsRelease(), !apply);
         EXPECT_EQ(resize.takeDiscardedRelease(), !apply);
@@ -130,9 +130,9 @@ TEST(CornerResizeAlone, TheHoverShowsTheCapturedGripThenTheOneUnderThePointer)
     ASSERT_TRUE(resize.capture({0, 0}));
     host.corner = {};
     resize.refreshHover();
-    EXPECT_EQ(resize.hoverGrip(), (ResizeGrip{4, PlenixResizeCornerTopRight}));
+    EXPECT_EQ(resize.hoverGrip(), (ResizeGrip {4, PlenixResizeCornerTopRight}));
     resize.finish(true);
-    EXPECT_EQ(resize.hoverGrip(), ResizeGrip{});
+    EXPECT_EQ(resize.hoverGrip(), ResizeGrip {});
     host.corner = {6, PlenixResizeCornerBottomLeft};
     host.hoverPoint = QPointF(3, 3);
     resize.refreshHover();

@@ -16,14 +16,14 @@ struct SceneDeleter {
 TEST(DisplayedPlacementsTest, placementsAreReadInDrawingOrderWithTheirGenerations)
 {
     std::unique_ptr<PlenixScene, SceneDeleter> scene(plenix_scene_empty(5));
-    const PlenixRestoredFrame page{1, 1, 0, 0, 400, 264};
+    const PlenixRestoredFrame page {1, 1, 0, 0, 400, 264};
     ASSERT_TRUE(plenix_scene_restore(scene.get(), &page, PlenixFrameKindWebpage, 36));
     ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, 7));
     ASSERT_TRUE(plenix_scene_attach_embedded(scene.get(), 1, 7));
     ASSERT_TRUE(plenix_scene_restore_camera(scene.get(), 0, 0, 2));
     plenix_scene_embedded_viewport(scene.get(), 1, 7, 3, nullptr);
-    PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(
-        std::make_shared<const scene::Snapshot>(scene->scene.snapshot(1000, 800)));
+    PlenixDisplayedScene* displayed =
+        PlenixDisplayedScene::create(std::make_shared<const scene::Snapshot>(scene->scene.snapshot(1000, 800)));
 
     const std::shared_ptr<const DisplayedPlacements> placements = placementsOf(displayed);
     plenix_displayed_release(displayed);

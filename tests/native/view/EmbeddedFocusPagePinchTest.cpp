@@ -23,9 +23,9 @@ struct RecordingPage {
     {
         return {[this] { return exists; }, [this](QPointF) { return beginScale; },
             [this](double factor, QPointF, std::function<void(double)> settled) {
-                factors.push_back(factor);
-                replies.push_back(std::move(settled));
-            },
+            factors.push_back(factor);
+            replies.push_back(std::move(settled));
+                },
             [this](QPointF) { ++ends; }};
     }
     // Answers the oldest magnification with the scale it reached.

@@ -37,8 +37,8 @@ class LoopbackPages {
 public:
     LoopbackPages()
         : m_http([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-            const QByteArray body = "<html><body style='margin:0;overflow:hidden;background:#" + path.mid(1, 6)
-                + "'></body></html>";
+            const QByteArray body =
+                "<html><body style='margin:0;overflow:hidden;background:#" + path.mid(1, 6) + "'></body></html>";
             plenix::testing::LoopbackHttp::respond(socket, "text/html", body);
         })
     {
@@ -126,15 +126,15 @@ protected:
         QObject::connect(
             delegate->quickWindow(), &QQuickWindow::afterRendering, live.view,
             [page, quick, pendingSize, colour] {
-                if (pendingSize->isEmpty())
-                    return;
-                const QImage own = quick->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-                const QSize size = *pendingSize;
-                if (own.size() == size && pixelsOf(own, colour) == QRegion(QRect(QPoint(), size))) {
-                    *pendingSize = QSize();
-                    page->contentSized(size);
-                    quick->quickWindow()->update();
-                }
+            if (pendingSize->isEmpty())
+                return;
+            const QImage own = quick->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+            const QSize size = *pendingSize;
+            if (own.size() == size && pixelsOf(own, colour) == QRegion(QRect(QPoint(), size))) {
+                *pendingSize = QSize();
+                page->contentSized(size);
+                quick->quickWindow()->update();
+            }
             },
             Qt::QueuedConnection);
         QObject::connect(
@@ -262,7 +262,8 @@ TEST_F(EmbeddedSceneDisplayTest, laterPlacementsStackAboveEarlierOnesAndPixelsSt
     EXPECT_DOUBLE_EQ(live_[greenID].page->zPosition(), -1);
     EXPECT_EQ(records.at(redID).acceptedGeneration, 0u) << "a leaving page waits for new pixels";
     display->maintainPages([](const NativePageState&) { return true; });
-    EXPECT_EQ(display->embeddedService(), (std::set<std::uint64_t>{greenID, blueID})) << "the leaving page stayed in service";
+    EXPECT_EQ(display->embeddedService(), (std::set<std::uint64_t> {greenID, blueID}))
+        << "the leaving page stayed in service";
     const QObjectList& order = window.children();
     EXPECT_LT(order.indexOf(live_[redID].view), order.indexOf(board));
     const QImage image = grabAfterSwap();
@@ -334,13 +335,13 @@ TEST_F(EmbeddedSceneDisplayTest, pixelsChangedIsReportedOncePerChange)
     showLayout({{redID, rect}});
     for (int i = 0; i < 3; ++i)
         display->maintainPage(redID, true);
-    EXPECT_EQ(reports, (std::vector<Report>{{redID, true, true}, {redID, true, false}}));
+    EXPECT_EQ(reports, (std::vector<Report> {{redID, true, true}, {redID, true, false}}));
 
     reports.clear();
     display->waitForPixels(redID);
     for (int i = 0; i < 3; ++i)
         display->maintainPage(redID, false);
-    EXPECT_EQ(reports, (std::vector<Report>{{redID, false, true}, {redID, false, false}}));
+    EXPECT_EQ(reports, (std::vector<Report> {{redID, false, true}, {redID, false, false}}));
 }
 
 } // namespace

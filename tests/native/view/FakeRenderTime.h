@@ -28,13 +28,13 @@ struct FakeRenderTime {
     void run(std::chrono::nanoseconds by)
     {
         queue.runUntilIdle();
-        clock.advance(std::chrono::nanoseconds{0});
+        clock.advance(std::chrono::nanoseconds {0});
         clock.advance(by);
         queue.runUntilIdle();
     }
 
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     platform::ManualExecutor queue;
 };
 

@@ -35,17 +35,23 @@ public:
     bool draw() override { return true; }
     bool needsService() override { return false; }
     PlenixStatistics statistics() override { return {}; }
-    void configure(const PlenixConfiguration&) override {}
-    void outputCapacityChanged(std::uint8_t) override {}
-    void paint() override {}
-    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override { return plenix_scene_status(scene); }
-    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override {}
-    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override {}
+    void configure(const PlenixConfiguration&) override { }
+    void outputCapacityChanged(std::uint8_t) override { }
+    void paint() override { }
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override
+    {
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override { }
+    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>,
+        double) override
+    {
+    }
     void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
         std::span<const std::uint8_t>, std::span<const float>, double) override
     {
     }
-    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override { }
     bool focusTravelling() override { return travelling; }
     void focusTravel(PlenixScene*, std::uint64_t frame, bool entering, bool direct, std::uint64_t sequence,
         std::uint32_t fps, std::uint64_t, double header, double, double) override
@@ -64,9 +70,9 @@ public:
 
     // PageRenderer
     bool configurePage(std::uint64_t, const PlenixConfiguration&, bool) override { return true; }
-    void retirePage(std::uint64_t) override {}
-    void invalidatePage(std::uint64_t, bool) override {}
-    void beginDocument(std::uint64_t, std::uint64_t, bool) override {}
+    void retirePage(std::uint64_t) override { }
+    void invalidatePage(std::uint64_t, bool) override { }
+    void beginDocument(std::uint64_t, std::uint64_t, bool) override { }
     bool pageProgress(std::uint64_t, std::uint64_t, double) override { return false; }
     bool hasPreview(const PlenixScene*, std::uint64_t) override { return false; }
     bool pageComposed(std::uint64_t) override { return false; }

@@ -18,7 +18,11 @@ struct PinchLog {
 };
 
 struct RecordingPinch final : FocusPagePinch {
-    RecordingPinch(PinchLog& log, std::uint64_t page) : log(log), page(page) {}
+    RecordingPinch(PinchLog& log, std::uint64_t page)
+        : log(log)
+        , page(page)
+    {
+    }
     void beginEmbedded(std::uint64_t, QPointF, std::function<void()> completion) override
     {
         log.calls.push_back("begin " + std::to_string(page));
@@ -40,13 +44,13 @@ struct FakePinchHost final : FocusPinchHost {
     bool free = true;
     std::uint64_t current = 5;
     bool overPage = true;
-    std::set<std::uint64_t> listed{5, 6};
+    std::set<std::uint64_t> listed {5, 6};
 
     bool inFocusMode() const override { return focus; }
     bool focusPinchFree() const override { return free; }
     std::optional<Start> focusPinchStart(const MagnifyRecord&) const override
     {
-        return overPage ? std::optional(Start{current, {10, 10}}) : std::nullopt;
+        return overPage ? std::optional(Start {current, {10, 10}}) : std::nullopt;
     }
     std::uint64_t focusPinchCurrentPage() const override { return current; }
     bool focusPinchPageListed(std::uint64_t page) const override { return listed.contains(page); }
@@ -71,7 +75,7 @@ struct FocusPinchRouteAlone : ::testing::Test {
     }
     PinchLog log;
     FakePinchHost host;
-    FocusPinchRoute route{host};
+    FocusPinchRoute route {host};
     int returns = 0;
 };
 
@@ -81,7 +85,7 @@ TEST_F(FocusPinchRouteAlone, ASequenceOverTheFocusedPageZoomsItAndItsRestIsSwall
     EXPECT_EQ(route.owner(), FocusPinchRoute::pageOwner);
     EXPECT_TRUE(route.route(step(phaseChanged, 0.2)));
     EXPECT_TRUE(route.route(step(phaseEnded, 0.3)));
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin 5", "update 1", "update 2", "update 3 ended"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> {"begin 5", "update 1", "update 2", "update 3 ended"}));
     EXPECT_EQ(route.owner(), FocusPinchRoute::swallowed);
     EXPECT_TRUE(route.route(step(phaseChanged, 0.4)));
     EXPECT_FALSE(route.route(step(phaseNone, 0.4)));
@@ -122,7 +126,7 @@ TEST_F(FocusPinchRouteAlone, APageChangeCancelsThePinchAndSwallowsTheRest)
     ASSERT_TRUE(route.route(step(phaseBegan, 0.1)));
     host.current = 6;
     EXPECT_TRUE(route.route(step(phaseChanged, 0.2)));
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"begin 5", "update 1", "cancel 5"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> {"begin 5", "update 1", "cancel 5"}));
     EXPECT_EQ(route.owner(), FocusPinchRoute::swallowed);
     EXPECT_EQ(route.page(), 0u);
     // A cancelled phase cancels the same way.

@@ -22,7 +22,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 bool restore(PlenixScene* scene, std::uint64_t frame, double x, double y, double width, double height,
     std::uint32_t kind = PlenixFrameKindWebpage)
 {
-    const PlenixRestoredFrame record{frame, frame, x, y, width, height};
+    const PlenixRestoredFrame record {frame, frame, x, y, width, height};
     return plenix_scene_restore(scene, &record, kind, 36);
 }
 
@@ -57,7 +57,7 @@ protected:
         host.closing = [this] { return closing; };
         host.plenixFocus = [this] { return plenixFocus; };
         host.focusFrame = [this] { return focused; };
-        host.boundsSize = [] { return ViewSize{1280, 800}; };
+        host.boundsSize = [] { return ViewSize {1280, 800}; };
         host.windowSize = [this] { return window; };
         host.backingScale = [] { return 2.0; };
         host.windowIsKey = [] { return true; };
@@ -74,7 +74,8 @@ protected:
         };
         host.travelFor = [this](double seconds) { calls.push_back("travel " + std::to_string(int(seconds * 1000))); };
         host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
-            calls.push_back(only ? "dropTap " + std::to_string(only->first) + " " + std::to_string(only->second) : "dropTap");
+            calls.push_back(
+                only ? "dropTap " + std::to_string(only->first) + " " + std::to_string(only->second) : "dropTap");
         };
         host.cornerGripCaptured = [this] { return gripCaptured; };
         host.abandonCornerResize = [this] { calls.push_back("abandonCorner"); };
@@ -86,7 +87,10 @@ protected:
     }
 
     PlenixScene* scene(std::uint64_t plenix = 1) { return scenes[plenix].get(); }
-    std::size_t count(const std::string& call) const { return std::size_t(std::count(calls.begin(), calls.end(), call)); }
+    std::size_t count(const std::string& call) const
+    {
+        return std::size_t(std::count(calls.begin(), calls.end(), call));
+    }
 
     ViewSettings settings;
     platform::FakeClock clock;
@@ -98,7 +102,7 @@ protected:
     bool gripCaptured = false;
     std::uint64_t focused = 0;
     std::uint64_t pointed = 0;
-    std::optional<ViewSize> window = ViewSize{1440, 900};
+    std::optional<ViewSize> window = ViewSize {1440, 900};
     std::vector<std::string> calls;
 };
 
@@ -158,7 +162,7 @@ TEST_F(FrameOperationsTest, ResizeKeepsPageTexturesWithinTheirLargestEdge)
         const PlenixSavedGeometry after = plenix_scene_geometry(scene(), 1);
         if (c.resized) {
             EXPECT_EQ(after.width, c.width);
-            EXPECT_EQ(calls, (std::vector<std::string>{"sync 1 1 live", "schedule", "render"}));
+            EXPECT_EQ(calls, (std::vector<std::string> {"sync 1 1 live", "schedule", "render"}));
         } else {
             EXPECT_EQ(after.width, before.width);
             EXPECT_EQ(after.height, before.height);
@@ -172,12 +176,12 @@ TEST_F(FrameOperationsTest, WebpagesAreSizedInWholePoints)
     ASSERT_TRUE(restore(scene(), 1, 0, 0, 800.6, 600.4, PlenixFrameKindWebpage));
     ASSERT_TRUE(restore(scene(), 2, 2000, 0, 800.6, 600.4, PlenixFrameKindImage));
     FrameOperations operations(host());
-    EXPECT_EQ(operations.frameSize(1, 1), (ViewSize{800, 600}));
-    EXPECT_EQ(operations.frameSize(2, 1), (ViewSize{800.6, 600.4}));
-    EXPECT_EQ(operations.frameSize(1, 9), (ViewSize{0, 0})) << "a plenix the view does not hold";
+    EXPECT_EQ(operations.frameSize(1, 1), (ViewSize {800, 600}));
+    EXPECT_EQ(operations.frameSize(2, 1), (ViewSize {800.6, 600.4}));
+    EXPECT_EQ(operations.frameSize(1, 9), (ViewSize {0, 0})) << "a plenix the view does not hold";
 
     ASSERT_TRUE(operations.resizeFrame(1, 1, 900.7, 700.2));
-    EXPECT_EQ(operations.frameSize(1, 1), (ViewSize{900, 700}));
+    EXPECT_EQ(operations.frameSize(1, 1), (ViewSize {900, 700}));
     EXPECT_EQ(plenix_scene_geometry(scene(), 1).width, 900) << "the scene is given whole points";
 }
 
@@ -207,9 +211,9 @@ TEST_F(FrameOperationsTest, ViewportsAndCreationSizes)
     EXPECT_EQ(viewport.y, 52);
     EXPECT_EQ(viewport.width, 1240);
     EXPECT_EQ(viewport.height, 728);
-    EXPECT_EQ(operations.creationWindowSizeWithFallback({1, 2}), (ViewSize{1440, 900}));
+    EXPECT_EQ(operations.creationWindowSizeWithFallback({1, 2}), (ViewSize {1440, 900}));
     window.reset();
-    EXPECT_EQ(operations.creationWindowSizeWithFallback({1, 2}), (ViewSize{1, 2}));
+    EXPECT_EQ(operations.creationWindowSizeWithFallback({1, 2}), (ViewSize {1, 2}));
     const PlenixSize adjacent = operations.adjacentPageSize();
     const PlenixSize expected = plenix_adjacent_page_size(1280, 800);
     EXPECT_EQ(adjacent.width, expected.width);
@@ -222,14 +226,14 @@ TEST_F(FrameOperationsTest, CreationNeedsManualFramesAndFocusesThePlenix)
         settings.manualFrames = false;
         FrameOperations operations(host());
         EXPECT_EQ(operations.createFrame(false, 88, true), 0u);
-        EXPECT_EQ(calls, std::vector<std::string>{"interrupt"}) << "related focus is interrupted first in every case";
+        EXPECT_EQ(calls, std::vector<std::string> {"interrupt"}) << "related focus is interrupted first in every case";
     }
     settings.manualFrames = true;
     calls.clear();
     FrameOperations operations(host());
     const std::uint64_t made = operations.createFrame(false, 88, true);
     ASSERT_NE(made, 0u);
-    EXPECT_EQ(calls, (std::vector<std::string>{"interrupt", "focusPlenix", "schedule"}));
+    EXPECT_EQ(calls, (std::vector<std::string> {"interrupt", "focusPlenix", "schedule"}));
     EXPECT_EQ(plenix_scene_status(scene()).frames, 1u);
 
     calls.clear();
@@ -237,11 +241,11 @@ TEST_F(FrameOperationsTest, CreationNeedsManualFramesAndFocusesThePlenix)
     EXPECT_EQ(beside, 0u) << "plenix 2 has no source frame";
     const std::uint64_t next = operations.createFrameAdjacent(made, 1, 88, 24, true);
     ASSERT_NE(next, 0u);
-    EXPECT_EQ(calls, (std::vector<std::string>{"focusPlenix", "schedule"}));
+    EXPECT_EQ(calls, (std::vector<std::string> {"focusPlenix", "schedule"}));
 
     closing = true;
     EXPECT_EQ(operations.createFrame(false, 88, true), 0u);
-    EXPECT_EQ(operations.placeLink(next, 1, 88, 1), PlacedLink{});
+    EXPECT_EQ(operations.placeLink(next, 1, 88, 1), PlacedLink {});
 }
 
 TEST_F(FrameOperationsTest, RemovalDropsWhatWaitsOnTheFrame)
@@ -256,7 +260,7 @@ TEST_F(FrameOperationsTest, RemovalDropsWhatWaitsOnTheFrame)
     calls.clear();
     EXPECT_TRUE(operations.removeFrame(2, 1));
     EXPECT_FALSE(operations.pendingReveal());
-    EXPECT_EQ(calls, (std::vector<std::string>{"dropTap 1 2", "abandonCorner", "schedule"}));
+    EXPECT_EQ(calls, (std::vector<std::string> {"dropTap 1 2", "abandonCorner", "schedule"}));
     EXPECT_FALSE(operations.removeFrame(0, 1));
     settings.manualFrames = false;
     EXPECT_FALSE(operations.removeFrame(1, 1));
@@ -312,7 +316,7 @@ TEST_F(FrameOperationsTest, CommandCodes)
         check(c.y, after.y, 50);
         check(c.scale, after.scale, 1);
         EXPECT_EQ(plenix_scene_status(scene()).selected_frame, c.selected);
-        EXPECT_EQ(calls, (std::vector<std::string>{"interrupt", "travel 150", "schedule"}));
+        EXPECT_EQ(calls, (std::vector<std::string> {"interrupt", "travel 150", "schedule"}));
     }
 }
 
@@ -355,7 +359,7 @@ TEST_F(FrameOperationsTest, CommandsNeedPlenixFocusOrManualFrames)
         closing = !focusedFrame;
         calls.clear();
         operations.plenixCommand(0, true);
-        EXPECT_EQ(calls, std::vector<std::string>{"interrupt"});
+        EXPECT_EQ(calls, std::vector<std::string> {"interrupt"});
     }
 }
 
@@ -396,16 +400,16 @@ protected:
         const PlenixCamera now = camera(scenes.at(1).get());
         return now.x != start.x || now.y != start.y || now.scale != start.scale;
     }
-    PlenixCamera start{};
+    PlenixCamera start {};
 };
 
 TEST_F(PendingRevealTest, StagesFromHeaderPublicationToMeasuredViewport)
 {
     struct Case {
         const char* name;
-        bool contextualAfter;  // the chrome after the header publication
-        ViewSize measured;     // sent by the app; 0 × 0 for none
-        bool moveCamera;       // the user moves the camera meanwhile
+        bool contextualAfter; // the chrome after the header publication
+        ViewSize measured;    // sent by the app; 0 × 0 for none
+        bool moveCamera;      // the user moves the camera meanwhile
         bool revealed;
         bool measuredKept;
     };
@@ -513,7 +517,7 @@ TEST_F(FrameOperationsTest, RevealsAreRefusedWhileAFrameIsFocused)
     EXPECT_TRUE(calls.empty()) << "a kept plenix opens framed without scheduling";
     EXPECT_NE(camera(scene(2)).x, 0);
     EXPECT_TRUE(operations.revealFrame(1, 1, false, true));
-    EXPECT_EQ(calls, (std::vector<std::string>{"interrupt", "invalidate", "schedule"}));
+    EXPECT_EQ(calls, (std::vector<std::string> {"interrupt", "invalidate", "schedule"}));
 }
 
 TEST_F(FrameOperationsTest, TheLocationObserverHearsEachTargetOnce)
@@ -530,12 +534,12 @@ TEST_F(FrameOperationsTest, TheLocationObserverHearsEachTargetOnce)
     ASSERT_TRUE(becameKey);
     operations.refreshLocationTarget();
     becameKey();
-    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 1}}));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 1}}));
     pointed = 0;
     operations.refreshLocationTarget();
     focused = 1;
     operations.refreshLocationTarget();
-    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 1}, {1, 0}, {1, 1}}));
     operations.setLocationTargetChanged(observer);
     EXPECT_EQ(heard.size(), 4u) << "a new observer hears the target again";
     operations.setLocationTargetChanged({});
@@ -580,7 +584,8 @@ TEST_F(FrameOperationsTest, OverlayInputCutsGesturesShort)
     FrameOperations operations(std::move(overlay));
     operations.setOverlayInput(3);
     EXPECT_EQ(calls,
-        (std::vector<std::string>{"endWheelZoom", "clearWebPress", "interrupt", "dropTap", "cancelPinch", "cancelMedia"}));
+        (std::vector<std::string> {"endWheelZoom", "clearWebPress", "interrupt", "dropTap", "cancelPinch",
+            "cancelMedia"}));
     EXPECT_EQ(operations.overlayInput(), 3u);
     calls.clear();
     operations.setOverlayInput(0);
@@ -591,7 +596,7 @@ TEST_F(FrameOperationsTest, OverlayInputCutsGesturesShort)
 TEST_F(FrameOperationsTest, SavedPlenixRoundTrip)
 {
     FrameOperations operations(host());
-    const PlenixSavedGeometry saved{7, 3, 120, 80, 640, 400};
+    const PlenixSavedGeometry saved {7, 3, 120, 80, 640, 400};
     EXPECT_TRUE(operations.restoreFrame(saved, 2, PlenixFrameKindWebpage, 36));
     EXPECT_TRUE(calls.empty()) << "a kept plenix is not scheduled";
     const PlenixSavedGeometry read = operations.geometryForFrame(7, 2);
@@ -611,7 +616,7 @@ TEST_F(FrameOperationsTest, SavedPlenixRoundTrip)
 
 TEST_F(FrameOperationsTest, LinksAreReservedPlacedAndConnected)
 {
-    const PlenixRestoredFrame opener{1, 1, 0, 0, 1200, 796};
+    const PlenixRestoredFrame opener {1, 1, 0, 0, 1200, 796};
     ASSERT_TRUE(plenix_scene_restore(scene(), &opener, PlenixFrameKindWebpage, 88));
     FrameOperations operations(host());
     operations.reserveLink(5, 1, 1, 88);
@@ -619,23 +624,22 @@ TEST_F(FrameOperationsTest, LinksAreReservedPlacedAndConnected)
     const PlacedLink placed = operations.placeLink(1, 1, 88, 5);
     ASSERT_NE(placed.frame, 0u);
     EXPECT_FALSE(placed.noSpace);
-    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
-    EXPECT_EQ(operations.frameSize(placed.frame, 1).width, 1440)
-        << "sized for the creation window";
+    EXPECT_EQ(calls, std::vector<std::string> {"schedule"});
+    EXPECT_EQ(operations.frameSize(placed.frame, 1).width, 1440) << "sized for the creation window";
     calls.clear();
     EXPECT_TRUE(operations.connectOrigin(1, placed.frame, 1, 0));
     EXPECT_FALSE(operations.connectOrigin(1, 99, 1, 0));
-    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
-    EXPECT_EQ(operations.placeLink(9, 1, 88, 6), PlacedLink{}) << "no such opener";
+    EXPECT_EQ(calls, std::vector<std::string> {"schedule"});
+    EXPECT_EQ(operations.placeLink(9, 1, 88, 6), PlacedLink {}) << "no such opener";
 
-    const PlenixSavedGeometry landing{50, 0, 0, 5000, 100, 100};
+    const PlenixSavedGeometry landing {50, 0, 0, 5000, 100, 100};
     EXPECT_TRUE(operations.reserveLanding(landing, 1, 88));
     EXPECT_FALSE(operations.reserveLanding(landing, 9, 88));
     operations.releaseLanding(50, 1);
 
     settings.manualFrames = false;
     operations.reserveLink(6, 1, 1, 88);
-    EXPECT_EQ(operations.placeLink(1, 1, 88, 6), PlacedLink{}) << "manual frames only";
+    EXPECT_EQ(operations.placeLink(1, 1, 88, 6), PlacedLink {}) << "manual frames only";
 }
 
 TEST_F(FrameOperationsTest, TabFitsKeepTheInsetsAndTheirMotion)
@@ -644,12 +648,12 @@ TEST_F(FrameOperationsTest, TabFitsKeepTheInsetsAndTheirMotion)
     FrameOperations operations(host());
     const std::uint32_t slots[] = {0};
     operations.setTabSlots(slots, 1);
-    const CameraFitInsets insets{52, 0, 0, 0};
+    const CameraFitInsets insets {52, 0, 0, 0};
     focused = 1;
     calls.clear();
     operations.fitTab(0, 1, insets, true);
-    EXPECT_EQ(calls, std::vector<std::string>{"interrupt"}) << "refused while a frame is focused";
-    EXPECT_EQ(operations.cameraFitInsets(), CameraFitInsets{});
+    EXPECT_EQ(calls, std::vector<std::string> {"interrupt"}) << "refused while a frame is focused";
+    EXPECT_EQ(operations.cameraFitInsets(), CameraFitInsets {});
     focused = 0;
     calls.clear();
     operations.fitTab(0, 2, insets, true);
@@ -657,7 +661,7 @@ TEST_F(FrameOperationsTest, TabFitsKeepTheInsetsAndTheirMotion)
     operations.fitTab(0, 1, insets, true);
     EXPECT_EQ(operations.cameraFitInsets(), insets);
     EXPECT_TRUE(operations.tabReducedMotion());
-    EXPECT_EQ(calls, (std::vector<std::string>{"interrupt", "invalidate", "schedule"}));
+    EXPECT_EQ(calls, (std::vector<std::string> {"interrupt", "invalidate", "schedule"}));
 }
 
 TEST_F(FrameOperationsTest, ImagesFitOnlyInTheShownPlenix)
@@ -671,7 +675,7 @@ TEST_F(FrameOperationsTest, ImagesFitOnlyInTheShownPlenix)
     closing = false;
     calls.clear();
     EXPECT_TRUE(operations.fitImage(7, 1, {400, 300}));
-    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
+    EXPECT_EQ(calls, std::vector<std::string> {"schedule"});
     EXPECT_EQ(plenix_scene_geometry(scene(2), 7).width, 100);
 }
 
@@ -679,9 +683,9 @@ TEST_F(FrameOperationsTest, ANewSpaceFocusActionDropsTheWaitingTap)
 {
     FrameOperations operations(host());
     operations.setSpaceFocusAction([](std::uint64_t, std::uint64_t frame) -> std::function<void()> {
-        return frame != 0 ? [] {} : std::function<void()>{};
+        return frame != 0 ? [] {} : std::function<void()> {};
     });
-    EXPECT_EQ(calls, std::vector<std::string>{"dropTap"});
+    EXPECT_EQ(calls, std::vector<std::string> {"dropTap"});
     ASSERT_TRUE(operations.spaceFocusAction());
     EXPECT_TRUE(operations.spaceFocusAction()(1, 3));
     EXPECT_FALSE(operations.spaceFocusAction()(1, 0));

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace plenix::view {
 namespace {
 
@@ -33,7 +32,10 @@ protected:
 };
 
 // The widget's framebuffer: a grab paints, and a paint without changes keeps the last board.
-QImage shownBoard(PlenixHostView& view) { return view.grabFramebuffer(); }
+QImage shownBoard(PlenixHostView& view)
+{
+    return view.grabFramebuffer();
+}
 
 // A view made over a scene that has frames shows them on the first boards it presents, without
 // a resize to fit the tab: shown before or after its start, with a frame added once it presents,
@@ -47,11 +49,12 @@ TEST_F(GlViewTest, TheFirstPresentedBoardShowsTheScenesFrames)
         bool reveal;
         bool embedded;
     };
-    for (const Case& c : {Case{"started-then-shown", false, false, false, false},
-             Case{"shown-then-started", true, false, false, false},
-             Case{"frame-after-first-board", false, true, false, false}, Case{"revealed", false, true, true, false},
-             Case{"shown-first-revealed", true, true, true, false}, Case{"embedded", false, false, false, true},
-             Case{"embedded-revealed", false, true, true, true}, Case{"embedded-shown-first", true, true, true, true}}) {
+    for (const Case& c : {Case {"started-then-shown", false, false, false, false},
+             Case {"shown-then-started", true, false, false, false},
+             Case {"frame-after-first-board", false, true, false, false}, Case {"revealed", false, true, true, false},
+             Case {"shown-first-revealed", true, true, true, false}, Case {"embedded", false, false, false, true},
+             Case {"embedded-revealed", false, true, true, true},
+             Case {"embedded-shown-first", true, true, true, true}}) {
         SCOPED_TRACE(c.name);
         HostViewServices services;
         services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
@@ -80,7 +83,8 @@ TEST_F(GlViewTest, TheFirstPresentedBoardShowsTheScenesFrames)
         view.resize(641, 400);
         view.resize(640, 400);
         ASSERT_TRUE(testing::waitFor([&] {
-            return view.presentationLayer().displayedSequence() > before && published(view) && !view.renderLoop()->armed();
+            return view.presentationLayer().displayedSequence() > before && published(view)
+                && !view.renderLoop()->armed();
         }));
         const QImage fitted = shownBoard(view);
         testing::saveArtifact(fitted, QStringLiteral("gl-view-fitted-board-%1").arg(QLatin1String(c.name)));
@@ -104,8 +108,8 @@ TEST_F(GlViewTest, AMediaPictureBecomesTheFramesResidentPreview)
         std::uint32_t kind;
         QRgb colour;
     };
-    for (const Case& c : {Case{"image", PlenixFrameKindImage, qRgb(0, 0, 255)},
-             Case{"a newer image", PlenixFrameKindImage, qRgb(255, 0, 0)}}) {
+    for (const Case& c : {Case {"image", PlenixFrameKindImage, qRgb(0, 0, 255)},
+             Case {"a newer image", PlenixFrameKindImage, qRgb(255, 0, 0)}}) {
         SCOPED_TRACE(c.name);
         view.setContentKind(c.kind, plenix, frame);
         constexpr std::uint32_t side = 16;
@@ -141,9 +145,9 @@ TEST(RendererRetirementTest, DestroysOnlyADrainedRenderer)
         bool destroyed;
     };
     const int attempts = rendererShutdownAttempts;
-    for (const Case& c : {Case{"drained at once", {true}, 1, true},
-             Case{"drained on the last attempt", std::vector<bool>(attempts - 1, false), attempts, true},
-             Case{"never drained", std::vector<bool>(attempts + 2, false), attempts, false}}) {
+    for (const Case& c : {Case {"drained at once", {true}, 1, true},
+             Case {"drained on the last attempt", std::vector<bool>(attempts - 1, false), attempts, true},
+             Case {"never drained", std::vector<bool>(attempts + 2, false), attempts, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<bool> answers = c.answers;
         if (c.destroyed && answers.back() == false)

@@ -52,8 +52,9 @@ TEST(GpuTelemetry, AFullRingDropsAndCountsAndLeavesTheOtherStreamAlone)
     telemetry.drain();
     auto rows = lines(directory / "gpu-events.csv");
     ASSERT_EQ(rows.size(), 1 + GpuTelemetry::capacity + 1);
-    EXPECT_EQ(rows[0], "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
-                       "gpu_start_seconds,gpu_end_seconds,kind,outcome");
+    EXPECT_EQ(rows[0],
+        "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
+        "gpu_start_seconds,gpu_end_seconds,kind,outcome");
     EXPECT_EQ(rows[1], "0,10,0,0,20,0,0,0,0,0.000000000,0.000000000,4,0");
     EXPECT_EQ(rows[GpuTelemetry::capacity], "0,10,0,0,20,0,16383,0,0,0.000000000,0.000000000,4,0");
     // Within a drain every copy row precedes the render rows.
@@ -68,10 +69,11 @@ TEST(GpuTelemetry, AFullRingDropsAndCountsAndLeavesTheOtherStreamAlone)
     EXPECT_EQ(rows.back(), "0,10,0,0,20,0,1,0,0,0.000000000,0.000000000,3,0");
     const auto metadata = lines(directory / "gpu-metadata.json");
     ASSERT_EQ(metadata.size(), 1u);
-    EXPECT_EQ(metadata[0], R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":1,"render_dropped":0,)"
-                           R"("write_succeeded":true,"capacity_per_producer":16384,)"
-                           R"("render_gpu_timing":"unavailable; use independent OpenGL trace",)"
-                           R"("source_timestamp_clock":"unmapped; not surface age"})");
+    EXPECT_EQ(metadata[0],
+        R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":1,"render_dropped":0,)"
+        R"("write_succeeded":true,"capacity_per_producer":16384,)"
+        R"("render_gpu_timing":"unavailable; use independent OpenGL trace",)"
+        R"("source_timestamp_clock":"unmapped; not surface age"})");
 }
 
 TEST(GpuTelemetry, NoEventsLeaveTheHeaderAndAnUnwritableFolderLeavesNoFile)

@@ -30,17 +30,20 @@ TEST(ImageDropWatch, TheFirstQuestionWatchesTheDropAndAPresentedFrameWithItsPrev
         SCOPED_TRACE(row.name);
         ImageDropWatch watch;
         EXPECT_FALSE(watch.ask(5, 1, 10.0)) << "the first question";
-        watch.presented(row.presentedAt, row.shownPlenix, [&](std::uint64_t frame) { return row.preview && frame == 5; }, 7,
-                        row.displayedPlenix, row.displayedRevision);
+        watch.presented(
+            row.presentedAt, row.shownPlenix, [&](std::uint64_t frame) { return row.preview && frame == 5; }, 7,
+            row.displayedPlenix, row.displayedRevision);
         EXPECT_EQ(watch.ask(5, 1, row.presentedAt), row.shown);
     }
 
     // A later frame that reaches the armed revision answers it; another drop starts afresh.
     ImageDropWatch watch;
     EXPECT_FALSE(watch.ask(5, 1, 10.0));
-    watch.presented(10.1, 1, [](std::uint64_t) { return true; }, 8, 1, 7);
+    watch.presented(
+        10.1, 1, [](std::uint64_t) { return true; }, 8, 1, 7);
     EXPECT_FALSE(watch.ask(5, 1, 10.1));
-    watch.presented(10.2, 1, [](std::uint64_t) { return true; }, 9, 1, 8);
+    watch.presented(
+        10.2, 1, [](std::uint64_t) { return true; }, 9, 1, 8);
     EXPECT_TRUE(watch.ask(5, 1, 10.2)) << "armed at revision 8";
     EXPECT_FALSE(watch.ask(6, 1, 10.3)) << "another frame's drop";
     EXPECT_FALSE(watch.ask(6, 1, 10.3));

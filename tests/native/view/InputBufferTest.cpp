@@ -19,7 +19,8 @@ struct FakeInputHost final : InputBufferHost {
 
     std::uint64_t inputUptime() const override
     {
-        return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(time.clock.now().time_since_epoch()).count());
+        return std::uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(time.clock.now().time_since_epoch()).count());
     }
     platform::TimerService& inputTimers() const override { return const_cast<platform::TimerService&>(time.timers); }
     platform::Executor& inputQueue() const override { return const_cast<platform::ManualExecutor&>(time.queue); }
@@ -28,7 +29,8 @@ struct FakeInputHost final : InputBufferHost {
 
 BufferedNativeInput key(const QString& text)
 {
-    return {std::make_shared<const QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text), std::nullopt, nullptr};
+    return {std::make_shared<const QKeyEvent>(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text), std::nullopt,
+        nullptr};
 }
 
 TEST(InputBufferAlone, HeldEventsComeBackInOrderAndAStopDropsThem)

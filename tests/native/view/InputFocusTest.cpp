@@ -46,20 +46,22 @@ TEST_F(InputFocusTest, aControlThatTakesNoFocusLeavesThePageItsInputAndAnOverlay
     EXPECT_TRUE(view->hasFocus());
     EXPECT_TRUE(lost.empty());
     pageWidget()->setFocus();
-    EXPECT_EQ(lost, std::vector<std::uint64_t>{pageID});
+    EXPECT_EQ(lost, std::vector<std::uint64_t> {pageID});
 
     struct Row {
         const char* name;
         std::function<void()> attempt;
     };
-    const Row rows[] = {
-        {"claiming input focus", [this] { view->claimInputFocus(); }},
-        {"a press on the plenix", [this] {
-             press(background());
-             release(background());
-         }},
-        {"a page beginning to resume", [this] { view->waitForPage(pageID, 1, 1); }},
-        {"focusing the plenix", [this] { view->focusPlenix(); }},
+    const Row rows[] =
+        {
+            {"claiming input focus", [this] { view->claimInputFocus(); }},
+            {"a press on the plenix",
+                [this] {
+        press(background());
+        release(background());
+             }},
+            {"a page beginning to resume", [this] { view->waitForPage(pageID, 1, 1); }},
+            {"focusing the plenix", [this] { view->focusPlenix(); }},
     };
     view->setOverlayInput(1);
     for (const Row& row : rows) {
@@ -108,7 +110,7 @@ TEST_F(InputFocusTest, plenixKeysPanByEightyPointsSelectAllAndRemoveTheSelection
     EXPECT_EQ(plenix_scene_status(scene).selected, 2u);
     plenix_scene_select(scene, plainFrame);
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    EXPECT_EQ(removed, std::vector<std::uint64_t>{plainFrame});
+    EXPECT_EQ(removed, std::vector<std::uint64_t> {plainFrame});
 
     // Without plenix focus the keys do nothing to the plenix.
     view->setPlenixFocus(false);
@@ -121,7 +123,8 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
 {
     make(1, false);
     std::vector<std::uint64_t> entered;
-    const PlenixHostView::SpaceFocusAction enter = [&entered](std::uint64_t, std::uint64_t frame) -> std::function<void()> {
+    const PlenixHostView::SpaceFocusAction enter = [&entered](std::uint64_t,
+                                                       std::uint64_t frame) -> std::function<void()> {
         return [&entered, frame] { entered.push_back(frame); };
     };
     view->setSpaceFocusAction(enter);
@@ -130,28 +133,39 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
         std::function<void()> between;
         bool enters;
     };
-    const Row rows[] = {
-        {"a plain tap", [] {}, true},
-        {"Shift pressed in between", [this] { QTest::keyPress(view.get(), Qt::Key_Shift); }, false},
-        {"another key in between", [this] { QTest::keyClick(view.get(), Qt::Key_X); }, false},
-        {"the selection changed", [this] { plenix_scene_select(scene, pageFrame); }, false},
-        {"a mouse press", [this] {
-             press(background());
-             release(background());
-         }, false},
-        {"cancelled input", [this] { view->cancelInput(); }, false},
-        {"the focus rule replaced", [this, &enter] { view->setSpaceFocusAction(enter); }, false},
-        {"a wheel", [this] { wheel(background(), {}, {0, -120}, Qt::NoScrollPhase); }, false},
-        {"a pinch", [this] {
-             pinch(Qt::BeginNativeGesture, background());
-             pinch(Qt::ZoomNativeGesture, background(), 0.1);
-             pinch(Qt::EndNativeGesture, background());
-         }, false},
-        {"working inside a media frame", [this] {
-             view->setMediaFocusFrame(pageFrame);
-             view->setMediaFocusFrame(0);
-         }, false},
-    };
+    const Row rows[] =
+        {
+            {"a plain tap", [] {}, true},
+            {"Shift pressed in between", [this] { QTest::keyPress(view.get(), Qt::Key_Shift); }, false},
+            {"another key in between", [this] { QTest::keyClick(view.get(), Qt::Key_X); }, false},
+            {"the selection changed", [this] { plenix_scene_select(scene, pageFrame); }, false},
+            {"a mouse press",
+                [this] {
+        press(background());
+        release(background());
+             },
+                false},
+            {"cancelled input", [this] { view->cancelInput(); }, false},
+            {"the focus rule replaced", [this, &enter] { view->setSpaceFocusAction(enter); }, false},
+            {"a wheel",
+                [this] {
+        wheel(background(), {}, {0, -120}, Qt::NoScrollPhase);
+             },
+                false},
+              {"a pinch",
+                  [this] {
+        pinch(Qt::BeginNativeGesture, background());
+        pinch(Qt::ZoomNativeGesture, background(), 0.1);
+        pinch(Qt::EndNativeGesture, background());
+               },
+                  false},
+        {"working inside a media frame",
+            [this] {
+        view->setMediaFocusFrame(pageFrame);
+        view->setMediaFocusFrame(0);
+         },
+            false},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         view->focusPlenix();
@@ -162,7 +176,7 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
         row.between();
         QTest::keyRelease(view.get(), Qt::Key_Space);
         QTest::keyRelease(view.get(), Qt::Key_Shift);
-        EXPECT_EQ(entered, row.enters ? std::vector<std::uint64_t>{plainFrame} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(entered, row.enters ? std::vector<std::uint64_t> {plainFrame} : std::vector<std::uint64_t> {});
     }
 }
 
@@ -181,30 +195,39 @@ TEST_F(InputFocusTest, inputHeldWhileAPageResumesStaysWithinItsLimitsWithExactly
         std::size_t held;
         std::vector<std::string> notices;
     };
-    const Row rows[] = {
-        {"256 events", [&] { type(256); }, 256, {}},
-        {"the 257th event", [&] { type(257); }, 0, {limitNotice}},
-        {"a key of 131,008 characters", [&] { type(1, QString(131'008, 'a')); }, 1, {}},
-        {"a key of 131,073 characters", [&] { type(1, QString(131'073, 'a')); }, 0, {limitNotice}},
-        {"two keys filling 262,144 bytes", [&] { type(2, QString(65'472, 'a')); }, 2, {}},
-        {"one event more", [&] {
-             type(2, QString(65'472, 'a'));
-             type(1);
-         }, 0, {limitNotice}},
-        {"a key after 2,000 ms", [&] {
-             run(2001ms);
-             type(1);
-         }, 0, {limitNotice}},
-        // Found at the first maintenance tick after the deadline.
-        {"the deadline passing while waiting", [&] {
-             type(3);
-             run(2034ms);
-         }, 0, {limitNotice}},
-        {"the page's activation changing", [&] {
-             type(3);
-             view->waitForPage(pageID, 2, 2);
-         }, 0, {activationNotice}},
-    };
+    const Row rows[] =
+        {
+            {"256 events", [&] { type(256); }, 256, {}},
+            {"the 257th event", [&] { type(257); }, 0, {limitNotice}},
+            {"a key of 131,008 characters", [&] { type(1, QString(131'008, 'a')); }, 1, {}},
+            {"a key of 131,073 characters", [&] { type(1, QString(131'073, 'a')); }, 0, {limitNotice}},
+            {"two keys filling 262,144 bytes", [&] { type(2, QString(65'472, 'a')); }, 2, {}},
+            {"one event more",
+                [&] {
+        type(2, QString(65'472, 'a'));
+        type(1);
+             },
+                0, {limitNotice}},
+            {"a key after 2,000 ms",
+                [&] {
+        run(2001ms);
+        type(1);
+             },
+                0, {limitNotice}},
+              // Found at the first maintenance tick after the deadline.
+        {"the deadline passing while waiting",
+            [&] {
+        type(3);
+        run(2034ms);
+         },
+            0, {limitNotice}},
+        {"the page's activation changing",
+            [&] {
+        type(3);
+        view->waitForPage(pageID, 2, 2);
+         },
+            0, {activationNotice}},
+        };
     std::uint64_t document = 10;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -217,8 +240,8 @@ TEST_F(InputFocusTest, inputHeldWhileAPageResumesStaysWithinItsLimitsWithExactly
         row.input();
         EXPECT_EQ(view->bufferedEvents(), row.held);
         EXPECT_EQ(notices, row.notices);
-        const bool dropped = row.notices == std::vector<std::string>{limitNotice};
-        EXPECT_EQ(lost, dropped ? std::vector<std::uint64_t>{pageID} : std::vector<std::uint64_t>{});
+        const bool dropped = row.notices == std::vector<std::string> {limitNotice};
+        EXPECT_EQ(lost, dropped ? std::vector<std::uint64_t> {pageID} : std::vector<std::uint64_t> {});
         // A drop gives the keyboard back to the plenix.
         EXPECT_EQ(view->plenixFocus(), dropped);
         run(1s);
@@ -264,7 +287,8 @@ TEST_F(InputFocusTest, keysTypedWhileARealPageResumesAreReplayedIntoItsFieldInOr
         EXPECT_FALSE(view->buffering());
         EXPECT_EQ(notices, row.notices);
         if (!row.field.isEmpty()) {
-            EXPECT_TRUE(waitFor([&] { return evaluate(QStringLiteral("document.getElementById('field').value")) == row.field; }));
+            EXPECT_TRUE(waitFor(
+                [&] { return evaluate(QStringLiteral("document.getElementById('field').value")) == row.field; }));
         }
         EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('field').value")), row.field);
         view->cancelWaiting();

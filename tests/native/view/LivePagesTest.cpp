@@ -33,8 +33,8 @@ class CountingPageRenderer final : public PageRenderer {
 public:
     bool configurePage(std::uint64_t, const PlenixConfiguration&, bool) override { return true; }
     void retirePage(std::uint64_t page) override { retired.push_back(page); }
-    void invalidatePage(std::uint64_t, bool) override {}
-    void beginDocument(std::uint64_t, std::uint64_t, bool) override {}
+    void invalidatePage(std::uint64_t, bool) override { }
+    void beginDocument(std::uint64_t, std::uint64_t, bool) override { }
     bool pageProgress(std::uint64_t, std::uint64_t, double) override { return false; }
     bool hasPreview(const PlenixScene*, std::uint64_t) override { return false; }
     bool pageComposed(std::uint64_t) override { return false; }
@@ -50,27 +50,28 @@ public:
         QObject::connect(view, &QWebEngineView::loadFinished, view, [this](bool ok) { m_loaded = ok; });
     }
     // A small picture, later on the main thread, as the engine's captures come.
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
+    void copyPreview(
+        std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
     {
         ++copies;
         QTimer::singleShot(0, m_view, [done] { done(std::vector<std::uint8_t>(4 * 4 * 4, 0x80), 4, 4); });
     }
     int copies = 0;
-    void readScroll(std::function<void(QPointF, bool)>) override {}
-    void restoreScroll(QPointF) override {}
-    void setPlenixProtected(bool) override {}
+    void readScroll(std::function<void(QPointF, bool)>) override { }
+    void restoreScroll(QPointF) override { }
+    void setPlenixProtected(bool) override { }
     bool setFrozen(bool) override { return true; }
     double beginPinchAt(QPointF) override { return 1; }
-    void magnifyBy(double, QPointF, std::function<void(double)>) override {}
-    void endPinchAt(QPointF) override {}
-    void stop() override {}
-    void bindPage(std::uint64_t, bool, native::EmbeddedPageCallbacks) override {}
-    void resignFrameActions() override {}
-    void reload() override {}
-    void visitHistoryEntry(std::int32_t) override {}
-    void originalPDFCommand(const std::string&, const std::string&, const std::string&) override {}
-    void setWaitingColor(const QColor&) override {}
-    void setLogicalPageSize(QSizeF) override {}
+    void magnifyBy(double, QPointF, std::function<void(double)>) override { }
+    void endPinchAt(QPointF) override { }
+    void stop() override { }
+    void bindPage(std::uint64_t, bool, native::EmbeddedPageCallbacks) override { }
+    void resignFrameActions() override { }
+    void reload() override { }
+    void visitHistoryEntry(std::int32_t) override { }
+    void originalPDFCommand(const std::string&, const std::string&, const std::string&) override { }
+    void setWaitingColor(const QColor&) override { }
+    void setLogicalPageSize(QSizeF) override { }
     void presentIn(QWidget* host, QRectF viewport, QRectF, double, bool) override
     {
         if (m_view->parentWidget() != host)
@@ -80,9 +81,9 @@ public:
     }
     void hide() override { m_view->hide(); }
     void leaveOverviewViewport() override { m_view->hide(); }
-    void loadAddress(const std::string&) override {}
+    void loadAddress(const std::string&) override { }
     void focus() override { m_view->setFocus(Qt::OtherFocusReason); }
-    void close() override {}
+    void close() override { }
     bool matchingPixels() const override { return m_loaded; }
     native::EmbeddedPageActivity activity() const override { return {}; }
     std::optional<std::string> displayTitle() const override { return std::nullopt; }
@@ -104,9 +105,10 @@ private:
 class LivePagesTest : public ::testing::Test, protected testing::FakeRenderTime {
 protected:
     LivePagesTest()
-        : m_http([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
-            plenix::testing::LoopbackHttp::respond(socket, "text/html",
-                "<html><body style='margin:0;height:100vh;background:#ff8000'><input id=field autofocus></body></html>");
+        : m_http(
+            [](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        plenix::testing::LoopbackHttp::respond(socket, "text/html",
+            "<html><body style='margin:0;height:100vh;background:#ff8000'><input id=field autofocus></body></html>");
         })
     {
     }
@@ -133,8 +135,8 @@ protected:
         scene = view->scenes().scene();
         plenix_scene_remove(scene, 1);
         // The upper frame covers the lower one's right part.
-        const PlenixRestoredFrame lower{lowerFrame, 1, 100, 100, 400, 300};
-        const PlenixRestoredFrame upper{upperFrame, 2, 400, 200, 300, 200};
+        const PlenixRestoredFrame lower {lowerFrame, 1, 100, 100, 400, 300};
+        const PlenixRestoredFrame upper {upperFrame, 2, 400, 200, 300, 200};
         ASSERT_TRUE(plenix_scene_restore(scene, &lower, PlenixFrameKindWebpage, 36));
         ASSERT_TRUE(plenix_scene_restore(scene, &upper, PlenixFrameKindWebpage, 36));
         ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 1));
@@ -231,7 +233,7 @@ TEST_F(LivePagesTest, PreparingAPageTwiceOrABoundFrameAgainIsRefused)
     EXPECT_EQ(view->record(pageID)->frame, lowerFrame);
     EXPECT_FALSE(view->removePage(pageID));
     EXPECT_EQ(view->record(pageID), nullptr);
-    EXPECT_EQ(pageRenderer.retired, std::vector<std::uint64_t>{pageID});
+    EXPECT_EQ(pageRenderer.retired, std::vector<std::uint64_t> {pageID});
 }
 
 TEST_F(LivePagesTest, APageWithoutPixelsLiesUnderTheBoardAndDoesNotHoldTheFrameBack)
@@ -385,7 +387,8 @@ TEST_F(LivePagesTest, AClickOnAPageTheBoardDrawsReachesItOnlyWhileItsViewportIsT
     const auto send = [&](QEvent::Type type) {
         buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
         timestamp += 1000;
-        qt_handleMouseEvent(view->windowHandle(), at, view->mapToGlobal(at), buttons, Qt::LeftButton, type, {}, timestamp);
+        qt_handleMouseEvent(view->windowHandle(), at, view->mapToGlobal(at), buttons, Qt::LeftButton, type, {},
+            timestamp);
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -458,7 +461,8 @@ TEST_F(LivePagesTest, KeysTypedWhileAPageResumesReachItsTextFieldInOrder)
     // The engine drops input until the page has drawn at its size.
     ASSERT_TRUE(waitFor([&] {
         present();
-        return testing::near(view->window()->grab().toImage().pixel(pageView->geometry().topLeft() + belowField), pageColour);
+        return testing::near(view->window()->grab().toImage().pixel(pageView->geometry().topLeft() + belowField),
+            pageColour);
     }));
     // The field is where the page's keys go once the page has them; the engine drops keys
     // until its page has taken input once, so one key typed into the page itself opens it.

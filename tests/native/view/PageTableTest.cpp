@@ -64,12 +64,12 @@ protected:
         return host;
     }
 
-    std::unique_ptr<PlenixScene, SceneDeleter> scene{plenix_scene_empty(1)};
+    std::unique_ptr<PlenixScene, SceneDeleter> scene {plenix_scene_empty(1)};
     std::uint64_t frame = 0, other = 0, focusFrame = 0;
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     RecordingPages pages;
     std::vector<std::uint64_t> discards;
-    PageTable table{host()};
+    PageTable table {host()};
 };
 
 TEST_F(PageTableTest, preparedPageIsBoundWithItsOwnGenerationsOnce)
@@ -103,7 +103,7 @@ TEST_F(PageTableTest, refusedConfigurationRetiresAndUnbinds)
     EXPECT_FALSE(table.preparePage(3, 1, frame));
     EXPECT_EQ(table.record(3), nullptr);
     EXPECT_EQ(plenix_scene_bound_page(scene.get(), frame), 0u);
-    EXPECT_EQ(pages.calls, (std::vector<std::string>{"configure 3 3000000", "retire 3"}));
+    EXPECT_EQ(pages.calls, (std::vector<std::string> {"configure 3 3000000", "retire 3"}));
 }
 
 TEST_F(PageTableTest, newDocumentsFollowTheAddressAndItsRestoring)
@@ -133,7 +133,7 @@ TEST_F(PageTableTest, newDocumentsFollowTheAddressAndItsRestoring)
         EXPECT_EQ(table.record(4)->loaded, c.loaded);
         EXPECT_EQ(pages.calls.back(), "begin 4 " + std::to_string(c.document) + (c.newDocument ? " new" : ""));
     }
-    EXPECT_EQ(discards, (std::vector<std::uint64_t>{frame}));
+    EXPECT_EQ(discards, (std::vector<std::uint64_t> {frame}));
     // The same document at the same address changes nothing.
     pages.calls.clear();
     table.invalidatePage(4, 4, "about:blank#x", "");

@@ -39,7 +39,7 @@ protected:
     {
         for (std::uint64_t plenix : {1u, 2u}) {
             scenes[plenix].reset(plenix_scene_empty(plenix));
-            const PlenixRestoredFrame page{1, 1, 0, 0, 400, 264};
+            const PlenixRestoredFrame page {1, 1, 0, 0, 400, 264};
             EXPECT_TRUE(plenix_scene_restore(scenes[plenix].get(), &page, PlenixFrameKindWebpage, 36));
             EXPECT_TRUE(plenix_scene_restore_camera(scenes[plenix].get(), 0, 0, 2));
         }
@@ -140,7 +140,7 @@ TEST_F(PickupCameraTest, PansTowardTheEdgeAndZoomsByTheExponentAtTheViewPoint)
         ASSERT_TRUE(pickup.step().has_value());
         EXPECT_EQ(pickup.step()->camera.x, moved.x);
         EXPECT_EQ(pickup.step()->camera.scale, moved.scale);
-        EXPECT_EQ(calls, std::vector<std::string>{"moved"});
+        EXPECT_EQ(calls, std::vector<std::string> {"moved"});
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(PickupCameraTest, TheFinishAdoptsTheDisplayedCameraWhenTheSceneKeptTheSte
     displayed.reset(PlenixDisplayedScene::create(std::make_shared<const scene::Snapshot>(ahead)));
     calls.clear();
     pickup.finish(1);
-    EXPECT_EQ(calls, std::vector<std::string>{"committed"});
+    EXPECT_EQ(calls, std::vector<std::string> {"committed"});
     EXPECT_EQ(camera(scenes[1].get()).x, stepped.x + 3);
 
     // A finish while a frame is focused takes the step and changes nothing.

@@ -21,7 +21,8 @@ using ScenePtr = std::unique_ptr<PlenixScene, SceneDeleter>;
 // blank frame (3) without one.
 class PickupGuidesTest : public ::testing::Test {
 protected:
-    PickupGuidesTest() : scene(plenix_scene_empty(1))
+    PickupGuidesTest()
+        : scene(plenix_scene_empty(1))
     {
         const PlenixRestoredFrame page {1, 1, 0, 0, 400, 300};
         const PlenixRestoredFrame image {2, 2, 600, 0, 200, 200};

@@ -108,7 +108,7 @@ TEST_F(PlenixHostViewTest, startsOnceAndDrawsOnDemand)
     const auto view = make();
     EXPECT_EQ(view->plenixHandle(), 1u);
     EXPECT_EQ(view->widget(), view.get());
-    EXPECT_EQ(view->pageSize(), (ViewSize{1280, 800}));
+    EXPECT_EQ(view->pageSize(), (ViewSize {1280, 800}));
     EXPECT_EQ(view->scenes().size(), 2u);
 
     // Nothing draws before the renderer starts.
@@ -154,7 +154,7 @@ TEST_F(PlenixHostViewTest, resizeAtScaleTwoMovesTheOutputGenerationOnce)
     EXPECT_EQ(view->presentationLayer().requestedGeneration(), after.output_generation);
     // The shipped page size is fixed: the viewport keeps its generation.
     EXPECT_EQ(after.viewport_generation, before.viewport_generation);
-    EXPECT_EQ(activities, (std::vector<std::uint32_t>{PlenixHostView::resizedActivity}));
+    EXPECT_EQ(activities, (std::vector<std::uint32_t> {PlenixHostView::resizedActivity}));
 
     // The same size again reports nothing.
     view->resize(1001, 700);
@@ -167,7 +167,7 @@ TEST_F(PlenixHostViewTest, followingPageSizeMovesTheViewportGeneration)
     ASSERT_TRUE(view->start());
     const std::uint64_t viewport = view->configuration().viewport_generation;
     view->resize(900, 500);
-    EXPECT_EQ(view->pageSize(), (ViewSize{900, 500}));
+    EXPECT_EQ(view->pageSize(), (ViewSize {900, 500}));
     EXPECT_EQ(view->configuration().page_pixels[0], 900u);
     EXPECT_EQ(view->configuration().viewport_generation, viewport + 1);
 }
@@ -183,7 +183,7 @@ TEST_F(PlenixHostViewTest, hiddenWindowDrawsIntoNothing)
     view->show();
     EXPECT_EQ(view->configuration().drawable_pixels[0], 1280u);
     EXPECT_EQ(view->configuration().output_generation, shown + 2);
-    EXPECT_EQ(log.capacity, (std::vector<std::uint8_t>{2, 2}));
+    EXPECT_EQ(log.capacity, (std::vector<std::uint8_t> {2, 2}));
 }
 
 TEST_F(PlenixHostViewTest, scalePresetsAndPageWidth)
@@ -211,11 +211,11 @@ TEST_F(PlenixHostViewTest, scalePresetsAndPageWidth)
     view->setPageWidth(0, 300);
     EXPECT_EQ(view->pageSize(), page);
     view->setPageWidth(900, 600);
-    EXPECT_EQ(view->pageSize(), (ViewSize{900, 600}));
+    EXPECT_EQ(view->pageSize(), (ViewSize {900, 600}));
     EXPECT_EQ(view->configuration().page_pixels[0], 900u);
     // A fixed page no longer follows the view.
     view->resize(700, 500);
-    EXPECT_EQ(view->pageSize(), (ViewSize{900, 600}));
+    EXPECT_EQ(view->pageSize(), (ViewSize {900, 600}));
 }
 
 TEST_F(PlenixHostViewTest, embeddedRootFramesOfAnOldGenerationAreNotPresented)
@@ -264,7 +264,8 @@ TEST_F(PlenixHostViewTest, refusedFixtureDoesNotStart)
 {
     const auto view = make({{"PLENIX_SCENE_COUNT", "1001"}});
     EXPECT_FALSE(view->start());
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Plenix fixture must contain 0–1,000 frames and at most one running page."}));
+    EXPECT_EQ(statuses,
+        (std::vector<std::string> {"Plenix fixture must contain 0–1,000 frames and at most one running page."}));
     EXPECT_EQ(view->renderLoop(), nullptr);
 }
 
@@ -276,7 +277,7 @@ TEST_F(PlenixHostViewTest, memoryPressureAndShutdown)
     EXPECT_TRUE(log.capacity.empty()); // no renderer started yet
     ASSERT_TRUE(view->start());
     view->setMemoryPressureOutput(false);
-    EXPECT_EQ(log.capacity, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(log.capacity, (std::vector<std::uint8_t> {0}));
 
     log.busy = true;
     view->requestRender();
@@ -331,7 +332,9 @@ TEST_F(PlenixHostViewTest, statusSummaryOfTwoSelectedFramesUnderPlenixFocus)
     const auto view = make();
     std::vector<std::pair<std::string, bool>> reported;
     native::PlenixHostViewCallbacks callbacks;
-    callbacks.sceneStatus = [&reported](const std::string& text, bool focusable) { reported.emplace_back(text, focusable); };
+    callbacks.sceneStatus = [&reported](const std::string& text, bool focusable) {
+        reported.emplace_back(text, focusable);
+    };
     view->setCallbacks(std::move(callbacks));
     ASSERT_TRUE(view->start());
     run(1s);
@@ -358,12 +361,13 @@ TEST_F(PlenixHostViewTest, thousandSelectedFramesKeepOneThousandElementsAndSixty
     const auto view = make({{"PLENIX_RENDERER", "1"}, {"PLENIX_MANUAL_FRAMES", "1"}});
     std::vector<std::size_t> anchors;
     native::PlenixHostViewCallbacks callbacks;
-    callbacks.anchorsChanged = [&anchors](std::span<const PlenixFrameHeader> headers) { anchors.push_back(headers.size()); };
+    callbacks.anchorsChanged = [&anchors](
+                                   std::span<const PlenixFrameHeader> headers) { anchors.push_back(headers.size()); };
     view->setCallbacks(std::move(callbacks));
     ASSERT_TRUE(view->start());
     PlenixScene* scene = view->scenes().scene();
     for (std::uint64_t frame = 2; frame <= 1001; ++frame) {
-        const PlenixRestoredFrame record{frame, frame, double(frame % 40) * 30, double(frame / 40) * 30, 20, 10};
+        const PlenixRestoredFrame record {frame, frame, double(frame % 40) * 30, double(frame / 40) * 30, 20, 10};
         ASSERT_TRUE(plenix_scene_restore(scene, &record, PlenixFrameKindWebpage, 4)) << frame;
     }
     plenix_scene_select_all(scene);
@@ -410,7 +414,7 @@ TEST_F(PlenixHostViewTest, focusModeSubmitsOnlyTheFocusedFrame)
     plenix_scene_event(scene, PlenixSceneEventPan, 0, 30, 0, 0);
     view->scheduleScene();
     run(1s);
-    EXPECT_EQ(log.focusSubmissions, (std::vector<std::uint64_t>{frame}));
+    EXPECT_EQ(log.focusSubmissions, (std::vector<std::uint64_t> {frame}));
     EXPECT_EQ(log.submissions.size(), submissions);
     EXPECT_EQ(view->headerPublications(), headers);
     EXPECT_EQ(view->scenePreparations(), preparations);
@@ -503,7 +507,8 @@ TEST_F(PlenixHostViewTest, headerPicturesWithinTheirLimits)
         QImage picture(row.width, row.height, QImage::Format_ARGB32);
         picture.fill(Qt::blue);
         const float cuts[] = {10, 20, 30};
-        view->setCaptionImage(&picture, 1, {}, std::span(reinterpret_cast<const std::uint8_t*>(cuts), sizeof(cuts)), 1, 5);
+        view->setCaptionImage(&picture, 1, {}, std::span(reinterpret_cast<const std::uint8_t*>(cuts), sizeof(cuts)), 1,
+            5);
         EXPECT_EQ(log.captions.size(), before + (row.accepted ? 1 : 0)) << row.width << "×" << row.height;
         // A refused caption asks for no render.
         EXPECT_EQ(queue.pendingCount(), row.accepted ? 1u : 0u);
@@ -520,7 +525,7 @@ TEST_F(PlenixHostViewTest, clearingThePointedCaptionResetsThePointedControlOnce)
     view->setLocationTargetObserver([&locations] { ++locations; });
     ASSERT_TRUE(view->start());
 
-    PlenixHeaderState pointed{};
+    PlenixHeaderState pointed {};
     pointed.enabled = 1u << PlenixHeaderControlBack;
     pointed.hovered = 1u << PlenixHeaderControlBack;
     pointed.revealed = true;
@@ -529,7 +534,7 @@ TEST_F(PlenixHostViewTest, clearingThePointedCaptionResetsThePointedControlOnce)
     EXPECT_EQ(view->pointedHeaderControl(), 9u);
     EXPECT_EQ(locations, 1);
     // Another plenix's header does not move the pointed control.
-    view->setHeaderState(PlenixHeaderState{}, 2, 9);
+    view->setHeaderState(PlenixHeaderState {}, 2, 9);
     EXPECT_EQ(view->pointedHeaderControl(), 9u);
 
     view->setCaptionImage(nullptr, 1, {}, {}, 1, 9);
@@ -539,7 +544,7 @@ TEST_F(PlenixHostViewTest, clearingThePointedCaptionResetsThePointedControlOnce)
     EXPECT_EQ(log.captions.back().width, 0u);
     view->setCaptionImage(nullptr, 1, {}, {}, 1, 9);
     EXPECT_EQ(locations, 2);
-    EXPECT_EQ(log.headerStates, (std::vector<std::uint64_t>{9, 9}));
+    EXPECT_EQ(log.headerStates, (std::vector<std::uint64_t> {9, 9}));
 }
 
 TEST_F(PlenixHostViewTest, heldHeaderRepublishesOnlyWhenSlotsAreFull)
@@ -567,7 +572,7 @@ TEST(HeaderPixelsTest, premultipliedBgraRowsTopFirst)
     picture.setPixel(1, 1, qRgba(0, 0, 0, 0));
     const std::vector<std::uint8_t> pixels = headerPixels(picture, 2, 2);
     ASSERT_EQ(pixels.size(), 16u);
-    const std::vector<std::uint8_t> expected{0, 0, 128, 128, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> expected {0, 0, 128, 128, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0};
     EXPECT_EQ(pixels, expected);
     EXPECT_TRUE(headerPixels(QImage(), 2, 2).empty());
 }
@@ -578,7 +583,7 @@ TEST(PlenixHostViewGlTest, realRendererStartsInTheWidgetsContextAndFramesArePres
     if (!testing::onDisplay())
         GTEST_SKIP() << "needs an X display";
     std::vector<std::string> statuses;
-    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices{});
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices {});
     view.setCallbacks({.renderingStatus = [&statuses](const std::string& text) { statuses.push_back(text); }});
     ASSERT_TRUE(view.start());
     view.show();
@@ -601,7 +606,7 @@ TEST(PlenixHostViewGlTest, viewShownBeforeItStartsMakesItsRendererAtTheStart)
     if (!testing::onDisplay())
         GTEST_SKIP() << "needs an X display";
     std::vector<std::string> statuses;
-    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices{});
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices {});
     view.setCallbacks({.renderingStatus = [&statuses](const std::string& text) { statuses.push_back(text); }});
     view.show();
     ASSERT_TRUE(testing::waitFor([&] { return view.isValid(); }));
@@ -615,7 +620,7 @@ TEST(PlenixHostViewGlTest, realRendererStartsWithTheEmbeddedPresenter)
     if (!testing::onDisplay())
         GTEST_SKIP() << "needs an X display";
     std::vector<std::string> statuses;
-    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices{});
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices {});
     view.setHostsEmbeddedPages(true);
     view.setCallbacks({.renderingStatus = [&statuses](const std::string& text) { statuses.push_back(text); }});
     ASSERT_TRUE(view.start());

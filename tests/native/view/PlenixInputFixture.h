@@ -29,8 +29,6 @@
 
 namespace plenix::view::testing {
 
-
-
 // A page at http://127.0.0.1:<port>/ that keeps the mouse events it receives in `log`.
 class LoggingPageServer {
 public:
@@ -60,21 +58,27 @@ public:
     bool draw() override { return true; }
     bool needsService() override { return false; }
     PlenixStatistics statistics() override { return {}; }
-    void configure(const PlenixConfiguration&) override {}
-    void outputCapacityChanged(std::uint8_t) override {}
+    void configure(const PlenixConfiguration&) override { }
+    void outputCapacityChanged(std::uint8_t) override { }
     void paint() override
     {
         if (onPaint)
             onPaint();
     }
-    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override { return plenix_scene_status(scene); }
-    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override {}
-    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override {}
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override
+    {
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override { }
+    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>,
+        double) override
+    {
+    }
     void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
         std::span<const std::uint8_t>, std::span<const float>, double) override
     {
     }
-    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override { }
     void setResizeGrip(std::uint64_t, std::uint64_t frame, std::uint32_t corner, bool) override
     {
         grips.emplace_back(frame, corner);
@@ -171,13 +175,14 @@ protected:
             return true;
         };
         view->setCallbacks(std::move(callbacks));
-        view->setFocusCallbacks({.activation = [this](std::uint64_t, std::uint64_t frame) { activations.push_back(frame); }});
+        view->setFocusCallbacks(
+            {.activation = [this](std::uint64_t, std::uint64_t frame) { activations.push_back(frame); }});
         view->setPageDirectory(&pages);
 
         scene = view->scenes().scene();
         plenix_scene_remove(scene, 1);
-        const PlenixRestoredFrame first{pageFrame, 1, 100, 100, 400, 300};
-        const PlenixRestoredFrame second{plainFrame, 2, 600, 100, 300, 200};
+        const PlenixRestoredFrame first {pageFrame, 1, 100, 100, 400, 300};
+        const PlenixRestoredFrame second {plainFrame, 2, 600, 100, 300, 200};
         ASSERT_TRUE(plenix_scene_restore(scene, &first, PlenixFrameKindWebpage, header));
         ASSERT_TRUE(plenix_scene_restore(scene, &second, PlenixFrameKindWebpage, header));
         ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 1));
@@ -198,8 +203,8 @@ protected:
             ASSERT_TRUE(plenix_scene_bind(scene, pageFrame, pageID));
             ASSERT_TRUE(plenix_scene_attach_embedded(scene, pageFrame, pageID));
             plenix_scene_embedded_viewport(scene, pageFrame, pageID, 3, nullptr);
-            PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(
-                std::make_shared<const scene::Snapshot>(scene->scene.snapshot(1000, 700)));
+            PlenixDisplayedScene* displayed =
+                PlenixDisplayedScene::create(std::make_shared<const scene::Snapshot>(scene->scene.snapshot(1000, 700)));
             const auto placements = placementsOf(displayed);
             plenix_displayed_release(displayed);
             ASSERT_EQ(placements->pages.size(), 1u);
@@ -259,10 +264,12 @@ protected:
         const int x = closingClick();
         const QString closing = QStringLiteral("click:%1:%2").arg(x).arg(closingRow);
         QStringList received;
-        waitFor([&] {
+        waitFor(
+            [&] {
             received += evaluate(QStringLiteral("log.splice(0).join(' ')")).split(' ', Qt::SkipEmptyParts);
             return received.contains(closing);
-        }, milliseconds);
+            },
+            milliseconds);
         QStringList events;
         for (const QString& entry : received.mid(0, received.indexOf(closing))) {
             const QStringList parts = entry.split(':');
@@ -310,8 +317,8 @@ protected:
             buttons &= ~Qt::MouseButtons(button);
         timestamp += stepMs;
         QWindow* window = view->window()->windowHandle();
-        qt_handleMouseEvent(window, at, view->mapToGlobal(at), buttons, type == QEvent::MouseMove ? Qt::NoButton : button,
-            type, modifiers, timestamp);
+        qt_handleMouseEvent(window, at, view->mapToGlobal(at), buttons,
+            type == QEvent::MouseMove ? Qt::NoButton : button, type, modifiers, timestamp);
     }
     void press(QPointF at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {})
     {
@@ -337,7 +344,8 @@ protected:
     // A native pinch step entering the window at a point of the view.
     void pinch(Qt::NativeGestureType type, QPointF at, double value = 0)
     {
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, view->mapToGlobal(at), value, {});
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, view->mapToGlobal(at),
+            value, {});
         timestamp += 16;
         event.setTimestamp(timestamp);
         QCoreApplication::sendEvent(view->window()->windowHandle(), &event);

@@ -18,26 +18,30 @@ TEST(PointerGesturesAlone, AnIgnoredOrConsumedReleaseIsSwallowedOnceAndOnlyForIt
         bool right;
         bool leftAgain;
     };
-    const Row rows[] = {
-        {"nothing ignored", [](PointerGestures&) {}, false, false, false},
-        {"the left press stopped a travel", [](PointerGestures& g) { g.ignoreRelease(PointerButton::left); }, true, false,
-            false},
-        {"a new left press forgets it", [](PointerGestures& g) {
-             g.ignoreRelease(PointerButton::left);
-             g.forgetIgnored(PointerButton::left);
-         },
-            false, false, false},
-        {"both buttons", [](PointerGestures& g) {
-             g.ignoreRelease(PointerButton::left);
-             g.ignoreRelease(PointerButton::right);
-         },
-            true, true, false},
-        {"a cancel keeps what buttons owe", [](PointerGestures& g) {
-             g.ignoreRelease(PointerButton::right);
-             g.cancel();
-         },
-            false, true, false},
-    };
+    const Row rows[] =
+        {
+            {"nothing ignored", [](PointerGestures&) {}, false, false, false},
+            {"the left press stopped a travel", [](PointerGestures& g) { g.ignoreRelease(PointerButton::left); }, true,
+                false, false},
+            {"a new left press forgets it",
+                [](PointerGestures& g) {
+        g.ignoreRelease(PointerButton::left);
+        g.forgetIgnored(PointerButton::left);
+             },
+                false, false, false},
+            {"both buttons",
+                [](PointerGestures& g) {
+        g.ignoreRelease(PointerButton::left);
+        g.ignoreRelease(PointerButton::right);
+             },
+                true, true, false},
+              {"a cancel keeps what buttons owe",
+                  [](PointerGestures& g) {
+        g.ignoreRelease(PointerButton::right);
+        g.cancel();
+               },
+                  false, true, false},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         PointerGestures gestures;

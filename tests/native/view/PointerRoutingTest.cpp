@@ -71,7 +71,7 @@ TEST_F(PointerRoutingTest, aReleasedClickReachesNoPageThatChangedSinceThePress)
         release(pageCentre());
         EXPECT_EQ(pageLog(), "");
         // The frame is still activated.
-        EXPECT_EQ(activations, std::vector<std::uint64_t>{pageFrame});
+        EXPECT_EQ(activations, std::vector<std::uint64_t> {pageFrame});
         pages.records = saved.records;
         pages.displayed = saved.displayed;
     }
@@ -122,7 +122,8 @@ TEST_F(PointerRoutingTest, headerPressesReachTheViewAndSelectTheFrame)
         release(row.at);
         EXPECT_EQ(pageLog(), "");
         EXPECT_EQ(plenix_scene_status(scene).selected_frame, row.selected);
-        EXPECT_EQ(foreground, row.selected != 0 ? std::vector<std::uint64_t>{row.selected} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(foreground,
+            row.selected != 0 ? std::vector<std::uint64_t> {row.selected} : std::vector<std::uint64_t> {});
     }
 }
 
@@ -202,24 +203,24 @@ TEST_F(PointerRoutingTest, cornerDragsResizeWithinTheDeviceLimitAndCancelInputAb
         present();
         const PlenixFrameBody before = body(plainFrame);
         const QPointF corner(before.x + before.width - 2, before.y + before.height - 2);
-        EXPECT_EQ(view->resizeHitAt(corner), (ResizeGrip{plainFrame, PlenixResizeCornerBottomRight}));
+        EXPECT_EQ(view->resizeHitAt(corner), (ResizeGrip {plainFrame, PlenixResizeCornerBottomRight}));
         press(corner);
-        ASSERT_EQ(view->capturedGrip(), (ResizeGrip{plainFrame, PlenixResizeCornerBottomRight}));
+        ASSERT_EQ(view->capturedGrip(), (ResizeGrip {plainFrame, PlenixResizeCornerBottomRight}));
         EXPECT_TRUE(view->chromeGesture());
         drag(corner + row.by / 2);
         if (row.cancel) {
             view->cancelInput();
-            EXPECT_EQ(view->capturedGrip(), ResizeGrip{});
-            EXPECT_EQ(resizeEnded, std::vector<std::uint64_t>{plainFrame});
+            EXPECT_EQ(view->capturedGrip(), ResizeGrip {});
+            EXPECT_EQ(resizeEnded, std::vector<std::uint64_t> {plainFrame});
         }
         drag(corner + row.by);
         release(corner + row.by);
         const PlenixFrameBody after = body(plainFrame);
         EXPECT_DOUBLE_EQ(after.width, row.width);
         EXPECT_DOUBLE_EQ(after.height, row.height);
-        EXPECT_EQ(resizeEnded, std::vector<std::uint64_t>{plainFrame});
+        EXPECT_EQ(resizeEnded, std::vector<std::uint64_t> {plainFrame});
         EXPECT_FALSE(view->chromeGesture());
-        EXPECT_EQ(view->capturedGrip(), ResizeGrip{});
+        EXPECT_EQ(view->capturedGrip(), ResizeGrip {});
     }
 }
 
@@ -233,18 +234,18 @@ TEST_F(PointerRoutingTest, cornersOfferNoGripWithTheHandToolOrWhenResizingIsOff)
     const QPointF corner(frame.x + frame.width - 2, frame.y + frame.height - 2);
     EXPECT_EQ(view->resizeHitAt(corner).corner, std::uint32_t(PlenixResizeCornerBottomRight));
     view->setHandTool(true);
-    EXPECT_EQ(view->resizeHitAt(corner), ResizeGrip{});
+    EXPECT_EQ(view->resizeHitAt(corner), ResizeGrip {});
     view->setHandTool(false);
     view->setResizeInteractionEnabled(false, false);
-    EXPECT_EQ(view->resizeHitAt(corner), ResizeGrip{});
+    EXPECT_EQ(view->resizeHitAt(corner), ResizeGrip {});
 
     // Turning resizing off in the middle of a drag abandons it and hides the grip.
     view->setResizeInteractionEnabled(true, false);
     press(corner);
     ASSERT_NE(view->capturedGrip().frame, 0u);
     view->setResizeInteractionEnabled(false, false);
-    EXPECT_EQ(view->capturedGrip(), ResizeGrip{});
-    EXPECT_EQ(view->hoverGrip(), ResizeGrip{});
+    EXPECT_EQ(view->capturedGrip(), ResizeGrip {});
+    EXPECT_EQ(view->hoverGrip(), ResizeGrip {});
     drag(corner + QPointF(50, 50));
     release(corner + QPointF(50, 50));
     EXPECT_DOUBLE_EQ(body(plainFrame).width, frame.width);
@@ -317,11 +318,11 @@ TEST_F(PointerRoutingTest, accessibilityShowsThePlenixItsSelectedFramesAndItsPag
     EXPECT_EQ(plenix->indexOfChild(selected), 0);
     QAccessibleActionInterface* actions = selected->actionInterface();
     ASSERT_NE(actions, nullptr);
-    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(actions->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
     activations.clear();
     actions->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(plenix_scene_focus_target(scene), plainFrame) << "the selected frame is the focus target";
-    EXPECT_EQ(activations, std::vector<std::uint64_t>{plainFrame});
+    EXPECT_EQ(activations, std::vector<std::uint64_t> {plainFrame});
     EXPECT_EQ(plenix->child(1)->object(), pageView.data());
 
     // Hit testing answers the page over its body and nothing of its own elsewhere.
@@ -334,7 +335,8 @@ TEST_F(PointerRoutingTest, accessibilityShowsThePlenixItsSelectedFramesAndItsPag
     plenix_scene_select(scene, pageFrame);
     view->publishScene();
     ASSERT_EQ(plenix->childCount(), 2);
-    EXPECT_EQ(plenix->child(0)->text(QAccessible::Name), QStringLiteral("Tab %1, selected — activate webpage").arg(pageFrame));
+    EXPECT_EQ(plenix->child(0)->text(QAccessible::Name),
+        QStringLiteral("Tab %1, selected — activate webpage").arg(pageFrame));
 }
 
 } // namespace

@@ -29,27 +29,27 @@ public:
         copies.erase(copies.begin());
         completion(std::vector<std::uint8_t>(8 * 6 * 4, 0x40), 8, 6);
     }
-    void readScroll(std::function<void(QPointF, bool)>) override {}
-    void restoreScroll(QPointF) override {}
-    void setPlenixProtected(bool) override {}
+    void readScroll(std::function<void(QPointF, bool)>) override { }
+    void restoreScroll(QPointF) override { }
+    void setPlenixProtected(bool) override { }
     bool setFrozen(bool) override { return true; }
     double beginPinchAt(QPointF) override { return 1; }
-    void magnifyBy(double, QPointF, std::function<void(double)>) override {}
-    void endPinchAt(QPointF) override {}
-    void stop() override {}
-    void bindPage(std::uint64_t, bool, native::EmbeddedPageCallbacks) override {}
-    void resignFrameActions() override {}
-    void reload() override {}
-    void visitHistoryEntry(std::int32_t) override {}
-    void originalPDFCommand(const std::string&, const std::string&, const std::string&) override {}
-    void setWaitingColor(const QColor&) override {}
-    void setLogicalPageSize(QSizeF) override {}
-    void presentIn(QWidget*, QRectF, QRectF, double, bool) override {}
-    void hide() override {}
-    void leaveOverviewViewport() override {}
-    void loadAddress(const std::string&) override {}
-    void focus() override {}
-    void close() override {}
+    void magnifyBy(double, QPointF, std::function<void(double)>) override { }
+    void endPinchAt(QPointF) override { }
+    void stop() override { }
+    void bindPage(std::uint64_t, bool, native::EmbeddedPageCallbacks) override { }
+    void resignFrameActions() override { }
+    void reload() override { }
+    void visitHistoryEntry(std::int32_t) override { }
+    void originalPDFCommand(const std::string&, const std::string&, const std::string&) override { }
+    void setWaitingColor(const QColor&) override { }
+    void setLogicalPageSize(QSizeF) override { }
+    void presentIn(QWidget*, QRectF, QRectF, double, bool) override { }
+    void hide() override { }
+    void leaveOverviewViewport() override { }
+    void loadAddress(const std::string&) override { }
+    void focus() override { }
+    void close() override { }
     bool matchingPixels() const override { return true; }
     native::EmbeddedPageActivity activity() const override { return {}; }
     std::optional<std::string> displayTitle() const override { return std::nullopt; }
@@ -103,8 +103,8 @@ protected:
             return found == pages.end() ? nullptr : found->second;
         };
         host.markPreviewDirty = [this](std::uint64_t page) { states.at(page).previewDirty = true; };
-        host.bitmapPreview = [this](const NativePageState&, std::uint64_t page, std::uint32_t width, std::uint32_t height,
-                                 std::span<const std::uint8_t> pixels, double, double) {
+        host.bitmapPreview = [this](const NativePageState&, std::uint64_t page, std::uint32_t width,
+                                 std::uint32_t height, std::span<const std::uint8_t> pixels, double, double) {
             EXPECT_EQ(pixels.size(), std::size_t(width) * height * 4);
             handed.push_back(page);
             return true;
@@ -133,7 +133,7 @@ protected:
     }
 
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     platform::ManualExecutor main;
     bool closing = false;
     std::map<std::uint64_t, NativePageState> states;
@@ -160,7 +160,7 @@ TEST_F(PreviewCapturesTest, AThirdCaptureDoesNothingAndAPageIsNotCapturedAgainWi
     captures->capture(1);
     EXPECT_TRUE(first->copies.empty());
 
-    EXPECT_EQ(handed, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(handed, std::vector<std::uint64_t> {1});
     EXPECT_TRUE(states[1].captureInFlight);
     EXPECT_TRUE(served.contains(1));
     // The maintenance lands it once the scene took it; the page still changes, so it stays
@@ -284,7 +284,8 @@ TEST_F(PreviewCapturesTest, TheEleventhReadAnswersNoAndTheEndOfAReadThenAsksForA
 TEST(PreviewRowBytes, RowsArePaddedToMultiplesOf256Bytes)
 {
     static_assert(previewRowBytes(300) == 1280);
-    for (const auto& [width, bytes] : {std::pair(1u, 256u), std::pair(64u, 256u), std::pair(65u, 512u), std::pair(300u, 1280u)})
+    for (const auto& [width, bytes] :
+        {std::pair(1u, 256u), std::pair(64u, 256u), std::pair(65u, 512u), std::pair(300u, 1280u)})
         EXPECT_EQ(previewRowBytes(width), bytes) << width;
 }
 

@@ -31,14 +31,14 @@ public:
     int draws = 0;
     bool busy = false;
     int framesLeft = 0;
-    PlenixStatistics stats{};
+    PlenixStatistics stats {};
 };
 
 class RenderLoopTest : public ::testing::Test, protected testing::FakeRenderTime {
 protected:
     RecordingRenderer renderer;
     int maintenance = 0;
-    RenderLoop loop{renderer, timers, queue, [this] { ++maintenance; }};
+    RenderLoop loop {renderer, timers, queue, [this] { ++maintenance; }};
 };
 
 TEST_F(RenderLoopTest, manyRequestsBetweenTwoDrawsMakeOneDraw)
@@ -150,14 +150,14 @@ TEST_F(RenderLoopTest, maintenanceRunsOnlyWhenWhatItReportsChanged)
         {"preview work starts", [](PlenixStatistics& s) { s.preview_uploads = 1; }, true},
         {"more of the same work", [](PlenixStatistics& s) { s.queued_previews = 0; }, false},
     };
-    PlenixStatistics before{};
+    PlenixStatistics before {};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PlenixStatistics after = before;
         row.change(after);
         EXPECT_EQ(maintenanceAfterDraw(before, after), row.maintain);
     }
-    PlenixStatistics working{};
+    PlenixStatistics working {};
     working.queued_previews = 2;
     PlenixStatistics moreWork = working;
     moreWork.active_previews = 4;
@@ -208,7 +208,7 @@ TEST(OutputGeometryTest, OnlyAChangedSizeCountsAsAResize)
         EXPECT_EQ(geometry.resized(row.size), row.resized) << row.size.width << " × " << row.size.height;
     // The page viewport is its own size.
     geometry.setPageSize({1280, 800});
-    EXPECT_EQ(geometry.pageSize(), (ViewSize{1280, 800}));
+    EXPECT_EQ(geometry.pageSize(), (ViewSize {1280, 800}));
     EXPECT_FALSE(geometry.resized({800, 600}));
 }
 
@@ -244,7 +244,10 @@ TEST(PresentationLayerTest, staleAndOlderFramesAreNotPresented)
     PresentationLayer layer;
     layer.setRequestedGeneration(3);
     int displays = 0;
-    const auto display = [&displays] { ++displays; return true; };
+    const auto display = [&displays] {
+        ++displays;
+        return true;
+    };
 
     const std::uint64_t first = layer.submit();
     const std::uint64_t second = layer.submit();

@@ -51,8 +51,9 @@ TEST(RenderingFailureTest, messageIsReportedOncePerChangeOfCode)
     reporter.update({.failure = 4, .unavailablePreviews = true}, report);
     reporter.update({}, report);
     reporter.update({}, report);
-    EXPECT_EQ(reports, (std::vector<std::string>{"Some previews are unavailable. Frames remain selectable.",
-                           "Plenix GPU submission failed. Quit and relaunch.", ""}));
+    EXPECT_EQ(reports,
+        (std::vector<std::string> {"Some previews are unavailable. Frames remain selectable.",
+            "Plenix GPU submission failed. Quit and relaunch.", ""}));
     EXPECT_EQ(reporter.lastFailure(), 0u);
 }
 

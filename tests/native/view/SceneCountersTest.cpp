@@ -26,7 +26,7 @@ TEST(SceneCountersAlone, TimesAddUpAndEachMeasureKeepsItsLargest)
     EXPECT_EQ(counters.preparations(), 0u);
     EXPECT_EQ(counters.maxVisible(), 0u);
     for (const Row& row : rows) {
-        PlenixSceneStatus status{};
+        PlenixSceneStatus status {};
         status.placement_steps = row.placementSteps;
         status.visited = row.visited;
         status.snapshot_frames = row.snapshotFrames;

@@ -18,11 +18,14 @@ using namespace std::chrono_literals;
 
 struct FakePublicationHost final : ScenePublicationHost {
     testing::FakeRenderTime time;
-    std::chrono::nanoseconds testDelay{0};
+    std::chrono::nanoseconds testDelay {0};
     bool pacesPages = false;
     int due = 0;
 
-    platform::TimerService& publicationTimers() const override { return const_cast<platform::TimerService&>(time.timers); }
+    platform::TimerService& publicationTimers() const override
+    {
+        return const_cast<platform::TimerService&>(time.timers);
+    }
     platform::Executor& publicationQueue() const override { return const_cast<platform::ManualExecutor&>(time.queue); }
     std::chrono::nanoseconds publicationTestDelay() const override { return testDelay; }
     bool publicationPacesPages() const override { return pacesPages; }
@@ -110,7 +113,7 @@ TEST(ScenePublicationAlone, KeepsTheLastStatusSummaryAndHeaderRevision)
 {
     FakePublicationHost host;
     ScenePublication publication(host);
-    PlenixSceneStatus first{};
+    PlenixSceneStatus first {};
     first.revision = 4;
     first.frames = 2;
     PlenixSceneStatus second = first;
@@ -133,8 +136,10 @@ TEST(ScenePublicationAlone, KeepsTheLastStatusSummaryAndHeaderRevision)
         {first, InputFocus::plenix, PreviewState::none, false, "2 tabs · No selection · Plenix focus"},
         {first, InputFocus::page, PreviewState::none, true, "2 tabs · No selection · Page focus"},
         {selected, InputFocus::page, PreviewState::none, true, "2 tabs · Selected tab 7 · Page focus"},
-        {selected, InputFocus::page, PreviewState::loading, true, "2 tabs · Selected tab 7 · Page focus · Previews loading"},
-        {selected, InputFocus::page, PreviewState::loading, false, "2 tabs · Selected tab 7 · Page focus · Previews loading"},
+        {selected, InputFocus::page, PreviewState::loading, true,
+            "2 tabs · Selected tab 7 · Page focus · Previews loading"},
+        {selected, InputFocus::page, PreviewState::loading, false,
+            "2 tabs · Selected tab 7 · Page focus · Previews loading"},
     };
     for (const auto& row : summaries) {
         SCOPED_TRACE(row.summary);

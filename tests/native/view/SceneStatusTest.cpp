@@ -14,7 +14,7 @@ namespace {
 
 PlenixSceneStatus status(std::uint64_t frames, std::uint64_t selected, std::uint64_t selectedFrame = 0)
 {
-    PlenixSceneStatus s{};
+    PlenixSceneStatus s {};
     s.frames = frames;
     s.selected = selected;
     s.selected_frame = selectedFrame;
@@ -32,7 +32,8 @@ TEST(SceneStatusTextTest, summaries)
         {status(2, 2), InputFocus::plenix, PreviewState::none, "2 tabs · 2 selected tabs · Plenix focus"},
         {status(1, 1, 7), InputFocus::page, PreviewState::none, "1 tab · Selected tab 7 · Page focus"},
         {status(0, 0), InputFocus::plenix, PreviewState::none, "0 tabs · No selection · Plenix focus"},
-        {status(5, 0), InputFocus::content, PreviewState::loading, "5 tabs · No selection · Content focus · Previews loading"},
+        {status(5, 0), InputFocus::content, PreviewState::loading,
+            "5 tabs · No selection · Content focus · Previews loading"},
         {status(3, 1, 2), InputFocus::plenix, PreviewState::detailLimited,
             "3 tabs · Selected tab 2 · Plenix focus · Detail limited"},
     };
@@ -57,7 +58,7 @@ TEST(ThemeColorsTest, premultipliedIntoTheConfigurationStraightOnRequest)
     colours.selection = translucent;
     colours.shell = QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f);
     colours.loadingEdge = QColor::fromRgbF(0, 0, 1, 0.25f);
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     applyThemeColors(colours, configuration);
     EXPECT_NEAR(configuration.selection_color.red, 0.5f, 1e-4);
     EXPECT_NEAR(configuration.web_frame_colors.shell.blue, 0.6f, 1e-4);
@@ -83,7 +84,7 @@ protected:
     }
     double scale() const { return plenix_scene_status(scene.get()).camera_scale; }
 
-    std::unique_ptr<PlenixScene, SceneDeleter> scene{plenix_scene_empty(1)};
+    std::unique_ptr<PlenixScene, SceneDeleter> scene {plenix_scene_empty(1)};
     std::uint64_t frame = 0;
     platform::FakeClock clock;
     std::vector<TelemetryRecord> records;

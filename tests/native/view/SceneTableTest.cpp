@@ -11,7 +11,7 @@ namespace {
 
 using testing::environment;
 
-constexpr ViewSize construction{1280, 800};
+constexpr ViewSize construction {1280, 800};
 
 std::unique_ptr<SceneTable> shipped()
 {

@@ -13,7 +13,7 @@ namespace {
 
 PlenixSelectedFrame selectedAt(std::uint64_t frame, double x)
 {
-    PlenixSelectedFrame selected{};
+    PlenixSelectedFrame selected {};
     selected.frame = frame;
     selected.x = x;
     selected.y = 20;
@@ -44,7 +44,8 @@ TEST(SelectedAccessibilityAlone, ElementsFollowTheSelectionAndKeepTheLabelTheyWe
     const auto toScreen = [](const QRectF& local) { return local.translated(1000, 500); };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        accessibility.update(row.selected, toScreen, [&row](std::uint64_t frame) { return row.webpages.contains(frame); });
+        accessibility.update(row.selected, toScreen,
+            [&row](std::uint64_t frame) { return row.webpages.contains(frame); });
         std::map<std::uint64_t, std::string> labels;
         std::map<std::uint64_t, double> screenX;
         for (const auto& [frame, element] : accessibility.elements()) {

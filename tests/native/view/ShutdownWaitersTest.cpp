@@ -21,7 +21,7 @@ TEST(ShutdownWaitersAlone, RequestsWhileOneRunsJoinItAndEachCompletionRunsOnce)
     EXPECT_TRUE(waiters.running());
     EXPECT_TRUE(ran.empty());
     waiters.finished();
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(ran, (std::vector<std::string> {"first", "second"}));
     EXPECT_FALSE(waiters.running());
     waiters.finished();
     EXPECT_EQ(ran.size(), 2u);

@@ -98,8 +98,8 @@ TEST(SpaceTapAlone, WhatComesBetweenPressAndReleaseDropsTheTap)
     };
     const Row rows[] = {
         {"nothing", [](SpaceTap&, RecordingSpaceHost&, Entries&) {}, true, true},
-        {"an auto-repeat keeps Space held but drops the tap", [](SpaceTap& t, RecordingSpaceHost&, Entries&) { t.press(true); },
-            false, true},
+        {"an auto-repeat keeps Space held but drops the tap",
+            [](SpaceTap& t, RecordingSpaceHost&, Entries&) { t.press(true); }, false, true},
         {"another event", [](SpaceTap& t, RecordingSpaceHost&, Entries&) { t.drop(); }, false, true},
         {"a drop for that frame", [](SpaceTap& t, RecordingSpaceHost&, Entries&) { t.dropFor(4, 9); }, false, true},
         {"a drop for another frame", [](SpaceTap& t, RecordingSpaceHost&, Entries&) { t.dropFor(4, 8); }, true, true},
@@ -126,7 +126,7 @@ TEST(SpaceTapAlone, WhatComesBetweenPressAndReleaseDropsTheTap)
         // A release while Space is not held, or an auto-repeated one, is not the tap's.
         EXPECT_FALSE(tap.release(true));
         EXPECT_EQ(tap.release(false), row.heldAfter);
-        EXPECT_EQ(entries.entered, row.entered ? std::vector<std::uint64_t>{9} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(entries.entered, row.entered ? std::vector<std::uint64_t> {9} : std::vector<std::uint64_t> {});
     }
 }
 

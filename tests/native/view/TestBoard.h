@@ -25,7 +25,8 @@ inline void clearRect(QOpenGLFunctions* gl, int viewHeight, const QRect& rect, Q
 {
     // GL counts rows from the bottom.
     gl->glScissor(rect.x(), viewHeight - rect.y() - rect.height(), rect.width(), rect.height());
-    gl->glClearColor(qRed(colour) / 255.f * alpha, qGreen(colour) / 255.f * alpha, qBlue(colour) / 255.f * alpha, alpha);
+    gl->glClearColor(qRed(colour) / 255.f * alpha, qGreen(colour) / 255.f * alpha, qBlue(colour) / 255.f * alpha,
+        alpha);
     gl->glClear(GL_COLOR_BUFFER_BIT);
 }
 

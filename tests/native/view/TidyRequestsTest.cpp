@@ -19,7 +19,7 @@ namespace {
 
 bool restore(PlenixScene* scene, std::uint64_t frame, double x, double y, double width, double height)
 {
-    const PlenixRestoredFrame record{frame, frame, x, y, width, height};
+    const PlenixRestoredFrame record {frame, frame, x, y, width, height};
     return plenix_scene_restore(scene, &record, PlenixFrameKindBlank, 0);
 }
 
@@ -99,11 +99,10 @@ protected:
     // Runs the solves queued, then their answers.
     void settle()
     {
-        while (workers.runUntilIdle() + main.runUntilIdle() != 0) {
-        }
+        while (workers.runUntilIdle() + main.runUntilIdle() != 0) { }
     }
 
-    OwnedScene scene{plenix_scene_empty(4)};
+    OwnedScene scene {plenix_scene_empty(4)};
     platform::FakeClock clock;
     platform::TimerService timers;
     platform::ManualExecutor main;
@@ -131,7 +130,7 @@ TEST_F(TidyRequestsTest, IdenticalPlansShareOneSolve)
     EXPECT_FALSE(tidy.pendingTidy());
     settle();
     // The later asker hears after the first one acted, without the moves it would act on again.
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 1, 3}, {"A again", branchSuperseded, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 1, 3}, {"A again", branchSuperseded, 0}}));
     EXPECT_EQ(tidy.tidySolves(), 1u);
     EXPECT_EQ(lastMoves.size(), 3u);
     EXPECT_FALSE(tidy.activeTidy());
@@ -143,9 +142,9 @@ TEST_F(TidyRequestsTest, NewerPlansSupersedeTheWaitingOne)
     ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, false, visit("A")));
     ASSERT_TRUE(tidy.activeTidy());
     ASSERT_TRUE(tidy.planTidyBranch(4, 1, 200, false, visit("B")));
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 2, 0}})) << "A is superseded as soon as B arrives";
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 2, 0}})) << "A is superseded as soon as B arrives";
     ASSERT_TRUE(tidy.planTidyBranch(4, 1, 300, false, visit("C")));
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 2, 0}, {"B", 2, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 2, 0}, {"B", 2, 0}}));
     EXPECT_EQ(tidy.tidyReplaced(), 1u);
     EXPECT_EQ(tidy.tidySolves(), 1u) << "A keeps solving";
 
@@ -156,7 +155,7 @@ TEST_F(TidyRequestsTest, NewerPlansSupersedeTheWaitingOne)
     ASSERT_TRUE(tidy.activeTidy());
     EXPECT_EQ(tidy.activeTidy()->gap, 300);
     settle();
-    EXPECT_EQ(answers.back(), (Answer{"C", 1, 3}));
+    EXPECT_EQ(answers.back(), (Answer {"C", 1, 3}));
     EXPECT_EQ(tidy.summary().replaced, 1u);
 }
 
@@ -167,7 +166,7 @@ TEST_F(TidyRequestsTest, AnEpochThatMovedBeforeTheStartAnswersWithoutASolve)
     ASSERT_TRUE(tidy.planTidyBranch(4, 1, 200, false, visit("B")));
     plenix_scene_select(scene.get(), 3);
     settle();
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 2, 0}, {"B", 2, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 2, 0}, {"B", 2, 0}}));
     EXPECT_EQ(tidy.tidySolves(), 1u);
     EXPECT_FALSE(tidy.activeTidy());
 }
@@ -225,7 +224,7 @@ TEST_F(TidyRequestsTest, ABranchThatCannotBeCapturedAnswersZero)
     TidyRequests tidy(host());
     ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, true, visit("automatic without a selection")));
     ASSERT_TRUE(tidy.planTidyBranch(4, 9, 256, false, visit("no such root")));
-    EXPECT_EQ(answers, (std::vector<Answer>{{"automatic without a selection", 0, 0}, {"no such root", 0, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"automatic without a selection", 0, 0}, {"no such root", 0, 0}}));
     EXPECT_EQ(tidy.tidySolves(), 0u);
 }
 
@@ -238,13 +237,13 @@ TEST_F(TidyRequestsTest, RetiredAutomaticRequestsAnswerNothingPlannedAndClosedOn
         ASSERT_TRUE(tidy.planTidyBranch(4, 1, 200, true, visit("automatic too")));
         tidy.retireAutomaticTidy(1, 5);
         EXPECT_TRUE(tidy.pendingTidy()) << "another plenix";
-        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer> {{"automatic", 2, 0}}));
         tidy.retireAutomaticTidy(1, 4);
         EXPECT_FALSE(tidy.pendingTidy());
         // The waiting visit hears at once that nothing was planned, and only once.
-        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}, {"automatic too", 0, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer> {{"automatic", 2, 0}, {"automatic too", 0, 0}}));
         settle();
-        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}, {"automatic too", 0, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer> {{"automatic", 2, 0}, {"automatic too", 0, 0}}));
     }
     answers.clear();
     {
@@ -253,9 +252,9 @@ TEST_F(TidyRequestsTest, RetiredAutomaticRequestsAnswerNothingPlannedAndClosedOn
         ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, true, visit("solving")));
         ASSERT_TRUE(tidy.activeTidy());
         tidy.retireAutomaticTidy(1, 4);
-        EXPECT_EQ(answers, (std::vector<Answer>{{"solving", 0, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer> {{"solving", 0, 0}}));
         settle();
-        EXPECT_EQ(answers, (std::vector<Answer>{{"solving", 0, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer> {{"solving", 0, 0}}));
         EXPECT_FALSE(tidy.activeTidy());
     }
     answers.clear();
@@ -324,7 +323,7 @@ TEST_F(TidyRequestsTest, AppliedMovesAnimateOnADisplayLinkOnlyWhenSeen)
         EXPECT_EQ(tidy.presentingBranch(), c.link);
         EXPECT_EQ(links.size(), c.link ? 1u : 0u);
         if (c.link) {
-            EXPECT_EQ(links[0], (BranchFrameRate{60, 120, 120}));
+            EXPECT_EQ(links[0], (BranchFrameRate {60, 120, 120}));
             EXPECT_EQ(tidy.branchWaitRevision(), plenix_scene_status(scene.get()).revision);
         }
         EXPECT_FALSE(tidy.applyBranch(lastMoves.data(), lastMoves.size(), 4)) << "already applied";
@@ -400,7 +399,8 @@ TEST_F(TidyRequestsTest, MeasuredTrialsStopAtFiveHundredTwelve)
     EXPECT_EQ(first["status"], 1);
     EXPECT_EQ(first["members"], 4);
     EXPECT_EQ(first["moves"], 3);
-    for (const char* key : {"captureStart", "captured", "solveStart", "solved", "checkStart", "checked", "delivered", "visits"})
+    for (const char* key :
+        {"captureStart", "captured", "solveStart", "solved", "checkStart", "checked", "delivered", "visits"})
         EXPECT_TRUE(first.contains(key)) << key;
     EXPECT_LE(first["command"].get<double>(), first["delivered"].get<double>());
 }
@@ -423,7 +423,7 @@ TEST_F(TidyRequestsTest, ShutdownCallsOffASolveThatHasNotBegun)
     tidy.reset();
     clock.advance(std::chrono::seconds(2));
     settle();
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 2, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 2, 0}}));
 }
 
 TEST_F(TidyRequestsTest, ASolveOnItsOwnQueueEndsBeforeShutdownReturns)
@@ -445,29 +445,27 @@ TEST_F(TidyRequestsTest, ShutdownResumesOnceTheSolveHasAnswered)
     std::vector<std::string> order;
     tidy.whenWorkersFinish([&] { order.push_back("idle at once"); });
     main.runUntilIdle();
-    ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, false, [&](std::uint32_t, const PlenixFrameMove*, std::uint64_t, std::uint64_t) {
-        order.push_back("answer");
-    }));
-    tidy.whenWorkersFinish([&] {
-        order.push_back(tidy.activeTidy() ? "resumed while active" : "resumed");
-    });
-    EXPECT_EQ(order, std::vector<std::string>{"idle at once"});
+    ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, false,
+        [&](std::uint32_t, const PlenixFrameMove*, std::uint64_t, std::uint64_t) { order.push_back("answer"); }));
+    tidy.whenWorkersFinish([&] { order.push_back(tidy.activeTidy() ? "resumed while active" : "resumed"); });
+    EXPECT_EQ(order, std::vector<std::string> {"idle at once"});
     settle();
-    EXPECT_EQ(order, (std::vector<std::string>{"idle at once", "answer", "resumed"}));
+    EXPECT_EQ(order, (std::vector<std::string> {"idle at once", "answer", "resumed"}));
     EXPECT_EQ(tidySummaryObject(tidy.summary()),
-        (nlohmann::json{{"solves", 1}, {"shared", 0}, {"replaced", 0}, {"active", false}, {"pending", false}}));
+        (nlohmann::json {{"solves", 1}, {"shared", 0}, {"replaced", 0}, {"active", false}, {"pending", false}}));
 }
 
 TEST_F(TidyRequestsTest, AnAnswerMayCloseTheView)
 {
     auto tidy = std::make_unique<TidyRequests>(host());
-    ASSERT_TRUE(tidy->planTidyBranch(4, 1, 256, false, [&](std::uint32_t status, const PlenixFrameMove*, std::uint64_t, std::uint64_t) {
+    ASSERT_TRUE(tidy->planTidyBranch(4, 1, 256, false,
+        [&](std::uint32_t status, const PlenixFrameMove*, std::uint64_t, std::uint64_t) {
         answers.push_back({"A", status, 0});
         tidy.reset();
     }));
     ASSERT_TRUE(tidy->planTidyBranch(4, 1, 256, false, visit("shared")));
     settle();
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 1, 0}}));
+    EXPECT_EQ(answers, (std::vector<Answer> {{"A", 1, 0}}));
     EXPECT_FALSE(tidy);
 }
 

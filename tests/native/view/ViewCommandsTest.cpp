@@ -21,7 +21,7 @@ protected:
     {
         HostViewServices services;
         services.environment = [](std::string_view name) -> std::optional<std::string> {
-            static const std::map<std::string_view, std::string> values{{"PLENIX_MANUAL_FRAMES", "1"}};
+            static const std::map<std::string_view, std::string> values {{"PLENIX_MANUAL_FRAMES", "1"}};
             const auto found = values.find(name);
             return found != values.end() ? std::optional(found->second) : std::nullopt;
         };
@@ -61,7 +61,7 @@ TEST_F(ViewCommandsTest, FramesAndCommandsWorkTheViewsScene)
     ASSERT_TRUE(view->settings().manualFrames);
     ASSERT_NE(scene(), nullptr);
     const std::uint64_t framesBefore = plenix_scene_status(scene()).frames;
-    EXPECT_EQ(operations->creationWindowSizeWithFallback({1, 1}), (ViewSize{1440, 900}));
+    EXPECT_EQ(operations->creationWindowSizeWithFallback({1, 1}), (ViewSize {1440, 900}));
 
     const std::uint64_t made = operations->createFrame(false, 88, true);
     ASSERT_NE(made, 0u);
@@ -98,9 +98,9 @@ TEST_F(ViewCommandsTest, ATidyOfTheViewsBranchComesBackAndApplies)
     std::uint32_t status = 99;
     ASSERT_TRUE(tidy->planTidyBranch(plenix, root, plenix_branch_gap(), false,
         [&](std::uint32_t answered, const PlenixFrameMove* given, std::uint64_t count, std::uint64_t) {
-            status = answered;
-            moves.assign(given, given + count);
-        }));
+        status = answered;
+        moves.assign(given, given + count);
+    }));
     bool idle = false;
     tidy->whenWorkersFinish([&] { idle = true; });
     EXPECT_EQ(workers.runUntilIdle(), 1u);

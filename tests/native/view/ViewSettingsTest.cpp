@@ -12,9 +12,12 @@ namespace {
 
 using Environment = std::map<std::string, std::string>;
 
-EnvironmentLookup lookup(const Environment& values) { return testing::environment(values); }
+EnvironmentLookup lookup(const Environment& values)
+{
+    return testing::environment(values);
+}
 
-constexpr ViewSize construction{1280, 800};
+constexpr ViewSize construction {1280, 800};
 
 TEST(ViewSettingsTest, shippedRoadWithoutSwitches)
 {
@@ -26,7 +29,7 @@ TEST(ViewSettingsTest, shippedRoadWithoutSwitches)
     EXPECT_TRUE(settings.plenixFocus);
     EXPECT_TRUE(settings.fixedPageSize);
     EXPECT_EQ(settings.plenixID, 1u);
-    EXPECT_EQ(settings.pageSize, (ViewSize{1280, 800}));
+    EXPECT_EQ(settings.pageSize, (ViewSize {1280, 800}));
     EXPECT_DOUBLE_EQ(settings.pickupHoldDuration, 0.5);
 }
 
@@ -50,25 +53,28 @@ TEST(ViewSettingsTest, modesFromTheSwitches)
             construction},
         {"lifecycle without count gets 300", {{"PLENIX_LIFECYCLE", "1"}}, true, false, true, true, true, true, 300, 0,
             {800, 600}},
-        {"lifecycle not one", {{"PLENIX_LIFECYCLE", "true"}}, true, false, false, false, true, false, 0, 0, construction},
+        {"lifecycle not one", {{"PLENIX_LIFECYCLE", "true"}}, true, false, false, false, true, false, 0, 0,
+            construction},
         {"fixture", {{"PLENIX_SCENE_COUNT", "12"}, {"PLENIX_SCENE_LAYOUT", "overlap"}}, true, false, false, true, false,
             true, 12, 2, {800, 600}},
         {"live fixture, far", {{"PLENIX_SCENE_COUNT", "3"}, {"PLENIX_SCENE_LIVE", "1"}, {"PLENIX_SCENE_LAYOUT", "far"}},
             true, false, false, true, true, true, 3, 4, {800, 600}},
         {"unknown layout", {{"PLENIX_SCENE_COUNT", "3"}, {"PLENIX_SCENE_LAYOUT", "spiral"}}, true, false, false, true,
             false, true, 3, 0, {800, 600}},
-        {"1,000 accepted", {{"PLENIX_SCENE_COUNT", "1000"}}, true, false, false, true, false, true, 1000, 0, {800, 600}},
+        {"1,000 accepted", {{"PLENIX_SCENE_COUNT", "1000"}}, true, false, false, true, false, true, 1000, 0,
+            {800, 600}},
         {"1,001 refused", {{"PLENIX_SCENE_COUNT", "1001"}}, true, false, false, true, false, true, 1001, 0, {800, 600}},
-        {"negative refused", {{"PLENIX_SCENE_COUNT", "-4"}}, true, false, false, true, false, true, 1001, 0, {800, 600}},
+        {"negative refused", {{"PLENIX_SCENE_COUNT", "-4"}}, true, false, false, true, false, true, 1001, 0,
+            {800, 600}},
         {"child in fixture mode", {{"PLENIX_SCENE_COUNT", "3"}}, false, false, false, false, true, false, 0, 0,
             construction},
         {"child of the shipped road", {}, false, true, true, false, true, false, 0, 0, construction},
-        {"placement offset", {{"PLENIX_RENDERER", "1"}, {"PLENIX_PLACEMENT", "offset"}}, true, false, false, false, true,
-            true, 0, 0, construction},
+        {"placement offset", {{"PLENIX_RENDERER", "1"}, {"PLENIX_PLACEMENT", "offset"}}, true, false, false, false,
+            true, true, 0, 0, construction},
         {"placement identity", {{"PLENIX_RENDERER", "1"}, {"PLENIX_PLACEMENT", "identity"}}, true, false, false, false,
             true, false, 0, 0, construction},
-        {"oversized outside test mode", {{"PLENIX_RENDERER", "1"}, {"PLENIX_VIEWPORT", "oversized"}}, true, false, false,
-            false, true, false, 0, 0, construction},
+        {"oversized outside test mode", {{"PLENIX_RENDERER", "1"}, {"PLENIX_VIEWPORT", "oversized"}}, true, false,
+            false, false, true, false, 0, 0, construction},
         {"oversized in test mode",
             {{"PLENIX_RENDERER", "1"}, {"PLENIX_VIEWPORT", "oversized"}, {"PLENIX_TEST_MODE", "1"}}, true, false, false,
             false, true, true, 0, 0, {8192, 8192}},
@@ -116,7 +122,7 @@ TEST(ViewSettingsTest, pickupHoldAndPlacement)
 
 TEST(ViewSettingsTest, testValuesCountOnlyInTestMode)
 {
-    const Environment switches{{"PLENIX_EMBEDDED_HANDOFF_DELAY_MS", "9000"}, {"PLENIX_TIDY_MEASURE", "1"},
+    const Environment switches {{"PLENIX_EMBEDDED_HANDOFF_DELAY_MS", "9000"}, {"PLENIX_TIDY_MEASURE", "1"},
         {"PLENIX_TIDY_DELAY_MS", "250"}, {"PLENIX_RESIZE_PAINT_DELAY_MS", "-5"}, {"PLENIX_FAULT", "gpu"}};
     const auto off = ViewSettings::read(lookup(switches), construction, true);
     EXPECT_EQ(off.testEmbeddedHandoffDelay, 0);

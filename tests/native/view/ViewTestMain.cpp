@@ -16,7 +16,10 @@ namespace {
 bool displayPresent = false;
 }
 
-bool onDisplay() { return displayPresent; }
+bool onDisplay()
+{
+    return displayPresent;
+}
 
 QRegion pixelsOf(const QImage& image, QRgb colour)
 {

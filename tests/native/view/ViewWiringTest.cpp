@@ -43,25 +43,30 @@ public:
     bool needsService() override { return false; }
     PlenixStatistics statistics() override
     {
-        PlenixStatistics statistics{};
+        PlenixStatistics statistics {};
         statistics.copied = 7;
         return statistics;
     }
-    void configure(const PlenixConfiguration&) override {}
-    void outputCapacityChanged(std::uint8_t) override {}
-    void paint() override {}
-    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override { return plenix_scene_status(scene); }
-    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override {}
-    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override
+    void configure(const PlenixConfiguration&) override { }
+    void outputCapacityChanged(std::uint8_t) override { }
+    void paint() override { }
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration&) override
+    {
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration&) override { }
+    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>,
+        double) override
     {
     }
     void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
         std::span<const std::uint8_t>, std::span<const float>, double) override
     {
     }
-    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override { }
     bool hasPreview(const PlenixScene*, std::uint64_t frame) override { return frame % 2 == 1; }
-    bool mediaPreview(PlenixScene*, std::uint64_t frame, std::uint32_t, std::uint32_t, std::span<const std::uint8_t>) override
+    bool mediaPreview(PlenixScene*, std::uint64_t frame, std::uint32_t, std::uint32_t,
+        std::span<const std::uint8_t>) override
     {
         m_log.mediaPreviews.push_back(frame);
         return true;
@@ -160,7 +165,7 @@ TEST_F(ViewWiringTest, FramesTheBridgeMakesResizesAndRemovesAreTheViewsOwn)
         double width;
         double height;
     };
-    for (const Case& c : {Case{0, 640, 480}, Case{1, 900, 600}}) {
+    for (const Case& c : {Case {0, 640, 480}, Case {1, 900, 600}}) {
         SCOPED_TRACE(c.kind);
         const std::uint64_t before = frames();
         const std::uint64_t made = bridge->createFrame(c.kind, 88, true);
@@ -214,13 +219,16 @@ TEST_F(ViewWiringTest, AnyInputDropsTheRevealWaitingForTheChrome)
         const char* name;
         std::function<void()> input;
     };
-    const std::vector<Case> cases{
-        {"scene input", [&] { view->sceneInput({SceneInputKind::pan, 10, 0, 0, 0, 0}); }},
+    const std::vector<Case> cases {
+        {"scene input",
+            [&] {
+        view->sceneInput({SceneInputKind::pan, 10, 0, 0, 0, 0});
+         }},
         {"focus presentation", [&] { view->setFocusFrame(0, 0); }},
         {"plenix transfer", [&] { port->transferToPlenix(2, 0); }},
         {"camera restore", [&] { port->restoreCamera(plenix, 0, 0, 1); }},
         {"zoom command", [&] { port->plenixCommand(std::uint32_t(PlenixCommand::zoomIn), true); }},
-    };
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         port->selectFrame(made);
@@ -296,9 +304,9 @@ TEST_F(ViewWiringTest, ATidyThroughThePortSolvesAppliesAndLandsOnTheDisplay)
     std::vector<PlenixBranchPlacement> moves;
     ASSERT_TRUE(port->planTidyBranch(plenix, root, plenix_branch_gap(), false,
         [&](std::uint32_t answered, const PlenixBranchPlacement* given, std::uint64_t count, std::uint64_t) {
-            status = answered;
-            moves.assign(given, given + count);
-        }));
+        status = answered;
+        moves.assign(given, given + count);
+    }));
     EXPECT_EQ(workers.runUntilIdle(), 1u);
     queue.runUntilIdle();
     ASSERT_EQ(status, 1u);
@@ -342,32 +350,35 @@ TEST_F(ViewWiringTest, PreviewsAndThumbnailsGoToTheRendererUntilShutdown)
         std::function<bool()> call;
         bool answer;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"media preview", [&] { return port->publishMediaPreview(whole, 4, 4, frame, plenix); }, true},
-        {"media preview of a short picture", [&] { return port->publishMediaPreview(short_, 4, 4, frame, plenix); }, false},
-        {"media preview of another plenix", [&] { return port->publishMediaPreview(whole, 4, 4, frame, plenix + 7); }, false},
+        {"media preview of a short picture", [&] { return port->publishMediaPreview(short_, 4, 4, frame, plenix); },
+            false},
+        {"media preview of another plenix", [&] { return port->publishMediaPreview(whole, 4, 4, frame, plenix + 7); },
+            false},
         {"saved thumbnail", [&] { return port->publishSavedThumbnail(whole, 4, 4, frame, plenix); }, true},
-        {"saved thumbnail of a short picture", [&] { return port->publishSavedThumbnail(short_, 4, 4, frame, plenix); }, false},
+        {"saved thumbnail of a short picture", [&] { return port->publishSavedThumbnail(short_, 4, 4, frame, plenix); },
+            false},
         {"thumbnail size", [&] { return port->thumbnailSize(frame, plenix) == 192; }, true},
         {"preview", [&] { return port->hasPreview(frame, plenix) == (frame % 2 == 1); }, true},
         {"memory", [&] { return port->memoryStatistics().copied == 7; }, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.call(), c.answer) << c.name;
-    EXPECT_EQ(log.mediaPreviews, std::vector<std::uint64_t>{frame});
-    EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
+    EXPECT_EQ(log.mediaPreviews, std::vector<std::uint64_t> {frame});
+    EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t> {frame});
     // A plenix with a scene that is not shown wants no thumbnail and takes none.
     ASSERT_TRUE(view->scenes().ensurePlenix(plenix + 5));
     EXPECT_EQ(port->thumbnailSize(frame, plenix + 5), 0u);
     EXPECT_FALSE(port->publishSavedThumbnail(whole, 4, 4, frame, plenix + 5));
-    EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
+    EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t> {frame});
 
     // Pages the view never placed have no preview to wait for: each finish runs at once.
     std::vector<int> finished;
     port->finishEmbeddedPreview(5, [&] { finished.push_back(1); });
     port->finishEmbeddedPreview(5, [&] { finished.push_back(2); });
     port->finishEmbeddedPreview(6, [&] { finished.push_back(3); });
-    EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(finished, (std::vector<int> {1, 2, 3}));
 
     view->shutdown();
     EXPECT_EQ(log.drains, 1);
@@ -390,8 +401,8 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         SCOPED_TRACE(privateWindow);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        const std::map<std::string, std::string> values{
-            {"PLENIX_MANUAL_FRAMES", "1"}, {"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}};
+        const std::map<std::string, std::string> values {{"PLENIX_MANUAL_FRAMES", "1"},
+            {"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}};
         native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
         services.environment = testing::environment(values);
         PlenixHostView* view = nullptr;
@@ -451,27 +462,29 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         // Draws were recorded on the render stream; the metadata says how to read the clock.
         {
             const auto events = plenix::testing::readGpuEvents(directory / "gpu-events.csv");
-            EXPECT_EQ(events.header, "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
-                                     "gpu_start_seconds,gpu_end_seconds,kind,outcome");
+            EXPECT_EQ(events.header,
+                "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
+                "gpu_start_seconds,gpu_end_seconds,kind,outcome");
             for (const auto& row : events.rows)
                 EXPECT_EQ(row.size(), 13u);
             EXPECT_GT(events.draws(), 0);
             std::ifstream metadata(directory / "gpu-metadata.json");
             std::string text((std::istreambuf_iterator<char>(metadata)), std::istreambuf_iterator<char>());
-            EXPECT_TRUE(text.starts_with(R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":0,"render_dropped":0,"write_succeeded":true,)"))
+            EXPECT_TRUE(text.starts_with(
+                R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":0,"render_dropped":0,"write_succeeded":true,)"))
                 << text;
             EXPECT_TRUE(text.ends_with("}\n")) << text;
         }
         const nlohmann::json summary = readJson(directory / "plenix-summary.json");
         EXPECT_EQ(summary["renderer"], "plenix");
-        EXPECT_EQ(summary["tidy"], (nlohmann::json{{"solves", 0}, {"shared", 0}, {"replaced", 0}, {"active", false},
-                                       {"pending", false}}));
+        EXPECT_EQ(summary["tidy"],
+            (nlohmann::json {{"solves", 0}, {"shared", 0}, {"replaced", 0}, {"active", false}, {"pending", false}}));
         EXPECT_EQ(summary["tidy_trials"], nlohmann::json::array());
         EXPECT_EQ(summary["drained"], true);
         EXPECT_GT(summary["rendered"].get<std::uint64_t>(), 0u);
         const nlohmann::json configuration = readJson(directory / "plenix-configuration.json");
         EXPECT_EQ(configuration.size(), 8u);
-        EXPECT_EQ(configuration["drawable_pixels"], (nlohmann::json{700, 400}));
+        EXPECT_EQ(configuration["drawable_pixels"], (nlohmann::json {700, 400}));
         EXPECT_EQ(configuration["fault"], "none");
         EXPECT_EQ(configuration["resize_policy"],
             view->settings().fixedPageSize ? "explicit frame size" : "window follows viewport");
@@ -482,7 +495,6 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         EXPECT_TRUE(again);
     }
 }
-
 
 // A view that never started its renderer has nothing to write at its shutdown.
 TEST(ViewQuitTest, AViewThatNeverStartedWritesNoFiles)
@@ -524,9 +536,9 @@ TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
         std::size_t length;
         bool taken;
     };
-    for (const Case& c : {Case{"webpage", PlenixFrameKindWebpage, pixels.size(), false},
-             Case{"image with a short row", PlenixFrameKindImage, pixels.size() - 4, false},
-             Case{"image", PlenixFrameKindImage, pixels.size(), true}}) {
+    for (const Case& c : {Case {"webpage", PlenixFrameKindWebpage, pixels.size(), false},
+             Case {"image with a short row", PlenixFrameKindImage, pixels.size() - 4, false},
+             Case {"image", PlenixFrameKindImage, pixels.size(), true}}) {
         view.setContentKind(c.kind, plenix, frame);
         EXPECT_EQ(view.publishMediaPreview(std::span(pixels.data(), c.length), side, side, frame, plenix), c.taken)
             << c.name;

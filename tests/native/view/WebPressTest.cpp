@@ -37,7 +37,10 @@ struct FakeWebPressHost final : WebPressHost {
     }
 };
 
-FrameBodyPress pressOn(std::uint64_t frame) { return FrameBodyPress{nullptr, 1, frame, 10 + frame, 1, nullptr}; }
+FrameBodyPress pressOn(std::uint64_t frame)
+{
+    return FrameBodyPress {nullptr, 1, frame, 10 + frame, 1, nullptr};
+}
 
 QMouseEvent mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -63,12 +66,12 @@ TEST(WebPressAlone, TheRestOfTheGestureDecidesWhatAHeldPressBecomes)
             {"dragged 7"}},
         {"a release in place is a frame's click", false, QEvent::MouseButtonRelease, {51, 50}, Qt::LeftButton, true,
             false, {"released 7"}},
-        {"a release of another button ends it unused", false, QEvent::MouseButtonRelease, start, Qt::RightButton,
-            false, false, {}},
-        {"a background release in place clicks the page", true, QEvent::MouseButtonRelease, {52, 50},
-            Qt::LeftButton, true, false, {"background 7"}},
-        {"a background release elsewhere is nothing", true, QEvent::MouseButtonRelease, {50, 54}, Qt::LeftButton,
-            true, false, {}},
+        {"a release of another button ends it unused", false, QEvent::MouseButtonRelease, start, Qt::RightButton, false,
+            false, {}},
+        {"a background release in place clicks the page", true, QEvent::MouseButtonRelease, {52, 50}, Qt::LeftButton,
+            true, false, {"background 7"}},
+        {"a background release elsewhere is nothing", true, QEvent::MouseButtonRelease, {50, 54}, Qt::LeftButton, true,
+            false, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,7 +126,7 @@ TEST(WebPressAlone, ARearmedPressKeepsOnlyItsOwnHold)
     host.time.run(200ms);
     EXPECT_TRUE(host.calls.empty());
     host.time.run(100ms);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"held 2"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string> {"held 2"}));
     EXPECT_FALSE(press.pending().has_value());
 }
 

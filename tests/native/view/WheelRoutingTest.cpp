@@ -18,7 +18,7 @@ using namespace testing;
 using namespace std::chrono_literals;
 using WheelRoutingTest = PlenixInputTest;
 
-const QPointF offFrames{950, 650};
+const QPointF offFrames {950, 650};
 
 TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan)
 {
@@ -86,33 +86,53 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
     const auto sent = [this](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
         return [=, this] { wheel(offFrames, pixels, angle, phase); };
     };
-    const Row rows[] = {
-        {"touch ended without momentum", {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({0, 8}, {0, 8}, Qt::ScrollUpdate),
-             sent({}, {}, Qt::ScrollEnd)}, {1, 1, 0}},
-        {"momentum follows within 100 ms", {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({}, {}, Qt::ScrollEnd),
-             [this] { run(50ms); }, sent({0, 4}, {0, 4}, Qt::ScrollMomentum)}, {1, 1, 1}},
-        {"momentum ends", {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({}, {}, Qt::ScrollEnd),
-             sent({0, 4}, {0, 4}, Qt::ScrollMomentum), sent({}, {}, Qt::ScrollEnd)}, {0, 0, 0}},
-        {"a notch", {sent({}, {0, 120}, Qt::NoScrollPhase)}, {0, 0, 0}},
-        {"cancelled", {sent({0, 8}, {0, 8}, Qt::ScrollBegin), [this] {
-             WheelRecord cancelled;
-             cancelled.phase = phaseCancelled;
-             cancelled.precise = true;
-             cancelled.windowPosition = offFrames;
-             view->scrollWheel(cancelled);
-         }}, {0, 0, 0}},
-        // Touchpads on X11 send no phases: the run begins with its first event and ends once quiet.
-        {"an unphased touchpad run", {sent({0, 8}, {0, 8}, Qt::NoScrollPhase), sent({0, 8}, {0, 8}, Qt::NoScrollPhase),
-             [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
-        // libinput touchpads give angle deltas only; a high-resolution wheel's parts of a notch
-        // are notches, each a sequence of its own.
-        {"an unphased touchpad run of angle deltas", {[this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
-             [this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
-             [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
+    const Row rows[] =
+        {
+            {"touch ended without momentum",
+                {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({0, 8}, {0, 8}, Qt::ScrollUpdate),
+                    sent({}, {}, Qt::ScrollEnd)},
+                {1, 1, 0}},
+            {"momentum follows within 100 ms",
+                {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({}, {}, Qt::ScrollEnd), [this] { run(50ms); },
+                    sent({0, 4}, {0, 4}, Qt::ScrollMomentum)},
+                {1, 1, 1}},
+            {"momentum ends",
+                {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({}, {}, Qt::ScrollEnd),
+                    sent({0, 4}, {0, 4}, Qt::ScrollMomentum), sent({}, {}, Qt::ScrollEnd)},
+                {0, 0, 0}},
+            {"a notch", {sent({}, {0, 120}, Qt::NoScrollPhase)}, {0, 0, 0}},
+            {"cancelled",
+                {sent({0, 8}, {0, 8}, Qt::ScrollBegin),
+                    [this] {
+        WheelRecord cancelled;
+        cancelled.phase = phaseCancelled;
+        cancelled.precise = true;
+        cancelled.windowPosition = offFrames;
+        view->scrollWheel(cancelled);
+                 }},
+                {0, 0, 0}},
+            // Touchpads on X11 send no phases: the run begins with its first event and ends once quiet.
+            {"an unphased touchpad run",
+                {sent({0, 8}, {0, 8}, Qt::NoScrollPhase), sent({0, 8}, {0, 8}, Qt::NoScrollPhase),
+                    [this] { run(WheelSequencer::quietInterval); }},
+                {1, 1, 0}},
+            // libinput touchpads give angle deltas only; a high-resolution wheel's parts of a notch
+            // are notches, each a sequence of its own.
+            {"an unphased touchpad run of angle deltas",
+                {[this] {
+        wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
+                 },
+                    [this] {
+        wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
+                },
+                [this] { run(WheelSequencer::quietInterval); }},
+            {1, 1, 0}},
         {"parts of a notch", {sent({}, {0, 60}, Qt::NoScrollPhase), sent({}, {0, 60}, Qt::NoScrollPhase)}, {0, 0, 0}},
-        {"a touchpad's whole notches are a run too", {[this] { wheel(offFrames, {}, {0, 240}, Qt::NoScrollPhase, {}, touchpad()); }},
-             {1, 1, 1}},
-    };
+        {"a touchpad's whole notches are a run too", {[this] {
+             wheel(offFrames, {}, {0, 240}, Qt::NoScrollPhase, {}, touchpad());
+         }},
+            {1, 1, 1}},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         run(1s);
@@ -212,7 +232,8 @@ TEST_F(WheelRoutingTest, controlOrAltPressesActOnTheFrameUnlessReleasedInPlace)
         {"Alt with another frame selected", Qt::AltModifier, true, {0, 0}, true, "mousedown,mouseup,click", 0},
         {"Alt dragged", Qt::AltModifier, true, {30, 10}, true, "", 30},
         // Not exactly one of them: an ordinary press on an unfocused page.
-        {"Control with Shift", Qt::ControlModifier | Qt::ShiftModifier, false, {0, 0}, false, "mousedown,mouseup,click", 0},
+        {"Control with Shift", Qt::ControlModifier | Qt::ShiftModifier, false, {0, 0}, false, "mousedown,mouseup,click",
+            0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -283,11 +304,11 @@ TEST_F(WheelRoutingTest, aPinchInFocusModeZoomsThePageAndPinchingOutReturnsOnce)
     view->setPinchReturnAction([&returns] { ++returns; });
     pinch(Qt::BeginNativeGesture, pageCentre());
     EXPECT_EQ(view->pinchOwner(), 2);
-    ASSERT_EQ(log.begun, std::vector<std::uint64_t>{pageID});
+    ASSERT_EQ(log.begun, std::vector<std::uint64_t> {pageID});
     pinch(Qt::ZoomNativeGesture, pageCentre(), -0.3);
     pinch(Qt::EndNativeGesture, pageCentre());
     EXPECT_EQ(view->pinchOwner(), 3);
-    EXPECT_EQ(log.updates, (std::vector<std::pair<double, bool>>{{0, false}, {-0.3, false}, {0, true}}));
+    EXPECT_EQ(log.updates, (std::vector<std::pair<double, bool>> {{0, false}, {-0.3, false}, {0, true}}));
     ASSERT_TRUE(log.completion);
     log.completion();
     EXPECT_EQ(returns, 1);
@@ -314,12 +335,13 @@ TEST_F(WheelRoutingTest, theChromeSeesTheEndOfARunItTookWhenFocusModeCameMeanwhi
     make();
     chromeTakesScrolls = true;
     wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
-    ASSERT_EQ(offeredToChrome, std::vector<std::uint32_t>{phaseBegan});
+    ASSERT_EQ(offeredToChrome, std::vector<std::uint32_t> {phaseBegan});
     view->setFocusFrame(pageFrame, header);
     wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
     EXPECT_EQ(offeredToChrome.size(), 1u) << "a step in focus mode is no chrome scroll";
     run(WheelSequencer::quietInterval);
-    EXPECT_EQ(offeredToChrome, (std::vector<std::uint32_t>{phaseBegan, phaseEnded})) << "the derived end reaches the chrome";
+    EXPECT_EQ(offeredToChrome, (std::vector<std::uint32_t> {phaseBegan, phaseEnded}))
+        << "the derived end reaches the chrome";
 }
 
 TEST_F(WheelRoutingTest, aPageRemadeOrClosedGetsAFreshPinchAndClosedPagesKeepNone)
@@ -340,12 +362,12 @@ TEST_F(WheelRoutingTest, aPageRemadeOrClosedGetsAFreshPinchAndClosedPagesKeepNon
     };
     gesture();
     gesture();
-    EXPECT_EQ(made, std::vector<std::uint64_t>{pageID}) << "a live page keeps its pinch";
+    EXPECT_EQ(made, std::vector<std::uint64_t> {pageID}) << "a live page keeps its pinch";
 
     // The page object was remade under the same id: the old pinch reaches nothing.
     log.pageGone = true;
     gesture();
-    EXPECT_EQ(made, (std::vector<std::uint64_t>{pageID, pageID}));
+    EXPECT_EQ(made, (std::vector<std::uint64_t> {pageID, pageID}));
     log.pageGone = false;
     const std::size_t updates = log.updates.size();
     gesture();
@@ -366,7 +388,7 @@ TEST_F(WheelRoutingTest, aWheelOverAMediaFrameOrAPageScrollsItOnlyWhileItHasTheU
 {
     make();
     // An image frame below the page with a scrolled view over its body.
-    const PlenixRestoredFrame image{12, 3, 520, 400, 300, 200};
+    const PlenixRestoredFrame image {12, 3, 520, 400, 300, 200};
     ASSERT_TRUE(plenix_scene_restore(scene, &image, PlenixFrameKindImage, header));
     present();
     const PlenixFrameBody imageBody = body(12);
@@ -443,7 +465,7 @@ protected:
 TEST_F(WheelRoutingTest, aPressOverAMediaFrameIsThePlenixsUnlessAControlOrTheFrameInUseTakesIt)
 {
     make(1, false);
-    const PlenixRestoredFrame image{12, 3, 100, 400, 300, 200};
+    const PlenixRestoredFrame image {12, 3, 100, 400, 300, 200};
     ASSERT_TRUE(plenix_scene_restore(scene, &image, PlenixFrameKindImage, header));
     present();
     const PlenixFrameBody imageBody = body(12);
@@ -525,7 +547,7 @@ TEST_F(WheelRoutingTest, aClickDuringARelatedTravelOnlyStopsIt)
     EXPECT_FALSE(view->bodyPress().has_value());
     release(pageCentre());
     EXPECT_EQ(pageLog(), "");
-    EXPECT_EQ(activations, std::vector<std::uint64_t>{});
+    EXPECT_EQ(activations, std::vector<std::uint64_t> {});
 
     // Escape only stops a travel; other keys reach their widget.
     view->setRelatedFocus(true);
@@ -535,7 +557,7 @@ TEST_F(WheelRoutingTest, aClickDuringARelatedTravelOnlyStopsIt)
     EXPECT_FALSE(view->relatedFocus());
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
     QCoreApplication::sendEvent(view->window()->windowHandle(), &letter);
-    EXPECT_EQ(pages.interactions, std::vector<std::uint64_t>{pageID});
+    EXPECT_EQ(pages.interactions, std::vector<std::uint64_t> {pageID});
 
     // The next press of the button is handled as usual.
     view->setFocus();

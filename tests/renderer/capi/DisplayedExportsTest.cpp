@@ -118,7 +118,9 @@ TEST(DisplayedExports, Readers)
     EXPECT_FALSE(p.focused);
 
     std::vector<uint64_t> pages;
-    const auto collect = [](void* context, uint64_t page) { static_cast<std::vector<uint64_t>*>(context)->push_back(page); };
+    const auto collect = [](void* context, uint64_t page) {
+        static_cast<std::vector<uint64_t>*>(context)->push_back(page);
+    };
     plenix_displayed_accessible_pages(displayed.get(), &pages, collect, 2000, 2000);
     EXPECT_TRUE(pages.empty()) << "no embedded viewport recorded yet";
     plenix_displayed_pages(displayed.get(), nullptr, nullptr);
@@ -150,7 +152,8 @@ TEST(DisplayedExports, FinishPickupCamera)
     moved.camera = {30, 40, 1.5};
     DisplayedPtr displayed(PlenixDisplayedScene::create(std::make_shared<const Snapshot>(moved)));
     const uint64_t revision = plenix_displayed_revision(displayed.get());
-    EXPECT_FALSE(plenix_scene_finish_pickup_camera(scene.get(), displayed.get(), revision, 1, 0, 2)) << "camera changed";
+    EXPECT_FALSE(plenix_scene_finish_pickup_camera(scene.get(), displayed.get(), revision, 1, 0, 2))
+        << "camera changed";
     EXPECT_FALSE(plenix_scene_finish_pickup_camera(scene.get(), displayed.get(), revision + 1, 0, 0, 2)) << "too old";
     EXPECT_TRUE(plenix_scene_finish_pickup_camera(scene.get(), displayed.get(), revision, 0, 0, 2));
     EXPECT_EQ(plenix_scene_status(scene.get()).camera_x, 30);
@@ -169,7 +172,8 @@ TEST(DisplayedExports, NullHandles)
     EXPECT_EQ(plenix_displayed_focus_stamp(nullptr), 0u);
     plenix_displayed_release(nullptr);
     plenix_displayed_pages(nullptr, nullptr, [](void*, const PlenixEmbeddedPlacement*) { FAIL(); });
-    plenix_displayed_accessible_pages(nullptr, nullptr, [](void*, uint64_t) { FAIL(); }, 100, 100);
+    plenix_displayed_accessible_pages(
+        nullptr, nullptr, [](void*, uint64_t) { FAIL(); }, 100, 100);
     ScenePtr scene = pageScene();
     EXPECT_EQ(plenix_displayed_body_hit(nullptr, scene.get(), 400, 300), 0u);
     EXPECT_EQ(plenix_displayed_body_hit(nullptr, nullptr, 0, 0), 0u);

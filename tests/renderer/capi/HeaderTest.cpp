@@ -12,15 +12,14 @@ namespace {
 template <typename... Records>
 constexpr bool allPlainRecords()
 {
-    return ((std::is_trivially_copyable_v<Records> && std::is_standard_layout_v<Records>) && ...);
+    return ((std::is_trivially_copyable_v<Records> && std::is_standard_layout_v<Records>)&&...);
 }
 
 static_assert(allPlainRecords<PlenixCamera, PlenixSceneStatus, PlenixRestoredFrame, PlenixSavedGeometry,
     PlenixFrameBody, PlenixSelectedFrame, PlenixFrameHeader, PlenixEmbeddedPlacement, PlenixPlacedLink,
     PlenixPickupConnector, PlenixCornerHit, PlenixBranchPlacement, PlenixBranchCheck, PlenixConfiguration,
-    PlenixStatistics, PlenixSurfaceLease, PlenixPageAcquired, PlenixPagePaint, PlenixLayerPose,
-    PlenixScenePair, PlenixCaptionMetrics, PlenixSkinMetrics, PlenixHeaderState, PageReservation,
-    PageStatus, PageEffectRecord>());
+    PlenixStatistics, PlenixSurfaceLease, PlenixPageAcquired, PlenixPagePaint, PlenixLayerPose, PlenixScenePair,
+    PlenixCaptionMetrics, PlenixSkinMetrics, PlenixHeaderState, PageReservation, PageStatus, PageEffectRecord>());
 
 TEST(PlenixHeader, SharedCodesKeepTheirValues)
 {

@@ -56,7 +56,8 @@ TEST(InputExports, ClickDragAndEvents)
 
     EXPECT_TRUE(plenix_scene_event(scene.get(), PlenixSceneEventPointerDown, 0, 400, 300, 0));
     EXPECT_TRUE(plenix_scene_event(scene.get(), PlenixSceneEventPointerMove, 0, 410, 300, 0));
-    EXPECT_FALSE(plenix_scene_event(scene.get(), PlenixSceneEventPointerMove, 0, std::numeric_limits<double>::infinity(), 0, 0));
+    EXPECT_FALSE(
+        plenix_scene_event(scene.get(), PlenixSceneEventPointerMove, 0, std::numeric_limits<double>::infinity(), 0, 0));
     EXPECT_EQ(plenix_scene_end_pointer(scene.get()), 0u) << "a drag is no click";
     EXPECT_EQ(scene->scene.find(1)->bounds.x, 10);
 

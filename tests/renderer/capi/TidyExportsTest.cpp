@@ -47,7 +47,8 @@ TEST(TidyExports, CaptureSolveOffThreadCheckAndApply)
 
     JobPtr job(plenix_scene_capture_branch(scene.get(), 1, false, plenix_branch_gap()));
     ASSERT_TRUE(job);
-    EXPECT_EQ(plenix_scene_check_branch(scene.get(), job.get()).status, static_cast<uint32_t>(PlenixBranchStatusInvalid))
+    EXPECT_EQ(plenix_scene_check_branch(scene.get(), job.get()).status,
+        static_cast<uint32_t>(PlenixBranchStatusInvalid))
         << "not solved yet";
     PlenixBranchJob* solved = nullptr;
     std::thread worker([&] { solved = plenix_branch_solve(job.get()); });
@@ -82,7 +83,8 @@ TEST(TidyExports, AutomaticCaptureNeedsTheSelection)
     JobPtr job(plenix_scene_capture_branch(scene.get(), 1, true, 256));
     ASSERT_TRUE(job);
     plenix_branch_solve(job.get());
-    EXPECT_EQ(plenix_scene_check_branch(scene.get(), job.get()).status, static_cast<uint32_t>(PlenixBranchStatusSolved));
+    EXPECT_EQ(plenix_scene_check_branch(scene.get(), job.get()).status,
+        static_cast<uint32_t>(PlenixBranchStatusSolved));
     plenix_scene_select(scene.get(), 2);
     EXPECT_EQ(plenix_scene_check_branch(scene.get(), job.get()).status, static_cast<uint32_t>(PlenixBranchStatusStale));
     EXPECT_EQ(plenix_scene_capture_branch(scene.get(), 1, false, -1), nullptr);
@@ -92,7 +94,8 @@ TEST(ImageExports, DropSlotGeometryRimAndFit)
 {
     ScenePtr scene(plenix_scene_empty(1));
     ASSERT_TRUE(restore(scene.get(), 1, 0, 0, 400, 300, PlenixFrameKindWebpage, 36));
-    const PlenixSavedGeometry proposed = plenix_scene_image_drop_slot(scene.get(), 1, false, 500, 600, 1000, 800, 4000, 3000);
+    const PlenixSavedGeometry proposed =
+        plenix_scene_image_drop_slot(scene.get(), 1, false, 500, 600, 1000, 800, 4000, 3000);
     EXPECT_EQ(proposed.frame, 2u);
     EXPECT_EQ(proposed.width, 892);
     EXPECT_EQ(proposed.height, 668);

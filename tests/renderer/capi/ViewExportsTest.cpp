@@ -123,10 +123,12 @@ TEST(ViewExports, PickupConnectorAndItsArrow)
         << "still inside the source";
     EXPECT_FALSE(plenix_scene_pickup_connector(scene.get(), 1, false, 650, 50, 650, 50, 80, 60, 10).valid)
         << "over another frame";
-    const PlenixPickupConnector landing = plenix_scene_pickup_connector(scene.get(), 1, true, 650, 50, 650, 50, 80, 60, 10);
+    const PlenixPickupConnector landing =
+        plenix_scene_pickup_connector(scene.get(), 1, true, 650, 50, 650, 50, 80, 60, 10);
     EXPECT_TRUE(landing.valid);
 
-    const PlenixPickupConnector c = plenix_scene_pickup_connector(scene.get(), 1, false, 900, 600, 900, 600, 80, 60, 10);
+    const PlenixPickupConnector c =
+        plenix_scene_pickup_connector(scene.get(), 1, false, 900, 600, 900, 600, 80, 60, 10);
     ASSERT_TRUE(c.valid);
     ASSERT_TRUE(c.arrow);
     // Both wings stand 10 back from the tip along the curve's end and 5 to either side.
@@ -139,7 +141,8 @@ TEST(ViewExports, PickupConnectorAndItsArrow)
         EXPECT_NEAR(std::hypot(c.p3.x - wing.x, c.p3.y - wing.y), std::hypot(10, 5), 1e-9);
     }
     EXPECT_FALSE(plenix_scene_pickup_connector(scene.get(), 1, false, 900, 600, 900, 600, 80, 60, 0).arrow);
-    const PlenixPickupConnector close = plenix_scene_pickup_connector(scene.get(), 1, true, 0, 0, 405, 100, 20, 20, 1000);
+    const PlenixPickupConnector close =
+        plenix_scene_pickup_connector(scene.get(), 1, true, 0, 0, 405, 100, 20, 20, 1000);
     EXPECT_TRUE(close.valid);
     EXPECT_FALSE(close.arrow) << "too close for an arrowhead of this size";
     EXPECT_FALSE(plenix_scene_pickup_connector(scene.get(), 1, true, 0, 0, 405, 100, 0, 20, 10).valid);

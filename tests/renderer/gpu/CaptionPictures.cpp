@@ -109,7 +109,7 @@ CaptionPicture makeCaptionPicture(const QString& title, const QString& domain, c
     picture.cuts = titleCuts;
     picture.cuts.insert(picture.cuts.end(), domainCuts.begin(), domainCuts.end());
     picture.cuts.insert(picture.cuts.end(), suffixCuts.begin(), suffixCuts.end());
-    picture.metrics = PlenixCaptionMetrics{static_cast<float>(titleWidth), static_cast<float>(domainWidth),
+    picture.metrics = PlenixCaptionMetrics {static_cast<float>(titleWidth), static_cast<float>(domainWidth),
         static_cast<float>(suffixWidth), static_cast<float>(textStart), static_cast<std::uint32_t>(titleCuts.size()),
         static_cast<std::uint32_t>(domainCuts.size())};
     return picture;
@@ -117,7 +117,7 @@ CaptionPicture makeCaptionPicture(const QString& title, const QString& domain, c
 
 SkinPicture makeHeaderSkin(double scale)
 {
-    PlenixSkinMetrics m{};
+    PlenixSkinMetrics m {};
     m.cell = 24;
     m.inset = 4;
     m.forward_x = 30;
@@ -136,7 +136,8 @@ SkinPicture makeHeaderSkin(double scale)
 
     const double width = std::max(m.strip_width + 2 * m.backdrop_pad_x, 7 * m.cell);
     const double height = m.backdrop_height + 3 * m.cell;
-    QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale), QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(width * scale), static_cast<int>(height * scale),
+        QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -157,9 +158,11 @@ SkinPicture makeHeaderSkin(double scale)
         const auto cell = [&](int column) { return QRectF(column * m.cell, y, m.cell, m.cell).adjusted(7, 7, -7, -7); };
         painter.drawRect(cell(0).adjusted(1, 1, -1, -1));
         QRectF r = cell(1);
-        painter.drawPolyline(QPolygonF({QPointF(r.right(), r.top()), QPointF(r.left(), r.center().y()), QPointF(r.right(), r.bottom())}));
+        painter.drawPolyline(QPolygonF(
+            {QPointF(r.right(), r.top()), QPointF(r.left(), r.center().y()), QPointF(r.right(), r.bottom())}));
         r = cell(2);
-        painter.drawPolyline(QPolygonF({QPointF(r.left(), r.top()), QPointF(r.right(), r.center().y()), QPointF(r.left(), r.bottom())}));
+        painter.drawPolyline(
+            QPolygonF({QPointF(r.left(), r.top()), QPointF(r.right(), r.center().y()), QPointF(r.left(), r.bottom())}));
         painter.drawArc(cell(3), 30 * 16, 300 * 16);
         r = cell(4);
         painter.drawLine(r.topLeft(), r.bottomRight());
@@ -175,7 +178,8 @@ SkinPicture makeHeaderSkin(double scale)
     painter.setPen(Qt::NoPen);
     for (int column = 0; column < 6; ++column) {
         painter.setBrush(backgrounds[column]);
-        painter.drawRoundedRect(QRectF(column * m.cell, m.backdrop_height + 2 * m.cell, m.cell, m.cell).adjusted(1, 1, -1, -1), 6, 6);
+        painter.drawRoundedRect(
+            QRectF(column * m.cell, m.backdrop_height + 2 * m.cell, m.cell, m.cell).adjusted(1, 1, -1, -1), 6, 6);
     }
     painter.end();
 

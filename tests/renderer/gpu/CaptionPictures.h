@@ -20,7 +20,7 @@ struct CaptionPicture {
     double scale = 1;
     std::vector<std::uint8_t> bgra;
     std::vector<float> cuts;
-    PlenixCaptionMetrics metrics{};
+    PlenixCaptionMetrics metrics {};
 };
 
 struct SkinPicture {
@@ -28,7 +28,7 @@ struct SkinPicture {
     std::uint32_t height = 0;
     double scale = 1;
     std::vector<std::uint8_t> bgra;
-    PlenixSkinMetrics metrics{};
+    PlenixSkinMetrics metrics {};
 };
 
 // Row height 20 points at `scale` (1 or 2).

@@ -18,7 +18,7 @@ constexpr std::uint32_t targetHeight = 400;
 
 PlenixConfiguration target()
 {
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     configuration.drawable_pixels[0] = targetWidth;
     configuration.drawable_pixels[1] = targetHeight;
     configuration.backing_scale = 1;
@@ -61,8 +61,8 @@ CaptionTexture caption()
     image->scale = 1;
     image->pixels.resize(400 * 60 * 4);
     image->cuts = {20, 40, 60, 80, 100, 10, 20, 30, 40, 50, 60, 70, 15, 30, 45};
-    image->metrics = CaptionMetrics{120, 80, 60, 30, 5, 7};
-    return CaptionTexture{image, nullptr, 0};
+    image->metrics = CaptionMetrics {120, 80, 60, 30, 5, 7};
+    return CaptionTexture {image, nullptr, 0};
 }
 
 struct Drawn {
@@ -76,7 +76,7 @@ Drawn drawCaption(double available, double reveal, double alpha = 1, double cont
 {
     Drawn drawn;
     const PlenixConfiguration configuration = target();
-    CaptionLists lists{drawn.vertices, drawn.items, configuration};
+    CaptionLists lists {drawn.vertices, drawn.items, configuration};
     drawn.range = draw_caption(caption(), 100, 10, lists, available, controls, reveal, alpha, reserve);
     drawn.shown = quads(drawn.vertices);
     return drawn;
@@ -148,7 +148,7 @@ struct Controls {
 CaptionTexture skin()
 {
     auto image = std::make_shared<CaptionImage>();
-    SkinMetrics m{};
+    SkinMetrics m {};
     m.cell = 24;
     m.strip_width = 136;
     m.backdrop_pad_x = 6;
@@ -169,7 +169,7 @@ CaptionTexture skin()
     image->height = 104;
     image->scale = 1;
     image->pixels.resize(168 * 104 * 4);
-    return CaptionTexture{image, nullptr, 0};
+    return CaptionTexture {image, nullptr, 0};
 }
 
 Controls drawControls(const HeaderState& state, double width)
@@ -177,9 +177,9 @@ Controls drawControls(const HeaderState& state, double width)
     Controls drawn;
     FrameFades fades;
     const PlenixConfiguration configuration = target();
-    CaptionLists lists{drawn.vertices, drawn.items, configuration};
-    const CaptionMetrics metrics{120, 80, 60, 30, 0, 0};
-    const plenix::scene::Rect header{200, 20, width, 36};
+    CaptionLists lists {drawn.vertices, drawn.items, configuration};
+    const CaptionMetrics metrics {120, 80, 60, 30, 0, 0};
+    const plenix::scene::Rect header {200, 20, width, 36};
     // The fades reach their targets 0.12 s after they are first asked for.
     draw_controls(skin(), header, metrics, state, fades, 1, lists, 0);
     drawn.vertices.clear();
@@ -191,7 +191,7 @@ Controls drawControls(const HeaderState& state, double width)
 
 HeaderState toolbarState()
 {
-    HeaderState state{};
+    HeaderState state {};
     state.enabled = 0b1111111;
     state.revealed = true;
     state.toolbar = true;
@@ -264,7 +264,7 @@ TEST(CaptionTest, ANarrowHeaderCutsTheControlsAtItsLeftEdge)
 
 TEST(CaptionTest, TheShimmerSpansTheCaptionItems)
 {
-    const std::vector<DrawItem> items{{nullptr, {100, 10, 50, 20}}, {nullptr, {160, 12, 40, 16}}};
+    const std::vector<DrawItem> items {{nullptr, {100, 10, 50, 20}}, {nullptr, {160, 12, 40, 16}}};
     const ShapeInstance shape = shimmer_mask(items, 0.25f, 0.6f);
     EXPECT_FLOAT_EQ(shape.bounds[0], 150);
     EXPECT_FLOAT_EQ(shape.bounds[1], 20);
@@ -277,10 +277,10 @@ TEST(CaptionTest, TheShimmerSpansTheCaptionItems)
 
 TEST(CaptionTest, TheSceneMarkerSpellsTheRevision)
 {
-    const Color white{1, 1, 1, 1};
-    const Color black{0, 0, 0, 1};
-    EXPECT_EQ(marker_color(5, 0), (Color{1, 0, 1, 1}));
-    EXPECT_EQ(marker_color(5, 25), (Color{0, 1, 1, 1}));
+    const Color white {1, 1, 1, 1};
+    const Color black {0, 0, 0, 1};
+    EXPECT_EQ(marker_color(5, 0), (Color {1, 0, 1, 1}));
+    EXPECT_EQ(marker_color(5, 25), (Color {0, 1, 1, 1}));
     for (std::size_t i = 1; i <= 24; ++i)
         EXPECT_EQ(marker_color(5, i), i == 1 || i == 3 ? white : black) << i;
     EXPECT_EQ(marker_color(1ull << 24, 24), black) << "only the low 24 bits";

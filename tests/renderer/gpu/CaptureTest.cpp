@@ -36,7 +36,7 @@ protected:
     static SceneHandle sceneWith(std::uint32_t kind, double width = 100, double height = 80, double header = 0)
     {
         SceneHandle scene(plenix_scene_empty(plenixHandle));
-        const PlenixRestoredFrame record{1, 1, 0, 0, width, height};
+        const PlenixRestoredFrame record {1, 1, 0, 0, width, height};
         EXPECT_TRUE(plenix_scene_restore(scene.get(), &record, kind, header));
         return scene;
     }
@@ -61,7 +61,7 @@ protected:
 
     static std::vector<std::uint8_t> pixels(std::uint32_t width, std::uint32_t height, std::uint8_t value = 0x40)
     {
-        return std::vector<std::uint8_t>(std::size_t{width} * height * 4, value);
+        return std::vector<std::uint8_t>(std::size_t {width} * height * 4, value);
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(CaptureTest, BitmapPreviewsWithinTheirLimits)
     for (const Row& row : rows) {
         SceneHandle scene = sceneWith(row.kind);
         const auto picture = pixels(std::max(row.width, 1u), std::max(row.height, 1u));
-        const std::uint64_t length = std::uint64_t{row.width} * row.height * 4 + row.lengthChange;
+        const std::uint64_t length = std::uint64_t {row.width} * row.height * 4 + row.lengthChange;
         EXPECT_EQ(plenix_media_preview(handle, scene.get(), 1, row.width, row.height, picture.data(), length),
             row.accepted)
             << row.name;
@@ -189,9 +189,11 @@ TEST_F(CaptureTest, ThumbnailsAreAskedAtTheirLadderSize)
     const auto big = pixels(257, 1);
     EXPECT_FALSE(plenix_saved_thumbnail(handle, scene.get(), 1, 257, 1, big.data(), big.size(), 800, 600, 1, 0));
     const auto thumbnail = pixels(128, 100);
-    ASSERT_TRUE(plenix_saved_thumbnail(handle, scene.get(), 1, 128, 100, thumbnail.data(), thumbnail.size(), 800, 600, 1, 0));
+    ASSERT_TRUE(
+        plenix_saved_thumbnail(handle, scene.get(), 1, 128, 100, thumbnail.data(), thumbnail.size(), 800, 600, 1, 0));
     EXPECT_EQ(plenix_thumbnail_size(handle, scene.get(), 1, 800, 600, 1, 0), 0u) << "pending";
-    EXPECT_FALSE(plenix_saved_thumbnail(handle, scene.get(), 1, 128, 100, thumbnail.data(), thumbnail.size(), 800, 600, 1, 0));
+    EXPECT_FALSE(
+        plenix_saved_thumbnail(handle, scene.get(), 1, 128, 100, thumbnail.data(), thumbnail.size(), 800, 600, 1, 0));
     EXPECT_FALSE(plenix_has_preview(handle, scene.get(), 1)) << "saved thumbnails are not previews";
 }
 
@@ -211,8 +213,8 @@ TEST_F(CaptureTest, EightThumbnailsWaitAtMost)
 TEST_F(CaptureTest, CaptionsAreUploadedOnceAndReplacedWhole)
 {
     const auto caption = pixels(200, 30);
-    const PlenixCaptionMetrics metrics{80, 40, 60, 30, 0, 0};
-    const PlenixSkinMetrics skin{};
+    const PlenixCaptionMetrics metrics {80, 40, 60, 30, 0, 0};
+    const PlenixSkinMetrics skin {};
     const auto skinPixels = pixels(64, 64);
     plenix_set_caption(handle, plenixHandle, 1, 200, 30, &metrics, caption.data(), nullptr, 2, 0);
     plenix_set_header_skin(handle, 64, 64, &skin, skinPixels.data(), 1);
@@ -238,7 +240,7 @@ TEST_F(CaptureTest, CaptionsAreUploadedOnceAndReplacedWhole)
 TEST_F(CaptureTest, TheCaptionSetKeepsItsRules)
 {
     const auto caption = pixels(20, 6);
-    const PlenixCaptionMetrics metrics{10, 10, 10, 10, 1, 1};
+    const PlenixCaptionMetrics metrics {10, 10, 10, 10, 1, 1};
     const float cuts[] = {4, 8, 12};
     const auto changes = [&] { return renderer->lockState()->changes; };
     const auto stored = [&] { return renderer->lockState()->captions->size(); };
@@ -274,7 +276,7 @@ TEST_F(CaptureTest, TheCaptionSetKeepsItsRules)
     plenix_set_caption(handle, plenixHandle, 999, 0, 0, nullptr, nullptr, nullptr, 0, 0);
     EXPECT_EQ(changes(), before) << "removing a caption that is not there";
 
-    PlenixHeaderState header{};
+    PlenixHeaderState header {};
     header.enabled = 3;
     plenix_set_header_state(handle, plenixHandle, 998, &header);
     EXPECT_EQ(changes(), before) << "no state without a caption";
@@ -291,7 +293,7 @@ TEST_F(CaptureTest, TheCaptionSetKeepsItsRules)
     plenix_set_caption(handle, plenixHandle, frame, 20, 6, &metrics, caption.data(), cuts, 1, 3);
     EXPECT_EQ(stored(), 64u) << "a 65th frame caption";
     plenix_set_caption(handle, plenixHandle, 100, 20, 6, &metrics, caption.data(), cuts, 1, 3);
-    const PlenixSkinMetrics skin{};
+    const PlenixSkinMetrics skin {};
     plenix_set_header_skin(handle, 20, 6, &skin, caption.data(), 1);
     EXPECT_EQ(stored(), 65u) << "a stored frame's new picture and the skin are taken";
 }
@@ -300,9 +302,9 @@ TEST_F(CaptureTest, StorageStaysUnderTheSharedCeiling)
 {
     struct Row {
         const char* name;
-        std::uint64_t others;       // storage held elsewhere
-        bool reclaimable;           // a background page with 48 MiB of storage
-        std::uint64_t previews;     // evictable preview bytes
+        std::uint64_t others;   // storage held elsewhere
+        bool reclaimable;       // a background page with 48 MiB of storage
+        std::uint64_t previews; // evictable preview bytes
         bool made;
     };
     const Row rows[] = {
@@ -331,8 +333,8 @@ TEST_F(CaptureTest, StorageStaysUnderTheSharedCeiling)
             state->storage_allocation_bytes += row.others;
             if (row.previews > 0) {
                 gpu->previews->charge(row.previews);
-                gpu->previews->insert(PreviewKey{1, 2, 3, 64, 64, 64},
-                    std::make_shared<CachedImage>(CachedImage{nullptr, nullptr, row.previews}));
+                gpu->previews->insert(PreviewKey {1, 2, 3, 64, 64, 64},
+                    std::make_shared<CachedImage>(CachedImage {nullptr, nullptr, row.previews}));
             }
         }
         // The foreground page now wants 16 MiB textures.
@@ -343,8 +345,9 @@ TEST_F(CaptureTest, StorageStaysUnderTheSharedCeiling)
         const std::uint64_t previewBytes = renderer->lockGpu()->previews->bytes();
         auto state = renderer->lockState();
         const StorageRange range = rangeOf(owner);
-        const bool made = std::any_of(state->images.begin() + range.first, state->images.begin() + range.first + range.count,
-            [](const auto& image) { return image && image->width == 2048; });
+        const bool made =
+            std::any_of(state->images.begin() + range.first, state->images.begin() + range.first + range.count,
+                [](const auto& image) { return image && image->width == 2048; });
         EXPECT_EQ(made, row.made) << row.name;
         EXPECT_LE(state->storage_allocation_bytes + previewBytes, 256 * mib) << row.name;
         if (row.reclaimable) {
@@ -425,7 +428,7 @@ TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
         recording->refuseTexture = label;
         if (label == "Native webpage caption") {
             const auto caption = pixels(200, 30);
-            const PlenixCaptionMetrics metrics{80, 40, 60, 30, 0, 0};
+            const PlenixCaptionMetrics metrics {80, 40, 60, 30, 0, 0};
             plenix_set_caption(handle, plenixHandle, 1, 200, 30, &metrics, caption.data(), nullptr, 2, 0);
         } else if (label == "Native media preview") {
             scene = sceneWith(4);
@@ -485,11 +488,11 @@ TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
 TEST_F(CaptureTest, ShutdownLeavesNoCaptionArtworkOrQueuedPicture)
 {
     const auto caption = pixels(200, 30);
-    const PlenixCaptionMetrics metrics{80, 40, 60, 30, 0, 0};
-    const PlenixSkinMetrics skin{};
+    const PlenixCaptionMetrics metrics {80, 40, 60, 30, 0, 0};
+    const PlenixSkinMetrics skin {};
     plenix_set_caption(handle, plenixHandle, 1, 200, 30, &metrics, caption.data(), nullptr, 2, 0);
     plenix_set_header_skin(handle, 64, 64, &skin, caption.data(), 1);
-    PlenixHeaderState header{};
+    PlenixHeaderState header {};
     header.enabled = 1;
     plenix_set_header_state(handle, plenixHandle, 1, &header);
 

@@ -25,8 +25,8 @@ TEST(GeometryTest, QuadsMapViewPointsIntoClipSpace)
     std::vector<QuadVertex> vertices;
     append_quad(vertices, {0, 0, 500, 400}, {1, 0, 0, 1}, output());
     ASSERT_EQ(vertices.size(), 6u);
-    const std::array<std::array<float, 4>, 6> expected{{
-        {-1, 1, 0, 0}, {0, 1, 1, 0}, {-1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 1, 0}, {0, 0, 1, 1}}};
+    const std::array<std::array<float, 4>, 6> expected {
+        {{-1, 1, 0, 0}, {0, 1, 1, 0}, {-1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 1, 0}, {0, 0, 1, 1}}};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(vertices[i].xy[0], expected[i][0]) << i;
         EXPECT_EQ(vertices[i].xy[1], expected[i][1]) << i;
@@ -40,9 +40,9 @@ TEST(GeometryTest, EachItemHasTheShapeAfterIt)
 {
     const PlenixConfiguration configuration = output();
     std::vector<QuadVertex> vertices;
-    std::vector<ShapeInstance> shapes{strokeShape};
+    std::vector<ShapeInstance> shapes {strokeShape};
     std::vector<DrawItem> items;
-    Composition composition{vertices, shapes, items, configuration, nullptr, {0, 0, 2000, 1600}};
+    Composition composition {vertices, shapes, items, configuration, nullptr, {0, 0, 2000, 1600}};
 
     composition.rounded({10, 10, 0, 50}, {1, 1, 1, 1}, std::nullopt, 4, 0, 0);
     EXPECT_TRUE(vertices.empty() && items.empty()) << "zero width adds nothing";
@@ -50,13 +50,13 @@ TEST(GeometryTest, EachItemHasTheShapeAfterIt)
 
     // A plain item, then a masked one: the plain one keeps the all-zero record.
     append_quad(vertices, {0, 0, 10, 10}, {1, 1, 1, 1}, configuration);
-    items.push_back(DrawItem{nullptr, composition.clip});
+    items.push_back(DrawItem {nullptr, composition.clip});
     composition.rounded({100, 50, 200, 100}, {1, 1, 1, 1}, std::nullopt, 8, 1, 2);
     ASSERT_EQ(items.size(), 2u);
     ASSERT_EQ(shapes.size(), 3u);
     EXPECT_EQ(shapes[1].shape[3], 0) << "item 0 is plain";
-    EXPECT_EQ(shapes[2].bounds, (std::array<float, 4>{400, 200, 200, 100})) << "centre and half size in pixels";
-    EXPECT_EQ(shapes[2].shape, (std::array<float, 4>{16, 2, 4, 1}));
+    EXPECT_EQ(shapes[2].bounds, (std::array<float, 4> {400, 200, 200, 100})) << "centre and half size in pixels";
+    EXPECT_EQ(shapes[2].shape, (std::array<float, 4> {16, 2, 4, 1}));
     EXPECT_EQ(vertices.size(), 12u);
     EXPECT_FLOAT_EQ(vertices[6].xy[0], 2 * 98 * 2 / 2000.0 - 1) << "grown by the soft edge";
 }
@@ -86,8 +86,8 @@ TEST(GeometryTest, StrokesAreClippedToTheViewAndItsMargin)
         EXPECT_FLOAT_EQ(vertices[1].xy[0], 2 * row.clippedX1 * 2 / 2000.0 - 1) << row.name;
         // Half width (2 · 2 + 1) / 2 = 2.5 pixels, 1.25 points, on each side.
         EXPECT_FLOAT_EQ(vertices[0].xy[1], 1 - 2 * (100 + 1.25) * 2 / 1600.0) << row.name;
-        EXPECT_EQ(vertices[0].uv, (std::array<float, 2>{2.5f, 2.5f}));
-        EXPECT_EQ(vertices[2].uv, (std::array<float, 2>{-2.5f, 2.5f}));
+        EXPECT_EQ(vertices[0].uv, (std::array<float, 2> {2.5f, 2.5f}));
+        EXPECT_EQ(vertices[2].uv, (std::array<float, 2> {-2.5f, 2.5f}));
     }
 }
 
@@ -107,7 +107,7 @@ TEST(GeometryTest, ConnectorBudgetsShareTheSegmentBuffer)
 
 VisibleConnector bent(std::uint64_t child, double dx = 0)
 {
-    return VisibleConnector{child, {100 + dx, 100}, {900 + dx, 100}, {100 + dx, 700}, {900 + dx, 700}, false};
+    return VisibleConnector {child, {100 + dx, 100}, {900 + dx, 100}, {100 + dx, 700}, {900 + dx, 700}, false};
 }
 
 TEST(GeometryTest, ConnectorsUseTheirBudget)
@@ -124,12 +124,12 @@ TEST(GeometryTest, ConnectorsUseTheirBudget)
     EXPECT_EQ(vertices.size(), 40000u * 6) << "one segment each, no arrowhead";
 
     vertices.clear();
-    const VisibleConnector straight{3, {100, 100}, {100, 200}, {100, 300}, {100, 400}, false};
-    const VisibleConnector shortChord{4, {100, 100}, {105, 110}, {110, 100}, {115, 105}, false};
-    append_connectors(vertices, std::vector{straight}, configuration, std::nullopt, {});
+    const VisibleConnector straight {3, {100, 100}, {100, 200}, {100, 300}, {100, 400}, false};
+    const VisibleConnector shortChord {4, {100, 100}, {105, 110}, {110, 100}, {115, 105}, false};
+    append_connectors(vertices, std::vector {straight}, configuration, std::nullopt, {});
     EXPECT_EQ(vertices.size(), (1u + 2) * 6) << "a vertical connector is one sample plus its arrowhead";
     vertices.clear();
-    append_connectors(vertices, std::vector{shortChord}, configuration, std::nullopt, {});
+    append_connectors(vertices, std::vector {shortChord}, configuration, std::nullopt, {});
     EXPECT_GT(vertices.size(), 0u);
     EXPECT_EQ(vertices.size() % 6, 0u);
     const std::size_t curveOnly = vertices.size();
@@ -157,11 +157,11 @@ TEST(GeometryTest, TheTravellingFramesConnectorRetracts)
     for (const Row& row : rows) {
         travel.projection.progress = row.progress;
         std::vector<QuadVertex> vertices;
-        append_connectors(vertices, std::vector{bent(2)}, configuration, travel, {});
+        append_connectors(vertices, std::vector {bent(2)}, configuration, travel, {});
         EXPECT_EQ(!vertices.empty(), row.drawn) << row.progress;
         EXPECT_EQ(vertices.size() == (96u + 2) * 6, row.arrowhead) << row.progress;
         vertices.clear();
-        append_connectors(vertices, std::vector{bent(3)}, configuration, travel, {});
+        append_connectors(vertices, std::vector {bent(3)}, configuration, travel, {});
         EXPECT_EQ(vertices.size(), (96u + 2) * 6) << "other connectors are whole";
     }
 }
@@ -176,11 +176,11 @@ TEST(GeometryTest, ConnectorColoursFadeTowardsFocusAndArrival)
     VisibleConnector selected = bent(2);
     selected.selected = true;
     std::vector<QuadVertex> vertices;
-    append_connectors(vertices, std::vector{selected}, configuration, std::nullopt, {&fades, 0});
+    append_connectors(vertices, std::vector {selected}, configuration, std::nullopt, {&fades, 0});
     EXPECT_EQ(vertices[0].color[0], 0.5f) << "the highlight fades in";
     vertices.clear();
-    append_connectors(vertices, std::vector{selected}, configuration, std::nullopt, {&fades, 1});
-    EXPECT_EQ(vertices[0].color, (Color{1, 0, 0, 1}));
+    append_connectors(vertices, std::vector {selected}, configuration, std::nullopt, {&fades, 1});
+    EXPECT_EQ(vertices[0].color, (Color {1, 0, 0, 1}));
 }
 
 TEST(GeometryTest, TheLoadingEdgeEndsInAOnePixelTip)
@@ -204,9 +204,9 @@ TEST(GeometryTest, TheLoadingEdgeEndsInAOnePixelTip)
             continue;
         // The tip is half a point (one pixel) wide and fades to the edge colour on its right.
         EXPECT_FLOAT_EQ(vertices[1].xy[0], 2 * 199.5 * 2 / 2000.0 - 1);
-        EXPECT_EQ(vertices[6].color, (Color{0, 0, 1, 1}));
-        EXPECT_EQ(vertices[7].color, (Color{1, 1, 1, 1}));
-        EXPECT_EQ(vertices[11].color, (Color{1, 1, 1, 1}));
+        EXPECT_EQ(vertices[6].color, (Color {0, 0, 1, 1}));
+        EXPECT_EQ(vertices[7].color, (Color {1, 1, 1, 1}));
+        EXPECT_EQ(vertices[11].color, (Color {1, 1, 1, 1}));
     }
 }
 
@@ -216,11 +216,11 @@ TEST(GeometryTest, PagesDrawTheirOwnersLatestPaint)
     struct Marker : gpu::BindGroup {
     } marker;
     const gpu::BindGroup* binding = &marker;
-    std::array<std::optional<SurfaceLease>, ownerCount> latest{};
-    std::array<std::optional<OwnerBinding>, ownerCount> bindings{};
-    latest[3] = SurfaceLease{8, 1, 1, 800, 600};
-    bindings[3] = OwnerBinding{binding, 2};
-    const PagePlacement placement{900, 100, 400, 300, 0, 0};
+    std::array<std::optional<SurfaceLease>, ownerCount> latest {};
+    std::array<std::optional<OwnerBinding>, ownerCount> bindings {};
+    latest[3] = SurfaceLease {8, 1, 1, 800, 600};
+    bindings[3] = OwnerBinding {binding, 2};
+    const PagePlacement placement {900, 100, 400, 300, 0, 0};
 
     std::vector<QuadVertex> vertices;
     std::vector<DrawItem> items;
@@ -229,7 +229,7 @@ TEST(GeometryTest, PagesDrawTheirOwnersLatestPaint)
     append_page(vertices, items, placement, latest, bindings, 2, 2, 1, configuration);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].binding, binding);
-    EXPECT_EQ(items[0].clip, (gpu::PixelRect{1800, 200, 200, 600})) << "clamped to the output";
+    EXPECT_EQ(items[0].clip, (gpu::PixelRect {1800, 200, 200, 600})) << "clamped to the output";
     EXPECT_FLOAT_EQ(vertices[5].xy[0], 2 * (900 + 400) * 2 / 2000.0 - 1) << "800 pixels at scale 2";
 }
 

@@ -22,10 +22,10 @@ struct SceneDeleter {
 // A page picture with a different colour in each quadrant and a gradient along x.
 std::vector<std::uint8_t> pagePixels(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::uint8_t> bgra(std::size_t{width} * height * 4);
+    std::vector<std::uint8_t> bgra(std::size_t {width} * height * 4);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint8_t* p = &bgra[(std::size_t{y} * width + x) * 4];
+            std::uint8_t* p = &bgra[(std::size_t {y} * width + x) * 4];
             p[0] = static_cast<std::uint8_t>(y < height / 2 ? 200 : 20);
             p[1] = static_cast<std::uint8_t>(x * 255 / width);
             p[2] = static_cast<std::uint8_t>(x < width / 2 ? 30 : 230);
@@ -62,11 +62,11 @@ TEST_F(GlCaptureTest, APageImageIsCapturedPixelForPixelUpTo512)
     for (const Row& row : rows) {
         ++page;
         std::unique_ptr<PlenixScene, SceneDeleter> scene(plenix_scene_empty(7));
-        const PlenixRestoredFrame frame{1, 1, 0, 0, 400, 300};
+        const PlenixRestoredFrame frame {1, 1, 0, 0, 400, 300};
         ASSERT_TRUE(plenix_scene_restore(scene.get(), &frame, 1, 0));
         ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, page));
 
-        PlenixConfiguration viewport{};
+        PlenixConfiguration viewport {};
         viewport.page_pixels[0] = row.width;
         viewport.page_pixels[1] = row.height;
         viewport.backing_scale = 1;
@@ -76,16 +76,16 @@ TEST_F(GlCaptureTest, APageImageIsCapturedPixelForPixelUpTo512)
         plenix_foreground(handle, page);
         upkeep();
 
-        PlenixPagePaint paint{};
+        PlenixPagePaint paint {};
         paint.width = paint.source_width = row.width;
         paint.height = paint.source_height = row.height;
         paint.sequence = 1;
         paint.has_sequence = 1;
         paint.whole_content = 1;
-        PlenixPageAcquired acquired{};
+        PlenixPageAcquired acquired {};
         ASSERT_TRUE(plenix_acquire_page(handle, page, false, &paint, &acquired)) << row.width;
         const auto name = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(acquired.texture));
-        const Extent size{row.width, row.height};
+        const Extent size {row.width, row.height};
         context->write(name, size, pagePixels(row.width, row.height));
         plenix_finish(handle, acquired.lease, true);
 
@@ -96,8 +96,9 @@ TEST_F(GlCaptureTest, APageImageIsCapturedPixelForPixelUpTo512)
         void* preview = plenix_copy_frame_preview(handle, scene.get(), 1);
         ASSERT_NE(preview, nullptr) << row.width;
 
-        const Extent previewSize{row.previewWidth, row.previewHeight};
-        const auto captured = context->read(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(preview)), previewSize);
+        const Extent previewSize {row.previewWidth, row.previewHeight};
+        const auto captured =
+            context->read(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(preview)), previewSize);
         if (previewSize == size) {
             const auto source = context->read(name, size);
             ASSERT_EQ(captured.size(), source.size());
@@ -110,7 +111,9 @@ TEST_F(GlCaptureTest, APageImageIsCapturedPixelForPixelUpTo512)
             EXPECT_EQ(different, 0u) << row.width << " × " << row.height;
         } else {
             // Downsampled: each quadrant keeps its colour (rows come back top row last).
-            const auto at = [&](std::uint32_t x, std::uint32_t y) { return captured[std::size_t{y} * previewSize.width + x]; };
+            const auto at = [&](std::uint32_t x, std::uint32_t y) {
+                return captured[std::size_t {y} * previewSize.width + x];
+            };
             const Rgba topLeft = at(8, previewSize.height - 1 - 8);
             const Rgba bottomRight = at(previewSize.width - 8, 8);
             EXPECT_EQ(topLeft.red, 30);

@@ -44,7 +44,7 @@ using SceneHandle = std::unique_ptr<PlenixScene, SceneDeleter>;
 
 PlenixColor color(float red, float green, float blue, float alpha = 1)
 {
-    return PlenixColor{red, green, blue, alpha};
+    return PlenixColor {red, green, blue, alpha};
 }
 
 class GlDrawTest : public plenix::gpu::testing::GlRendererFixture {
@@ -53,7 +53,7 @@ protected:
 
     static PlenixConfiguration view(bool frameColors)
     {
-        PlenixConfiguration configuration{};
+        PlenixConfiguration configuration {};
         configuration.drawable_pixels[0] = viewWidth;
         configuration.drawable_pixels[1] = viewHeight;
         configuration.backing_scale = 1;
@@ -91,7 +91,8 @@ protected:
     // Draws for `seconds` of the renderer's clock, whether or not it asks for service.
     void drawFor(double seconds)
     {
-        const auto end = clock.now() + std::chrono::duration_cast<plenix::platform::Duration>(std::chrono::duration<double>(seconds));
+        const auto end = clock.now()
+            + std::chrono::duration_cast<plenix::platform::Duration>(std::chrono::duration<double>(seconds));
         for (; clock.now() < end; clock.advance(drawInterval))
             EXPECT_TRUE(plenix_draw(handle));
     }
@@ -100,7 +101,7 @@ protected:
 
     Rgba at(const std::vector<Rgba>& pixels, std::uint32_t x, std::uint32_t y) const
     {
-        return pixels[std::size_t{y} * viewWidth + x];
+        return pixels[std::size_t {y} * viewWidth + x];
     }
 
     // The framebuffer over the board's own backdrop, as the view shows it.
@@ -114,7 +115,6 @@ protected:
         QDir().mkpath(PLENIX_ARTIFACTS_DIR);
         EXPECT_TRUE(board.save(QString(PLENIX_ARTIFACTS_DIR) + "/" + name));
     }
-
 };
 
 TEST_F(GlDrawTest, TheFixtureBoardIsDrawnWithItsSceneMarker)
@@ -147,8 +147,9 @@ TEST_F(GlDrawTest, TheFixtureBoardIsDrawnWithItsSceneMarker)
     std::uint64_t bits = 0;
     for (std::uint32_t i = 1; i <= 24; ++i) {
         const Rgba p = marker(i);
-        EXPECT_TRUE((p.red == 255 && p.green == 255 && p.blue == 255) || (p.red == 0 && p.green == 0 && p.blue == 0)) << i;
-        bits |= std::uint64_t{p.red == 255 ? 1u : 0u} << (i - 1);
+        EXPECT_TRUE((p.red == 255 && p.green == 255 && p.blue == 255) || (p.red == 0 && p.green == 0 && p.blue == 0))
+            << i;
+        bits |= std::uint64_t {p.red == 255 ? 1u : 0u} << (i - 1);
     }
     EXPECT_EQ(bits, revision & 0xFFFFFF);
 
@@ -255,13 +256,13 @@ TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)
     };
     const Placed frames[] = {
         {1, 60, 120, 420, 280, "Plenix — boards of pages for every thought", "plenix.local", "/start?welcome=1", false},
-        {2, 640, 80, 440, 250, "Release notes and a rather long title that cannot fit", "notes.example.org", "/2026/12/31/release",
-            true},
+        {2, 640, 80, 440, 250, "Release notes and a rather long title that cannot fit", "notes.example.org",
+            "/2026/12/31/release", true},
         {3, 640, 440, 300, 230, "Tiny", "a.example", "/", false},
     };
     const double header = 44;
     for (const Placed& placed : frames) {
-        const PlenixRestoredFrame record{placed.frame, placed.frame, placed.x, placed.y, placed.width, placed.height};
+        const PlenixRestoredFrame record {placed.frame, placed.frame, placed.x, placed.y, placed.width, placed.height};
         ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, header));
     }
     ASSERT_TRUE(plenix_scene_connect(scene.get(), 1, 2, 0));
@@ -274,7 +275,7 @@ TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)
         const CaptionPicture caption = makeCaptionPicture(placed.title, placed.domain, placed.suffix, 1);
         plenix_set_caption(handle, 9, placed.frame, caption.width, caption.height, &caption.metrics,
             caption.bgra.data(), caption.cuts.data(), caption.scale, caption.cuts.size());
-        PlenixHeaderState state{};
+        PlenixHeaderState state {};
         state.enabled = 0b1110111; // all but forward
         state.hovered = placed.frame == 2 ? 1u << 2 : 0;
         state.revealed = placed.full;
@@ -344,7 +345,7 @@ TEST_F(GlDrawTest, TheBufferCeilingIs98304Records)
         plenix::renderer::BoardLists lists;
         lists.vertices.resize(row.vertices);
         lists.shapes.resize(1);
-        const plenix::renderer::Encoding encoding{*gpu->device, *gpu->pipeline, nullptr, *gpu->quad_buffers[0],
+        const plenix::renderer::Encoding encoding {*gpu->device, *gpu->pipeline, nullptr, *gpu->quad_buffers[0],
             *gpu->connector_buffers[0], *gpu->previews->placeholder_binding(), *host};
         const auto encoded = plenix::renderer::encode_composition(encoding, lists);
         EXPECT_EQ(encoded.has_value(), row.drawn) << row.vertices + 1 << " records";
@@ -391,7 +392,7 @@ TEST_F(GlDrawTest, AColourlessGripLeavesTheCardAsItWas)
 {
     create();
     SceneHandle scene(plenix_scene_empty(9));
-    const PlenixRestoredFrame record{1, 1, 200, 150, 500, 360};
+    const PlenixRestoredFrame record {1, 1, 200, 150, 500, 360};
     ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 44));
     PlenixConfiguration configuration = view(true);
     configuration.web_frame_colors.grip = color(1, 1, 1, 0);
@@ -432,10 +433,10 @@ TEST_F(GlDrawTest, ALivePageIsDrawnFromItsLatestPaintAndWaitsForItsPresentation)
     create(nullptr, keepCell);
     SceneHandle scene(plenix_scene_empty(4));
     // Content area of a frame without header: 4 points in at each side and the bottom.
-    const PlenixRestoredFrame record{1, 1, 100, 60, 208, 154};
+    const PlenixRestoredFrame record {1, 1, 100, 60, 208, 154};
     ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 0));
     ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, 21));
-    PlenixConfiguration page{};
+    PlenixConfiguration page {};
     page.page_pixels[0] = 200;
     page.page_pixels[1] = 150;
     page.backing_scale = 1;
@@ -447,19 +448,19 @@ TEST_F(GlDrawTest, ALivePageIsDrawnFromItsLatestPaintAndWaitsForItsPresentation)
     plenix_scene_submit(handle, scene.get(), &configuration);
     drawUntilSettled();
 
-    PlenixPagePaint paint{};
+    PlenixPagePaint paint {};
     paint.width = paint.source_width = 200;
     paint.height = paint.source_height = 150;
     paint.sequence = 1;
     paint.has_sequence = 1;
     paint.whole_content = 1;
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     ASSERT_TRUE(plenix_acquire_page(handle, 21, false, &paint, &acquired));
     std::vector<std::uint8_t> bgra(200 * 150 * 4);
     for (std::size_t i = 0; i < bgra.size(); i += 4) {
-        bgra[i] = 40;       // blue
-        bgra[i + 1] = 200;  // green
-        bgra[i + 2] = 120;  // red
+        bgra[i] = 40;      // blue
+        bgra[i + 1] = 200; // green
+        bgra[i + 2] = 120; // red
         bgra[i + 3] = 255;
     }
     context->write(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(acquired.texture)), {200, 150}, bgra);
@@ -490,10 +491,10 @@ TEST_F(GlDrawTest, ARefusedObservationStillPresentsAndStopsLaterDraws)
 {
     create(nullptr, refuseObservation);
     SceneHandle scene(plenix_scene_empty(4));
-    const PlenixRestoredFrame record{1, 1, 0, 0, 108, 84};
+    const PlenixRestoredFrame record {1, 1, 0, 0, 108, 84};
     ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 0));
     ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, 22));
-    PlenixConfiguration page{};
+    PlenixConfiguration page {};
     page.page_pixels[0] = 100;
     page.page_pixels[1] = 80;
     page.backing_scale = 1;
@@ -503,13 +504,13 @@ TEST_F(GlDrawTest, ARefusedObservationStillPresentsAndStopsLaterDraws)
     PlenixConfiguration configuration = view(false);
     plenix_scene_submit(handle, scene.get(), &configuration);
     drawUntilSettled();
-    PlenixPagePaint paint{};
+    PlenixPagePaint paint {};
     paint.width = paint.source_width = 100;
     paint.height = paint.source_height = 80;
     paint.sequence = 1;
     paint.has_sequence = 1;
     paint.whole_content = 1;
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     ASSERT_TRUE(plenix_acquire_page(handle, 22, false, &paint, &acquired));
     plenix_finish(handle, acquired.lease, true);
     std::uint64_t rendered = plenix_statistics(handle).rendered;
@@ -626,7 +627,7 @@ TEST_F(GlDrawTest, FixtureTilesShowTheirArtwork)
         auto gpu = renderer->lockGpu();
         ASSERT_TRUE(gpu->tab_art[0]) << "slots 0 and 3";
         ASSERT_TRUE(gpu->tab_art[1]) << "slots 1 and 2";
-        EXPECT_EQ(gpu->tab_art[1]->texture->size(), (Extent{928, 512}));
+        EXPECT_EQ(gpu->tab_art[1]->texture->size(), (Extent {928, 512}));
     }
     const auto pixels = framebuffer();
     std::size_t coloured = 0;

@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         layers.reset();
-        EXPECT_EQ(errors, std::vector<std::string>{}) << "no GL errors";
+        EXPECT_EQ(errors, std::vector<std::string> {}) << "no GL errors";
     }
 
     GlTestContext* context = nullptr;
@@ -57,10 +57,10 @@ TEST_F(GlPreviewLayersTest, PicturesOfOneClassShareAnArrayWhateverTheirAspect)
         {{1, 1}, {1, 1}}, {{2048, 1280}, {2048, 2048}}};
     for (const Row& row : rows) {
         EXPECT_EQ(PreviewLayers::sizeClass(row.picture), row.layer) << row.picture.width << "x" << row.picture.height;
-        EXPECT_EQ(PreviewLayers::layerBytes(row.picture), std::uint64_t{row.layer.width} * row.layer.height * 4);
+        EXPECT_EQ(PreviewLayers::layerBytes(row.picture), std::uint64_t {row.layer.width} * row.layer.height * 4);
     }
     std::vector<PreviewLayers::Placed> placed;
-    for (const Extent picture : {Extent{64, 40}, Extent{40, 64}, Extent{64, 64}, Extent{50, 33}}) {
+    for (const Extent picture : {Extent {64, 40}, Extent {40, 64}, Extent {64, 64}, Extent {50, 33}}) {
         auto layer = layers->place(picture, TextureFormat::Bgra8Unorm);
         ASSERT_TRUE(layer);
         EXPECT_EQ(layer->binding->picture(), picture);
@@ -137,7 +137,7 @@ TEST_F(GlPreviewLayersTest, AnArrayStopsGrowingAtItsByteCeilingAndTheNextPicture
         }
         EXPECT_EQ(layers->arrays(), 2u);
         EXPECT_EQ(placed.front().texture->layers(), row.perArray);
-        EXPECT_LE(placed.front().texture->layers() * PreviewLayers::layerBytes(row.picture), std::uint64_t{16} << 20);
+        EXPECT_LE(placed.front().texture->layers() * PreviewLayers::layerBytes(row.picture), std::uint64_t {16} << 20);
         EXPECT_NE(placed.front().texture, placed.back().texture);
         placed.clear();
         EXPECT_EQ(layers->arrays(), 0u) << "both go with their last pictures";

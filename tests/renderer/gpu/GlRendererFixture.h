@@ -53,7 +53,7 @@ protected:
     GlTestContext* context = nullptr;
     std::unique_ptr<Device> device;
     std::shared_ptr<Texture> host;
-    PlenixGlLayer layer{};
+    PlenixGlLayer layer {};
     PlenixRenderer* handle = nullptr;
     plenix::renderer::Renderer* renderer = nullptr;
     // The renderer's clock, at 10 s once made, and one draw's step of it.

@@ -108,7 +108,7 @@ protected:
         s.errors.clear();
     }
 
-    void TearDown() override { EXPECT_EQ(shared().errors, std::vector<std::string>{}) << "no GL errors"; }
+    void TearDown() override { EXPECT_EQ(shared().errors, std::vector<std::string> {}) << "no GL errors"; }
 
     // A texture of one BGRA colour (bytes blue, green, red, alpha).
     static std::shared_ptr<Texture> solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> bgra)
@@ -119,7 +119,8 @@ protected:
         return texture(width, height, bytes);
     }
 
-    static std::shared_ptr<Texture> texture(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& bgra)
+    static std::shared_ptr<Texture> texture(std::uint32_t width, std::uint32_t height,
+        const std::vector<std::uint8_t>& bgra)
     {
         Shared& s = shared();
         auto made = s.device->createTexture("test image", {width, height}, TextureFormat::Bgra8Unorm);
@@ -128,8 +129,8 @@ protected:
     }
 
     // Draws into a new target cleared to `clear` and waits for the GPU.
-    std::shared_ptr<Texture> render(const Drawing& drawing, const std::shared_ptr<Texture>& image, bool aperture = false,
-        Color clear = {}, Extent target = {side, side})
+    std::shared_ptr<Texture> render(const Drawing& drawing, const std::shared_ptr<Texture>& image,
+        bool aperture = false, Color clear = {}, Extent target = {side, side})
     {
         Shared& s = shared();
         auto output = s.device->createTexture("target", target, TextureFormat::Bgra8Unorm);
@@ -142,7 +143,7 @@ protected:
         pass->setVertexBuffer(0, *s.vertices, 0);
         pass->setVertexBuffer(1, *s.instances, 0);
         for (const Call& call : drawing.calls) {
-            pass->setScissorRect(call.scissor.value_or(PixelRect{0, 0, target.width, target.height}));
+            pass->setScissorRect(call.scissor.value_or(PixelRect {0, 0, target.width, target.height}));
             pass->draw(call.vertexCount, 1, call.firstVertex, call.instance);
         }
         pass->end();
@@ -173,7 +174,7 @@ protected:
 
 const Rgba& at(const std::vector<Rgba>& pixels, std::uint32_t x, std::uint32_t y)
 {
-    return pixels[std::size_t{y} * side + x];
+    return pixels[std::size_t {y} * side + x];
 }
 
 // The shader's coverage functions, in double precision, for a fragment at pixel centre p.
@@ -232,7 +233,9 @@ TEST_F(GlShaderTest, TexturedWithWhiteReproducesTheTexture)
     std::vector<std::uint8_t> bgra;
     for (std::uint8_t i = 0; i < 64; ++i) {
         const std::uint8_t alpha = static_cast<std::uint8_t>(255 - i);
-        bgra.insert(bgra.end(), {static_cast<std::uint8_t>(i * 3 % alpha), static_cast<std::uint8_t>(i * 2), static_cast<std::uint8_t>(alpha - i), alpha});
+        bgra.insert(bgra.end(),
+            {static_cast<std::uint8_t>(i * 3 % alpha), static_cast<std::uint8_t>(i * 2),
+                static_cast<std::uint8_t>(alpha - i), alpha});
     }
     auto image = texture(8, 8, bgra);
     Drawing drawing;
@@ -310,7 +313,8 @@ TEST_F(GlShaderTest, ShimmerBandEntersAndLeaves)
     const auto through = shape({32.5f, 32.5f, 24, 16}, {4, 0.5f, 0, 3});
     EXPECT_EQ(at(through, 32, 32).alpha, 255) << "shimmer 1 at the centre";
     const auto gone = shape({32, 32, 24, 16}, {4, -0.5f, 0, 3});
-    EXPECT_TRUE(std::all_of(gone.begin(), gone.end(), [](const Rgba& p) { return p.alpha == 0; })) << "band outside the box";
+    EXPECT_TRUE(std::all_of(gone.begin(), gone.end(), [](const Rgba& p) { return p.alpha == 0; }))
+        << "band outside the box";
     const auto shade = shape({32, 32, 24, 16}, {0, -0.5f, 1, 4});
     EXPECT_NEAR(at(shade, 32, 32).alpha, 255 * 0.64, 1) << "full shade away from the band";
 }
@@ -345,7 +349,7 @@ TEST_F(GlShaderTest, AperturePipelineErasesUnderAnOpaqueQuad)
     appendQuad(drawing.vertices, 16, 16, 20, 20, {1, 1, 1, 1}, {side, side});
     drawing.instances.push_back({});
     drawing.calls.push_back({});
-    auto target = render(drawing, shared().white, true, Color{0, 0, 1, 1});
+    auto target = render(drawing, shared().white, true, Color {0, 0, 1, 1});
     save(target, "gl-aperture.png");
     const auto pixels = shared().context->read(*target);
     const Rgba hole = at(pixels, 20, 20);
@@ -353,7 +357,7 @@ TEST_F(GlShaderTest, AperturePipelineErasesUnderAnOpaqueQuad)
     EXPECT_EQ(at(pixels, 5, 5).blue, 255);
     EXPECT_EQ(at(pixels, 5, 5).alpha, 255);
 
-    const auto composed = shared().context->read(*render(drawing, shared().white, false, Color{0, 0, 1, 1}));
+    const auto composed = shared().context->read(*render(drawing, shared().white, false, Color {0, 0, 1, 1}));
     EXPECT_EQ(at(composed, 20, 20).red, 255) << "the composition pipeline draws over it instead";
 }
 
@@ -389,8 +393,8 @@ TEST_F(GlShaderTest, EachDrawUsesItsOwnInstanceRange)
     Drawing drawing;
     appendQuad(drawing.vertices, 0, 0, 32, side, {1, 0, 0, 1}, {side, side});
     appendQuad(drawing.vertices, 32, 0, 32, side, {0, 1, 0, 1}, {side, side});
-    drawing.instances.push_back({{}, {0, 0, 0, 6}}); // reserved stroke record
-    drawing.instances.push_back({{}, {0, 0, 0, 0}}); // textured
+    drawing.instances.push_back({{}, {0, 0, 0, 6}});             // reserved stroke record
+    drawing.instances.push_back({{}, {0, 0, 0, 0}});             // textured
     drawing.instances.push_back({{48, 32, 4, 4}, {0, 0, 0, 1}}); // a small box
     drawing.calls.push_back({0, 6, 1, std::nullopt});
     drawing.calls.push_back({6, 6, 2, std::nullopt});
@@ -413,15 +417,16 @@ TEST_F(GlShaderTest, SurfacePresentsIntoTheHostFramebuffer)
     const auto capabilities = (*surface)->capabilities();
     EXPECT_NE(std::find(capabilities.formats.begin(), capabilities.formats.end(), TextureFormat::Bgra8Unorm),
         capabilities.formats.end());
-    EXPECT_NE(std::find(capabilities.alphaModes.begin(), capabilities.alphaModes.end(), CompositeAlphaMode::PostMultiplied),
+    EXPECT_NE(std::find(capabilities.alphaModes.begin(), capabilities.alphaModes.end(),
+                  CompositeAlphaMode::PostMultiplied),
         capabilities.alphaModes.end());
 
     (*surface)->configure({32, 16});
     auto drawable = (*surface)->acquire();
     ASSERT_TRUE(drawable);
-    EXPECT_EQ(drawable->size(), (Extent{32, 16}));
+    EXPECT_EQ(drawable->size(), (Extent {32, 16}));
     {
-        auto pass = s.device->beginRenderPass({drawable.get(), Color{1, 0, 0, 1}});
+        auto pass = s.device->beginRenderPass({drawable.get(), Color {1, 0, 0, 1}});
         pass->end();
     }
     (*surface)->present();
@@ -435,8 +440,8 @@ TEST_F(GlShaderTest, SurfacePresentsIntoTheHostFramebuffer)
 TEST_F(GlShaderTest, ShapeGallery)
 {
     Drawing drawing;
-    const std::array<float, 4> white{1, 1, 1, 1};
-    const Extent target{256, 64};
+    const std::array<float, 4> white {1, 1, 1, 1};
+    const Extent target {256, 64};
     struct Cell {
         std::array<float, 4> bounds;
         std::array<float, 4> shape;
@@ -452,7 +457,7 @@ TEST_F(GlShaderTest, ShapeGallery)
         drawing.instances.push_back({cells[i].bounds, cells[i].shape});
         drawing.calls.push_back({static_cast<std::uint32_t>(6 * i), 6, static_cast<std::uint32_t>(i), std::nullopt});
     }
-    auto image = render(drawing, shared().white, false, Color{0.1, 0.1, 0.1, 1}, target);
+    auto image = render(drawing, shared().white, false, Color {0.1, 0.1, 0.1, 1}, target);
     save(image, "gl-shape-gallery.png");
     const auto pixels = shared().context->read(*image);
     EXPECT_GT(pixels[32 * 256 + 32].blue, 200);

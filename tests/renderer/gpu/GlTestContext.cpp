@@ -62,8 +62,8 @@ GlTestContext* GlTestContext::shared(std::string& error)
 
 PlenixGlLayer GlTestContext::layer(std::uint32_t hostFramebuffer, std::uint32_t width, std::uint32_t height)
 {
-    auto host = std::make_unique<Host>(Host{hostFramebuffer, width, height});
-    PlenixGlLayer layer{};
+    auto host = std::make_unique<Host>(Host {hostFramebuffer, width, height});
+    PlenixGlLayer layer {};
     layer.resolve = resolve;
     layer.framebuffer = [](void* h) { return static_cast<Host*>(h)->framebuffer; };
     layer.framebuffer_size = [](void* h, std::uint32_t* w, std::uint32_t* hh) {
@@ -138,10 +138,10 @@ namespace {
 // Reads the framebuffer bound for reading, then unbinds and deletes it.
 std::vector<std::uint8_t> readAndRelease(QOpenGLExtraFunctions& gl, GLuint framebuffer, Extent size, GLenum format)
 {
-    std::vector<std::uint8_t> bytes(std::size_t{size.width} * size.height * 4);
+    std::vector<std::uint8_t> bytes(std::size_t {size.width} * size.height * 4);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), format,
-        GL_UNSIGNED_BYTE, bytes.data());
+    gl.glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), format, GL_UNSIGNED_BYTE,
+        bytes.data());
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
     return bytes;
@@ -173,12 +173,12 @@ std::vector<Rgba> GlTestContext::read(std::uint32_t texture, Extent size)
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     const std::vector<std::uint8_t> bytes = readAndRelease(*gl, framebuffer, size, GL_RGBA);
-    std::vector<Rgba> pixels(std::size_t{size.width} * size.height);
+    std::vector<Rgba> pixels(std::size_t {size.width} * size.height);
     // GL rows run bottom-up; the renderer's positions are top-down.
     for (std::uint32_t y = 0; y < size.height; ++y) {
         for (std::uint32_t x = 0; x < size.width; ++x) {
-            const std::uint8_t* p = &bytes[(std::size_t{size.height - 1 - y} * size.width + x) * 4];
-            pixels[std::size_t{y} * size.width + x] = {p[0], p[1], p[2], p[3]};
+            const std::uint8_t* p = &bytes[(std::size_t {size.height - 1 - y} * size.width + x) * 4];
+            pixels[std::size_t {y} * size.width + x] = {p[0], p[1], p[2], p[3]};
         }
     }
     return pixels;
@@ -191,7 +191,7 @@ QImage GlTestContext::image(const Texture& texture)
     QImage image(static_cast<int>(size.width), static_cast<int>(size.height), QImage::Format_RGBA8888_Premultiplied);
     for (std::uint32_t y = 0; y < size.height; ++y) {
         for (std::uint32_t x = 0; x < size.width; ++x) {
-            const Rgba& p = pixels[std::size_t{y} * size.width + x];
+            const Rgba& p = pixels[std::size_t {y} * size.width + x];
             image.setPixel(static_cast<int>(x), static_cast<int>(y), qRgba(p.red, p.green, p.blue, p.alpha));
         }
     }

@@ -53,7 +53,7 @@ private:
     struct Parts;
     std::shared_ptr<Parts> m_parts;
     std::unique_ptr<Instance> m_instance;
-    PlenixGlLayer m_layer{};
+    PlenixGlLayer m_layer {};
     struct Host {
         std::uint32_t framebuffer = 0;
         std::uint32_t width = 0;

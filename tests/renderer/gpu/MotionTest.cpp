@@ -66,15 +66,16 @@ TEST(FrameFadesTest, UntouchedEntriesGoAtFinishAndAnotherPlenixClearsAll)
 TEST(FrameFadesTest, ArrivalTintLastsAfterTheRevealChanges)
 {
     FrameFades fades;
-    const Color from{0, 0, 0, 1};
-    const Color to{1, 1, 1, 1};
+    const Color from {0, 0, 0, 1};
+    const Color to {1, 1, 1, 1};
     fades.begin(1);
     fades.arrive(true, 5, 1, 10.0);
     EXPECT_TRUE(fades.animating());
     EXPECT_EQ(fades.arrival_color(5, from, to, 10.0)[0], 0.0f) << "fades in from the plain colour";
     EXPECT_EQ(fades.arrival_color(5, from, to, 10.2)[0], 1.0f);
     fades.arrive(true, 5, 1, 10.24);
-    EXPECT_NEAR(fades.arrival_color(5, from, to, 10.24)[0], 1.0f, 1e-6) << "the window has closed, the fade starts back";
+    EXPECT_NEAR(fades.arrival_color(5, from, to, 10.24)[0], 1.0f, 1e-6)
+        << "the window has closed, the fade starts back";
     EXPECT_EQ(fades.arrival_color(6, from, to, 10.1)[0], 0.0f) << "another frame is not tinted";
 }
 
@@ -217,14 +218,14 @@ TEST(FocusTravelTest, TheProjectionMovesTheFocusedFrameAndScalesTheRest)
     projection.y = 60;
     projection.width = 600;
     projection.height = 400;
-    projection.child = TravellingChild{2, 9, 44};
+    projection.child = TravellingChild {2, 9, 44};
 
     plenix::scene::FrameSnapshot focused;
     focused.frame.id = 1;
     focused.frame.header_height = 36;
     focused.selected = true;
     const plenix::scene::FrameSnapshot moved = projection.project(focused);
-    EXPECT_EQ(moved.view, (plenix::scene::Rect{50, 60, 600, 400}));
+    EXPECT_EQ(moved.view, (plenix::scene::Rect {50, 60, 600, 400}));
     EXPECT_EQ(moved.frame.bounds, moved.view);
     EXPECT_EQ(moved.frame.header_height, 0);
     EXPECT_FALSE(moved.selected);
@@ -234,7 +235,7 @@ TEST(FocusTravelTest, TheProjectionMovesTheFocusedFrameAndScalesTheRest)
     other.frame.page = 9;
     other.view = {400, 100, 30, 20};
     const plenix::scene::FrameSnapshot scaled = projection.project(other);
-    EXPECT_EQ(scaled.view, (plenix::scene::Rect{50 + 300 * 2, 60, 60, 40})) << "twice the size about the page";
+    EXPECT_EQ(scaled.view, (plenix::scene::Rect {50 + 300 * 2, 60, 60, 40})) << "twice the size about the page";
     EXPECT_EQ(scaled.frame.embedded_viewport, 44u) << "the travelling page's viewport";
 
     projection.reduced_motion = true;
@@ -257,18 +258,19 @@ protected:
     }
 
     plenix::platform::FakeClock clock;
-    PlenixScene scene{plenix::scene::Scene::empty(3)};
+    PlenixScene scene {plenix::scene::Scene::empty(3)};
 };
 
 TEST_F(FocusExportTest, TheFirstPresentedSampleStartsTheClock)
 {
     plenix_focus_travel(handle, &scene, 1, true, false, 7, 60, 0, 52, 1000, 800);
     auto snapshot = std::make_shared<plenix::scene::Snapshot>();
-    snapshot->focus_pose = plenix::scene::FocusPose{7};
+    snapshot->focus_pose = plenix::scene::FocusPose {7};
     PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(snapshot);
     EXPECT_FALSE(plenix_resolve_first_focus_sample(handle, displayed, 8, true)) << "not the displayed stamp";
     EXPECT_FALSE(plenix_resolve_first_focus_sample(handle, nullptr, 7, true));
-    EXPECT_TRUE(plenix_resolve_first_focus_sample(handle, displayed, 7, false)) << "not presented: the clock still waits";
+    EXPECT_TRUE(plenix_resolve_first_focus_sample(handle, displayed, 7, false))
+        << "not presented: the clock still waits";
     EXPECT_EQ(renderer->lockState()->focus_travel->awaiting, 7u);
     clock.advance(std::chrono::milliseconds(500));
     EXPECT_TRUE(plenix_resolve_first_focus_sample(handle, displayed, 7, true));

@@ -17,7 +17,7 @@ namespace plenix::renderer::testing {
 // A 1000 × 800 point output at scale 2 with 2-point connectors and 8-point arrowheads.
 inline PlenixConfiguration view()
 {
-    PlenixConfiguration configuration{};
+    PlenixConfiguration configuration {};
     configuration.drawable_pixels[0] = 2000;
     configuration.drawable_pixels[1] = 1600;
     configuration.backing_scale = 2;
@@ -46,7 +46,7 @@ protected:
     static PlenixConfiguration page(std::uint32_t width, std::uint32_t height, double scale = 1,
         std::uint64_t generation = 1)
     {
-        PlenixConfiguration configuration{};
+        PlenixConfiguration configuration {};
         configuration.page_pixels[0] = width;
         configuration.page_pixels[1] = height;
         configuration.backing_scale = scale;
@@ -70,7 +70,7 @@ protected:
         for (std::size_t index = range.first; index < range.first + range.count; ++index) {
             auto texture = device->device->createTexture("Owned browser pixels", {wanted->width, wanted->height},
                 gpu::TextureFormat::Bgra8Unorm);
-            state->images[index] = StorageImage{wanted->width, wanted->height, 1, texture->allocatedBytes(), texture};
+            state->images[index] = StorageImage {wanted->width, wanted->height, 1, texture->allocatedBytes(), texture};
         }
     }
 
@@ -84,7 +84,7 @@ protected:
 
     static PlenixPagePaint paint(std::uint32_t width, std::uint32_t height, std::uint64_t sequence)
     {
-        PlenixPagePaint grab{};
+        PlenixPagePaint grab {};
         grab.width = width;
         grab.height = height;
         grab.source_width = width;
@@ -99,7 +99,7 @@ protected:
     bool paintPage(std::uint64_t id, std::uint32_t width, std::uint32_t height, std::uint64_t sequence)
     {
         const PlenixPagePaint grab = paint(width, height, sequence);
-        PlenixPageAcquired acquired{};
+        PlenixPageAcquired acquired {};
         if (!plenix_acquire_page(handle, id, false, &grab, &acquired))
             return false;
         plenix_finish(handle, acquired.lease, true);

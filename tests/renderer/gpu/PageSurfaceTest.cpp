@@ -61,7 +61,7 @@ TEST_F(PageSurfaceTest, PopupMemoryIsChargedWithThePage)
     {
         auto state = renderer->lockState();
         EXPECT_EQ(state->popup_page, 5u);
-        EXPECT_EQ(state->pool.desired(OwnerKind::Popup, 0), (OwnerSize{2048, 2048, 3}));
+        EXPECT_EQ(state->pool.desired(OwnerKind::Popup, 0), (OwnerSize {2048, 2048, 3}));
     }
 
     PlenixConfiguration tooLarge = large;
@@ -70,7 +70,7 @@ TEST_F(PageSurfaceTest, PopupMemoryIsChargedWithThePage)
     tooLarge.viewport_generation = 2;
     EXPECT_FALSE(configure(5, tooLarge, true)) << "273,326,592 bytes";
     EXPECT_EQ(plenix_page_viewport(handle, 5).viewport_generation, 1u) << "the old record stays";
-    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize{2048, 2048, 3}));
+    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize {2048, 2048, 3}));
     EXPECT_EQ(plenix_statistics(handle).refused_outputs, 1u);
     ASSERT_TRUE(configure(5, large, true));
     EXPECT_EQ(plenix_statistics(handle).refused_outputs, 0u) << "accepted again";
@@ -82,12 +82,12 @@ TEST_F(PageSurfaceTest, PopupMemoryIsChargedWithThePage)
     reduced.popup_generation = 6;
     ASSERT_TRUE(configure(7, reduced, true));
     EXPECT_EQ(renderer->lockState()->popup_page, 7u);
-    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize{100, 75, 6}));
+    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize {100, 75, 6}));
 
     // Another page without the popup leaves it alone; one that takes it over hides the old one.
     ASSERT_TRUE(configure(6, page(800, 600), false));
     EXPECT_EQ(renderer->lockState()->popup_page, 7u);
-    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize{100, 75, 6}));
+    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Popup, 0), (OwnerSize {100, 75, 6}));
     ASSERT_TRUE(configure(6, page(800, 600), true));
     EXPECT_EQ(renderer->lockState()->popup_page, 6u);
     EXPECT_FALSE(renderer->lockState()->pool.desired(OwnerKind::Popup, 0).has_value()) << "page 6 shows no popup";
@@ -108,7 +108,7 @@ TEST_F(PageSurfaceTest, SizeChangesDuringAResizeWaitForThePaint)
 
     giveStorage(ownerOfPage(1));
     const PlenixPagePaint grab = paint(1000, 700, 2);
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     ASSERT_TRUE(plenix_acquire_page(handle, 1, false, &grab, &acquired));
     EXPECT_TRUE(plenix_finish(handle, acquired.lease, true)) << "the host is asked for the waiting size";
     ASSERT_TRUE(plenix_advance_page(handle, 1));
@@ -188,7 +188,7 @@ TEST_F(PageSurfaceTest, RetirementForgetsEverythingOfThePage)
     {
         auto state = renderer->lockState();
         state->composed[4] = 1;
-        state->presenting[4] = PresentingPage{1, cell};
+        state->presenting[4] = PresentingPage {1, cell};
         state->refused.insert(4);
     }
     const std::uint64_t epoch = renderer->lockState()->capacity_epoch;
@@ -296,7 +296,7 @@ TEST_F(SurfaceSlotTest, PaintsArriveInOrderAndAtTheAppliedSize)
     };
     std::uint64_t rejected = 0;
     for (const Row& row : rows) {
-        PlenixPageAcquired acquired{};
+        PlenixPageAcquired acquired {};
         EXPECT_EQ(plenix_acquire_page(handle, 1, false, &row.paint, &acquired), row.accepted) << row.name;
         if (row.accepted) {
             EXPECT_NE(acquired.texture, nullptr) << row.name;
@@ -319,7 +319,7 @@ TEST_F(SurfaceSlotTest, PaintsWithoutASlotOrStorageAreNotCopied)
 {
     ASSERT_TRUE(configure(1, page(100, 80)));
     const PlenixPagePaint grab = paint(100, 80, 1);
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     EXPECT_FALSE(plenix_acquire_page(handle, 1, false, &grab, &acquired)) << "no slot";
     EXPECT_EQ(plenix_statistics(handle).rejected, 0u) << "not a refusal";
 
@@ -355,7 +355,7 @@ TEST_F(SurfaceSlotTest, APaintOfAnOlderDocumentIsNotShown)
     giveStorage(ownerOfPage(1));
     ASSERT_TRUE(paintPage(1, 100, 80, 1));
     const PlenixPagePaint grab = paint(100, 80, 2);
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     ASSERT_TRUE(plenix_acquire_page(handle, 1, false, &grab, &acquired));
     EXPECT_EQ(acquired.lease.document, 1u);
 
@@ -377,10 +377,10 @@ TEST_F(SurfaceSlotTest, TheMainOutputIsSizedByItsConfigurationUntilPagesTakeOver
 {
     PlenixConfiguration main = page(800, 600, 2, 1);
     plenix_configure(handle, &main);
-    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Main, 0), (OwnerSize{800, 600, 1}));
+    EXPECT_EQ(renderer->lockState()->pool.desired(OwnerKind::Main, 0), (OwnerSize {800, 600, 1}));
     giveStorage(0);
 
-    PlenixPageAcquired acquired{};
+    PlenixPageAcquired acquired {};
     EXPECT_FALSE(plenix_acquire(handle, 2, 800, 600, &acquired)) << "no such kind";
     EXPECT_FALSE(plenix_acquire(handle, 0, 800, 600, nullptr));
     EXPECT_FALSE(plenix_acquire(handle, 0, 640, 480, &acquired));

@@ -176,8 +176,8 @@ TEST(PoolTest, ASuspendedPoolRefusesButClearsReservations)
 
 TEST(PoolTest, ConfigurationCharges)
 {
-    EXPECT_TRUE(Pool::configuration_fits(side, side, std::pair{2048u, 2048u})) << "234,881,024 bytes";
-    EXPECT_FALSE(Pool::configuration_fits(side, side, std::pair{3000u, 3000u})) << "273,326,592 bytes";
+    EXPECT_TRUE(Pool::configuration_fits(side, side, std::pair {2048u, 2048u})) << "234,881,024 bytes";
+    EXPECT_FALSE(Pool::configuration_fits(side, side, std::pair {3000u, 3000u})) << "273,326,592 bytes";
     EXPECT_TRUE(Pool::configuration_fits(side, side, std::nullopt));
 }
 

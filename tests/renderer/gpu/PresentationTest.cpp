@@ -50,7 +50,7 @@ TEST(ExtentFit, BisectionFindsTheLargestAffordableLength)
     const std::uint64_t budget = 3 * Extent::drawableBytes(700, 350) + 1;
     const Extent fitted = Extent::fit(1400, 700, 8192, budget);
     EXPECT_LE(3 * Extent::drawableBytes(fitted.width, fitted.height), budget);
-    const Extent larger{fitted.width + 1, static_cast<std::uint32_t>((fitted.width + 1) / 2)};
+    const Extent larger {fitted.width + 1, static_cast<std::uint32_t>((fitted.width + 1) / 2)};
     EXPECT_GT(3 * Extent::drawableBytes(larger.width, larger.height), budget);
 }
 
@@ -59,21 +59,21 @@ TEST(OutputRefusal, HalvesThenStops)
     Output output;
     output.fitted = {1000, 600};
     output.refuse();
-    EXPECT_EQ(output.fitted, (Extent{500, 300}));
+    EXPECT_EQ(output.fitted, (Extent {500, 300}));
     EXPECT_TRUE(output.refused);
     EXPECT_TRUE(output.limited);
     output.refuse();
-    EXPECT_EQ(output.fitted, (Extent{0, 0})) << "a second refusal at the halved size stops the output";
+    EXPECT_EQ(output.fitted, (Extent {0, 0})) << "a second refusal at the halved size stops the output";
 
     Output single;
     single.fitted = {1, 1};
     single.refuse();
-    EXPECT_EQ(single.fitted, (Extent{0, 0}));
+    EXPECT_EQ(single.fitted, (Extent {0, 0}));
 
     Output thin;
     thin.fitted = {800, 1};
     thin.refuse();
-    EXPECT_EQ(thin.fitted, (Extent{400, 1}));
+    EXPECT_EQ(thin.fitted, (Extent {400, 1}));
 }
 
 TEST(OutputFit, AChangedRequestIsFittedAgain)
@@ -84,7 +84,7 @@ TEST(OutputFit, AChangedRequestIsFittedAgain)
     output.refused = true;
     output.fitRequest({4000, 2000}, 8192, budget);
     EXPECT_EQ(output.configured, 1u);
-    EXPECT_EQ(output.requested, (Extent{4000, 2000}));
+    EXPECT_EQ(output.requested, (Extent {4000, 2000}));
     EXPECT_EQ(output.fitted, Extent::fit(4000, 2000, 8192, budget));
     EXPECT_LT(output.fitted.width, 4000u);
     EXPECT_TRUE(output.limited) << "the budget, not the axis, decided";
@@ -92,17 +92,17 @@ TEST(OutputFit, AChangedRequestIsFittedAgain)
 
     output.surface_size = {4000, 2000};
     output.fitRequest({4000, 2000}, 8192, budget);
-    EXPECT_EQ(output.fitted, (Extent{4000, 2000})) << "a surface already at the axis size keeps it";
+    EXPECT_EQ(output.fitted, (Extent {4000, 2000})) << "a surface already at the axis size keeps it";
     EXPECT_FALSE(output.limited);
 
     output.fitRequest({4000, 2000}, 2000, unlimitedBudget);
-    EXPECT_EQ(output.fitted, (Extent{2000, 1000}));
+    EXPECT_EQ(output.fitted, (Extent {2000, 1000}));
     EXPECT_FALSE(output.limited) << "the axis limit alone is not a reduction";
 }
 
 TEST(ConfigurationComparison, ComparesFloatsByValue)
 {
-    PlenixConfiguration a{};
+    PlenixConfiguration a {};
     a.drawable_pixels[0] = 800;
     a.web_frame_colors.grip.alpha = 0.5f;
     PlenixConfiguration b = a;
@@ -198,9 +198,9 @@ TEST(PresentationCell, ReleasedFromAnotherThread)
 TEST(Resize, AwaitsTheFirstCopyAndGivesWayWhenStalled)
 {
     Resize resize;
-    const PageGeometry first{800, 600, 2, 1};
-    const PageGeometry second{1024, 768, 2, 1};
-    const PageGeometry third{640, 480, 1, 2};
+    const PageGeometry first {800, 600, 2, 1};
+    const PageGeometry second {1024, 768, 2, 1};
+    const PageGeometry third {640, 480, 1, 2};
 
     EXPECT_TRUE(resize.request(first));
     EXPECT_TRUE(resize.awaiting);
@@ -218,7 +218,7 @@ TEST(Resize, AwaitsTheFirstCopyAndGivesWayWhenStalled)
     EXPECT_FALSE(resize.stall_since.has_value());
 
     Resize settled;
-    EXPECT_FALSE(settled.request(PageGeometry{}));
+    EXPECT_FALSE(settled.request(PageGeometry {}));
     EXPECT_FALSE(settled.isStalled(100000));
 }
 
@@ -240,7 +240,8 @@ TEST(ClipRect, ClampsToTheTarget)
         {"negative size", 50, 50, -10, -10, 1, {50, 50, 0, 0}},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(plenix::gpu::clip_rect(row.x, row.y, row.width, row.height, 100, 100, row.scale), row.expected) << row.name;
+        EXPECT_EQ(plenix::gpu::clip_rect(row.x, row.y, row.width, row.height, 100, 100, row.scale), row.expected)
+            << row.name;
     }
 }
 
@@ -251,9 +252,18 @@ TEST(TestSwitchNumbers, ParseOnlyPlainDecimals)
         const char* text;
         std::optional<std::uint32_t> value;
     } rows[] = {
-        {"2048", 2048u}, {"+2048", 2048u}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-        {"0", std::nullopt}, {"-1", std::nullopt}, {"word", std::nullopt}, {"", std::nullopt},
-        {"+", std::nullopt}, {"12 ", std::nullopt}, {"++1", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"2048", 2048u},
+        {"+2048", 2048u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"word", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"12 ", std::nullopt},
+        {"++1", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const Row& row : rows)
         EXPECT_EQ(parseSwitchNumber(row.text), row.value) << '"' << row.text << '"';

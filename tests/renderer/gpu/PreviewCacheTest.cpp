@@ -48,7 +48,7 @@ protected:
         sampler = device->createSampler({});
     }
 
-    PreviewGpu context() { return PreviewGpu{*device, *layout, sampler}; }
+    PreviewGpu context() { return PreviewGpu {*device, *layout, sampler}; }
 
     std::unique_ptr<PreviewCache> make(PreviewSwitches switches = {}, PreviewWorkers::Sleep sleep = {})
     {
@@ -111,8 +111,8 @@ TEST_F(PreviewCacheTest, PlaceholderIsOneWhitePixel)
     auto cache = make();
     ASSERT_EQ(recording->textureWrites.size(), 1u);
     const auto& write = recording->textureWrites[0];
-    EXPECT_EQ(write.region, (gpu::PixelRect{0, 0, 1, 1}));
-    EXPECT_EQ(write.data, std::vector<std::byte>(4, std::byte{255}));
+    EXPECT_EQ(write.region, (gpu::PixelRect {0, 0, 1, 1}));
+    EXPECT_EQ(write.data, std::vector<std::byte>(4, std::byte {255}));
     EXPECT_NE(cache->placeholder_binding(), nullptr);
     EXPECT_EQ(cache->bytes(), 4u);
     EXPECT_EQ(cache->figures().staging_bytes, PreviewCache::stagingBase);
@@ -123,25 +123,25 @@ TEST_F(PreviewCacheTest, FixturePreviewIsDecodedUploadedAndDrawn)
     auto cache = make();
     // 300 points on a 2x display with a 2048 x 1280 capture: 1024 x 640.
     const scene::Snapshot shown = snapshot({frameRecord(1, 300, sceneHandle)});
-    const PreviewKey key{sceneHandle, 10001, sceneHandle, 1024, 1024, 640};
+    const PreviewKey key {sceneHandle, 10001, sceneHandle, 1024, 1024, 640};
     serveUntil(*cache, &shown, [&] { return cache->contains(key); });
 
     const auto& write = recording->textureWrites.back();
-    EXPECT_EQ(write.region, (gpu::PixelRect{0, 0, 1024, 640}));
+    EXPECT_EQ(write.region, (gpu::PixelRect {0, 0, 1024, 640}));
     EXPECT_EQ(write.bytesPerRow, 4096u);
     const auto expected = pixels(key);
     ASSERT_TRUE(expected);
     for (const std::uint32_t y : {0u, 100u, 320u, 639u}) {
         for (const std::uint32_t x : {0u, 30u, 600u, 1023u}) {
-            const std::size_t staged = std::size_t{y} * write.bytesPerRow + x * 4;
-            const std::size_t source = (std::size_t{y} * 1024 + x) * 4;
+            const std::size_t staged = std::size_t {y} * write.bytesPerRow + x * 4;
+            const std::size_t source = (std::size_t {y} * 1024 + x) * 4;
             for (int c = 0; c < 4; ++c)
                 ASSERT_EQ(write.data[staged + c], (*expected)[source + c]) << x << "," << y;
         }
     }
     const auto image = cache->image(sceneHandle, shown.frames[0].frame);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->texture->size(), (gpu::Extent{1024, 640}));
+    EXPECT_EQ(image->texture->size(), (gpu::Extent {1024, 640}));
     EXPECT_NE(image->binding, nullptr);
     const PreviewFigures figures = cache->figures();
     EXPECT_EQ(figures.uploaded_bytes, 1024u * 640 * 4);
@@ -165,7 +165,7 @@ TEST_F(PreviewCacheTest, LadderThroughServiceKeepsItsBandAndFitsMemory)
     for (const Step& step : steps) {
         const scene::Snapshot shown = snapshot({frameRecord(1, step.displayed, sceneHandle)});
         service(*cache, &shown);
-        const PreviewKey key{sceneHandle, 10001, sceneHandle, step.width, step.width, step.height};
+        const PreviewKey key {sceneHandle, 10001, sceneHandle, step.width, step.width, step.height};
         EXPECT_TRUE(cache->decoding(key) || cache->contains(key)) << step.displayed;
         serveUntil(*cache, &shown, [&] { return cache->contains(key); });
     }
@@ -173,7 +173,7 @@ TEST_F(PreviewCacheTest, LadderThroughServiceKeepsItsBandAndFitsMemory)
     // A 300 x 200 capture never gets a larger key.
     const scene::Snapshot small = snapshot({frameRecord(2, 2000, sceneHandle, {300, 200})});
     service(*cache, &small);
-    EXPECT_TRUE(cache->decoding(PreviewKey{sceneHandle, 10002, sceneHandle, 300, 300, 200}));
+    EXPECT_TRUE(cache->decoding(PreviewKey {sceneHandle, 10002, sceneHandle, 300, 300, 200}));
 
     // 1000 frames under 128 MiB: 100,660 bytes each, so 256 x 160 is asked for at 128 x 80.
     std::vector<scene::FrameSnapshot> many;
@@ -182,7 +182,7 @@ TEST_F(PreviewCacheTest, LadderThroughServiceKeepsItsBandAndFitsMemory)
     const scene::Snapshot crowded = snapshot(std::move(many));
     auto fresh = make();
     service(*fresh, &crowded, 128 * mib);
-    EXPECT_TRUE(fresh->decoding(PreviewKey{sceneHandle, 10001, sceneHandle, 128, 128, 80}));
+    EXPECT_TRUE(fresh->decoding(PreviewKey {sceneHandle, 10001, sceneHandle, 128, 128, 80}));
     EXPECT_EQ(fresh->figures().queued + fresh->figures().active, 64u) << "at most 64 requests wait";
     EXPECT_EQ(fresh->figures().active, 2u);
 }
@@ -202,7 +202,7 @@ TEST_F(PreviewCacheTest, BestKeyTriesSmallerThenLargerThenTheThumbnail)
 
     const auto at = [&](std::uint32_t r) { return sizedKey(sceneHandle, record.frame, r); };
     const PreviewKey thumbnail = thumbnailKey(sceneHandle, record.frame);
-    const std::vector<PreviewKey> order{at(512), at(256), at(128), at(64), at(1024), at(2048), thumbnail};
+    const std::vector<PreviewKey> order {at(512), at(256), at(128), at(64), at(1024), at(2048), thumbnail};
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
         cache->insert(*key, imageOf(100));
         EXPECT_EQ(cache->best_key(sceneHandle, record.frame), *key);
@@ -219,7 +219,7 @@ TEST_F(PreviewCacheTest, RoomNeverEvictsAHeldImageAndHonoursPins)
     const scene::Snapshot shown = snapshot({frameRecord(1, 100, token), frameRecord(2, 100, token)});
     const PreviewKey first = sizedKey(sceneHandle, shown.frames[0].frame, 256);
     const PreviewKey second = sizedKey(sceneHandle, shown.frames[1].frame, 256);
-    const PreviewKey loose{sceneHandle, 5, token, 64, 64, 40};
+    const PreviewKey loose {sceneHandle, 5, token, 64, 64, 40};
     for (const PreviewKey& key : {loose, first, second}) {
         cache->charge(1000);
         cache->insert(key, imageOf(1000));
@@ -231,7 +231,7 @@ TEST_F(PreviewCacheTest, RoomNeverEvictsAHeldImageAndHonoursPins)
     std::shared_ptr<CachedImage> held = cache->image(sceneHandle, shown.frames[1].frame);
     ASSERT_NE(held, nullptr);
     cache->touch(loose);
-    EXPECT_EQ(cache->recency(), (std::vector<PreviewKey>{first, second, loose}));
+    EXPECT_EQ(cache->recency(), (std::vector<PreviewKey> {first, second, loose}));
     cache->reset_eviction_steps();
     std::uint64_t allowance = 16;
     EXPECT_EQ(cache->room(500, cache->bytes(), allowance), Room::Fits) << "evicts the loose one";
@@ -308,7 +308,7 @@ TEST_F(PreviewCacheTest, RecencyFollowsEveryTouchInAnyOrder)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         auto cache = make();
-        const auto keyOf = [](std::uint32_t frame) { return PreviewKey{sceneHandle, frame, 1, 64, 64, 40}; };
+        const auto keyOf = [](std::uint32_t frame) { return PreviewKey {sceneHandle, frame, 1, 64, 64, 40}; };
         std::vector<PreviewKey> model;
         for (std::uint32_t frame = 0; frame < 6; ++frame) {
             cache->insert(keyOf(frame), imageOf(0));
@@ -350,7 +350,7 @@ TEST_F(PreviewCacheTest, SixteenStepsPerCallThenDeferred)
     auto cache = make();
     for (std::uint32_t i = 0; i < 20; ++i) {
         cache->charge(100);
-        cache->insert(PreviewKey{sceneHandle, i, 1, 64, 64, 40}, imageOf(100));
+        cache->insert(PreviewKey {sceneHandle, i, 1, 64, 64, 40}, imageOf(100));
     }
     cache->reset_eviction_steps();
     std::uint64_t allowance = 100;
@@ -360,7 +360,7 @@ TEST_F(PreviewCacheTest, SixteenStepsPerCallThenDeferred)
 
     // The entry ceiling counts too, even when the bytes would fit.
     for (std::uint32_t i = 100; cache->resident() < PreviewCache::entryCeiling; ++i)
-        cache->insert(PreviewKey{sceneHandle, i, 1, 64, 64, 40}, imageOf(0));
+        cache->insert(PreviewKey {sceneHandle, i, 1, 64, 64, 40}, imageOf(0));
     cache->reset_eviction_steps();
     allowance = 100;
     EXPECT_EQ(cache->room(0, 1ull << 40, allowance), Room::Fits);
@@ -370,8 +370,8 @@ TEST_F(PreviewCacheTest, SixteenStepsPerCallThenDeferred)
 TEST_F(PreviewCacheTest, SupersededEntriesRetireUnlessHeld)
 {
     auto cache = make();
-    const PreviewKey old{sceneHandle, 1, noPreviewToken | 1, 64, 64, 40};
-    const PreviewKey held{sceneHandle, 2, noPreviewToken | 2, 64, 64, 40};
+    const PreviewKey old {sceneHandle, 1, noPreviewToken | 1, 64, 64, 40};
+    const PreviewKey held {sceneHandle, 2, noPreviewToken | 2, 64, 64, 40};
     cache->superseded(old); // not resident: nothing
     EXPECT_EQ(cache->figures().superseded_budget, 0u);
     std::shared_ptr<CachedImage> reference = imageOf(1000);
@@ -405,7 +405,7 @@ TEST_F(PreviewCacheTest, StaleFailedAndRefusedResults)
     missing.fault = "preview-missing";
     auto failing = make(missing);
     const scene::Snapshot shown = snapshot({frameRecord(1, 300, sceneHandle)});
-    const PreviewKey key{sceneHandle, 10001, sceneHandle, 1024, 1024, 640};
+    const PreviewKey key {sceneHandle, 10001, sceneHandle, 1024, 1024, 640};
     serveUntil(*failing, &shown, [&] { return failing->failed(key); });
     EXPECT_EQ(failing->figures().failures, 1u);
     for (int i = 0; i < 3; ++i)
@@ -429,8 +429,9 @@ TEST_F(PreviewCacheTest, StaleFailedAndRefusedResults)
     // No room within the budget: refused and remembered while the snapshot stays the same.
     // Nothing is left per frame, so it is asked for at the ladder's foot.
     auto tight = make();
-    const PreviewKey smallest{sceneHandle, 10001, sceneHandle, 64, 64, 40};
-    serveUntil(*tight, &shown, [&] { return tight->refused(smallest); }, 4096);
+    const PreviewKey smallest {sceneHandle, 10001, sceneHandle, 64, 64, 40};
+    serveUntil(
+        *tight, &shown, [&] { return tight->refused(smallest); }, 4096);
     service(*tight, &shown, 4096);
     EXPECT_TRUE(tight->refused(smallest));
     EXPECT_EQ(tight->figures().queued + tight->figures().active, 0u);
@@ -439,10 +440,10 @@ TEST_F(PreviewCacheTest, StaleFailedAndRefusedResults)
 TEST_F(PreviewCacheTest, HostThumbnailsAreInsertedWhetherWantedOrNot)
 {
     auto cache = make();
-    const PreviewKey key{sceneHandle, 3, noPreviewToken | 4, 0, 16, 8};
-    thumbnails.push_back({key, std::make_shared<PreviewPixels>(16 * 8 * 4, std::byte{7}), std::nullopt});
-    const PreviewKey broken{sceneHandle, 4, noPreviewToken | 5, 0, 16, 8};
-    thumbnails.push_back({broken, std::make_shared<PreviewPixels>(10, std::byte{7}), std::nullopt});
+    const PreviewKey key {sceneHandle, 3, noPreviewToken | 4, 0, 16, 8};
+    thumbnails.push_back({key, std::make_shared<PreviewPixels>(16 * 8 * 4, std::byte {7}), std::nullopt});
+    const PreviewKey broken {sceneHandle, 4, noPreviewToken | 5, 0, 16, 8};
+    thumbnails.push_back({broken, std::make_shared<PreviewPixels>(10, std::byte {7}), std::nullopt});
     EXPECT_TRUE(service(*cache, nullptr)) << "the broken one fails";
     EXPECT_TRUE(cache->upload_pending(key));
     EXPECT_TRUE(cache->failed(broken));
@@ -455,7 +456,7 @@ TEST_F(PreviewCacheTest, HostThumbnailsAreInsertedWhetherWantedOrNot)
 TEST_F(PreviewCacheTest, ShutdownJoinsTheWorkersWithWorkQueuedAndClearsEverything)
 {
     const std::size_t before = threadCount();
-    std::atomic<bool> released{false};
+    std::atomic<bool> released {false};
     PreviewSwitches slow;
     slow.delay_ms = 1000;
     auto cache = make(slow, [&](std::chrono::milliseconds) {
@@ -468,7 +469,7 @@ TEST_F(PreviewCacheTest, ShutdownJoinsTheWorkersWithWorkQueuedAndClearsEverythin
     const scene::Snapshot shown = snapshot(std::move(frames));
     service(*cache, &shown);
     cache->charge(1000);
-    cache->insert(PreviewKey{sceneHandle, 1, 1, 64, 64, 40}, imageOf(1000));
+    cache->insert(PreviewKey {sceneHandle, 1, 1, 64, 64, 40}, imageOf(1000));
     EXPECT_EQ(cache->figures().active, 2u);
     EXPECT_GT(cache->figures().queued, 0u);
     EXPECT_TRUE(cache->has_work());

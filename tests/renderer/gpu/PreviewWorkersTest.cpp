@@ -23,7 +23,7 @@ struct Rgb {
 
 Rgb at(const PreviewPixels& pixels, const PreviewKey& key, std::uint32_t x, std::uint32_t y)
 {
-    const std::size_t i = (std::size_t{y} * key.width + x) * 4;
+    const std::size_t i = (std::size_t {y} * key.width + x) * 4;
     EXPECT_EQ(std::to_integer<int>(pixels[i + 3]), 255);
     return {std::to_integer<int>(pixels[i + 2]), std::to_integer<int>(pixels[i + 1]), std::to_integer<int>(pixels[i])};
 }
@@ -41,14 +41,14 @@ plenix::scene::Frame captured(std::uint32_t width, std::uint32_t height)
 TEST(PreviewKeyTest, SizedKeysScaleTheCaptureAndNeedAnArtifact)
 {
     const PreviewKey key = sizedKey(9, captured(2048, 1280), 1024);
-    EXPECT_EQ(key, (PreviewKey{9, 10001, 7, 1024, 1024, 640}));
+    EXPECT_EQ(key, (PreviewKey {9, 10001, 7, 1024, 1024, 640}));
     EXPECT_EQ(sizedKey(9, captured(3000, 1), 64).height, 1u);
     plenix::scene::Frame bare = captured(10, 10);
     bare.preview.reset();
     EXPECT_EQ(sizedKey(9, bare, 64).token, noPreviewToken);
     bare.artifact.reset();
     EXPECT_THROW(sizedKey(9, bare, 64), std::logic_error);
-    EXPECT_NE(PreviewKeyHash{}(key), PreviewKeyHash{}(sizedKey(9, captured(2048, 1280), 512)));
+    EXPECT_NE(PreviewKeyHash {}(key), PreviewKeyHash {}(sizedKey(9, captured(2048, 1280), 512)));
 }
 
 TEST(PreviewKeyTest, ResolutionLadderWithHysteresisAndCaptureLimit)
@@ -69,10 +69,8 @@ TEST(PreviewKeyTest, ResolutionLadderWithHysteresisAndCaptureLimit)
         {2048, true, 1024, 448, 1, 1024}, // the band's lower end
         {300, false, 0, 900, 1, 300},     // never above the capture
         {2048, false, 0, 0, 2, 64},       // d is at least 1
-        {2048, false, 0, 64, 1, 64},
-        {2048, false, 0, 65, 1, 128},
-        {2048, false, 0, 5000, 1, 2048},
-        {2048, true, 64, 10, 1, 64},      // 64 keeps itself down to 0
+        {2048, false, 0, 64, 1, 64}, {2048, false, 0, 65, 1, 128}, {2048, false, 0, 5000, 1, 2048},
+        {2048, true, 64, 10, 1, 64}, // 64 keeps itself down to 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resolution(c.limit, c.has_previous, c.previous, c.displayed, c.scale), c.expected)
@@ -85,22 +83,22 @@ TEST(PreviewKeyTest, ResolutionLadderWithHysteresisAndCaptureLimit)
 
 TEST(PreviewPixelsTest, FixturePictureHasItsBordersBandLabelAndBlock)
 {
-    const PreviewKey key{1, 10001, 7, 64, 64, 40};
+    const PreviewKey key {1, 10001, 7, 64, 64, 40};
     const auto picture = pixels(key);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->size(), 10240u);
-    EXPECT_EQ(at(*picture, key, 0, 0), (Rgb{220, 45, 35}));
-    EXPECT_EQ(at(*picture, key, 2, 0), (Rgb{220, 45, 35}));   // left 3.5 %
-    EXPECT_EQ(at(*picture, key, 3, 0), (Rgb{45, 190, 45}));   // the top rows are green
-    EXPECT_EQ(at(*picture, key, 63, 0), (Rgb{45, 190, 45}));
-    EXPECT_EQ(at(*picture, key, 0, 20), (Rgb{220, 45, 35}));
-    EXPECT_EQ(at(*picture, key, 63, 20), (Rgb{40, 65, 210}));
-    EXPECT_EQ(at(*picture, key, 30, 39), (Rgb{230, 195, 35}));
+    EXPECT_EQ(at(*picture, key, 0, 0), (Rgb {220, 45, 35}));
+    EXPECT_EQ(at(*picture, key, 2, 0), (Rgb {220, 45, 35})); // left 3.5 %
+    EXPECT_EQ(at(*picture, key, 3, 0), (Rgb {45, 190, 45})); // the top rows are green
+    EXPECT_EQ(at(*picture, key, 63, 0), (Rgb {45, 190, 45}));
+    EXPECT_EQ(at(*picture, key, 0, 20), (Rgb {220, 45, 35}));
+    EXPECT_EQ(at(*picture, key, 63, 20), (Rgb {40, 65, 210}));
+    EXPECT_EQ(at(*picture, key, 30, 39), (Rgb {230, 195, 35}));
 
     // e = 10001 + 7 × 997 − 997: the band shows its bits, the block its colours.
     const std::uint64_t e = 10001 + 7 * 997 - 997;
     const std::uint32_t bit = static_cast<std::uint32_t>(10.0 / 64 * 16);
-    EXPECT_EQ(at(*picture, key, 10, 4), ((e >> bit) & 1) ? (Rgb{60, 50, 45}) : (Rgb{240, 235, 230}));
+    EXPECT_EQ(at(*picture, key, 10, 4), ((e >> bit) & 1) ? (Rgb {60, 50, 45}) : (Rgb {240, 235, 230}));
     const Rgb block = at(*picture, key, 50, 20);
     EXPECT_EQ(block.green, static_cast<int>(e * 29 % 130 + 75));
     EXPECT_EQ(block.blue, static_cast<int>(e * 17 % 130 + 50));
@@ -110,26 +108,26 @@ TEST(PreviewPixelsTest, FixturePictureHasItsBordersBandLabelAndBlock)
 TEST(PreviewPixelsTest, LabelSpellsTheArtifact)
 {
     // Large enough that every glyph cell is sampled: "FRAME 10001", the F's top row is full.
-    const PreviewKey key{1, 10001, 7, 2048, 2048, 2048};
+    const PreviewKey key {1, 10001, 7, 2048, 2048, 2048};
     const auto picture = pixels(key);
     ASSERT_TRUE(picture);
     const std::uint32_t textTop = (108 * 2048 + 599) / 600;
     const auto column = [](int character, double cell) {
         return static_cast<std::uint32_t>((40 + 18 * character + cell) / 800 * 2048) + 1;
     };
-    EXPECT_EQ(at(*picture, key, column(0, 0), textTop), (Rgb{40, 40, 40}));  // F, top row
-    EXPECT_EQ(at(*picture, key, column(0, 14), textTop), (Rgb{40, 40, 40}));
-    EXPECT_NE(at(*picture, key, column(0, 16), textTop), (Rgb{40, 40, 40})); // the gap
-    EXPECT_NE(at(*picture, key, column(5, 5), textTop), (Rgb{40, 40, 40}));  // the space
-    EXPECT_NE(at(*picture, key, column(6, 0), textTop), (Rgb{40, 40, 40}));  // "1": only its middle
-    EXPECT_EQ(at(*picture, key, column(6, 7), textTop), (Rgb{40, 40, 40}));
+    EXPECT_EQ(at(*picture, key, column(0, 0), textTop), (Rgb {40, 40, 40})); // F, top row
+    EXPECT_EQ(at(*picture, key, column(0, 14), textTop), (Rgb {40, 40, 40}));
+    EXPECT_NE(at(*picture, key, column(0, 16), textTop), (Rgb {40, 40, 40})); // the gap
+    EXPECT_NE(at(*picture, key, column(5, 5), textTop), (Rgb {40, 40, 40}));  // the space
+    EXPECT_NE(at(*picture, key, column(6, 0), textTop), (Rgb {40, 40, 40}));  // "1": only its middle
+    EXPECT_EQ(at(*picture, key, column(6, 7), textTop), (Rgb {40, 40, 40}));
 }
 
 TEST(PreviewPixelsTest, SidesOutsideOneTo2048HaveNoPicture)
 {
-    for (const auto& [width, height] : {std::pair{2049u, 10u}, std::pair{10u, 0u}, std::pair{0u, 10u}})
-        EXPECT_FALSE(pixels(PreviewKey{1, 1, 1, 64, width, height})) << width << "x" << height;
-    EXPECT_TRUE(pixels(PreviewKey{1, 1, 1, 2048, 2048, 1}));
+    for (const auto& [width, height] : {std::pair {2049u, 10u}, std::pair {10u, 0u}, std::pair {0u, 10u}})
+        EXPECT_FALSE(pixels(PreviewKey {1, 1, 1, 64, width, height})) << width << "x" << height;
+    EXPECT_TRUE(pixels(PreviewKey {1, 1, 1, 2048, 2048, 1}));
 }
 
 class PreviewSwitchTest : public ::testing::Test {
@@ -187,11 +185,11 @@ std::vector<DecodedPreview> collect(PreviewWorkers& workers, std::size_t count)
 
 TEST(PreviewWorkersTest, WorkersDecodeJobsAndApplyDelayAndFault)
 {
-    std::atomic<std::int64_t> slept{0};
+    std::atomic<std::int64_t> slept {0};
     PreviewSwitches delayed;
     delayed.delay_ms = 1000;
     PreviewWorkers workers(delayed, [&](std::chrono::milliseconds delay) { slept += delay.count(); });
-    const PreviewKey key{1, 10001, 7, 64, 64, 40};
+    const PreviewKey key {1, 10001, 7, 64, 64, 40};
     ASSERT_EQ(workers.offer(key), Channel<PreviewKey>::Offer::Accepted);
     const auto results = collect(workers, 1);
     EXPECT_EQ(results[0].key, key);
@@ -217,14 +215,14 @@ TEST(PreviewWorkersTest, ChannelsAreBoundedAndNeverWaitOnTheCacheSide)
     // channel then fills with two more and refuses the next without waiting.
     std::size_t accepted = 0;
     for (std::uint32_t i = 0; i < 64 && accepted < 6; ++i) {
-        if (workers.offer(PreviewKey{1, i, 1, 64, 8, 8}) == Channel<PreviewKey>::Offer::Accepted)
+        if (workers.offer(PreviewKey {1, i, 1, 64, 8, 8}) == Channel<PreviewKey>::Offer::Accepted)
             ++accepted;
         else
             std::this_thread::yield();
     }
     std::size_t refusals = 0;
     for (int i = 0; i < 1000 && refusals == 0; ++i)
-        refusals += workers.offer(PreviewKey{2, 0, 1, 64, 8, 8}) == Channel<PreviewKey>::Offer::Full ? 1 : 0;
+        refusals += workers.offer(PreviewKey {2, 0, 1, 64, 8, 8}) == Channel<PreviewKey>::Offer::Full ? 1 : 0;
     EXPECT_EQ(refusals, 1u);
 }
 
@@ -234,7 +232,7 @@ TEST(PreviewWorkersTest, ShutdownJoinsEveryWorkerAlsoWithWorkQueued)
     for (const std::uint32_t delay : {0u, 1000u}) {
         PreviewSwitches switches;
         switches.delay_ms = delay;
-        std::atomic<bool> released{false};
+        std::atomic<bool> released {false};
         // A delayed worker stays in its sleep until shutdown has closed the channels.
         PreviewWorkers workers(switches, [&](std::chrono::milliseconds) {
             while (!released.load())
@@ -242,13 +240,13 @@ TEST(PreviewWorkersTest, ShutdownJoinsEveryWorkerAlsoWithWorkQueued)
         });
         EXPECT_EQ(settledThreadCount(before + PreviewWorkers::count), before + PreviewWorkers::count);
         for (std::uint32_t i = 0; i < 8; ++i)
-            workers.offer(PreviewKey{1, i, 1, 64, 16, 16});
+            workers.offer(PreviewKey {1, i, 1, 64, 16, 16});
         std::thread release([&] { released = true; });
         workers.shutdown();
         release.join();
         EXPECT_FALSE(workers.running());
         EXPECT_EQ(settledThreadCount(before), before) << "delay " << delay;
-        EXPECT_EQ(workers.offer(PreviewKey{1, 1, 1, 64, 16, 16}), Channel<PreviewKey>::Offer::Closed);
+        EXPECT_EQ(workers.offer(PreviewKey {1, 1, 1, 64, 16, 16}), Channel<PreviewKey>::Offer::Closed);
         EXPECT_FALSE(workers.take());
     }
 }
@@ -282,7 +280,7 @@ TEST(PreviewFixtureTest, FramesCarryTheirArtifactTokenSizeAndCapture)
         EXPECT_EQ(frame->preview, std::optional<std::uint64_t>(55));
         EXPECT_EQ(frame->page.has_value(), e.id == 1);
         EXPECT_EQ(frame->stacking, e.id - 1);
-        EXPECT_EQ(frame->bounds, (plenix::scene::Rect{e.x, e.y, e.width, e.height})) << e.id;
+        EXPECT_EQ(frame->bounds, (plenix::scene::Rect {e.x, e.y, e.width, e.height})) << e.id;
         EXPECT_EQ(frame->capture_size, e.capture) << e.id;
         EXPECT_EQ(frame->header_height, 0);
         EXPECT_TRUE(isSceneToken(*frame->preview));

@@ -39,14 +39,15 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"PLENIX_TEST_MODE", "PLENIX_TEST_DRAWABLE_AXIS", "PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE",
-                 "PLENIX_FAULT", "PLENIX_SCENE_MARKER"})
+        for (const char* name : {"PLENIX_TEST_MODE", "PLENIX_TEST_DRAWABLE_AXIS",
+                 "PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE", "PLENIX_FAULT", "PLENIX_SCENE_MARKER"})
             environment.set(name, nullptr);
     }
 
     std::expected<std::unique_ptr<Renderer>, plenix::gpu::GpuError> create(PlenixPresentEmbedded embedded = nullptr)
     {
-        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded, RendererSwitches::read());
+        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded,
+            RendererSwitches::read());
     }
 
     PlenixRenderer* createHandle(PlenixPresentEmbedded embedded = nullptr)
@@ -58,7 +59,7 @@ protected:
 
     static PlenixConfiguration configuration(std::uint32_t width, std::uint32_t height)
     {
-        PlenixConfiguration configuration{};
+        PlenixConfiguration configuration {};
         configuration.drawable_pixels[0] = width;
         configuration.drawable_pixels[1] = height;
         configuration.backing_scale = 2;
@@ -78,20 +79,21 @@ TEST_F(RendererTest, ConstructionMakesEveryObjectOnce)
     EXPECT_EQ(recording->deviceLabel, "Plenix OpenGL device");
     ASSERT_TRUE(recording->requestedLimits);
     EXPECT_EQ(recording->requestedLimits->maxTextureDimension2D, 16384u) << "the texture limit is capped";
-    EXPECT_EQ(recording->surfaces, std::vector<std::string>{"root"});
-    EXPECT_EQ(recording->layouts, std::vector<std::string>{"Completed browser image"});
-    EXPECT_EQ(recording->modules, std::vector<std::string>{"Browser quad"});
+    EXPECT_EQ(recording->surfaces, std::vector<std::string> {"root"});
+    EXPECT_EQ(recording->layouts, std::vector<std::string> {"Completed browser image"});
+    EXPECT_EQ(recording->modules, std::vector<std::string> {"Browser quad"});
 
     ASSERT_EQ(recording->pipelines.size(), 1u) << "no aperture pipeline without an embedded presenter";
     const auto& composition = recording->pipelines[0];
     EXPECT_EQ(composition.label, "Browser composition");
     using plenix::gpu::BlendFactor;
-    EXPECT_EQ(composition.color, (plenix::gpu::BlendComponent{BlendFactor::One, BlendFactor::OneMinusSourceAlpha}));
+    EXPECT_EQ(composition.color, (plenix::gpu::BlendComponent {BlendFactor::One, BlendFactor::OneMinusSourceAlpha}));
     EXPECT_EQ(composition.alpha, composition.color);
     EXPECT_EQ(composition.targetFormat, plenix::gpu::TextureFormat::Bgra8Unorm);
 
-    const std::vector<std::pair<std::string, std::uint64_t>> buffers{{"Bounded visible quads", 3145728},
-        {"Bounded visible quads", 3145728}, {"Bounded connector segments", 6291456}, {"Bounded connector segments", 6291456}};
+    const std::vector<std::pair<std::string, std::uint64_t>> buffers {{"Bounded visible quads", 3145728},
+        {"Bounded visible quads", 3145728}, {"Bounded connector segments", 6291456},
+        {"Bounded connector segments", 6291456}};
     EXPECT_EQ(recording->buffers, buffers);
 
     ASSERT_EQ(recording->samplers.size(), 1u);
@@ -111,7 +113,8 @@ TEST_F(RendererTest, ConstructionMakesEveryObjectOnce)
     ASSERT_TRUE(renderer->lockGpu()->previews);
     EXPECT_NE(renderer->lockGpu()->previews->placeholder_binding(), nullptr);
     EXPECT_EQ(std::count(recording->calls.begin(), recording->calls.end(),
-                  "createTexture Shared placeholder and outline"), 1);
+                  "createTexture Shared placeholder and outline"),
+        1);
     plenix_destroy(handle);
 }
 
@@ -143,7 +146,7 @@ TEST_F(RendererTest, EmbeddedPresenterAddsTheAperturePipeline)
     const auto& aperture = recording->pipelines[1];
     EXPECT_EQ(aperture.label, "Embedded page aperture");
     using plenix::gpu::BlendFactor;
-    EXPECT_EQ(aperture.color, (plenix::gpu::BlendComponent{BlendFactor::Zero, BlendFactor::OneMinusSourceAlpha}));
+    EXPECT_EQ(aperture.color, (plenix::gpu::BlendComponent {BlendFactor::Zero, BlendFactor::OneMinusSourceAlpha}));
     EXPECT_EQ(aperture.alpha, aperture.color);
     EXPECT_TRUE(fromHandle(handle)->lockGpu()->aperture_pipeline);
     plenix_destroy(handle);
@@ -176,7 +179,8 @@ TEST_F(RendererTest, ConstructionFailuresReportTheirStep)
     }
     EXPECT_TRUE(recording->pipelines.empty()) << "construction stops at the capabilities";
 
-    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr, RendererSwitches::read());
+    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr,
+        RendererSwitches::read());
     EXPECT_FALSE(unobserved.has_value()) << "the presentation observer is required";
 }
 
@@ -263,14 +267,14 @@ TEST_F(RendererTest, FirstGpuErrorIsTheOnlyOneReported)
 TEST_F(RendererTest, NullHandlesChangeNothing)
 {
     const PlenixStatistics statistics = plenix_statistics(nullptr);
-    const PlenixStatistics zero{};
+    const PlenixStatistics zero {};
     EXPECT_EQ(std::memcmp(&statistics, &zero, sizeof statistics), 0);
     EXPECT_EQ(plenix_device(nullptr), nullptr);
     EXPECT_FALSE(plenix_needs_service(nullptr));
     EXPECT_FALSE(plenix_shutdown(nullptr));
     EXPECT_FALSE(plenix_add_child(nullptr, childLayer));
-    EXPECT_FALSE(plenix_finish(nullptr, PlenixSurfaceLease{0, 1, 1, 10, 10}, true));
-    const PlenixConfiguration configuration{};
+    EXPECT_FALSE(plenix_finish(nullptr, PlenixSurfaceLease {0, 1, 1, 10, 10}, true));
+    const PlenixConfiguration configuration {};
     plenix_configure(nullptr, &configuration);
     plenix_fail(nullptr, 3);
     plenix_skip(nullptr);
@@ -296,7 +300,7 @@ protected:
         state->pool.configure(kind, static_cast<std::uint8_t>(owner == 0 ? 0 : owner - 1), 800, 600, document);
         const auto lease = state->pool.reserve(index);
         EXPECT_TRUE(lease.has_value()) << "storage " << index;
-        return lease.value_or(PlenixSurfaceLease{});
+        return lease.value_or(PlenixSurfaceLease {});
     }
 
     PlenixRenderer* handle = nullptr;
@@ -324,10 +328,10 @@ TEST_F(CopyTest, PublishedCopiesCountAndSettleTheResize)
 {
     {
         auto state = renderer->lockState();
-        state->slots[0] = SurfaceSlot{true, 7};
+        state->slots[0] = SurfaceSlot {true, 7};
         Resize& resize = state->pages[7].resize;
-        resize.request(PageGeometry{800, 600, 2, 3});
-        resize.request(PageGeometry{1024, 768, 2, 3}); // waits behind the first
+        resize.request(PageGeometry {800, 600, 2, 3});
+        resize.request(PageGeometry {1024, 768, 2, 3}); // waits behind the first
     }
     const std::uint64_t changesBefore = renderer->lockState()->changes;
     const PlenixSurfaceLease lease = reserve(1, 3);
@@ -355,8 +359,8 @@ TEST_F(CopyTest, CopiesWithoutAPageOrOfAnOldDocumentAnswerFalse)
 
     {
         auto state = renderer->lockState();
-        state->slots[2] = SurfaceSlot{true, 9};
-        state->pages[9].resize.request(PageGeometry{800, 600, 2, 5});
+        state->slots[2] = SurfaceSlot {true, 9};
+        state->pages[9].resize.request(PageGeometry {800, 600, 2, 5});
     }
     const PlenixSurfaceLease old = reserve(8, 4);
     EXPECT_FALSE(plenix_finish(handle, old, true)) << "a copy of an older document while awaiting";
@@ -412,7 +416,7 @@ TEST_F(CopyTest, NeedsServiceWhileWorkIsOwedOrAFrameIsDue)
 
     plenix_fail(handle, 2);
     EXPECT_FALSE(plenix_needs_service(handle)) << "a fault leaves only queued work";
-    renderer->lockGpu()->flights[0] = Flight{};
+    renderer->lockGpu()->flights[0] = Flight {};
     EXPECT_TRUE(plenix_needs_service(handle)) << "a frame in flight";
     renderer->lockGpu()->flights[0].reset();
     renderer->lockState()->thumbnails_queued = 1;
@@ -433,7 +437,7 @@ TEST_F(CopyTest, ChildOutputCountsOnlyWithItsSurface)
     EXPECT_FALSE(plenix_add_child(handle, childLayer));
     recording->surfaceError.reset();
     EXPECT_TRUE(plenix_add_child(handle, childLayer));
-    EXPECT_EQ(recording->surfaces, (std::vector<std::string>{"root", "child"}));
+    EXPECT_EQ(recording->surfaces, (std::vector<std::string> {"root", "child"}));
     EXPECT_TRUE(plenix_needs_service(handle));
     EXPECT_FALSE(plenix_add_child(handle, childLayer)) << "one child at a time";
 
@@ -454,7 +458,8 @@ TEST_F(CopyTest, StatisticsOfAFreshRenderer)
 
 TEST_F(CopyTest, StatisticsSumWhatIsOwedAndWhatIsHeld)
 {
-    auto texture = renderer->lockGpu()->device->createTexture("storage", {200, 100}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    auto texture =
+        renderer->lockGpu()->device->createTexture("storage", {200, 100}, plenix::gpu::TextureFormat::Bgra8Unorm);
     {
         auto state = renderer->lockState();
         state->capture_queue.push_back({1, 2, std::nullopt});
@@ -471,11 +476,11 @@ TEST_F(CopyTest, StatisticsSumWhatIsOwedAndWhatIsHeld)
         state->previews.active = 1;
         state->previews.uploads = 1;
         state->previews.preview_bytes = 1000;
-        state->images[4] = StorageImage{200, 100, 1, 65536, texture};
+        state->images[4] = StorageImage {200, 100, 1, 65536, texture};
         state->storage_allocation_bytes = 65536;
         state->counters.drawable_presented[rootOutput] = {1000, 600};
-        state->slots[0] = SurfaceSlot{true, 3};
-        state->slots[4] = SurfaceSlot{true, 8};
+        state->slots[0] = SurfaceSlot {true, 3};
+        state->slots[4] = SurfaceSlot {true, 8};
         state->refused = {0, 2};
     }
     const PlenixStatistics statistics = plenix_statistics(handle);
@@ -538,7 +543,8 @@ bool recordEmbedded(void* layer, void* texture, void* queue, PlenixDisplayedScen
 TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr, RendererSwitches::read());
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation,
+        nullptr, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     ASSERT_TRUE((*renderer)->add_child(childLayer));
     int texture = 0;
@@ -570,7 +576,8 @@ TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 TEST_F(RendererTest, EmbeddedPresenterRefusalFailsThePresentation)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded, RendererSwitches::read());
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe,
+        recordEmbedded, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     int texture = 0;
     auto gpu = (*renderer)->lockGpu();
@@ -603,10 +610,10 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
         const auto frameClaim = state->pool.begin_render();
         const auto captureClaim = state->pool.begin_render();
         ASSERT_TRUE(queuedHold && flightHold && frameClaim && captureClaim);
-        gpu->flights[0] = Flight{1};
+        gpu->flights[0] = Flight {1};
         gpu->flights[0]->render_claim = frameClaim->id;
         state->capture_queue.push_back({1, 2, queuedHold});
-        state->capture_in_flight = CaptureRequest{3, 4, flightHold};
+        state->capture_in_flight = CaptureRequest {3, 4, flightHold};
         state->capture_in_flight_claim = captureClaim->id;
         EXPECT_EQ(state->pool.obligations(), 4u);
 
@@ -616,7 +623,7 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
             auto image = std::make_shared<CachedImage>();
             image->bytes = 3000;
             previews.charge(image->bytes);
-            previews.insert(PreviewKey{1, i, 1, 64, 64, 64}, image);
+            previews.insert(PreviewKey {1, i, 1, 64, 64, 64}, image);
             previews.note_resident();
         }
         std::uint64_t allowance = 1;
@@ -627,13 +634,13 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
     }
     {
         auto state = renderer->lockState();
-        state->presenting[7] = PresentingPage{1, cell};
+        state->presenting[7] = PresentingPage {1, cell};
         state->bitmap_previews_queued = 1;
         state->queued_bitmap_bytes = 100;
         state->bitmap_upload_staging_bytes = 200;
         state->thumbnails_queued = 1;
         state->queued_thumbnail_bytes = 300;
-        state->images[0] = StorageImage{10, 10, 1, 65536, nullptr};
+        state->images[0] = StorageImage {10, 10, 1, 65536, nullptr};
         state->storage_allocation_bytes = 65536;
         state->counters.copied = 6;
         state->counters.peak_allocated_bytes = 80000;
@@ -670,7 +677,8 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
     EXPECT_EQ(cell->value(), Presentation::Pending) << "the renderer's reference went; the view's stays";
     cell->release();
 
-    EXPECT_FALSE(plenix_finish(handle, PlenixSurfaceLease{0, 1, 1, 10, 10}, true)) << "the pool refuses after shutdown";
+    EXPECT_FALSE(plenix_finish(handle, PlenixSurfaceLease {0, 1, 1, 10, 10}, true))
+        << "the pool refuses after shutdown";
     plenix_destroy(handle);
     handle = createHandle();
 }
@@ -678,8 +686,8 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
 TEST_F(CopyTest, ShutdownWhoseWaitFailsKeepsEverything)
 {
     recording->waitError = "the queue hung";
-    renderer->lockState()->images[0] = StorageImage{10, 10, 1, 65536, nullptr};
-    renderer->lockGpu()->flights[1] = Flight{2};
+    renderer->lockState()->images[0] = StorageImage {10, 10, 1, 65536, nullptr};
+    renderer->lockGpu()->flights[1] = Flight {2};
     EXPECT_FALSE(plenix_shutdown(handle));
     for (const auto& buffer : recording->bufferObjects)
         EXPECT_FALSE(buffer->destroyed());

@@ -34,7 +34,10 @@ struct SceneHandle {
         if (made)
             scene = new PlenixScene(std::move(*made));
     }
-    explicit SceneHandle(PlenixScene* taken) : scene(taken) { }
+    explicit SceneHandle(PlenixScene* taken)
+        : scene(taken)
+    {
+    }
     ~SceneHandle() { plenix_scene_destroy(scene); }
     SceneHandle(const SceneHandle&) = delete;
     SceneHandle& operator=(const SceneHandle&) = delete;
@@ -142,7 +145,7 @@ TEST_F(SubmissionTest, FocusModeShowsOneFrameBelowThePlacement)
         EXPECT_EQ(snapshot.plenix, 9u);
         ASSERT_EQ(snapshot.frames.size(), 1u);
         const plenix::scene::FrameSnapshot& shown = snapshot.frames[0];
-        EXPECT_EQ(shown.frame.bounds, (Rect{0, row.top, 1000, 800 - row.top})) << row.name;
+        EXPECT_EQ(shown.frame.bounds, (Rect {0, row.top, 1000, 800 - row.top})) << row.name;
         EXPECT_EQ(shown.view, shown.frame.bounds);
         EXPECT_EQ(shown.frame.header_height, 0);
         EXPECT_EQ(shown.frame.page, row.shownPage) << row.name;
@@ -161,7 +164,8 @@ TEST_F(SubmissionTest, PagesOffScreenGiveUpSlotsTheyDoNotNeed)
     giveStorage(ownerOfPage(4));
     ASSERT_TRUE(paintPage(4, 100, 80, 1)) << "its slot holds the only picture of its content";
 
-    SceneHandle scene({frame(1, {0, 0, 300, 200}, 1, FrameKind::Webpage, 36), frame(6, {5000, 0, 300, 200}, 5, FrameKind::Webpage, 36)});
+    SceneHandle scene({frame(1, {0, 0, 300, 200}, 1, FrameKind::Webpage, 36),
+        frame(6, {5000, 0, 300, 200}, 5, FrameKind::Webpage, 36)});
     PlenixConfiguration configuration = view();
     plenix_scene_submit(handle, scene.scene, &configuration);
     for (std::uint64_t id = 1; id <= 4; ++id)
@@ -191,7 +195,7 @@ TEST_F(SubmissionTest, RemovingTheChildTearsItsShareDown)
         auto state = renderer->lockState();
         const auto claim = state->pool.begin_render();
         ASSERT_TRUE(claim.has_value());
-        gpu->flights[1] = Flight{4};
+        gpu->flights[1] = Flight {4};
         gpu->flights[1]->render_claim = claim->id;
         gpu->outputs[childOutput].configured = 1;
         gpu->redraw_requested[childOutput] = true;

@@ -16,14 +16,18 @@ struct RegistryDeleter {
 
 class PagesDriver {
 public:
-    PagesDriver() : handle_(pages_create()) {}
+    PagesDriver()
+        : handle_(pages_create())
+    {
+    }
 
     PageRegistry* get() const { return handle_.get(); }
 
     std::vector<PageEffectRecord> drain()
     {
         std::vector<PageEffectRecord> taken;
-        for (PageEffectRecord next = pages_next_effect(get()); next.kind != PageEffectNone; next = pages_next_effect(get()))
+        for (PageEffectRecord next = pages_next_effect(get()); next.kind != PageEffectNone;
+             next = pages_next_effect(get()))
             taken.push_back(next);
         return taken;
     }

@@ -16,7 +16,7 @@ struct EventArgs {
     std::uint64_t page = 0;
     std::uint64_t token = 0;
     bool flag = false;
-    std::uint64_t frame = 1;  // frame whose state is checked afterwards
+    std::uint64_t frame = 1; // frame whose state is checked afterwards
 };
 
 struct Window {
@@ -50,53 +50,77 @@ struct Row {
     std::function<EventArgs(Window&)> arrange;
     std::uint32_t applied;
     Kinds effects;
-    std::uint32_t state;  // of args.frame afterwards; 0 when it has no page
+    std::uint32_t state; // of args.frame afterwards; 0 when it has no page
     std::function<void(Window&)> verify = nullptr;
 };
 
 TEST(PagesEvent, EveryCodeDoesWhatItsEntrySays)
 {
-    const auto onA = [](Window& w) { return EventArgs{w.a}; };
-    const Row rows[] = {
-        {"created clears the opening", PageEventCreated,
-            [](Window& w) { return EventArgs{admitB(w, false, false), 0, false, 2}; }, 1, {}, PageStateLoading,
-            [](Window& w) { EXPECT_EQ(pages_prepare(w.pages.get(), 1, 3, 2), PageStatusDone); }},
-        {"ready without focus retains", PageEventDocumentReady,
-            [](Window& w) { return EventArgs{admitB(w, false, true), 0, false, 2}; }, 1, {}, PageStateRetained},
-        {"ready of the focused page waits for paint", PageEventDocumentReady,
-            [](Window& w) { return EventArgs{admitB(w, true, true), 0, false, 2}; }, 0, {}, PageStateLoading},
+    const auto onA = [](Window& w) { return EventArgs {w.a}; };
+    const Row rows[] =
+        {
+            {"created clears the opening", PageEventCreated,
+                [](Window& w) {
+        return EventArgs {admitB(w, false, false), 0, false, 2};
+             },
+                1, {}, PageStateLoading,
+                [](Window& w) { EXPECT_EQ(pages_prepare(w.pages.get(), 1, 3, 2), PageStatusDone); }},
+            {"ready without focus retains", PageEventDocumentReady,
+                [](Window& w) {
+        return EventArgs {admitB(w, false, true), 0, false, 2};
+             },
+                1, {}, PageStateRetained},
+              {"ready of the focused page waits for paint", PageEventDocumentReady,
+                  [](Window& w) {
+        return EventArgs {admitB(w, true, true), 0, false, 2};
+               },
+                  0, {}, PageStateLoading},
         {"painted focused page is shown", PageEventDocumentReady,
-            [](Window& w) { return EventArgs{admitB(w, true, true), 0, true, 2}; }, 1, {PageEffectActivate},
-            PageStateActive},
+            [](Window& w) {
+        return EventArgs {admitB(w, true, true), 0, true, 2};
+         },
+            1, {PageEffectActivate}, PageStateActive},
         {"drop focus abandons a page never created", PageEventDeactivate,
-            [](Window& w) { return EventArgs{admitB(w, true, false), 0, false, 2}; }, 1,
-            {PageEffectDeactivate, PageEffectClose}, PageStateClosing},
+            [](Window& w) {
+        return EventArgs {admitB(w, true, false), 0, false, 2};
+         },
+            1, {PageEffectDeactivate, PageEffectClose}, PageStateClosing},
         {"drop focus retains a live page", PageEventDeactivate, onA, 1, {PageEffectDeactivate}, PageStateRetained},
         {"closed removes the page", PageEventClosed, onA, 1, {}, 0},
-        {"explicit close", PageEventClose, [](Window& w) { return EventArgs{w.a, 0, true}; }, 1,
-            {PageEffectDeactivate, PageEffectClose}, PageStateClosing},
+        {"explicit close", PageEventClose,
+            [](Window& w) {
+        return EventArgs {w.a, 0, true};
+         },
+            1, {PageEffectDeactivate, PageEffectClose}, PageStateClosing},
         {"automatic close of the focused page", PageEventClose, onA, 0, {}, PageStateActive},
         {"code 5", 5, onA, 0, {}, PageStateActive},
         {"stale lifecycle token", PageEventLifecycleResult,
-            [](Window& w) { return EventArgs{w.a, freezeA(w) + 1, true}; }, 0, {}, PageStatePausing},
-        {"lifecycle result", PageEventLifecycleResult, [](Window& w) { return EventArgs{w.a, freezeA(w), true}; }, 1,
-            {}, PageStatePaused},
+            [](Window& w) {
+        return EventArgs {w.a, freezeA(w) + 1, true};
+         },
+            0, {}, PageStatePausing},
+        {"lifecycle result", PageEventLifecycleResult,
+            [](Window& w) {
+        return EventArgs {w.a, freezeA(w), true};
+         },
+            1, {}, PageStatePaused},
         {"navigation", PageEventNavigation, onA, 1, {}, PageStateLoading},
         {"crash", PageEventCrashed, onA, 1, {PageEffectDeactivate}, PageStateFailed},
         {"creation failed", PageEventCreationFailed,
-            [](Window& w) { return EventArgs{admitB(w, false, false), 0, false, 2}; }, 1, {}, PageStateFailed,
+            [](Window& w) {
+        return EventArgs {admitB(w, false, false), 0, false, 2};
+         },
+            1, {}, PageStateFailed,
             [](Window& w) { EXPECT_EQ(pages_prepare(w.pages.get(), 1, 3, 2), PageStatusDone); }},
         {"resign of the focused page", PageEventResign, onA, 1, {PageEffectDeactivate}, PageStateRetained},
-        {"resign of another page", PageEventResign,
-            [](Window& w) { return EventArgs{admitB(w, false, true)}; }, 1, {}, PageStateActive},
-        {"resign focus", PageEventResignFocus, [](Window&) { return EventArgs{}; }, 1, {PageEffectDeactivate},
+        {"resign of another page", PageEventResign, [](Window& w) { return EventArgs {admitB(w, false, true)}; }, 1, {},
+            PageStateActive},
+        {"resign focus", PageEventResignFocus, [](Window&) { return EventArgs {}; }, 1, {PageEffectDeactivate},
             PageStateRetained},
         {"load failed", PageEventLoadFailed, onA, 1, {PageEffectDeactivate}, PageStateFailed},
-        {"discarded", PageEventDiscarded, onA, 1, {}, PageStateDiscarded},
-        {"code 14", 14, onA, 0, {}, PageStateActive},
-        {"code 255", 255, onA, 0, {}, PageStateActive},
-        {"largest code", 0xFFFF'FFFFu, onA, 0, {}, PageStateActive},
-    };
+        {"discarded", PageEventDiscarded, onA, 1, {}, PageStateDiscarded}, {"code 14", 14, onA, 0, {}, PageStateActive},
+        {"code 255", 255, onA, 0, {}, PageStateActive}, {"largest code", 0xFFFF'FFFFu, onA, 0, {}, PageStateActive},
+        };
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,8 +158,8 @@ TEST(PagesEvent, ClosingPageIgnoresFailuresDiscardsAndNavigations)
     const std::uint64_t a = pages.open(1, 1, true, 0);
     pages.event(PageEventClose, a, 0, true);
     pages.drain();
-    for (std::uint32_t code : {PageEventCrashed, PageEventCreationFailed, PageEventLoadFailed, PageEventDiscarded,
-             PageEventNavigation}) {
+    for (std::uint32_t code :
+        {PageEventCrashed, PageEventCreationFailed, PageEventLoadFailed, PageEventDiscarded, PageEventNavigation}) {
         pages.event(code, a);
         EXPECT_TRUE(pages.drain().empty()) << code;
         EXPECT_EQ(pages.state(1, 1), PageStateClosing) << code;

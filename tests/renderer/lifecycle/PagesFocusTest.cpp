@@ -40,7 +40,7 @@ TEST(PagesFocus, ActivatingTheShownPageOnlyActivatesItAgain)
     PagesDriver pages;
     const std::uint64_t a = pages.open(1, 1, true, 0);
     EXPECT_EQ(pages_activate(pages.get(), 1, 1, 5), a);
-    EXPECT_EQ(pages.drainKinds(), Kinds{PageEffectActivate});
+    EXPECT_EQ(pages.drainKinds(), Kinds {PageEffectActivate});
     EXPECT_EQ(pages.state(1, 1), PageStateActive);
 }
 
@@ -53,36 +53,38 @@ TEST(PagesFocus, ActivationBringsEachStateBack)
         Kinds effects;
         std::uint32_t state;
     };
-    const Row rows[] = {
-        {"retained and painted", [](Behind&) { return 0; }, {PageEffectDeactivate, PageEffectActivate},
-            PageStateActive},
-        {"retained, not painted",
-            [](Behind& w) {
-                w.pages.event(PageEventNavigation, w.a);
-                w.pages.event(PageEventDocumentReady, w.a, 0, false);
-                return 0;
-            },
-            {PageEffectDeactivate, PageEffectAwait}, PageStateLoading},
-        {"pausing", [](Behind& w) { return w.freezeA(); }, {PageEffectDeactivate, PageEffectAwait}, PageStatePausing},
-        {"paused",
-            [](Behind& w) {
-                w.pages.event(PageEventLifecycleResult, w.a, 150, true, w.freezeA());
-                return 0;
-            },
-            {PageEffectDeactivate, PageEffectResume}, PageStateResuming},
-        {"discarded",
-            [](Behind& w) {
-                w.pages.event(PageEventDiscarded, w.a);
-                return 0;
-            },
-            {PageEffectDeactivate}, PageStateLoading},
+    const Row rows[] =
+        {
+            {"retained and painted", [](Behind&) { return 0; }, {PageEffectDeactivate, PageEffectActivate},
+                PageStateActive},
+            {"retained, not painted",
+                [](Behind& w) {
+        w.pages.event(PageEventNavigation, w.a);
+        w.pages.event(PageEventDocumentReady, w.a, 0, false);
+        return 0;
+             },
+                {PageEffectDeactivate, PageEffectAwait}, PageStateLoading},
+            {"pausing", [](Behind& w) { return w.freezeA(); }, {PageEffectDeactivate, PageEffectAwait},
+                PageStatePausing},
+            {"paused",
+                [](Behind& w) {
+        w.pages.event(PageEventLifecycleResult, w.a, 150, true, w.freezeA());
+        return 0;
+             },
+                {PageEffectDeactivate, PageEffectResume}, PageStateResuming},
+              {"discarded",
+                  [](Behind& w) {
+        w.pages.event(PageEventDiscarded, w.a);
+        return 0;
+               },
+                  {PageEffectDeactivate}, PageStateLoading},
         {"load failed",
             [](Behind& w) {
-                w.pages.event(PageEventLoadFailed, w.a);
-                return 0;
-            },
+        w.pages.event(PageEventLoadFailed, w.a);
+        return 0;
+         },
             {PageEffectDeactivate}, PageStateFailed},
-    };
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Behind w;
@@ -110,7 +112,7 @@ TEST(PagesFocus, UnpaintedPageIsShownAtItsFirstPaint)
     w.pages.drain();
     EXPECT_EQ(w.pages.event(PageEventDocumentReady, w.a, 20, false), 0u);
     EXPECT_EQ(w.pages.event(PageEventDocumentReady, w.a, 20, true), 1u);
-    EXPECT_EQ(w.pages.drainKinds(), Kinds{PageEffectActivate});
+    EXPECT_EQ(w.pages.drainKinds(), Kinds {PageEffectActivate});
     EXPECT_EQ(w.pages.state(1, 1), PageStateActive);
 }
 
@@ -129,7 +131,7 @@ TEST(PagesFocus, FocusArrivingDuringAFreezeThawsThePageAtOnce)
     EXPECT_EQ(w.pages.state(1, 1), PageStateResuming);
 
     ASSERT_EQ(w.pages.event(PageEventLifecycleResult, w.a, 400, true, thaw[0].token), 1u);
-    EXPECT_EQ(w.pages.drainKinds(), Kinds{PageEffectActivate});
+    EXPECT_EQ(w.pages.drainKinds(), Kinds {PageEffectActivate});
     EXPECT_EQ(w.pages.state(1, 1), PageStateActive);
 }
 
@@ -154,7 +156,7 @@ TEST(PagesFocus, FailedUnfreezeDropsFocusWithoutDeactivate)
 struct Retirement : ::testing::Test {
     void SetUp() override
     {
-        for (const auto& [plenix, frame] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
+        for (const auto& [plenix, frame] : {std::pair {1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
             const std::uint64_t page = pages.open(plenix, frame, true, 0);
             pages_protect(pages.get(), page, 0, false);
             idle.push_back(page);
@@ -168,8 +170,7 @@ struct Retirement : ::testing::Test {
     std::uint64_t retire(std::uint64_t now, bool critical)
     {
         const std::uint64_t grace = critical ? 1'000 : std::numeric_limits<std::uint64_t>::max();
-        while (pages_tick(pages.get(), now, grace, critical, true) == 1) {
-        }
+        while (pages_tick(pages.get(), now, grace, critical, true) == 1) { }
         std::uint64_t closed = 0;
         for (const PageEffectRecord& effect : pages.drain()) {
             if (effect.kind == PageEffectClose)
@@ -191,7 +192,7 @@ TEST_F(Retirement, CriticalPressurePrefersBackgroundPagesLeastRecentFirst)
     std::vector<std::uint64_t> order;
     for (int i = 0; i < 5; ++i)
         order.push_back(retire(1'000 + i, true));
-    EXPECT_EQ(order, (std::vector<std::uint64_t>{idle[0], idle[1], idle[2], idle[3], 0}));
+    EXPECT_EQ(order, (std::vector<std::uint64_t> {idle[0], idle[1], idle[2], idle[3], 0}));
 }
 
 TEST_F(Retirement, WithoutPressureOnlyBackgroundPagesRetire)

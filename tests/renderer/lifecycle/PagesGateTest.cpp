@@ -86,17 +86,23 @@ TEST(Pages, GatedExportsRefuseWhileEffectsWait)
         std::uint64_t refused;
     };
     PageRegistry* r = pages.get();
-    const Row rows[] = {
-        {"admit frame", [&] { return pages_admit_frame(r, 1, 3, false, 10).status; }, PageStatusEffectsWaiting},
-        {"activate", [&] { return pages_activate(r, 1, 1, 10); }, 0},
-        {"reserve child", [&] { return pages_reserve_child(r, 9, 10); }, 0},
-        {"promote", [&] { return pages_promote(r, 1, 1, 10); }, 0},
-        {"event", [&] { return std::uint64_t{pages_event(r, PageEventCreated, b.page, 0, false, 10)}; }, 0},
-        {"tick", [&] { return std::uint64_t{pages_tick(r, 500'000, 0, true, true)}; }, 1},
-        {"admit preview", [&] { return pages_admit_preview(r).status; }, PageStatusEffectsWaiting},
-        {"admit private", [&] { return pages_admit_private(r).status; }, PageStatusEffectsWaiting},
-        {"adopt preview", [&] { return std::uint64_t{pages_adopt_preview(r, 1, 1, 4, 10)}; }, 0},
-        {"service requests", [&] { pages_service_requests(r, 10, 1, 1, false); return std::uint64_t{0}; }, 0},
+    const Row rows[] =
+        {
+            {"admit frame", [&] { return pages_admit_frame(r, 1, 3, false, 10).status; }, PageStatusEffectsWaiting},
+            {"activate", [&] { return pages_activate(r, 1, 1, 10); }, 0},
+            {"reserve child", [&] { return pages_reserve_child(r, 9, 10); }, 0},
+            {"promote", [&] { return pages_promote(r, 1, 1, 10); }, 0},
+            {"event", [&] { return std::uint64_t {pages_event(r, PageEventCreated, b.page, 0, false, 10)}; }, 0},
+            {"tick", [&] { return std::uint64_t {pages_tick(r, 500'000, 0, true, true)}; }, 1},
+            {"admit preview", [&] { return pages_admit_preview(r).status; }, PageStatusEffectsWaiting},
+            {"admit private", [&] { return pages_admit_private(r).status; }, PageStatusEffectsWaiting},
+            {"adopt preview", [&] { return std::uint64_t {pages_adopt_preview(r, 1, 1, 4, 10)}; }, 0},
+            {"service requests",
+                [&] {
+        pages_service_requests(r, 10, 1, 1, false);
+        return std::uint64_t {0};
+             },
+                0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.call(), row.refused) << row.name;
@@ -193,7 +199,7 @@ TEST(Pages, ActivateWithoutPlenixWorksOnAChildTarget)
     // The same key names the same page.
     pages.event(PageEventCreated, child);
     EXPECT_EQ(pages_reserve_child(pages.get(), 77, 1), child);
-    EXPECT_EQ(pages.status(0, 77).page, 0u);  // a child is not a frame
+    EXPECT_EQ(pages.status(0, 77).page, 0u); // a child is not a frame
 }
 
 TEST(Pages, RequestReplacesACrashedPageOnceItIsClosed)
@@ -201,7 +207,7 @@ TEST(Pages, RequestReplacesACrashedPageOnceItIsClosed)
     PagesDriver pages;
     const std::uint64_t a = pages.open(1, 1, true, 0);
     pages.event(PageEventCrashed, a);
-    EXPECT_EQ(pages.drainKinds(), Kinds{PageEffectDeactivate});
+    EXPECT_EQ(pages.drainKinds(), Kinds {PageEffectDeactivate});
     ASSERT_EQ(pages.state(1, 1), PageStateFailed);
 
     EXPECT_EQ(pages_activate(pages.get(), 1, 1, 5), 0u);
@@ -250,7 +256,7 @@ TEST(Pages, PreviewsAndPrivatePagesCountAsResidents)
     EXPECT_EQ(pages_admit_private(pages.get()).status, PageStatusOpenInProgress);
 
     pages_release_private(pages.get(), priv.page);
-    EXPECT_EQ(pages.status(1, 1).residents, 2u);  // the adopted preview and the prepared page
+    EXPECT_EQ(pages.status(1, 1).residents, 2u); // the adopted preview and the prepared page
 }
 
 TEST(Pages, ProtectTakesReasonsUpToElevenOnly)
@@ -333,7 +339,7 @@ TEST_F(IdlePage, MissedFreezeDeadlineFailsThePage)
     EXPECT_NE(effects[1].token, token);
     EXPECT_EQ(pages.state(1, 1), PageStateResuming);
     EXPECT_EQ(pages.event(PageEventLifecycleResult, a, 3'200, true, effects[1].token), 1u);
-    EXPECT_EQ(pages.drainKinds(), Kinds{PageEffectActivate});
+    EXPECT_EQ(pages.drainKinds(), Kinds {PageEffectActivate});
     EXPECT_EQ(pages.state(1, 1), PageStateActive);
 }
 
@@ -355,13 +361,13 @@ TEST_F(IdlePage, FrozenPageResumesByPromotionOneAtATime)
     const auto resume = pages.drain();
     ASSERT_EQ(resume.size(), 1u);
     EXPECT_EQ(resume[0].kind, PageEffectResume);
-    EXPECT_EQ(pages_promote(pages.get(), 1, 2, 4'000), 0u);  // another page is under promotion
+    EXPECT_EQ(pages_promote(pages.get(), 1, 2, 4'000), 0u); // another page is under promotion
     EXPECT_EQ(pages_promote(pages.get(), 1, 1, 4'000), a);
     EXPECT_TRUE(pages.drain().empty());
     EXPECT_EQ(pages.event(PageEventLifecycleResult, a, 4'100, true, resume[0].token), 1u);
     EXPECT_EQ(pages.state(1, 1), PageStateRetained);
     EXPECT_EQ(pages_promote(pages.get(), 1, 2, 4'200), b);
-    EXPECT_EQ(pages.drainKinds(), Kinds{PageEffectResume});
+    EXPECT_EQ(pages.drainKinds(), Kinds {PageEffectResume});
     EXPECT_EQ(pages.state(1, 3), PageStateActive);
 }
 
@@ -408,7 +414,7 @@ TEST_F(IdlePage, OneCloseAtATime)
     pages_protect(pages.get(), b, 0, false);
 
     ASSERT_EQ(pages.event(PageEventClose, a, 10, true), 1u);
-    EXPECT_EQ(pages.drainKinds(), (Kinds{PageEffectDeactivate, PageEffectClose}));
+    EXPECT_EQ(pages.drainKinds(), (Kinds {PageEffectDeactivate, PageEffectClose}));
     // Neither the caller nor maintenance may start a second close; maintenance may still freeze.
     EXPECT_EQ(pages.event(PageEventClose, b, 10, true), 0u);
     pages_tick(pages.get(), 10'000, 1'000, true, true);
@@ -471,7 +477,7 @@ TEST_F(IdlePage, NonExplicitCloseRespectsFocusAndProtections)
     EXPECT_EQ(pages.event(PageEventClose, b, 0, false), 0u) << "b holds focus";
     EXPECT_TRUE(pages.drain().empty());
     EXPECT_EQ(pages.event(PageEventClose, b, 0, true), 1u);
-    EXPECT_EQ(pages.drainKinds(), (Kinds{PageEffectDeactivate, PageEffectClose}));
+    EXPECT_EQ(pages.drainKinds(), (Kinds {PageEffectDeactivate, PageEffectClose}));
 }
 
 TEST(Pages, NullHandleChangesNothingAndAnswersEmpty)

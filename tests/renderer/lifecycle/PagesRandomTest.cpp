@@ -22,7 +22,10 @@ using Target = std::pair<std::uint64_t, std::uint64_t>;
 // What the bridge knows from the effects it was given and the events it reported.
 class Bridge {
 public:
-    explicit Bridge(std::uint64_t seed) : random_(seed) {}
+    explicit Bridge(std::uint64_t seed)
+        : random_(seed)
+    {
+    }
 
     void run(int steps)
     {
@@ -97,12 +100,12 @@ private:
             break;
         case 11:
         case 12: {
-            const std::uint64_t grace = std::vector<std::uint64_t>{0, 1'000, 30'000}[pick(0, 2)];
+            const std::uint64_t grace = std::vector<std::uint64_t> {0, 1'000, 30'000}[pick(0, 2)];
             pages_tick(r, now_, grace, pick(0, 3) == 0, pick(0, 3) != 0);
             break;
         }
         case 13:
-            pages_select_plenix(r, pick(1, 3), now_, std::vector<std::uint64_t>{0, 1'000, 300'000}[pick(0, 2)]);
+            pages_select_plenix(r, pick(1, 3), now_, std::vector<std::uint64_t> {0, 1'000, 300'000}[pick(0, 2)]);
             break;
         case 14:
             // Mostly lifts the protection every new page starts with, so that pages become idle.
@@ -200,7 +203,7 @@ private:
             const auto it = std::next(requests_.begin(), static_cast<long>(pick(0, requests_.size() - 1)));
             const auto [page, token] = *it;
             requests_.erase(it);
-            if (pick(0, 4) != 0)  // else: never answered, the deadline decides
+            if (pick(0, 4) != 0) // else: never answered, the deadline decides
                 pages_event(r, PageEventLifecycleResult, page, token, pick(0, 3) != 0, now_);
             return;
         }
@@ -275,7 +278,7 @@ private:
         for (const PageEffectRecord& effect : pages_.drain()) {
             switch (effect.kind) {
             case PageEffectCreate: {
-                const Target target{effect.plenix, effect.frame};
+                const Target target {effect.plenix, effect.frame};
                 EXPECT_FALSE(bound_.contains(target)) << "target bound twice, " << where();
                 if (adopting_ == effect.page) {
                     adopting_.reset();
@@ -323,12 +326,11 @@ private:
     void check()
     {
         EXPECT_LE(pages_queued(pages_.get()), 32u) << where();
-        const std::size_t expected =
-            records_.size() + parked_.size() + private_.size() + (reserved_preview_ ? 1 : 0);
+        const std::size_t expected = records_.size() + parked_.size() + private_.size() + (reserved_preview_ ? 1 : 0);
         EXPECT_EQ(pages_.status(1, 1).residents, expected) << where();
         for (const auto& [target, page] : bound_) {
             if (target.first == 0)
-                continue;  // child targets have no frame to ask about
+                continue; // child targets have no frame to ask about
             const PageStatus status = pages_.status(target.first, target.second);
             EXPECT_EQ(status.page, page) << where();
             EXPECT_EQ(status.state == PageStateClosing, closing_.contains(page)) << "page " << page << ", " << where();

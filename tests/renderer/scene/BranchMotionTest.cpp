@@ -73,9 +73,7 @@ TEST_F(BranchMotionTest, FinishAndUnusableTimesEndIt)
 
 TEST_F(BranchMotionTest, HitsFollowThePresentedPlace)
 {
-    const auto hits = [&](double x, double y) {
-        return scene.presented_hits(PointWithReach {x, y, 0}).keys;
-    };
+    const auto hits = [&](double x, double y) { return scene.presented_hits(PointWithReach {x, y, 0}).keys; };
     using Keys = std::vector<std::uint64_t>;
     EXPECT_EQ(hits(450, 50), Keys {2}) << "shown at its old place";
     EXPECT_EQ(hits(450, 1050), Keys {}) << "not yet at its real place";

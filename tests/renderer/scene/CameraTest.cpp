@@ -38,8 +38,8 @@ TEST(Camera, PanAndZoomRules)
 
     const Camera before = scene.camera();
     const std::uint64_t revision = scene.revision();
-    for (const auto& [factor, x] : {std::pair {0.0, 0.0}, std::pair {-1.0, 0.0}, std::pair {std::nan(""), 0.0},
-             std::pair {2.0, 2e12}})
+    for (const auto& [factor, x] :
+        {std::pair {0.0, 0.0}, std::pair {-1.0, 0.0}, std::pair {std::nan(""), 0.0}, std::pair {2.0, 2e12}})
         EXPECT_EQ(scene.zoom(factor, x, 0).error(), SceneError::InvalidGeometry) << factor;
     EXPECT_EQ(scene.pan(std::nan(""), 0).error(), SceneError::InvalidGeometry);
     EXPECT_EQ(scene.camera(), before);

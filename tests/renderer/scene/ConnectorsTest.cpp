@@ -30,8 +30,8 @@ TEST(Connectors, ConnectRules)
         {"new child", 1, 3, 8, std::nullopt},
     };
     for (const Row& row : rows) {
-        Scene scene = scene_with({make_frame(1, {0, 0, 100, 100}), make_frame(2, {400, 0, 100, 100}),
-            make_frame(3, {400, 400, 100, 100})});
+        Scene scene = scene_with(
+            {make_frame(1, {0, 0, 100, 100}), make_frame(2, {400, 0, 100, 100}), make_frame(3, {400, 400, 100, 100})});
         ASSERT_TRUE(scene.connect(1, 2, 7));
         const std::uint64_t revision = scene.revision();
         const SceneResult result = scene.connect(row.origin, row.child, row.order);
@@ -73,7 +73,8 @@ TEST(Connectors, RefusesTheConnectorBeyondTheLimit)
     std::vector<Frame> frames;
     frames.push_back(make_frame(1, {1e7, 0, 100, 100}));
     for (std::uint64_t i = 0; i <= kMaxConnectors; ++i)
-        frames.push_back(make_frame(i + 2, {static_cast<double>(i % 256) * 200, static_cast<double>(i / 256) * 200, 100, 100}));
+        frames.push_back(
+            make_frame(i + 2, {static_cast<double>(i % 256) * 200, static_cast<double>(i / 256) * 200, 100, 100}));
     auto created = Scene::create(1, std::move(frames));
     ASSERT_TRUE(created);
     Scene& scene = *created;
@@ -125,7 +126,7 @@ TEST(Connectors, RoutingPicksTheFirstUnblockedVariant)
     struct Row {
         const char* name;
         std::vector<Frame> obstacles;
-        double handle_x;  // p1.x of the routed curve
+        double handle_x; // p1.x of the routed curve
     };
     const Row rows[] = {
         {"nothing in the way", {}, 300},
@@ -149,8 +150,8 @@ TEST(Connectors, RoutingPicksTheFirstUnblockedVariant)
 
 TEST(Connectors, ChildToTheLeftIsNeverRouted)
 {
-    Scene scene = scene_with({make_frame(1, {1000, 400, 100, 100}), make_frame(2, {0, 0, 100, 100}),
-        make_frame(3, {300, 240, 500, 20})});
+    Scene scene = scene_with(
+        {make_frame(1, {1000, 400, 100, 100}), make_frame(2, {0, 0, 100, 100}), make_frame(3, {300, 240, 500, 20})});
     ASSERT_TRUE(scene.connect(1, 2, 0));
     const CurvePoints plain = connector_points(scene.find(1)->body(), scene.find(2)->body(), true);
     EXPECT_EQ(scene.connectors().curve(2)->p1, plain.p1);
@@ -228,8 +229,8 @@ TEST(Connectors, MarkingBeyondItsBudgetSchedulesASweep)
 
 TEST(Connectors, MovingAFrameNearACurveMarksIt)
 {
-    Scene scene = scene_with({make_frame(1, {0, 0, 100, 100}), make_frame(2, {1000, 400, 100, 100}),
-        make_frame(3, {520, 3000, 60, 40})});
+    Scene scene = scene_with(
+        {make_frame(1, {0, 0, 100, 100}), make_frame(2, {1000, 400, 100, 100}), make_frame(3, {520, 3000, 60, 40})});
     ASSERT_TRUE(scene.connect(1, 2, 0));
     EXPECT_EQ(scene.connectors().curve(2)->p1.x, 300);
     ASSERT_TRUE(scene.set_bounds(3, {520, 230, 60, 40}));
@@ -305,8 +306,8 @@ TEST(Connectors, InvariantsHoldOverRandomEdits)
     while (scene.prepare_connectors()) { }
     for (const std::uint64_t key : scene.connectors().all().items()) {
         const Curve& curve = *scene.connectors().curve(key);
-        const Curve fresh = Curve::routed(*scene.find(curve.origin), *scene.find(key), curve.order, scene.frames(),
-            scene.index());
+        const Curve fresh =
+            Curve::routed(*scene.find(curve.origin), *scene.find(key), curve.order, scene.frames(), scene.index());
         ASSERT_EQ(curve.p0, fresh.p0) << key;
         ASSERT_EQ(curve.p1, fresh.p1) << key;
         ASSERT_EQ(curve.p3, fresh.p3) << key;

@@ -240,7 +240,8 @@ TEST(Creation, PlacementPropertiesOverRandomBoards)
         const Rect r = inserted.find(created)->bounds;
         const std::optional<Rect> free = first_free(board, start, width, height, 40, 0);
         if (free && r == *free) {
-            board.frames().for_each([&](std::uint64_t, const Frame& f) { ASSERT_FALSE(overlaps(f.bounds, r)) << trial; });
+            board.frames().for_each(
+                [&](std::uint64_t, const Frame& f) { ASSERT_FALSE(overlaps(f.bounds, r)) << trial; });
         } else {
             ++fell_back;
             ASSERT_EQ(r, (Rect {start.x + 40, start.y + 40, width, height})) << trial;

@@ -38,8 +38,8 @@ protected:
     bool down(double x, double y, std::uint32_t flags = 0) { return scene.event(2, flags, x, y, 0); }
     bool move(double x, double y) { return scene.event(3, 0, x, y, 0); }
 
-    Scene scene = scene_with({make_frame(1, {0, 0, 100, 100}), make_frame(2, {200, 0, 100, 100}),
-        make_frame(3, {400, 0, 100, 100})});
+    Scene scene = scene_with(
+        {make_frame(1, {0, 0, 100, 100}), make_frame(2, {200, 0, 100, 100}), make_frame(3, {400, 0, 100, 100})});
 };
 
 TEST_F(GestureTest, ClickBelowTheThresholdMovesNothing)
@@ -262,20 +262,30 @@ TEST(GestureStates, EveryEventFromEveryState)
             return State::idle;
         return static_cast<State>(std::visit(
             [](const auto& g) {
-                using G = std::decay_t<decltype(g)>;
-                return std::is_same_v<G, MarqueeGesture> ? 1 : std::is_same_v<G, MoveGesture> ? 2
-                    : std::is_same_v<G, PanGesture>      ? 3
-                                                         : 4;
+            using G = std::decay_t<decltype(g)>;
+            return std::is_same_v<G, MarqueeGesture> ? 1
+                : std::is_same_v<G, MoveGesture>     ? 2
+                : std::is_same_v<G, PanGesture>      ? 3
+                                                     : 4;
             },
             *scene.gesture()));
     };
     const auto enter = [](Scene& scene, State state) {
         switch (state) {
-        case State::idle: break;
-        case State::marquee: scene.event(2, 0, 900, 900, 0); break;
-        case State::move: scene.event(2, 0, 100, 200, 0); break;
-        case State::pan: scene.event(2, kPointerPan, 100, 200, 0); break;
-        case State::resize: (void)scene.begin_resize(1, ResizeCorner::BottomRight, 400, 392, 2000, 2000); break;
+        case State::idle:
+            break;
+        case State::marquee:
+            scene.event(2, 0, 900, 900, 0);
+            break;
+        case State::move:
+            scene.event(2, 0, 100, 200, 0);
+            break;
+        case State::pan:
+            scene.event(2, kPointerPan, 100, 200, 0);
+            break;
+        case State::resize:
+            (void)scene.begin_resize(1, ResizeCorner::BottomRight, 400, 392, 2000, 2000);
+            break;
         }
     };
     // From idle; during a gesture only pointer up and cancel leave it, every other event keeps it.
@@ -305,8 +315,8 @@ TEST(GestureStates, RandomEventSequencesEndInADefinedState)
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> coordinate(-200, 1400);
     for (int round = 0; round < 200; ++round) {
-        Scene scene = scene_with({webpage_frame(1, {0, 0, 400, 392}), make_frame(2, {300, 300, 300, 300}, FrameKind::Image, 20),
-            make_frame(3, {800, 0, 200, 200})});
+        Scene scene = scene_with({webpage_frame(1, {0, 0, 400, 392}),
+            make_frame(2, {300, 300, 300, 300}, FrameKind::Image, 20), make_frame(3, {800, 0, 200, 200})});
         ASSERT_TRUE(scene.connect(1, 2, 0));
         for (int step = 0; step < 40; ++step) {
             const std::uint32_t type = static_cast<std::uint32_t>(random() % 8);
@@ -316,7 +326,8 @@ TEST(GestureStates, RandomEventSequencesEndInADefinedState)
             if (random() % 10 == 0)
                 x = kNaN;
             if (random() % 7 == 0) {
-                (void)scene.begin_resize(1 + random() % 3, static_cast<ResizeCorner>(1 + random() % 4), x, y, 1500, 1500);
+                (void)scene.begin_resize(1 + random() % 3, static_cast<ResizeCorner>(1 + random() % 4), x, y, 1500,
+                    1500);
                 continue;
             }
             const std::uint64_t revision = scene.revision();

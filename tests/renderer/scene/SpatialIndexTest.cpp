@@ -35,7 +35,7 @@ TEST(SpatialIndex, EdgesCountOnlyWhereEachPredicateSaysSo)
     ASSERT_TRUE(index.reserve());
     index.insert(1, {0, 0, 10, 10});
     ASSERT_TRUE(index.reserve());
-    index.insert(2, {10, 0, 10, 10});   // shares the edge x = 10 with frame 1
+    index.insert(2, {10, 0, 10, 10}); // shares the edge x = 10 with frame 1
 
     struct Row {
         const char* name;
@@ -247,7 +247,11 @@ struct EditedBoard {
     std::uint64_t next_key = 1;
 
     EditedBoard(std::uint64_t seed, double half_side, double smallest, double largest)
-        : random(seed), position(-half_side, half_side), extent(smallest, largest) { }
+        : random(seed)
+        , position(-half_side, half_side)
+        , extent(smallest, largest)
+    {
+    }
 
     Rect box() { return Rect {position(random), position(random), extent(random), extent(random)}; }
     void insert()
@@ -325,7 +329,7 @@ TEST(SpatialIndex, RebuildsAndRelayoutsKeepEveryAnswerAndItsOrder)
     struct Row {
         const char* name;
         int steps;
-        int inserts;   // of every 10 edits; the rest split between moves and removals
+        int inserts; // of every 10 edits; the rest split between moves and removals
         int moves;
         std::size_t start;
     };

@@ -82,9 +82,9 @@ TEST(Tidy, SubtreesShareOnlyTheColumnsTheyReach)
 {
     // A (100) with a child of 600; B (100) with or without a child of 600. Equal widths.
     for (const bool deep : {false, true}) {
-        Scene scene = scene_with({make_frame(1, {0, 0, 300, 100}), make_frame(2, {3000, 0, 300, 100}),
-            make_frame(3, {3000, 500, 300, 100}), make_frame(4, {6000, 0, 300, 600}),
-            make_frame(5, {6000, 1000, 300, 600})});
+        Scene scene = scene_with(
+            {make_frame(1, {0, 0, 300, 100}), make_frame(2, {3000, 0, 300, 100}), make_frame(3, {3000, 500, 300, 100}),
+                make_frame(4, {6000, 0, 300, 600}), make_frame(5, {6000, 1000, 300, 600})});
         ASSERT_TRUE(scene.connect(1, 2, 0));
         ASSERT_TRUE(scene.connect(1, 3, 1));
         ASSERT_TRUE(scene.connect(2, 4, 0));
@@ -231,7 +231,7 @@ TEST(Tidy, ExhaustedWhenTheSearchOutrunsItsBudget)
     // Thousands of tiny frames in the 4 units below the child's cleared area: each is a candidate
     // whose body lies outside the area, so the search visits them all.
     std::vector<Frame> frames {make_frame(1, {0, 0, 300, 100}), make_frame(2, {5000, 0, 300, 100})};
-    const double below = 0 + 100 + kGap;    // the child's cleared area ends here
+    const double below = 0 + 100 + kGap; // the child's cleared area ends here
     for (std::uint64_t i = 0; i < 6000; ++i) {
         const double x = 100 + double(i % 1500) * 0.6;
         const double y = below + 0.5 + double(i / 1500);

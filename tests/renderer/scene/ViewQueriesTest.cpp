@@ -121,7 +121,8 @@ TEST(Headers, RegionsLeftByFramesAbove)
     Scene scrolled = scene_with({webpage_frame(1, {0, 100, 400, 336}, 36)});
     ASSERT_TRUE(scrolled.restore_camera({200, 0, 1}));
     EXPECT_EQ(scrolled.headers(std::nullopt, std::nullopt, 1000, 1000)[0].regions,
-        (std::vector<Rect> {{0, 88, 200, 36}})) << "clipped to the view";
+        (std::vector<Rect> {{0, 88, 200, 36}}))
+        << "clipped to the view";
 }
 
 TEST(Headers, AtMost64WithHeldAndPointerFirst)
@@ -145,9 +146,11 @@ TEST(Headers, RoomyAndGrip)
     };
     for (const Case c : {Case {419, 72, false}, Case {420, 72, true}, Case {420, 71, false}}) {
         const Scene scene = scene_with({make_frame(1, {10, 10, c.width, 300}, FrameKind::Pdf, c.header)});
-        EXPECT_EQ(scene.headers(std::nullopt, std::nullopt, 1000, 1000)[0].roomy, c.roomy) << c.width << " " << c.header;
+        EXPECT_EQ(scene.headers(std::nullopt, std::nullopt, 1000, 1000)[0].roomy, c.roomy)
+            << c.width << " " << c.header;
     }
-    Scene covered = scene_with({make_frame(1, {10, 10, 420, 300}, FrameKind::Pdf, 72), make_frame(2, {300, 0, 50, 20})});
+    Scene covered =
+        scene_with({make_frame(1, {10, 10, 420, 300}, FrameKind::Pdf, 72), make_frame(2, {300, 0, 50, 20})});
     EXPECT_FALSE(covered.headers(std::nullopt, std::nullopt, 1000, 1000)[0].roomy);
 
     Scene grip = scene_with({webpage_frame(1, {10, 10, 400, 300}, 36), make_frame(2, {900, 900, 50, 50})});

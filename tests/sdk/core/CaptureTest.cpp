@@ -4,17 +4,22 @@
 namespace plenix::sdk::testing {
 namespace {
 
-std::uint8_t alwaysCurrent(QVKPage*, std::uint64_t) { return 1; }
+std::uint8_t alwaysCurrent(QVKPage*, std::uint64_t)
+{
+    return 1;
+}
 
 class SdkCapture : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
         page = makePage(*context);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         runtime->onCaptureDeviceFailure = nullptr;
         page.reset();
         context.reset();
@@ -24,7 +29,8 @@ protected:
     std::shared_ptr<ChromiumPage> page;
 };
 
-TEST_F(SdkCapture, CaptureSiteComesFromTheSynchronousReply) {
+TEST_F(SdkCapture, CaptureSiteComesFromTheSynchronousReply)
+{
     const char* origin = "http://127.0.0.1:8000";
     qvk_fake::slot<Export::QVKPlenixCaptureSite>().handler = [&](QVKPage*, void* box, QVKCaptureSiteReply reply) {
         reply(box, origin, ChromiumMediaPermissionKinds::camera, 7, &alwaysCurrent);
@@ -46,14 +52,13 @@ TEST_F(SdkCapture, CaptureSiteComesFromTheSynchronousReply) {
     const auto asked = qvk_fake::slot<Export::QVKPlenixCaptureSite>().calls.size();
     EXPECT_FALSE(page->captureSite());
     EXPECT_EQ(qvk_fake::slot<Export::QVKPlenixCaptureSite>().calls.size(), asked);
-    EXPECT_FALSE((ChromiumCaptureDocument{std::weak_ptr<ChromiumPage>(), 7, &alwaysCurrent}.isCurrent()));
+    EXPECT_FALSE((ChromiumCaptureDocument {std::weak_ptr<ChromiumPage>(), 7, &alwaysCurrent}.isCurrent()));
 }
 
-TEST_F(SdkCapture, ProfileDirectoryIsADirectoryURLAndPrivateContextsHaveNone) {
-    qvk_fake::slot<Export::QVKPlenixCaptureProfilePath>().handler = [](QVKContext*, void* slot,
-                                                                       QVKCaptureProfilePathReply reply) {
-        reply(slot, "/home/a b/Default");
-    };
+TEST_F(SdkCapture, ProfileDirectoryIsADirectoryURLAndPrivateContextsHaveNone)
+{
+    qvk_fake::slot<Export::QVKPlenixCaptureProfilePath>().handler =
+        [](QVKContext*, void* slot, QVKCaptureProfilePathReply reply) { reply(slot, "/home/a b/Default"); };
     EXPECT_EQ(context->captureProfileDirectory(), "file:///home/a%20b/Default/");
     const auto privateContext = openContext("window-1");
     ASSERT_NE(privateContext, nullptr);
@@ -62,7 +67,7 @@ TEST_F(SdkCapture, ProfileDirectoryIsADirectoryURLAndPrivateContextsHaveNone) {
     EXPECT_EQ(qvk_fake::slot<Export::QVKPlenixCaptureProfilePath>().calls.size(), asked);
 
     privateContext->captureRulesChanged("http://127.0.0.1", {ChromiumMediaPermissionKinds::camera},
-                                        {ChromiumMediaPermissionKinds::microphone});
+        {ChromiumMediaPermissionKinds::microphone});
     const auto& told = qvk_fake::slot<Export::QVKPlenixCaptureRulesChanged>().calls;
     ASSERT_EQ(told.size(), 1u) << "private contexts hear rule changes too";
     EXPECT_EQ(std::get<1>(told[0]), "http://127.0.0.1");
@@ -70,7 +75,8 @@ TEST_F(SdkCapture, ProfileDirectoryIsADirectoryURLAndPrivateContextsHaveNone) {
     EXPECT_EQ(std::get<3>(told[0]), ChromiumMediaPermissionKinds::microphone);
 }
 
-TEST_F(SdkCapture, DeviceFailuresWithAKnownReasonReachTheApp) {
+TEST_F(SdkCapture, DeviceFailuresWithAKnownReasonReachTheApp)
+{
     std::vector<ChromiumCaptureFailure> heard;
     runtime->onCaptureDeviceFailure = [&](const auto& from, const std::string& origin, auto failed, auto second,
                                           ChromiumCaptureFailure reason, const ChromiumCaptureDocument& document) {
@@ -86,8 +92,9 @@ TEST_F(SdkCapture, DeviceFailuresWithAKnownReasonReachTheApp) {
     client.capture_device_failed(client.user_data, page->handle(), "not a url", 2, 9, 1, 5, nullptr);
     client.capture_device_failed(client.user_data, qvk_fake::mint<QVKPage>(), "http://127.0.0.1", 2, 9, 1, 5, nullptr);
     client.capture_device_failed(client.user_data, page->handle(), nullptr, 2, 9, 1, 5, nullptr);
-    EXPECT_EQ(heard, (std::vector{ChromiumCaptureFailure::noMatch, ChromiumCaptureFailure::startFailed,
-                                  ChromiumCaptureFailure::siteBlocked}));
+    EXPECT_EQ(heard,
+        (std::vector {ChromiumCaptureFailure::noMatch, ChromiumCaptureFailure::startFailed,
+            ChromiumCaptureFailure::siteBlocked}));
 }
 
 } // namespace

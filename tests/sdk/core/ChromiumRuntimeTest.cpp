@@ -12,7 +12,8 @@ enum class Outcome { pending, ready, notReady, closed, cancelled, otherError };
 struct Waiter {
     Outcome outcome = Outcome::pending;
     int completions = 0;
-    ReadyCompletion completion() {
+    ReadyCompletion completion()
+    {
         return [this](std::expected<void, ReadyWaitError> result) {
             ++completions;
             if (result) {
@@ -32,28 +33,32 @@ struct Waiter {
     }
 };
 
-ChromiumCancellation waitCancellably(ChromiumRuntime& runtime, Waiter& waiter) {
+ChromiumCancellation waitCancellably(ChromiumRuntime& runtime, Waiter& waiter)
+{
     ChromiumCancellation cancellation;
     runtime.waitUntilReady(waiter.completion(), cancellation);
     return cancellation;
 }
 
-TEST(SdkRuntimeError, DescriptionsAreTheUsersSentences) {
+TEST(SdkRuntimeError, DescriptionsAreTheUsersSentences)
+{
     struct Row {
         ChromiumError error;
         const char* description;
     };
     const Row rows[] = {
         {ChromiumError::unavailable("Chromium SDK export missing: QVKSetClient"),
-         "Chromium is unavailable: Chromium SDK export missing: QVKSetClient"},
+            "Chromium is unavailable: Chromium SDK export missing: QVKSetClient"},
         {ChromiumError::operationFailed("Profile in use."), "Profile in use."},
         {ChromiumError::notReady(), "Chromium has not finished starting."},
         {ChromiumError::closed(), "This Chromium page is closed."},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.error.description(), row.description);
+    for (const Row& row : rows)
+        EXPECT_EQ(row.error.description(), row.description);
 }
 
-TEST(SdkRuntimeCreation, LoaderFailuresBecomeUnavailable) {
+TEST(SdkRuntimeCreation, LoaderFailuresBecomeUnavailable)
+{
     struct Row {
         const char* name;
         const char* library; // null: no handle at all
@@ -70,11 +75,13 @@ TEST(SdkRuntimeCreation, LoaderFailuresBecomeUnavailable) {
         auto created = ChromiumRuntime::create(handle, mainQueue);
         ASSERT_FALSE(created.has_value());
         EXPECT_EQ(created.error(), ChromiumError::unavailable(row.text));
-        if (handle != nullptr) dlclose(handle);
+        if (handle != nullptr)
+            dlclose(handle);
     }
 }
 
-TEST_F(SdkRuntime, CreationCallsNothingAndStartsUnready) {
+TEST_F(SdkRuntime, CreationCallsNothingAndStartsUnready)
+{
     EXPECT_TRUE(qvk_fake::callLog().empty());
     EXPECT_FALSE(runtime->isUIReady());
     EXPECT_FALSE(runtime->isReady());
@@ -82,7 +89,8 @@ TEST_F(SdkRuntime, CreationCallsNothingAndStartsUnready) {
     EXPECT_EQ(reinterpret_cast<void*>(runtime->api().page_view), dlsym(framework, "QVKPageView"));
 }
 
-TEST_F(SdkRuntime, RuntimeInfoAcceptsOnlyAMatchingBuildIdentity) {
+TEST_F(SdkRuntime, RuntimeInfoAcceptsOnlyAMatchingBuildIdentity)
+{
     struct Row {
         const char* name;
         std::uint8_t result;
@@ -103,7 +111,7 @@ TEST_F(SdkRuntime, RuntimeInfoAcceptsOnlyAMatchingBuildIdentity) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QVKRuntimeInfoV1 seen{};
+        QVKRuntimeInfoV1 seen {};
         qvk_fake::slot<Export::QVKGetRuntimeInfo>().handler = [&](QVKRuntimeInfoV1* info) {
             seen = *info;
             // Texts that die with the call: the runtime must copy them.
@@ -122,25 +130,27 @@ TEST_F(SdkRuntime, RuntimeInfoAcceptsOnlyAMatchingBuildIdentity) {
         EXPECT_EQ(seen.chromium_revision_utf8, nullptr);
         if (row.accepted) {
             ASSERT_TRUE(info.has_value());
-            EXPECT_EQ(*info, (ChromiumRuntimeInfo{19, row.version, row.revision}));
+            EXPECT_EQ(*info, (ChromiumRuntimeInfo {19, row.version, row.revision}));
         } else {
             ASSERT_FALSE(info.has_value());
             EXPECT_EQ(info.error().description(),
-                      "Chromium is unavailable: The native runtime did not provide a matching build identity.");
+                "Chromium is unavailable: The native runtime did not provide a matching build identity.");
         }
     }
 }
 
-TEST_F(SdkRuntime, RuntimeInfoWithoutTheMemberFailsWithoutACall) {
+TEST_F(SdkRuntime, RuntimeInfoWithoutTheMemberFailsWithoutACall)
+{
     QVKAPI api = runtime->api();
     api.get_runtime_info = nullptr;
     auto unbound = ChromiumRuntime::createWithTable(api, mainQueue);
     EXPECT_EQ(unbound->runtimeInfo().error(),
-              ChromiumError::unavailable("The native runtime did not provide a matching build identity."));
+        ChromiumError::unavailable("The native runtime did not provide a matching build identity."));
     EXPECT_TRUE(qvk_fake::callLog().empty());
 }
 
-TEST_F(SdkRuntime, WaitOnAReadyRuntimeCompletesAtOnce) {
+TEST_F(SdkRuntime, WaitOnAReadyRuntimeCompletesAtOnce)
+{
     runtime->markReady();
     Waiter waiter;
     runtime->waitUntilReady(waiter.completion());
@@ -148,7 +158,8 @@ TEST_F(SdkRuntime, WaitOnAReadyRuntimeCompletesAtOnce) {
     EXPECT_EQ(runtime->readyWaiterCount(), 0u);
 }
 
-TEST_F(SdkRuntime, WaitRefusesAnUnregisteredOrStoppingRuntime) {
+TEST_F(SdkRuntime, WaitRefusesAnUnregisteredOrStoppingRuntime)
+{
     Waiter unregistered;
     runtime->waitUntilReady(unregistered.completion());
     EXPECT_EQ(unregistered.outcome, Outcome::notReady);
@@ -161,7 +172,8 @@ TEST_F(SdkRuntime, WaitRefusesAnUnregisteredOrStoppingRuntime) {
     EXPECT_EQ(runtime->readyWaiterCount(), 0u);
 }
 
-TEST_F(SdkRuntime, OnlyOneRuntimeIsRegistered) {
+TEST_F(SdkRuntime, OnlyOneRuntimeIsRegistered)
+{
     ASSERT_TRUE(runtime->makeActive());
     auto second = ChromiumRuntime::createWithTable(runtime->api(), mainQueue);
     EXPECT_FALSE(second->makeActive());
@@ -169,7 +181,8 @@ TEST_F(SdkRuntime, OnlyOneRuntimeIsRegistered) {
     EXPECT_FALSE(second->isActive());
 }
 
-TEST_F(SdkRuntime, ReadinessCompletesEveryWaiter) {
+TEST_F(SdkRuntime, ReadinessCompletesEveryWaiter)
+{
     ASSERT_TRUE(runtime->makeActive());
     Waiter first, second;
     runtime->waitUntilReady(first.completion());
@@ -184,7 +197,8 @@ TEST_F(SdkRuntime, ReadinessCompletesEveryWaiter) {
     EXPECT_TRUE(runtime->isReady());
 }
 
-TEST_F(SdkRuntime, StoppingFailsEveryWaiterWithClosedAndIsTerminal) {
+TEST_F(SdkRuntime, StoppingFailsEveryWaiterWithClosedAndIsTerminal)
+{
     ASSERT_TRUE(runtime->makeActive());
     runtime->markUIReady();
     Waiter first, second;
@@ -203,7 +217,8 @@ TEST_F(SdkRuntime, StoppingFailsEveryWaiterWithClosedAndIsTerminal) {
     EXPECT_EQ(first.completions, 1);
 }
 
-TEST_F(SdkRuntime, CancellingOneWaiterFailsOnlyThatOne) {
+TEST_F(SdkRuntime, CancellingOneWaiterFailsOnlyThatOne)
+{
     ASSERT_TRUE(runtime->makeActive());
     Waiter kept, cancelled;
     ChromiumCancellation cancellation;
@@ -223,7 +238,8 @@ TEST_F(SdkRuntime, CancellingOneWaiterFailsOnlyThatOne) {
     EXPECT_EQ(cancelled.completions, 1);
 }
 
-TEST_F(SdkRuntime, CancellationFromAnotherThreadHopsToTheMainThread) {
+TEST_F(SdkRuntime, CancellationFromAnotherThreadHopsToTheMainThread)
+{
     ASSERT_TRUE(runtime->makeActive());
     Waiter waiter;
     const ChromiumCancellation cancellation = waitCancellably(*runtime, waiter);
@@ -235,7 +251,8 @@ TEST_F(SdkRuntime, CancellationFromAnotherThreadHopsToTheMainThread) {
     EXPECT_EQ(runtime->readyWaiterCount(), 0u);
 }
 
-TEST_F(SdkRuntime, CancellationBeforeOrRightAfterReadinessWins) {
+TEST_F(SdkRuntime, CancellationBeforeOrRightAfterReadinessWins)
+{
     ASSERT_TRUE(runtime->makeActive());
 
     ChromiumCancellation already;
@@ -261,7 +278,8 @@ TEST_F(SdkRuntime, CancellationBeforeOrRightAfterReadinessWins) {
     EXPECT_EQ(readyButCancelled.outcome, Outcome::cancelled);
 }
 
-TEST_F(SdkRuntime, CancellingAfterCompletionDoesNothing) {
+TEST_F(SdkRuntime, CancellingAfterCompletionDoesNothing)
+{
     ASSERT_TRUE(runtime->makeActive());
     Waiter waiter;
     const ChromiumCancellation cancellation = waitCancellably(*runtime, waiter);
@@ -272,7 +290,8 @@ TEST_F(SdkRuntime, CancellingAfterCompletionDoesNothing) {
     EXPECT_EQ(waiter.completions, 1);
 }
 
-TEST_F(SdkRuntime, CancellationOutlivingTheRuntimeIsHarmless) {
+TEST_F(SdkRuntime, CancellationOutlivingTheRuntimeIsHarmless)
+{
     ASSERT_TRUE(runtime->makeActive());
     Waiter waiter;
     const ChromiumCancellation cancellation = waitCancellably(*runtime, waiter);
@@ -283,13 +302,14 @@ TEST_F(SdkRuntime, CancellationOutlivingTheRuntimeIsHarmless) {
     EXPECT_EQ(waiter.outcome, Outcome::pending);
 }
 
-TEST_F(SdkRuntime, QuitRequestsPassZero) {
+TEST_F(SdkRuntime, QuitRequestsPassZero)
+{
     runtime->requestQuit();
     runtime->cancelQuit();
     const auto& quits = qvk_fake::slot<Export::QVKRequestQuit>().calls;
     ASSERT_EQ(quits.size(), 1u);
     EXPECT_EQ(std::get<0>(quits[0]), 0);
-    EXPECT_EQ(qvk_fake::callLog(), (std::vector{Export::QVKRequestQuit, Export::QVKCancelQuit}));
+    EXPECT_EQ(qvk_fake::callLog(), (std::vector {Export::QVKRequestQuit, Export::QVKCancelQuit}));
 
     QVKAPI api = runtime->api();
     api.request_quit = nullptr;
@@ -300,7 +320,8 @@ TEST_F(SdkRuntime, QuitRequestsPassZero) {
     EXPECT_EQ(qvk_fake::callLog().size(), 2u);
 }
 
-TEST_F(SdkRuntime, PendingQuitIsDeliveredOnceAndDropsReopenAndURLs) {
+TEST_F(SdkRuntime, PendingQuitIsDeliveredOnceAndDropsReopenAndURLs)
+{
     struct Row {
         const char* name;
         std::optional<bool> remembered;
@@ -320,10 +341,12 @@ TEST_F(SdkRuntime, PendingQuitIsDeliveredOnceAndDropsReopenAndURLs) {
         qvk_fake::reset();
         auto subject = ChromiumRuntime::createWithTable(runtime->api(), mainQueue);
         std::vector<bool> flags;
-        if (row.handlerSet) subject->onQuitRequested = [&](bool flag) { flags.push_back(flag); };
+        if (row.handlerSet)
+            subject->onQuitRequested = [&](bool flag) { flags.push_back(flag); };
         subject->rememberReopen();
         subject->rememberURLs({"https://example.test/a"});
-        if (row.remembered) subject->rememberQuitRequest(*row.remembered);
+        if (row.remembered)
+            subject->rememberQuitRequest(*row.remembered);
 
         EXPECT_EQ(subject->deliverPendingQuit(), row.delivered);
         EXPECT_EQ(flags, row.handlerFlags);
@@ -338,19 +361,21 @@ TEST_F(SdkRuntime, PendingQuitIsDeliveredOnceAndDropsReopenAndURLs) {
     }
 }
 
-TEST_F(SdkRuntime, UnhostedPageIsRetiredOnlyOnceReady) {
+TEST_F(SdkRuntime, UnhostedPageIsRetiredOnlyOnceReady)
+{
     auto* handle = reinterpret_cast<QVKPage*>(0x5150);
     runtime->retireUnhostedPage(handle);
     EXPECT_TRUE(qvk_fake::callLog().empty());
 
     runtime->markReady();
     runtime->retireUnhostedPage(handle);
-    EXPECT_EQ(qvk_fake::callLog(), (std::vector{Export::QVKPageForceClose, Export::QVKPageRelease}));
+    EXPECT_EQ(qvk_fake::callLog(), (std::vector {Export::QVKPageForceClose, Export::QVKPageRelease}));
     EXPECT_EQ(std::get<0>(qvk_fake::slot<Export::QVKPageForceClose>().calls.at(0)), handle);
     EXPECT_EQ(std::get<0>(qvk_fake::slot<Export::QVKPageRelease>().calls.at(0)), handle);
 }
 
-TEST_F(SdkRuntime, UnhostedPageOwnedByAPageObjectIsLeftAlone) {
+TEST_F(SdkRuntime, UnhostedPageOwnedByAPageObjectIsLeftAlone)
+{
     auto* handle = reinterpret_cast<QVKPage*>(0x5151);
     runtime->markReady();
     runtime->pages.emplace(handle, nullptr);

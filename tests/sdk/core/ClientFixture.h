@@ -16,16 +16,23 @@
 namespace plenix::sdk::testing {
 
 // A native view the fake hands out for a page: any non-null address will do.
-inline void* viewFor(QVKPage* page) { return reinterpret_cast<char*>(page) + 1; }
+inline void* viewFor(QVKPage* page)
+{
+    return reinterpret_cast<char*>(page) + 1;
+}
 
-inline ChromiumUUID hostWindowA() { return *ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"); }
+inline ChromiumUUID hostWindowA()
+{
+    return *ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
 
 // A runtime whose client table the fake framework accepted. The fake mints a
 // page for every QVKPageCreate and a view for every page; tests fire the
 // framework's callbacks through `client`.
 class SdkClient : public SdkRuntime {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkRuntime::SetUp();
         qvk_fake::slot<Export::QVKSetClient>().handler = [this](const QVKClientV13* table) {
             client = *table;
@@ -38,43 +45,54 @@ protected:
         ASSERT_TRUE(runtime->registerClient().has_value());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         // Breaks the cycles between the runtime and its pages and contexts.
-        if (runtime && !runtime->isStopping() && client.runtime_will_stop) client.runtime_will_stop(client.user_data);
+        if (runtime && !runtime->isStopping() && client.runtime_will_stop)
+            client.runtime_will_stop(client.user_data);
         mainQueue.runUntilIdle();
         SdkRuntime::TearDown();
     }
 
-    void ready() {
+    void ready()
+    {
         client.runtime_ui_ready(client.user_data);
         client.runtime_ready(client.user_data);
     }
 
     // Opens a context and answers the framework's open request with a fresh handle.
-    std::shared_ptr<ChromiumContext> openContext(std::optional<std::string> privateKey = std::nullopt) {
+    std::shared_ptr<ChromiumContext> openContext(std::optional<std::string> privateKey = std::nullopt)
+    {
         std::shared_ptr<ChromiumContext> opened;
         runtime->openContext("Default", privateKey,
-                             [&](std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError> result) {
-                                 if (result) opened = *result;
-                             });
+            [&](std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError> result) {
+            if (result)
+                opened = *result;
+        });
         auto& opens = qvk_fake::slot<Export::QVKContextOpen>().calls;
         EXPECT_FALSE(opens.empty());
-        if (opens.empty()) return nullptr;
+        if (opens.empty())
+            return nullptr;
         const auto& call = opens.back();
         std::get<3>(call)(std::get<2>(call), qvk_fake::mint<QVKContext>(), nullptr);
         EXPECT_NE(opened, nullptr);
         return opened;
     }
 
-    std::shared_ptr<ChromiumPage> makePage(ChromiumContext& context) {
+    std::shared_ptr<ChromiumPage> makePage(ChromiumContext& context)
+    {
         auto page = context.makePage(std::nullopt, hostWindowA());
         EXPECT_TRUE(page.has_value());
         return page ? *page : nullptr;
     }
 
     // The framework reports a page closed.
-    void frameworkClosed(const std::shared_ptr<ChromiumPage>& page) { client.page_closed(client.user_data, page->handle()); }
-    void frameworkCancelledClose(const std::shared_ptr<ChromiumPage>& page) {
+    void frameworkClosed(const std::shared_ptr<ChromiumPage>& page)
+    {
+        client.page_closed(client.user_data, page->handle());
+    }
+    void frameworkCancelledClose(const std::shared_ptr<ChromiumPage>& page)
+    {
         client.page_close_cancelled(client.user_data, page->handle());
     }
 
@@ -82,16 +100,18 @@ protected:
     std::vector<std::string> trace;
     // Records each call of the export under `name`, answering its scripted result.
     template <Export E>
-    void traceCalls(std::string name) {
+    void traceCalls(std::string name)
+    {
         auto& slot = qvk_fake::slot<E>();
         using Result = typename qvk_fake::Slot<E>::Result;
         slot.handler = [this, name, result = slot.result](auto...) {
             trace.push_back(name);
-            if constexpr (!std::is_same_v<Result, std::monostate>) return result;
+            if constexpr (!std::is_same_v<Result, std::monostate>)
+                return result;
         };
     }
 
-    QVKClientV13 client{};
+    QVKClientV13 client {};
 };
 
 } // namespace plenix::sdk::testing

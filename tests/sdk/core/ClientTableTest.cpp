@@ -13,8 +13,9 @@
 namespace plenix::sdk::testing {
 namespace {
 
-TEST_F(SdkRuntime, RegisteringHandsOverTheWholeTableOnce) {
-    QVKClientV13 seen{};
+TEST_F(SdkRuntime, RegisteringHandsOverTheWholeTableOnce)
+{
+    QVKClientV13 seen {};
     qvk_fake::slot<Export::QVKSetClient>().handler = [&](const QVKClientV13* table) {
         seen = *table;
         return 0;
@@ -26,7 +27,7 @@ TEST_F(SdkRuntime, RegisteringHandsOverTheWholeTableOnce) {
     EXPECT_EQ(seen.user_data, runtime.get());
 
     // Slots after user_data: 42, of which the three superseded ones stay empty.
-    std::array<void*, 42> slots{};
+    std::array<void*, 42> slots {};
     std::memcpy(slots.data(), reinterpret_cast<const char*>(&seen) + 16, sizeof(slots));
     const std::size_t emptySlots[] = {(56 - 16) / 8, (136 - 16) / 8, (296 - 16) / 8};
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -42,9 +43,9 @@ TEST_F(SdkRuntime, RegisteringHandsOverTheWholeTableOnce) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKSetClient>(), 1u);
 }
 
-TEST_F(SdkRuntime, ARejectedTableLeavesNothingRegistered) {
-    const auto rejected =
-        ChromiumError::unavailable("The framework rejected this client ABI or startup order.");
+TEST_F(SdkRuntime, ARejectedTableLeavesNothingRegistered)
+{
+    const auto rejected = ChromiumError::unavailable("The framework rejected this client ABI or startup order.");
     qvk_fake::slot<Export::QVKSetClient>().result = 1;
     EXPECT_EQ(runtime->registerClient().error(), rejected);
     EXPECT_FALSE(runtime->isActive());
@@ -59,7 +60,8 @@ TEST_F(SdkRuntime, ARejectedTableLeavesNothingRegistered) {
     EXPECT_TRUE(runtime->registerClient().has_value()) << "a later attempt may succeed";
 }
 
-TEST_F(SdkClient, QuitBeforeTheInterfaceIsDeliveredAtUIReadyAndDropsReopenAndURLs) {
+TEST_F(SdkClient, QuitBeforeTheInterfaceIsDeliveredAtUIReadyAndDropsReopenAndURLs)
+{
     runtime->onUIReady = [&] { trace.push_back("onUIReady"); };
     runtime->onReady = [&] { trace.push_back("onReady"); };
     runtime->onQuitRequested = [&](bool flag) { trace.push_back(flag ? "quit(true)" : "quit(false)"); };
@@ -75,10 +77,11 @@ TEST_F(SdkClient, QuitBeforeTheInterfaceIsDeliveredAtUIReadyAndDropsReopenAndURL
 
     client.runtime_ui_ready(client.user_data);
     client.runtime_ready(client.user_data);
-    EXPECT_EQ(trace, (std::vector<std::string>{"onUIReady", "quit(true)", "onReady"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"onUIReady", "quit(true)", "onReady"}));
 }
 
-TEST_F(SdkClient, QuitWithoutAHandlerLetsTheRuntimeQuit) {
+TEST_F(SdkClient, QuitWithoutAHandlerLetsTheRuntimeQuit)
+{
     client.app_quit_requested(client.user_data, 1);
     EXPECT_EQ(qvk_fake::callCount<Export::QVKRequestQuit>(), 0u);
     client.runtime_ui_ready(client.user_data);
@@ -90,7 +93,8 @@ TEST_F(SdkClient, QuitWithoutAHandlerLetsTheRuntimeQuit) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKRequestQuit>(), 2u);
 }
 
-TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters) {
+TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters)
+{
     runtime->onReady = [&] { trace.push_back("onReady"); };
     runtime->onReopen = [&] { trace.push_back("onReopen"); };
     std::vector<std::string> opened;
@@ -110,9 +114,9 @@ TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters) {
     EXPECT_TRUE(trace.empty());
 
     client.runtime_ready(client.user_data);
-    EXPECT_EQ(trace, (std::vector<std::string>{"waiter", "onReady", "onReopen", "onOpenURLs"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"waiter", "onReady", "onReopen", "onOpenURLs"}));
     EXPECT_EQ(opened,
-              (std::vector<std::string>{"https://a.test/", "https://b.test/x?y=1", "mailto:someone@example.test"}));
+        (std::vector<std::string> {"https://a.test/", "https://b.test/x?y=1", "mailto:someone@example.test"}));
     EXPECT_FALSE(runtime->hasPendingReopen());
     EXPECT_TRUE(runtime->pendingURLs().empty());
 
@@ -121,7 +125,7 @@ TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters) {
     const char* invalid[] = {"two words", "%zz"};
     client.app_open_urls(client.user_data, invalid, 2);
     client.app_reopen(client.user_data);
-    EXPECT_EQ(trace, (std::vector<std::string>{"onOpenURLs", "onReopen"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"onOpenURLs", "onReopen"}));
     EXPECT_TRUE(opened.empty());
 
     // Readiness comes once.
@@ -131,16 +135,18 @@ TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters) {
     EXPECT_TRUE(trace.empty());
 }
 
-TEST_F(SdkClient, ACallbackFromAnotherThreadStopsTheProcess) {
+TEST_F(SdkClient, ACallbackFromAnotherThreadStopsTheProcess)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(std::thread([this] { client.runtime_ready(client.user_data); }).join(), "must run on the main thread");
 }
 
-TEST_F(SdkClient, NullUserDataIsIgnoredByEveryCallback) {
+TEST_F(SdkClient, NullUserDataIsIgnoredByEveryCallback)
+{
     client.runtime_ui_ready(nullptr);
     client.runtime_ready(nullptr);
     client.app_quit_requested(nullptr, 1);
-    QVKPopupRequestV1 request{};
+    QVKPopupRequestV1 request {};
     request.struct_size = sizeof request;
     EXPECT_EQ(client.popup_requested(nullptr, &request), 0);
     EXPECT_EQ(client.host_window(nullptr, "6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr), nullptr);
@@ -150,7 +156,8 @@ TEST_F(SdkClient, NullUserDataIsIgnoredByEveryCallback) {
     EXPECT_TRUE(qvk_fake::callLog().size() == 1) << "only QVKSetClient";
 }
 
-TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework) {
+TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework)
+{
     ready();
     auto page = makePage(*openContext());
     const auto fail = [] { throw std::runtime_error("app failure"); };
@@ -163,10 +170,10 @@ TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework) {
     page->onActivate = fail;
     page->onClose = fail;
 
-    QVKPopupRequestV1 popup{};
+    QVKPopupRequestV1 popup {};
     popup.struct_size = sizeof popup;
     popup.opener = page->handle();
-    QVKExtensionInstallRequestV1 install{};
+    QVKExtensionInstallRequestV1 install {};
     install.struct_size = sizeof install;
     const char* urls[] = {"https://a.test/"};
     // Each slot's plain failure: nothing, a refusal (0) or no window (null).
@@ -174,23 +181,24 @@ TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework) {
         const char* slot;
         std::function<std::intptr_t()> fire;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"app_reopen", [&] { return client.app_reopen(client.user_data), 0; }},
         {"app_open_urls", [&] { return client.app_open_urls(client.user_data, urls, 1), 0; }},
         {"app_quit_requested", [&] { return client.app_quit_requested(client.user_data, 1), 0; }},
-        {"popup_requested", [&] { return std::intptr_t{client.popup_requested(client.user_data, &popup)}; }},
+        {"popup_requested", [&] { return std::intptr_t {client.popup_requested(client.user_data, &popup)}; }},
         {"host_window",
-         [&] {
-             return reinterpret_cast<std::intptr_t>(client.host_window(client.user_data, "6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr));
+            [&] {
+        return reinterpret_cast<std::intptr_t>(
+            client.host_window(client.user_data, "6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr));
          }},
         {"extension_install_requested",
-         [&] {
-             client.extension_install_requested(client.user_data, page->handle(), qvk_fake::mint<QVKRequest>(), &install);
-             return 0;
+            [&] {
+        client.extension_install_requested(client.user_data, page->handle(), qvk_fake::mint<QVKRequest>(), &install);
+        return 0;
          }},
         {"page_activated", [&] { return client.page_activated(client.user_data, page->handle()), 0; }},
         {"page_closed", [&] { return client.page_closed(client.user_data, page->handle()), 0; }},
-    };
+        };
     for (const auto& c : cases) {
         std::intptr_t answer = -1;
         EXPECT_NO_THROW(answer = c.fire()) << c.slot;
@@ -199,7 +207,8 @@ TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework) {
     EXPECT_TRUE(page->isClosed()) << "the SDK's own state changed before the app was told";
 }
 
-TEST_F(SdkClient, HostWindowNeedsAUUIDAndTheAppsAnswer) {
+TEST_F(SdkClient, HostWindowNeedsAUUIDAndTheAppsAnswer)
+{
     int window = 0;
     const char* id = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
     EXPECT_EQ(client.host_window(client.user_data, id, nullptr), nullptr) << "no hostWindow property";
@@ -218,20 +227,22 @@ TEST_F(SdkClient, HostWindowNeedsAUUIDAndTheAppsAnswer) {
     EXPECT_EQ(client.host_window(client.user_data, id, nullptr), &window);
     EXPECT_EQ(client.host_window(client.user_data, id, page->handle()), &window);
     EXPECT_EQ(client.host_window(client.user_data, id, qvk_fake::mint<QVKPage>()), &window);
-    EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{"6F9619FF-8B86-D011-B42D-00C04FC964FF", false},
-                                                                {"6F9619FF-8B86-D011-B42D-00C04FC964FF", true},
-                                                                {"6F9619FF-8B86-D011-B42D-00C04FC964FF", false}}));
+    EXPECT_EQ(asked,
+        (std::vector<std::pair<std::string, bool>> {{"6F9619FF-8B86-D011-B42D-00C04FC964FF", false},
+            {"6F9619FF-8B86-D011-B42D-00C04FC964FF", true}, {"6F9619FF-8B86-D011-B42D-00C04FC964FF", false}}));
 }
 
 // A pending request as the app would hold one.
 std::shared_ptr<ChromiumPendingRequest> pendingRequest(ChromiumRuntime& runtime, std::uintptr_t handle,
-                                                       std::vector<std::string>& trace, std::string name) {
+    std::vector<std::string>& trace, std::string name)
+{
     auto request = std::make_shared<ChromiumPendingRequest>(runtime, nullptr, reinterpret_cast<QVKRequest*>(handle));
     request->onCancel = [&trace, name] { trace.push_back(name); };
     return request;
 }
 
-TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
+TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder)
+{
     client.runtime_ui_ready(client.user_data);
     // Objects made before readiness, so that a readiness waiter can wait too.
     auto* contextHandle = qvk_fake::mint<QVKContext>();
@@ -254,11 +265,11 @@ TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
     download->onProgress = [&](auto, auto) { trace.push_back("download progress"); };
 
     runtime->javaScriptDialogs.emplace(reinterpret_cast<QVKRequest*>(0xD1),
-                                       pendingRequest(*runtime, 0xD1, trace, "dialog onCancel"));
+        pendingRequest(*runtime, 0xD1, trace, "dialog onCancel"));
     runtime->mediaRequests.emplace(reinterpret_cast<QVKRequest*>(0xE1),
-                                   pendingRequest(*runtime, 0xE1, trace, "media onCancel"));
+        pendingRequest(*runtime, 0xE1, trace, "media onCancel"));
     runtime->clientCertificateRequests.emplace(reinterpret_cast<QVKRequest*>(0xF1),
-                                               pendingRequest(*runtime, 0xF1, trace, "certificate onCancel"));
+        pendingRequest(*runtime, 0xF1, trace, "certificate onCancel"));
     runtime->extensionInstallRequests.emplace(77, reinterpret_cast<QVKRequest*>(0xA1));
     runtime->extensionInstallCancelled = [&](std::uint64_t id) { trace.push_back("install " + std::to_string(id)); };
     auto* sessionHandle = qvk_fake::mint<QVKDevToolsSession>();
@@ -285,11 +296,10 @@ TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
     client.runtime_will_stop(client.user_data);
 
     // The two pages close in registry order, each with its onClose before its release.
-    const std::vector<std::string> head = {"waiter closed",    "media onCancel",   "dialog onCancel",
-                                           "certificate onCancel", "install 77",   "DevTools onClose",
-                                           "QVKDevToolsSessionRelease", "onWillStop"};
+    const std::vector<std::string> head = {"waiter closed", "media onCancel", "dialog onCancel", "certificate onCancel",
+        "install 77", "DevTools onClose", "QVKDevToolsSessionRelease", "onWillStop"};
     const std::vector<std::string> tail = {"QVKContextSetIdentityResolver", "QVKContextSetPermissionResolver",
-                                           "QVKExtensionObserve", "QVKContextRelease"};
+        "QVKExtensionObserve", "QVKContextRelease"};
     ASSERT_EQ(trace.size(), head.size() + 4 + tail.size());
     EXPECT_EQ(std::vector(trace.begin(), trace.begin() + head.size()), head);
     EXPECT_EQ(std::vector(trace.end() - tail.size(), trace.end()), tail);
@@ -298,7 +308,7 @@ TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
     EXPECT_EQ(pageSteps[3], "QVKPageRelease");
     std::vector closes = {pageSteps[0], pageSteps[2]};
     std::sort(closes.begin(), closes.end());
-    EXPECT_EQ(closes, (std::vector<std::string>{"closing page onClose", "open page onClose"}));
+    EXPECT_EQ(closes, (std::vector<std::string> {"closing page onClose", "open page onClose"}));
 
     // The resolvers were withdrawn with null user data and function.
     const auto& withdrawn = qvk_fake::slot<Export::QVKContextSetPermissionResolver>().calls;
@@ -330,7 +340,7 @@ TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
     // Every handle went back once, except the download the stop drops.
     EXPECT_TRUE(qvk_fake::handlesReleasedTwice().empty());
     EXPECT_TRUE(qvk_fake::unmintedReleases().empty());
-    EXPECT_EQ(qvk_fake::unreleasedHandles(), (std::vector<const void*>{downloadHandle}));
+    EXPECT_EQ(qvk_fake::unreleasedHandles(), (std::vector<const void*> {downloadHandle}));
 
     // Stopping is terminal.
     client.runtime_ui_ready(client.user_data);
@@ -339,7 +349,8 @@ TEST_F(SdkClient, StopWithdrawsClosesAndReleasesInItsFixedOrder) {
     EXPECT_FALSE(runtime->isReady());
 }
 
-TEST_F(SdkClient, RequestsThatNoObjectCanBeMadeForAreRefusedAtOnce) {
+TEST_F(SdkClient, RequestsThatNoObjectCanBeMadeForAreRefusedAtOnce)
+{
     ready();
     auto page = makePage(*openContext());
     auto* request = reinterpret_cast<QVKRequest*>(0xB0);
@@ -365,22 +376,24 @@ TEST_F(SdkClient, RequestsThatNoObjectCanBeMadeForAreRefusedAtOnce) {
     EXPECT_TRUE(runtime->javaScriptDialogs.empty());
 }
 
-TEST_F(SdkClient, AWithdrawnRequestHearsOnCancelOnce) {
+TEST_F(SdkClient, AWithdrawnRequestHearsOnCancelOnce)
+{
     auto* handle = reinterpret_cast<QVKRequest*>(0xD1);
     auto request = pendingRequest(*runtime, 0xD1, trace, "onCancel");
     runtime->httpAuthRequests.emplace(handle, request);
 
     client.http_auth_cancelled(client.user_data, reinterpret_cast<QVKRequest*>(0xD2), 1); // unknown: nothing
-    client.javascript_dialog_cancelled(client.user_data, handle, 1); // another registry: nothing
+    client.javascript_dialog_cancelled(client.user_data, handle, 1);                      // another registry: nothing
     EXPECT_TRUE(trace.empty());
     client.http_auth_cancelled(client.user_data, handle, 99);
     client.http_auth_cancelled(client.user_data, handle, 99);
-    EXPECT_EQ(trace, (std::vector<std::string>{"onCancel"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"onCancel"}));
     EXPECT_FALSE(request->isPending());
     EXPECT_TRUE(runtime->httpAuthRequests.empty());
 }
 
-TEST_F(SdkClient, ExtensionInstallsAreKeyedByTheirID) {
+TEST_F(SdkClient, ExtensionInstallsAreKeyedByTheirID)
+{
     auto* handle = reinterpret_cast<QVKRequest*>(0xA1);
     std::vector<std::uint64_t> cancelled;
     runtime->extensionInstallCancelled = [&](std::uint64_t id) { cancelled.push_back(id); };
@@ -389,7 +402,7 @@ TEST_F(SdkClient, ExtensionInstallsAreKeyedByTheirID) {
 
     client.extension_install_cancelled(client.user_data, handle, 4);
     client.extension_install_cancelled(client.user_data, nullptr, 5);
-    EXPECT_EQ(cancelled, (std::vector<std::uint64_t>{5}));
+    EXPECT_EQ(cancelled, (std::vector<std::uint64_t> {5}));
 
     qvk_fake::slot<Export::QVKExtensionInstallResolve>().result = 1;
     EXPECT_FALSE(runtime->resolveExtensionInstall(5, true));
@@ -406,13 +419,14 @@ struct RecoveryLedger {
     static void release(void*) { ++released; }
 };
 
-TEST_F(SdkClient, ADownloadNobodyTakesIsCancelledThenReleased) {
+TEST_F(SdkClient, ADownloadNobodyTakesIsCancelledThenReleased)
+{
     ready();
     auto page = makePage(*openContext());
     int offered = 0;
     runtime->onDownload = [&](auto&, auto&) { ++offered; };
     RecoveryLedger::released = 0;
-    QVKDownloadRecovery recovery{};
+    QVKDownloadRecovery recovery {};
     recovery.release = &RecoveryLedger::release;
 
     struct Row {
@@ -461,7 +475,7 @@ TEST_F(SdkClient, ADownloadNobodyTakesIsCancelledThenReleased) {
     client.download_destination_accepted(client.user_data, taken, "/tmp/a.zip");
     client.download_destination_accepted(client.user_data, taken, nullptr);
     client.download_destination_accepted(client.user_data, qvk_fake::mint<QVKDownload>(), "/elsewhere");
-    EXPECT_EQ(destinations, (std::vector<std::optional<std::string>>{"/tmp/a.zip", std::nullopt}));
+    EXPECT_EQ(destinations, (std::vector<std::optional<std::string>> {"/tmp/a.zip", std::nullopt}));
     download->release();
     download->release();
     EXPECT_EQ(qvk_fake::releaseCount(taken), 1u);

@@ -8,12 +8,15 @@ namespace {
 
 using ContextResult = std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>;
 
-std::string describe(const ReadyWaitError& error) {
-    if (std::holds_alternative<CancellationError>(error)) return "cancelled";
+std::string describe(const ReadyWaitError& error)
+{
+    if (std::holds_alternative<CancellationError>(error))
+        return "cancelled";
     return std::get<ChromiumError>(error).description();
 }
 
-TEST_F(SdkClient, KeysAreCheckedBeforeWaitingForReadiness) {
+TEST_F(SdkClient, KeysAreCheckedBeforeWaitingForReadiness)
+{
     struct Row {
         std::string profileKey;
         std::optional<std::string> privateKey;
@@ -34,7 +37,8 @@ TEST_F(SdkClient, KeysAreCheckedBeforeWaitingForReadiness) {
     EXPECT_EQ(runtime->readyWaiterCount(), 0u);
 }
 
-TEST_F(SdkClient, OpeningWaitsForReadinessAndSendsTheKeys) {
+TEST_F(SdkClient, OpeningWaitsForReadinessAndSendsTheKeys)
+{
     std::vector<std::shared_ptr<ChromiumContext>> opened;
     auto keep = [&](ContextResult result) { opened.push_back(result.value()); };
     runtime->openContext("Default", std::nullopt, keep);
@@ -56,7 +60,8 @@ TEST_F(SdkClient, OpeningWaitsForReadinessAndSendsTheKeys) {
     EXPECT_EQ(opened[0]->profileKey(), "Default");
 }
 
-TEST_F(SdkClient, OpenRepliesWithoutAHandleOrAfterReadinessFail) {
+TEST_F(SdkClient, OpenRepliesWithoutAHandleOrAfterReadinessFail)
+{
     struct Row {
         const char* name;
         bool handle;
@@ -75,7 +80,8 @@ TEST_F(SdkClient, OpenRepliesWithoutAHandleOrAfterReadinessFail) {
         std::optional<ContextResult> result;
         runtime->openContext("Default", std::nullopt, [&](ContextResult r) { result = r; });
         const auto call = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
-        if (row.stopFirst) client.runtime_will_stop(client.user_data);
+        if (row.stopFirst)
+            client.runtime_will_stop(client.user_data);
         auto* handle = row.handle ? qvk_fake::mint<QVKContext>() : nullptr;
         std::get<3>(call)(std::get<2>(call), handle, row.error);
         ASSERT_TRUE(result.has_value());
@@ -91,11 +97,13 @@ TEST_F(SdkClient, OpenRepliesWithoutAHandleOrAfterReadinessFail) {
     EXPECT_EQ(describe(afterStop->error()), "Chromium has not finished starting.");
 }
 
-TEST_F(SdkClient, ACallerCancelledWhileOpeningGetsNoContext) {
+TEST_F(SdkClient, ACallerCancelledWhileOpeningGetsNoContext)
+{
     ready();
     ChromiumCancellation cancellation;
     std::optional<ContextResult> result;
-    runtime->openContext("Default", std::nullopt, [&](ContextResult r) { result = r; }, cancellation);
+    runtime->openContext(
+        "Default", std::nullopt, [&](ContextResult r) { result = r; }, cancellation);
     cancellation.cancel();
     const auto call = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
     auto* handle = qvk_fake::mint<QVKContext>();
@@ -106,13 +114,14 @@ TEST_F(SdkClient, ACallerCancelledWhileOpeningGetsNoContext) {
     EXPECT_TRUE(runtime->contexts.empty());
 }
 
-TEST_F(SdkClient, AContextWithoutPagesClosesAtOnce) {
+TEST_F(SdkClient, AContextWithoutPagesClosesAtOnce)
+{
     ready();
     auto context = openContext();
     std::vector<bool> answers;
     context->close([&](bool closed) { answers.push_back(closed); });
     context->close([&](bool closed) { answers.push_back(closed); });
-    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(answers, (std::vector<bool> {true, true}));
     EXPECT_TRUE(context->isClosed());
     EXPECT_EQ(qvk_fake::callCount<Export::QVKContextRelease>(), 1u);
     EXPECT_TRUE(runtime->contexts.empty());
@@ -120,7 +129,8 @@ TEST_F(SdkClient, AContextWithoutPagesClosesAtOnce) {
     EXPECT_FALSE(context->resetPermission({ChromiumMediaPermissionKinds::microphone}, "https://a.test"));
 }
 
-TEST_F(SdkClient, AContextWhosePageCancelsItsCloseStaysOpen) {
+TEST_F(SdkClient, AContextWhosePageCancelsItsCloseStaysOpen)
+{
     ready();
     auto context = openContext();
     auto staying = makePage(*context);
@@ -135,7 +145,7 @@ TEST_F(SdkClient, AContextWhosePageCancelsItsCloseStaysOpen) {
     frameworkClosed(leaving);
     frameworkCancelledClose(staying);
     mainQueue.runUntilIdle();
-    EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    EXPECT_EQ(answers, (std::vector<bool> {false, false}));
     EXPECT_FALSE(context->isClosing());
     EXPECT_FALSE(context->isClosed());
     EXPECT_EQ(runtime->contexts.at(context->handle()), context);
@@ -147,16 +157,18 @@ TEST_F(SdkClient, AContextWhosePageCancelsItsCloseStaysOpen) {
     answers.clear();
     context->close([&](bool closed) { answers.push_back(closed); });
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageClose>(), 4u);
-    for (auto [handle, page] : std::unordered_map(runtime->pages)) frameworkClosed(page);
+    for (auto [handle, page] : std::unordered_map(runtime->pages))
+        frameworkClosed(page);
     mainQueue.runUntilIdle();
-    EXPECT_EQ(answers, (std::vector<bool>{true}));
+    EXPECT_EQ(answers, (std::vector<bool> {true}));
     EXPECT_TRUE(context->isClosed());
     EXPECT_EQ(qvk_fake::releaseCount(context->handle()), 1u);
     EXPECT_TRUE(qvk_fake::unreleasedHandles().empty());
     EXPECT_TRUE(qvk_fake::handlesReleasedTwice().empty());
 }
 
-TEST_F(SdkClient, MakingPagesSendsTheHostWindowAndURL) {
+TEST_F(SdkClient, MakingPagesSendsTheHostWindowAndURL)
+{
     ready();
     auto context = openContext();
     auto page = context->makePage(std::nullopt, hostWindowA());
@@ -173,11 +185,11 @@ TEST_F(SdkClient, MakingPagesSendsTheHostWindowAndURL) {
     // The framework makes no page, or no view for it.
     qvk_fake::slot<Export::QVKPageCreate>().handler = nullptr;
     EXPECT_EQ(context->makePage(std::nullopt, hostWindowA()).error().description(),
-              "Chromium is unavailable: The page could not be created.");
+        "Chromium is unavailable: The page could not be created.");
     qvk_fake::slot<Export::QVKPageCreate>().handler = [](auto...) { return qvk_fake::mint<QVKPage>(); };
     qvk_fake::slot<Export::QVKPageView>().handler = nullptr;
     EXPECT_EQ(context->makePage(std::nullopt, hostWindowA()).error().description(),
-              "Chromium is unavailable: Chromium did not provide a native page view.");
+        "Chromium is unavailable: Chromium did not provide a native page view.");
     const auto viewless = std::get<0>(qvk_fake::slot<Export::QVKPageForceClose>().calls.at(0));
     EXPECT_EQ(qvk_fake::releaseCount(viewless), 1u) << "retired";
 
@@ -185,11 +197,12 @@ TEST_F(SdkClient, MakingPagesSendsTheHostWindowAndURL) {
     EXPECT_EQ(context->makePage(std::nullopt, hostWindowA()).error(), ChromiumError::notReady()) << "closing";
 }
 
-TEST_F(SdkClient, AOneShotPageClosesItsContextWithItsLastPopup) {
+TEST_F(SdkClient, AOneShotPageClosesItsContextWithItsLastPopup)
+{
     ready();
     std::shared_ptr<ChromiumPage> page;
     runtime->makePage("https://a.test/", "Default", std::nullopt, hostWindowA(),
-                      [&](std::expected<std::shared_ptr<ChromiumPage>, ReadyWaitError> made) { page = made.value(); });
+        [&](std::expected<std::shared_ptr<ChromiumPage>, ReadyWaitError> made) { page = made.value(); });
     const auto call = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
     std::get<3>(call)(std::get<2>(call), qvk_fake::mint<QVKContext>(), nullptr);
     ASSERT_NE(page, nullptr);
@@ -198,7 +211,7 @@ TEST_F(SdkClient, AOneShotPageClosesItsContextWithItsLastPopup) {
     runtime->onPopup = [](auto&, auto&) {};
     auto* popupHandle = qvk_fake::mint<QVKPage>();
     client.popup_created_with_identity(client.user_data, page->handle(), popupHandle,
-                                       "6F9619FF-8B86-D011-B42D-00C04FC964FF", 3, 1);
+        "6F9619FF-8B86-D011-B42D-00C04FC964FF", 3, 1);
     auto popup = runtime->pages.at(popupHandle);
     EXPECT_EQ(popup->context(), context);
 
@@ -211,14 +224,13 @@ TEST_F(SdkClient, AOneShotPageClosesItsContextWithItsLastPopup) {
     EXPECT_TRUE(qvk_fake::unreleasedHandles().empty());
 }
 
-TEST_F(SdkClient, AOneShotPageThatFailsClosesItsContext) {
+TEST_F(SdkClient, AOneShotPageThatFailsClosesItsContext)
+{
     ready();
     qvk_fake::slot<Export::QVKPageCreate>().handler = nullptr;
     std::optional<std::string> error;
     runtime->makePage(std::nullopt, "Default", std::nullopt, hostWindowA(),
-                      [&](std::expected<std::shared_ptr<ChromiumPage>, ReadyWaitError> made) {
-                          error = describe(made.error());
-                      });
+        [&](std::expected<std::shared_ptr<ChromiumPage>, ReadyWaitError> made) { error = describe(made.error()); });
     const auto call = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
     auto* handle = qvk_fake::mint<QVKContext>();
     std::get<3>(call)(std::get<2>(call), handle, nullptr);
@@ -226,7 +238,8 @@ TEST_F(SdkClient, AOneShotPageThatFailsClosesItsContext) {
     EXPECT_EQ(qvk_fake::releaseCount(handle), 1u);
 }
 
-TEST_F(SdkClient, ResolversAreRegisteredAndWithdrawn) {
+TEST_F(SdkClient, ResolversAreRegisteredAndWithdrawn)
+{
     ready();
     auto context = openContext();
     auto priv = openContext("window-1");
@@ -256,7 +269,7 @@ TEST_F(SdkClient, ResolversAreRegisteredAndWithdrawn) {
     EXPECT_EQ(std::get<2>(identity)(std::get<1>(identity), nullptr), 0);
     std::get<2>(observer)(std::get<1>(observer));
     std::get<2>(observer)(nullptr);
-    EXPECT_EQ(asked, (std::vector<std::string>{"11 https://a.test https://b.test", "https://m.test/"}));
+    EXPECT_EQ(asked, (std::vector<std::string> {"11 https://a.test https://b.test", "https://m.test/"}));
     EXPECT_EQ(changes, 1);
 
     context->close([](bool) {});
@@ -271,7 +284,8 @@ TEST_F(SdkClient, ResolversAreRegisteredAndWithdrawn) {
 
 // The framework asks and answers these from its own frames; a throwing app
 // function must leave them with the plain default, not unwind through them.
-TEST_F(SdkClient, AThrowingAppFunctionAnswersTheFrameworkPlainly) {
+TEST_F(SdkClient, AThrowingAppFunctionAnswersTheFrameworkPlainly)
+{
     ready();
     auto context = openContext();
     context->setPermissionResolver(
@@ -292,11 +306,12 @@ TEST_F(SdkClient, AThrowingAppFunctionAnswersTheFrameworkPlainly) {
         std::function<std::int32_t()> call;
         std::int32_t plain;
     };
-    const std::vector<Case> cases{
-        {"permission resolver", [&] { return std::get<2>(permission)(std::get<1>(permission), 1, "https://a.test", "https://b.test"); },
-         static_cast<std::int32_t>(ChromiumPermissionSetting::ask)},
+    const std::vector<Case> cases {
+        {"permission resolver",
+            [&] { return std::get<2>(permission)(std::get<1>(permission), 1, "https://a.test", "https://b.test"); },
+            static_cast<std::int32_t>(ChromiumPermissionSetting::ask)},
         {"identity resolver", [&] { return std::get<2>(identity)(std::get<1>(identity), "https://m.test/"); },
-         static_cast<std::int32_t>(ChromiumBrowserIdentity::standard)},
+            static_cast<std::int32_t>(ChromiumBrowserIdentity::standard)},
         {"extension observer", [&] { return std::get<2>(observer)(std::get<1>(observer)), 0; }, 0},
         {"context open reply", [&] { return std::get<3>(open)(std::get<2>(open), opened, nullptr), 0; }, 0},
     };
@@ -307,7 +322,8 @@ TEST_F(SdkClient, AThrowingAppFunctionAnswersTheFrameworkPlainly) {
     }
 }
 
-TEST_F(SdkClient, ResettingAPermissionTakesOnlyResettableKinds) {
+TEST_F(SdkClient, ResettingAPermissionTakesOnlyResettableKinds)
+{
     ready();
     auto context = openContext();
     qvk_fake::slot<Export::QVKContextResetPermission>().result = 1;
@@ -320,14 +336,16 @@ TEST_F(SdkClient, ResettingAPermissionTakesOnlyResettableKinds) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kinds);
         EXPECT_EQ(context->resetPermission({row.kinds}, "https://a.test"), row.called);
-        if (row.called) ++calls;
+        if (row.called)
+            ++calls;
         EXPECT_EQ(qvk_fake::callCount<Export::QVKContextResetPermission>(), calls);
     }
     qvk_fake::slot<Export::QVKContextResetPermission>().result = 2;
     EXPECT_FALSE(context->resetPermission({2}, "https://a.test")) << "done only when exactly 1";
 }
 
-TEST(SdkContextValues, RawValuesMakeCasesOnlyInRange) {
+TEST(SdkContextValues, RawValuesMakeCasesOnlyInRange)
+{
     EXPECT_EQ(chromiumPermissionSetting(2), ChromiumPermissionSetting::deny);
     EXPECT_EQ(chromiumPermissionSetting(3), std::nullopt);
     EXPECT_EQ(chromiumPermissionSetting(-1), std::nullopt);

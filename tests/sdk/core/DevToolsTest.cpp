@@ -7,7 +7,8 @@ namespace {
 
 class SdkDevTools : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -21,7 +22,8 @@ protected:
         };
     }
 
-    static std::string failure(const std::expected<std::shared_ptr<ChromiumDevToolsSession>, ChromiumError>& opened) {
+    static std::string failure(const std::expected<std::shared_ptr<ChromiumDevToolsSession>, ChromiumError>& opened)
+    {
         return opened ? "ok" : opened.error().description();
     }
 
@@ -33,13 +35,14 @@ protected:
 const std::string notStarted = "Chromium has not finished starting.";
 const std::string notPresented = "Chromium DevTools closed before it was presented.";
 
-TEST_F(SdkDevTools, ASessionClosedOrViewlessBeforeItWasPresentedIsClosedReleasedAndRefused) {
+TEST_F(SdkDevTools, ASessionClosedOrViewlessBeforeItWasPresentedIsClosedReleasedAndRefused)
+{
     struct Row {
         const char* name;
         std::uint8_t isClosed;
         bool hasView;
     };
-    for (const Row row : {Row{"already closed", 1, true}, Row{"no view", 0, false}, Row{"both", 2, false}}) {
+    for (const Row row : {Row {"already closed", 1, true}, Row {"no view", 0, false}, Row {"both", 2, false}}) {
         SCOPED_TRACE(row.name);
         qvk_fake::slot<Export::QVKDevToolsSessionIsClosed>().result = row.isClosed;
         if (!row.hasView)
@@ -50,15 +53,16 @@ TEST_F(SdkDevTools, ASessionClosedOrViewlessBeforeItWasPresentedIsClosedReleased
         traceCalls<Export::QVKDevToolsSessionClose>("close");
         traceCalls<Export::QVKDevToolsSessionRelease>("release");
         EXPECT_EQ(failure(page->openDevTools(hostWindowA())), notPresented);
-        EXPECT_EQ(trace, (std::vector<std::string>{"close", "release"}));
+        EXPECT_EQ(trace, (std::vector<std::string> {"close", "release"}));
         EXPECT_TRUE(runtime->devToolsSessions.empty());
         EXPECT_EQ(qvk_fake::releaseCount(sessionHandle), 1u);
     }
 }
 
-TEST_F(SdkDevTools, OpeningRefusesAPageThatCannotShowItsDevTools) {
+TEST_F(SdkDevTools, OpeningRefusesAPageThatCannotShowItsDevTools)
+{
     // A pending prompt refuses although the runtime is ready.
-    QVKPageStateV5 state{};
+    QVKPageStateV5 state {};
     state.struct_size = sizeof state;
     state.has_pending_prompt = 1;
     client.page_state_changed(client.user_data, page->handle(), &state);
@@ -69,7 +73,7 @@ TEST_F(SdkDevTools, OpeningRefusesAPageThatCannotShowItsDevTools) {
     qvk_fake::slot<Export::QVKPageOpenDevTools>().handler = nullptr; // the framework returns no session
     EXPECT_EQ(failure(page->openDevTools(hostWindowA())), "Chromium DevTools is unavailable for this page.");
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKPageOpenDevTools>().calls.at(0)),
-              "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+        "6F9619FF-8B86-D011-B42D-00C04FC964FF");
     page->close();
     EXPECT_EQ(failure(page->openDevTools(hostWindowA())), notStarted);
     frameworkClosed(page);
@@ -77,7 +81,8 @@ TEST_F(SdkDevTools, OpeningRefusesAPageThatCannotShowItsDevTools) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageOpenDevTools>(), 1u);
 }
 
-TEST_F(SdkDevTools, ASessionClosesOnlyWithTheFrameworksReportAndReleasesOnce) {
+TEST_F(SdkDevTools, ASessionClosesOnlyWithTheFrameworksReportAndReleasesOnce)
+{
     auto opened = page->openDevTools(hostWindowA());
     ASSERT_TRUE(opened) << opened.error().description();
     auto session = *opened;

@@ -9,8 +9,9 @@ namespace plenix::sdk::testing {
 namespace {
 
 // A state record as the framework fills it; tests change what they need.
-QVKDownloadStateV2 stateRecord(QVKDownloadStatus status, std::int64_t received = 10, std::int64_t total = 100) {
-    QVKDownloadStateV2 state{};
+QVKDownloadStateV2 stateRecord(QVKDownloadStatus status, std::int64_t received = 10, std::int64_t total = 100)
+{
+    QVKDownloadStateV2 state {};
     state.struct_size = sizeof(QVKDownloadStateV2);
     state.received_bytes = received;
     state.total_bytes = total;
@@ -23,7 +24,8 @@ QVKDownloadStateV2 stateRecord(QVKDownloadStatus status, std::int64_t received =
 
 class SdkDownload : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         page = makePage(*openContext());
@@ -32,7 +34,8 @@ protected:
     }
 
     // A new download from the page, with callbacks that record what they hear.
-    void fresh() {
+    void fresh()
+    {
         progress.clear();
         finished = 0;
         failures.clear();
@@ -47,7 +50,8 @@ protected:
         download->onFailure = [this](ChromiumDownloadFailure failure) { failures.push_back(failure); };
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         page.reset();
         download.reset();
         SdkClient::TearDown();
@@ -63,14 +67,16 @@ protected:
     std::vector<ChromiumDownloadFailure> failures;
 };
 
-TEST(DownloadRecords, LayoutsAreTheFrameworksOwn) {
+TEST(DownloadRecords, LayoutsAreTheFrameworksOwn)
+{
     EXPECT_EQ(sizeof(QVKDownloadRecovery), 32u);
     EXPECT_EQ(sizeof(QVKDownloadStateV2), 72u);
     EXPECT_EQ(offsetof(QVKDownloadStateV2, status), 24u);
     EXPECT_EQ(offsetof(QVKDownloadStateV2, interrupt_reason), 64u);
 }
 
-TEST_F(SdkDownload, StateRecordsFillTheFieldsAndReachProgress) {
+TEST_F(SdkDownload, StateRecordsFillTheFieldsAndReachProgress)
+{
     auto state = stateRecord(QVKDownloadStatusInProgress);
     state.struct_size = 71;
     deliver(state);
@@ -93,7 +99,7 @@ TEST_F(SdkDownload, StateRecordsFillTheFieldsAndReachProgress) {
         std::int64_t received, total;
         std::int64_t receivedField;
     };
-    for (const Row& row : {Row{-5, 0, 0}, Row{7, -1, 7}}) {
+    for (const Row& row : {Row {-5, 0, 0}, Row {7, -1, 7}}) {
         auto odd = stateRecord(QVKDownloadStatusInProgress, row.received, row.total);
         odd.mime_type_utf8 = "";
         odd.original_url_utf8 = "";
@@ -110,7 +116,8 @@ TEST_F(SdkDownload, StateRecordsFillTheFieldsAndReachProgress) {
     EXPECT_EQ(progress.size(), 3u);
 }
 
-TEST_F(SdkDownload, EndingStatesCallOnceAndSilenceLaterRecords) {
+TEST_F(SdkDownload, EndingStatesCallOnceAndSilenceLaterRecords)
+{
     deliver(stateRecord(QVKDownloadStatusComplete));
     deliver(stateRecord(QVKDownloadStatusInProgress));
     deliver(stateRecord(QVKDownloadStatusComplete));
@@ -121,7 +128,8 @@ TEST_F(SdkDownload, EndingStatesCallOnceAndSilenceLaterRecords) {
     EXPECT_EQ(download->pause().error(), ChromiumError::closed());
 }
 
-TEST_F(SdkDownload, FailureStatesGiveTheirErrors) {
+TEST_F(SdkDownload, FailureStatesGiveTheirErrors)
+{
     struct Row {
         const char* name;
         QVKDownloadStatus status;
@@ -131,15 +139,15 @@ TEST_F(SdkDownload, FailureStatesGiveTheirErrors) {
         ChromiumDownloadFailure expected;
     };
     const Row rows[] = {
-        {"cancelled", QVKDownloadStatusCancelled, nullptr, 0, false, CancellationError{}},
+        {"cancelled", QVKDownloadStatusCancelled, nullptr, 0, false, CancellationError {}},
         {"interrupted with text", QVKDownloadStatusInterrupted, "Disk full", 0, false,
-         ChromiumError::operationFailed("Disk full")},
+            ChromiumError::operationFailed("Disk full")},
         {"interrupted without text", QVKDownloadStatusInterrupted, nullptr, QVKDownloadCanPause, false,
-         ChromiumError::operationFailed("Chromium could not complete the download.")},
+            ChromiumError::operationFailed("Chromium could not complete the download.")},
         {"interrupted, resumable", QVKDownloadStatusInterrupted, "Network", QVKDownloadCanResume, true,
-         ChromiumError::operationFailed("Network")},
+            ChromiumError::operationFailed("Network")},
         {"unknown", 7, nullptr, QVKDownloadCanResume, false,
-         ChromiumError::operationFailed("Chromium returned an unknown download state.")},
+            ChromiumError::operationFailed("Chromium returned an unknown download state.")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -156,7 +164,8 @@ TEST_F(SdkDownload, FailureStatesGiveTheirErrors) {
     }
 }
 
-TEST_F(SdkDownload, OneDestinationDecisionAndOnlyLocalPaths) {
+TEST_F(SdkDownload, OneDestinationDecisionAndOnlyLocalPaths)
+{
     const auto& calls = qvk_fake::slot<Export::QVKDownloadSetDestination>().calls;
     download->setDestination("file:///tmp/some%20dir/a.zip");
     download->setDestination("file:///tmp/other.zip");
@@ -176,7 +185,8 @@ TEST_F(SdkDownload, OneDestinationDecisionAndOnlyLocalPaths) {
     }
 }
 
-TEST_F(SdkDownload, ControlStateAndPausing) {
+TEST_F(SdkDownload, ControlStateAndPausing)
+{
     qvk_fake::slot<Export::QVKDownloadGetControlState>().result = QVKDownloadCanPause | QVKDownloadIsPaused;
     EXPECT_TRUE(download->canPause());
     EXPECT_FALSE(download->canResume());
@@ -197,7 +207,8 @@ TEST_F(SdkDownload, ControlStateAndPausing) {
     EXPECT_FALSE(download->isPaused());
 }
 
-TEST_F(SdkDownload, CancelThenReleaseBeforeTheReplyRunsTheCompletionOnce) {
+TEST_F(SdkDownload, CancelThenReleaseBeforeTheReplyRunsTheCompletionOnce)
+{
     int completed = 0;
     download->cancel([&] { ++completed; });
     EXPECT_FALSE(download->isTerminal()) << "live until the framework replies";
@@ -208,7 +219,8 @@ TEST_F(SdkDownload, CancelThenReleaseBeforeTheReplyRunsTheCompletionOnce) {
     EXPECT_EQ(completed, 1);
 }
 
-TEST_F(SdkDownload, AThrowingCancelCompletionStaysOutOfTheFrameworksReply) {
+TEST_F(SdkDownload, AThrowingCancelCompletionStaysOutOfTheFrameworksReply)
+{
     download->cancel([] { throw std::runtime_error("completion failure"); });
     const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
     EXPECT_NO_THROW(std::get<2>(cancel)(std::get<1>(cancel)));
@@ -222,20 +234,23 @@ struct RecoveryProbe {
     static inline bool releasedOnMain = false;
     static inline std::thread::id mainThread;
     static std::uint8_t isCurrent(void*) { return current; }
-    static std::uint8_t restart(void*, std::uint64_t ticket) {
+    static std::uint8_t restart(void*, std::uint64_t ticket)
+    {
         tickets.push_back(ticket);
         return restartAnswer;
     }
-    static void release(void*) {
+    static void release(void*)
+    {
         ++released;
         releasedOnMain = std::this_thread::get_id() == mainThread;
     }
 };
 
-TEST_F(SdkRuntime, RecoveryRestartsAndReleasesOnceOnTheMainThread) {
+TEST_F(SdkRuntime, RecoveryRestartsAndReleasesOnceOnTheMainThread)
+{
     RecoveryProbe::mainThread = std::this_thread::get_id();
     RecoveryProbe::released = 0;
-    QVKDownloadRecovery record{nullptr, &RecoveryProbe::isCurrent, &RecoveryProbe::restart, &RecoveryProbe::release};
+    QVKDownloadRecovery record {nullptr, &RecoveryProbe::isCurrent, &RecoveryProbe::restart, &RecoveryProbe::release};
     auto recovery = ChromiumDownloadRecovery::make(record, mainQueue);
 
     RecoveryProbe::current = 0;
@@ -243,13 +258,13 @@ TEST_F(SdkRuntime, RecoveryRestartsAndReleasesOnceOnTheMainThread) {
     EXPECT_FALSE(recovery->isCurrent());
     EXPECT_FALSE(recovery->canRestart());
     EXPECT_TRUE(recovery->restart(42)) << "restart does not consult the current attempt";
-    EXPECT_EQ(RecoveryProbe::tickets, (std::vector<std::uint64_t>{42}));
+    EXPECT_EQ(RecoveryProbe::tickets, (std::vector<std::uint64_t> {42}));
     RecoveryProbe::current = 1;
     RecoveryProbe::restartAnswer = 2;
     EXPECT_TRUE(recovery->canRestart());
     EXPECT_FALSE(recovery->restart(43));
 
-    const auto bare = ChromiumDownloadRecovery::make(QVKDownloadRecovery{}, mainQueue);
+    const auto bare = ChromiumDownloadRecovery::make(QVKDownloadRecovery {}, mainQueue);
     EXPECT_FALSE(bare->isCurrent());
     EXPECT_FALSE(bare->restart(1));
 

@@ -8,19 +8,23 @@ namespace {
 
 class SdkInstalls : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         page = makePage(*openContext());
     }
 
     // Delivers an install record with `warnings` warning texts.
-    void arrive(QVKRequest* handle, std::size_t warnings, std::uint64_t id = 8) {
+    void arrive(QVKRequest* handle, std::size_t warnings, std::uint64_t id = 8)
+    {
         std::vector<std::string> texts(warnings, "Read your data");
         std::vector<const char*> pointers;
-        for (const auto& text : texts) pointers.push_back(text.c_str());
-        if (!pointers.empty()) pointers[0] = nullptr;
-        QVKExtensionInstallRequestV1 record{};
+        for (const auto& text : texts)
+            pointers.push_back(text.c_str());
+        if (!pointers.empty())
+            pointers[0] = nullptr;
+        QVKExtensionInstallRequestV1 record {};
         record.struct_size = sizeof record;
         record.request_id = id;
         record.extension_id_utf8 = "abcdefghijklmnop";
@@ -37,9 +41,12 @@ protected:
     std::shared_ptr<ChromiumPage> page;
 };
 
-TEST_F(SdkInstalls, ARecordBecomesARequestValueKeyedByItsID) {
+TEST_F(SdkInstalls, ARecordBecomesARequestValueKeyedByItsID)
+{
     std::vector<ChromiumExtensionInstallRequest> seen;
-    runtime->extensionInstallRequested = [&](const ChromiumExtensionInstallRequest& request) { seen.push_back(request); };
+    runtime->extensionInstallRequested = [&](const ChromiumExtensionInstallRequest& request) {
+        seen.push_back(request);
+    };
     auto* handle = qvk_fake::mint<QVKRequest>();
     arrive(handle, 2);
     ASSERT_EQ(seen.size(), 1u);
@@ -51,7 +58,7 @@ TEST_F(SdkInstalls, ARecordBecomesARequestValueKeyedByItsID) {
     EXPECT_EQ(request.sourceURL, "https://store.example.com/blocker");
     EXPECT_EQ(request.title, "");
     EXPECT_EQ(request.permissionsHeading, "It can:");
-    EXPECT_EQ(request.permissionWarnings, (std::vector<std::string>{"", "Read your data"}));
+    EXPECT_EQ(request.permissionWarnings, (std::vector<std::string> {"", "Read your data"}));
     EXPECT_TRUE(request.canWithholdHostPermissions);
     EXPECT_FALSE(request.requestsHostPermissions);
     EXPECT_EQ(runtime->extensionInstallRequests.at(8), handle);
@@ -63,7 +70,8 @@ TEST_F(SdkInstalls, ARecordBecomesARequestValueKeyedByItsID) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKExtensionInstallResolve>(), 1u);
 }
 
-TEST_F(SdkInstalls, RecordsThatCannotBeShownAreRefusedWithoutAHandlerCall) {
+TEST_F(SdkInstalls, RecordsThatCannotBeShownAreRefusedWithoutAHandlerCall)
+{
     int handled = 0;
     runtime->extensionInstallRequested = [&](const ChromiumExtensionInstallRequest&) { ++handled; };
     struct Case {
@@ -71,7 +79,7 @@ TEST_F(SdkInstalls, RecordsThatCannotBeShownAreRefusedWithoutAHandlerCall) {
         std::size_t warnings;
         bool accepted;
     };
-    const std::vector<Case> cases{{"256 warnings", 256, true}, {"257 warnings", 257, false}, {"none", 0, true}};
+    const std::vector<Case> cases {{"256 warnings", 256, true}, {"257 warnings", 257, false}, {"none", 0, true}};
     for (const auto& c : cases) {
         handled = 0;
         qvk_fake::slot<Export::QVKExtensionInstallResolve>().calls.clear();
@@ -88,7 +96,7 @@ TEST_F(SdkInstalls, RecordsThatCannotBeShownAreRefusedWithoutAHandlerCall) {
         }
     }
     // A short record, or warnings counted without their array.
-    QVKExtensionInstallRequestV1 record{};
+    QVKExtensionInstallRequestV1 record {};
     record.struct_size = sizeof record - 1;
     client.extension_install_requested(client.user_data, page->handle(), qvk_fake::mint<QVKRequest>(), &record);
     record.struct_size = sizeof record;
@@ -97,7 +105,8 @@ TEST_F(SdkInstalls, RecordsThatCannotBeShownAreRefusedWithoutAHandlerCall) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKExtensionInstallResolve>(), 2u);
 }
 
-TEST_F(SdkInstalls, WithoutAHandlerEveryRequestIsRefusedOnArrival) {
+TEST_F(SdkInstalls, WithoutAHandlerEveryRequestIsRefusedOnArrival)
+{
     auto* handle = qvk_fake::mint<QVKRequest>();
     arrive(handle, 1);
     EXPECT_TRUE(runtime->extensionInstallRequests.empty());

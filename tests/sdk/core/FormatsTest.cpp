@@ -8,22 +8,32 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
-std::vector<std::uint8_t> bytesOf(const json& document) { return bytesOf(document.dump()); }
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+std::vector<std::uint8_t> bytesOf(const json& document)
+{
+    return bytesOf(document.dump());
+}
 
-json entry(int id, std::string url = "https://example.test/", std::string title = "Example") {
+json entry(int id, std::string url = "https://example.test/", std::string title = "Example")
+{
     return {{"id", id}, {"url", url}, {"title", title}, {"canNavigate", true}};
 }
 
-json history(int currentIndex, int entryCount) {
+json history(int currentIndex, int entryCount)
+{
     json entries = json::array();
-    for (int i = 1; i <= entryCount; ++i) entries.push_back(entry(i, "https://example.test/" + std::to_string(i)));
+    for (int i = 1; i <= entryCount; ++i)
+        entries.push_back(entry(i, "https://example.test/" + std::to_string(i)));
     return {{"schemaVersion", 1}, {"currentIndex", currentIndex}, {"entries", entries}};
 }
 
 const std::string invalidHistory = "Chromium returned invalid navigation history.";
 
-TEST(SdkNavigationHistory, AcceptsAndRejectsWholeDocuments) {
+TEST(SdkNavigationHistory, AcceptsAndRejectsWholeDocuments)
+{
     auto withEntry = [](json entryValue) {
         json document = history(0, 0);
         document["entries"] = json::array({entryValue});
@@ -51,48 +61,59 @@ TEST(SdkNavigationHistory, AcceptsAndRejectsWholeDocuments) {
         std::string document;
         bool accepted;
     };
-    const Row rows[] = {
-        {"empty history with -1", history(-1, 0).dump(), true},
-        {"-1 with three entries", history(-1, 3).dump(), true},
-        {"current index in range", history(2, 3).dump(), true},
-        {"512 entries", history(511, 512).dump(), true},
-        {"513 entries", history(0, 513).dump(), false},
-        {"current index 0 without entries", history(0, 0).dump(), false},
-        {"current index past the end", history(3, 3).dump(), false},
-        {"current index -2", history(-2, 3).dump(), false},
-        {"schema 2", [] { json d = history(-1, 0); d["schemaVersion"] = 2; return d.dump(); }(), false},
-        {"no schema", without(history(-1, 0), "schemaVersion").dump(), false},
-        {"no entries", without(history(-1, 0), "entries").dump(), false},
-        {"id 0", withEntry(entry(0)).dump(), false},
-        {"negative id", withEntry(entry(-4)).dump(), false},
-        {"id wider than 32 bits", withEntry(wideID).dump(), false},
-        {"id as text", withEntry(stringID).dump(), false},
-        {"fractional id", withEntry(fractionalID).dump(), false},
-        {"integral float id", withEntry(integralFloatID).dump(), true},
-        {"unknown keys ignored", withEntry(oddEntry).dump(), true},
-        {"null title", withEntry(nullTitle).dump(), false},
-        {"url without scheme", withEntry(entry(1, "just/a/path")).dump(), false},
-        {"url that does not parse", withEntry(entry(1, "https://a b.test/")).dump(), false},
-        {"url of 65,536 bytes", withEntry(entry(1, "https://a.test/" + std::string(65536 - 15, 'x'))).dump(), true},
-        {"url of 65,537 bytes", withEntry(entry(1, "https://a.test/" + std::string(65537 - 15, 'x'))).dump(), false},
-        {"title of 4,096 bytes", withEntry(entry(1, "https://a.test/", std::string(4096, 't'))).dump(), true},
-        {"title of 4,097 bytes", withEntry(entry(1, "https://a.test/", std::string(4097, 't'))).dump(), false},
-        // 1,366 three-byte characters: 1,366 characters but 4,098 bytes.
-        {"multi-byte title measured in bytes",
-         withEntry(entry(1, "https://a.test/", [] {
-             std::string title;
-             for (int i = 0; i < 1366; ++i) title += "\xE2\x82\xAC";
-             return title;
-         }())).dump(),
-         false},
-        {"current index beyond 64 bits as a float",
-         R"({"schemaVersion":1,"currentIndex":9223372036854775808.0,"entries":[]})", false},
-        {"schema as an integral float", R"({"schemaVersion":1.0,"currentIndex":-1,"entries":[]})", true},
-        {"not JSON", "{\"schemaVersion\": 1,", false},
-        {"not an object", "[1, 2, 3]", false},
-        {"ill-formed UTF-8 in a string", std::string("{\"schemaVersion\":1,\"currentIndex\":-1,\"entries\":[],\"x\":\"\xC3\x28\"}"),
-         false},
-    };
+    const Row rows[] =
+        {
+            {"empty history with -1", history(-1, 0).dump(), true},
+            {"-1 with three entries", history(-1, 3).dump(), true},
+            {"current index in range", history(2, 3).dump(), true},
+            {"512 entries", history(511, 512).dump(), true},
+            {"513 entries", history(0, 513).dump(), false},
+            {"current index 0 without entries", history(0, 0).dump(), false},
+            {"current index past the end", history(3, 3).dump(), false},
+            {"current index -2", history(-2, 3).dump(), false},
+            {"schema 2",
+                [] {
+        json d = history(-1, 0);
+        d["schemaVersion"] = 2;
+        return d.dump();
+             }(),
+                false},
+            {"no schema", without(history(-1, 0), "schemaVersion").dump(), false},
+            {"no entries", without(history(-1, 0), "entries").dump(), false},
+            {"id 0", withEntry(entry(0)).dump(), false},
+            {"negative id", withEntry(entry(-4)).dump(), false},
+            {"id wider than 32 bits", withEntry(wideID).dump(), false},
+            {"id as text", withEntry(stringID).dump(), false},
+            {"fractional id", withEntry(fractionalID).dump(), false},
+            {"integral float id", withEntry(integralFloatID).dump(), true},
+            {"unknown keys ignored", withEntry(oddEntry).dump(), true},
+            {"null title", withEntry(nullTitle).dump(), false},
+            {"url without scheme", withEntry(entry(1, "just/a/path")).dump(), false},
+            {"url that does not parse", withEntry(entry(1, "https://a b.test/")).dump(), false},
+            {"url of 65,536 bytes", withEntry(entry(1, "https://a.test/" + std::string(65536 - 15, 'x'))).dump(), true},
+            {"url of 65,537 bytes", withEntry(entry(1, "https://a.test/" + std::string(65537 - 15, 'x'))).dump(),
+                false},
+            {"title of 4,096 bytes", withEntry(entry(1, "https://a.test/", std::string(4096, 't'))).dump(), true},
+            {"title of 4,097 bytes", withEntry(entry(1, "https://a.test/", std::string(4097, 't'))).dump(), false},
+            // 1,366 three-byte characters: 1,366 characters but 4,098 bytes.
+            {"multi-byte title measured in bytes",
+                withEntry(entry(
+                              1, "https://a.test/",
+                              [] {
+        std::string title;
+        for (int i = 0; i < 1366; ++i)
+            title += "\xE2\x82\xAC";
+        return title;
+                              }()))
+                    .dump(),
+                false},
+              {"current index beyond 64 bits as a float",
+                  R"({"schemaVersion":1,"currentIndex":9223372036854775808.0,"entries":[]})", false},
+              {"schema as an integral float", R"({"schemaVersion":1.0,"currentIndex":-1,"entries":[]})", true},
+              {"not JSON", "{\"schemaVersion\": 1,", false}, {"not an object", "[1, 2, 3]", false},
+              {"ill-formed UTF-8 in a string",
+                  std::string("{\"schemaVersion\":1,\"currentIndex\":-1,\"entries\":[],\"x\":\"\xC3\x28\"}"), false},
+              };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto accepted = acceptNavigationHistory(bytesOf(row.document));
@@ -103,24 +124,27 @@ TEST(SdkNavigationHistory, AcceptsAndRejectsWholeDocuments) {
     }
 }
 
-TEST(SdkNavigationHistory, DuplicateIDsRejectTheHistory) {
+TEST(SdkNavigationHistory, DuplicateIDsRejectTheHistory)
+{
     json document = history(0, 2);
     document["entries"][1]["id"] = 1;
     EXPECT_FALSE(acceptNavigationHistory(bytesOf(document)).has_value());
 }
 
-TEST(SdkNavigationHistory, EntriesAndTheCurrentOneArriveUnchanged) {
+TEST(SdkNavigationHistory, EntriesAndTheCurrentOneArriveUnchanged)
+{
     json document = history(1, 2);
     document["entries"][1] = {{"id", 7}, {"url", "https://b.test/x"}, {"title", "Bee"}, {"canNavigate", false}};
     const auto accepted = acceptNavigationHistory(bytesOf(document));
     ASSERT_TRUE(accepted.has_value());
     EXPECT_EQ(accepted->schemaVersion, 1);
     ASSERT_NE(accepted->currentEntry(), nullptr);
-    EXPECT_EQ(*accepted->currentEntry(), (ChromiumNavigationHistory::Entry{7, "https://b.test/x", "Bee", false}));
+    EXPECT_EQ(*accepted->currentEntry(), (ChromiumNavigationHistory::Entry {7, "https://b.test/x", "Bee", false}));
     EXPECT_EQ(acceptNavigationHistory(bytesOf(history(-1, 3)))->currentEntry(), nullptr);
 }
 
-TEST(SdkNavigationHistory, OversizedDocumentsAreRejectedBeforeDecoding) {
+TEST(SdkNavigationHistory, OversizedDocumentsAreRejectedBeforeDecoding)
+{
     // Valid JSON padded with whitespace to just past the limit.
     std::string document = history(-1, 0).dump();
     std::string atLimit = document + std::string(4194304 - document.size(), ' ');
@@ -128,28 +152,24 @@ TEST(SdkNavigationHistory, OversizedDocumentsAreRejectedBeforeDecoding) {
     EXPECT_FALSE(acceptNavigationHistory(bytesOf(atLimit + " ")).has_value());
 }
 
-json certificate(std::string subject = "CN=a.test", std::string issuer = "CN=Issuer") {
+json certificate(std::string subject = "CN=a.test", std::string issuer = "CN=Issuer")
+{
     return {{"subject", subject}, {"issuer", issuer}};
 }
 
-json connectionDocument() {
-    return {{"schemaVersion", 1},
-            {"available", true},
-            {"url", "https://a.test/"},
-            {"connection", "secure"},
-            {"certificate", certificate()},
-            {"certificateChain", json::array({certificate("CN=Intermediate"), certificate("CN=Root")})},
-            {"certificateChainTruncated", true},
-            {"certificateErrorCodes", json::array({"ERR_CERT_DATE_INVALID"})},
-            {"mixedContent",
-             {{"displayed", true},
-              {"ran", false},
-              {"containedForm", true},
-              {"displayedWithCertificateErrors", false},
-              {"ranWithCertificateErrors", true}}}};
+json connectionDocument()
+{
+    return {{"schemaVersion", 1}, {"available", true}, {"url", "https://a.test/"}, {"connection", "secure"},
+        {"certificate", certificate()},
+        {"certificateChain", json::array({certificate("CN=Intermediate"), certificate("CN=Root")})},
+        {"certificateChainTruncated", true}, {"certificateErrorCodes", json::array({"ERR_CERT_DATE_INVALID"})},
+        {"mixedContent",
+            {{"displayed", true}, {"ran", false}, {"containedForm", true}, {"displayedWithCertificateErrors", false},
+                {"ranWithCertificateErrors", true}}}};
 }
 
-TEST(SdkConnectionDetails, DecodesAndMapsADocument) {
+TEST(SdkConnectionDetails, DecodesAndMapsADocument)
+{
     json document = connectionDocument();
     document["certificate"]["validFromUnixSeconds"] = 0;
     document["certificate"]["validUntilUnixSeconds"] = 1.5;
@@ -168,11 +188,12 @@ TEST(SdkConnectionDetails, DecodesAndMapsADocument) {
     EXPECT_EQ(details.certificateChain[0].validFrom, std::nullopt);
     EXPECT_EQ(details.certificateChain[1].validUntil, std::nullopt);
     EXPECT_TRUE(details.certificateChainTruncated);
-    EXPECT_EQ(details.certificateErrorCodes, (std::vector<std::string>{"ERR_CERT_DATE_INVALID"}));
-    EXPECT_EQ(details.mixedContent, (ChromiumMixedContentDetails{true, false, true, false, true}));
+    EXPECT_EQ(details.certificateErrorCodes, (std::vector<std::string> {"ERR_CERT_DATE_INVALID"}));
+    EXPECT_EQ(details.mixedContent, (ChromiumMixedContentDetails {true, false, true, false, true}));
 }
 
-TEST(SdkConnectionDetails, EachFaultHasItsOwnText) {
+TEST(SdkConnectionDetails, EachFaultHasItsOwnText)
+{
     const std::string invalid = "Chromium returned invalid connection details.";
     const std::string unsupported = "Chromium returned unsupported connection details.";
     const std::string badChain = "Chromium returned invalid certificate-chain details.";
@@ -183,7 +204,8 @@ TEST(SdkConnectionDetails, EachFaultHasItsOwnText) {
     };
     auto chainOf = [](std::size_t count) {
         json chain = json::array();
-        for (std::size_t i = 0; i < count; ++i) chain.push_back(certificate());
+        for (std::size_t i = 0; i < count; ++i)
+            chain.push_back(certificate());
         return chain;
     };
     struct Row {
@@ -196,27 +218,25 @@ TEST(SdkConnectionDetails, EachFaultHasItsOwnText) {
         {"valid", connectionDocument().dump(), std::nullopt},
         {"schema 2", changed([](json& d) { d["schemaVersion"] = 2; }), unsupported},
         {"unavailable", changed([](json& d) { d["available"] = false; }), std::nullopt, false},
-        {"unavailable with a 17-element chain",
-         changed([&](json& d) {
+        {"unavailable with a 17-element chain", changed([&](json& d) {
              d["available"] = false;
              d["certificateChain"] = chainOf(17);
          }),
-         badChain},
+            badChain},
         {"16-element chain", changed([&](json& d) { d["certificateChain"] = chainOf(16); }), std::nullopt},
         {"17-element chain", changed([&](json& d) { d["certificateChain"] = chainOf(17); }), badChain},
         {"chain subject of 1,024 bytes",
-         changed([](json& d) { d["certificateChain"][0]["subject"] = std::string(1024, 's'); }), std::nullopt},
+            changed([](json& d) { d["certificateChain"][0]["subject"] = std::string(1024, 's'); }), std::nullopt},
         {"chain issuer of 1,025 bytes",
-         changed([](json& d) { d["certificateChain"][1]["issuer"] = std::string(1025, 'i'); }), badChain},
+            changed([](json& d) { d["certificateChain"][1]["issuer"] = std::string(1025, 'i'); }), badChain},
         {"leaf subject of 5,000 bytes", changed([](json& d) { d["certificate"]["subject"] = std::string(5000, 's'); }),
-         std::nullopt},
-        {"no chain, no truncation flag, no certificate",
-         changed([](json& d) {
+            std::nullopt},
+        {"no chain, no truncation flag, no certificate", changed([](json& d) {
              d.erase("certificateChain");
              d["certificateChainTruncated"] = nullptr;
              d["certificate"] = nullptr;
          }),
-         std::nullopt},
+            std::nullopt},
         {"missing mixed content", changed([](json& d) { d.erase("mixedContent"); }), invalid},
         {"missing error codes", changed([](json& d) { d.erase("certificateErrorCodes"); }), invalid},
         {"certificate without issuer", changed([](json& d) { d["certificate"].erase("issuer"); }), invalid},
@@ -238,7 +258,8 @@ TEST(SdkConnectionDetails, EachFaultHasItsOwnText) {
     }
 }
 
-TEST(SdkConnectionDetails, AbsentCollectionsReadAsEmpty) {
+TEST(SdkConnectionDetails, AbsentCollectionsReadAsEmpty)
+{
     json document = connectionDocument();
     document.erase("certificateChain");
     document.erase("certificateChainTruncated");
@@ -247,12 +268,13 @@ TEST(SdkConnectionDetails, AbsentCollectionsReadAsEmpty) {
     EXPECT_FALSE(details.certificateChainTruncated);
 }
 
-TEST(SdkConnection, NumbersAndStringsMapByOneTable) {
-    const std::pair<QVKPageConnection, ChromiumPageConnection> numbers[] = {
-        {0, ChromiumPageConnection::unknown}, {1, ChromiumPageConnection::empty},
-        {2, ChromiumPageConnection::secure},  {3, ChromiumPageConnection::mixed},
+TEST(SdkConnection, NumbersAndStringsMapByOneTable)
+{
+    const std::pair<QVKPageConnection, ChromiumPageConnection> numbers[] = {{0, ChromiumPageConnection::unknown},
+        {1, ChromiumPageConnection::empty}, {2, ChromiumPageConnection::secure}, {3, ChromiumPageConnection::mixed},
         {4, ChromiumPageConnection::insecure}, {7, ChromiumPageConnection::unknown}};
-    for (const auto& [value, connection] : numbers) EXPECT_EQ(chromiumPageConnection(value), connection) << value;
+    for (const auto& [value, connection] : numbers)
+        EXPECT_EQ(chromiumPageConnection(value), connection) << value;
     EXPECT_EQ(chromiumPageConnection(std::string_view("insecure")), ChromiumPageConnection::insecure);
     EXPECT_EQ(chromiumPageConnection(std::string_view("Secure")), ChromiumPageConnection::unknown);
     EXPECT_EQ(chromiumPageConnection(std::string_view("")), ChromiumPageConnection::unknown);

@@ -7,7 +7,8 @@ namespace {
 
 class SdkPage : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -20,7 +21,8 @@ protected:
     std::map<std::string, int> notified;
 };
 
-TEST_F(SdkClient, WrapReturnsTheRegisteredPageOrNeedsANativeView) {
+TEST_F(SdkClient, WrapReturnsTheRegisteredPageOrNeedsANativeView)
+{
     ready();
     auto context = openContext();
     auto* handle = qvk_fake::mint<QVKPage>();
@@ -28,26 +30,28 @@ TEST_F(SdkClient, WrapReturnsTheRegisteredPageOrNeedsANativeView) {
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ((*first)->nativeView(), viewFor(handle));
     EXPECT_EQ((*first)->hostWindowID(), hostWindowA());
-    EXPECT_EQ(runtime->wrap(handle, nullptr, ChromiumUUID{}).value(), *first);
+    EXPECT_EQ(runtime->wrap(handle, nullptr, ChromiumUUID {}).value(), *first);
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageView>(), 1u);
 
     qvk_fake::slot<Export::QVKPageView>().handler = nullptr;
     auto* viewless = qvk_fake::mint<QVKPage>();
     EXPECT_EQ(runtime->wrap(viewless, context, hostWindowA()).error().description(),
-              "Chromium is unavailable: Chromium did not provide a native page view.");
+        "Chromium is unavailable: Chromium did not provide a native page view.");
     EXPECT_FALSE(runtime->pages.contains(viewless));
     EXPECT_EQ(qvk_fake::releaseCount(viewless), 0u) << "the caller decides";
 }
 
-TEST_F(SdkPage, WaitingOnAnOpenOrClosedPageAnswersAtOnce) {
+TEST_F(SdkPage, WaitingOnAnOpenOrClosedPageAnswersAtOnce)
+{
     std::vector<bool> answers;
     page->waitUntilClosed([&](bool closed) { answers.push_back(closed); });
     frameworkClosed(page);
     page->waitUntilClosed([&](bool closed) { answers.push_back(closed); });
-    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_EQ(answers, (std::vector<bool> {false, true}));
 }
 
-TEST_F(SdkPage, CloseAsksOnceAndForceCloseAsksEveryTime) {
+TEST_F(SdkPage, CloseAsksOnceAndForceCloseAsksEveryTime)
+{
     page->close();
     page->close();
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageClose>(), 1u);
@@ -64,19 +68,22 @@ TEST_F(SdkPage, CloseAsksOnceAndForceCloseAsksEveryTime) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageForceClose>(), 2u);
 }
 
-TEST_F(SdkPage, ACancelledCloseAnswersEveryWaiterFalseInOrder) {
+TEST_F(SdkPage, ACancelledCloseAnswersEveryWaiterFalseInOrder)
+{
     page->onCloseCancelled = [&] { trace.push_back("onCloseCancelled"); };
     page->onChange = [&] { trace.push_back("onChange"); };
     page->close();
     for (int i = 1; i <= 3; ++i)
-        page->waitUntilClosed([&, i](bool closed) { trace.push_back("waiter " + std::to_string(i) + (closed ? " true" : " false")); });
+        page->waitUntilClosed(
+            [&, i](bool closed) { trace.push_back("waiter " + std::to_string(i) + (closed ? " true" : " false")); });
 
     frameworkCancelledClose(page);
     EXPECT_FALSE(page->isClosing());
-    EXPECT_EQ(trace, (std::vector<std::string>{"onCloseCancelled", "onChange"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"onCloseCancelled", "onChange"}));
     mainQueue.runUntilIdle();
-    EXPECT_EQ(trace, (std::vector<std::string>{"onCloseCancelled", "onChange", "waiter 1 false", "waiter 2 false",
-                                               "waiter 3 false"}));
+    EXPECT_EQ(trace,
+        (std::vector<std::string> {"onCloseCancelled", "onChange", "waiter 1 false", "waiter 2 false",
+            "waiter 3 false"}));
 
     // A second cancellation without a close under way is ignored; a new close asks again.
     frameworkCancelledClose(page);
@@ -86,7 +93,8 @@ TEST_F(SdkPage, ACancelledCloseAnswersEveryWaiterFalseInOrder) {
     EXPECT_TRUE(runtime->pages.contains(page->handle()));
 }
 
-TEST_F(SdkPage, ClosedHandlingWakesWaitersThenCallsOnCloseThenReleasesOnce) {
+TEST_F(SdkPage, ClosedHandlingWakesWaitersThenCallsOnCloseThenReleasesOnce)
+{
     std::optional<bool> waiter;
     page->onChange = [&] { trace.push_back("onChange"); };
     page->onClose = [&] {
@@ -113,7 +121,7 @@ TEST_F(SdkPage, ClosedHandlingWakesWaitersThenCallsOnCloseThenReleasesOnce) {
     EXPECT_EQ(notified["onChange"], 1) << "unset by the closed handling";
     mainQueue.runUntilIdle();
     EXPECT_EQ(waiter, true);
-    EXPECT_EQ(trace, (std::vector<std::string>{"onClose", "waiter"}));
+    EXPECT_EQ(trace, (std::vector<std::string> {"onClose", "waiter"}));
 
     // A second report, and the page's callbacks afterwards, change nothing.
     frameworkClosed(page);
@@ -123,7 +131,8 @@ TEST_F(SdkPage, ClosedHandlingWakesWaitersThenCallsOnCloseThenReleasesOnce) {
     EXPECT_EQ(trace.size(), 2u);
 }
 
-TEST_F(SdkPage, ClosedWhileOpenIsHandledTheSameWay) {
+TEST_F(SdkPage, ClosedWhileOpenIsHandledTheSameWay)
+{
     int closes = 0;
     page->onClose = [&] { ++closes; };
     frameworkClosed(page);
@@ -133,7 +142,8 @@ TEST_F(SdkPage, ClosedWhileOpenIsHandledTheSameWay) {
     EXPECT_EQ(qvk_fake::releaseCount(page->handle()), 1u);
 }
 
-TEST_F(SdkPage, CommitsAndActivationReachOnlyAnOpenPage) {
+TEST_F(SdkPage, CommitsAndActivationReachOnlyAnOpenPage)
+{
     std::vector<std::string> seen;
     page->onActivate = [&] { seen.push_back("activate"); };
     page->onNavigationCommitted = [&](const std::string& url, const std::string& text) {
@@ -162,12 +172,13 @@ TEST_F(SdkPage, CommitsAndActivationReachOnlyAnOpenPage) {
     client.page_activated(client.user_data, handle);
     client.page_primary_main_frame_committed(client.user_data, handle, "https://c.test/");
 
-    EXPECT_EQ(seen, (std::vector<std::string>{"activate", "navigation https://a.test/ [typed]",
-                                              "navigation https://a.test/ []", "primary https://b.test/",
-                                              "primary https://b.test/#top", "same https://b.test/#end -7"}));
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {"activate", "navigation https://a.test/ [typed]", "navigation https://a.test/ []",
+            "primary https://b.test/", "primary https://b.test/#top", "same https://b.test/#end -7"}));
 }
 
-TEST_F(SdkPage, StopClosesPagesOpenClosingAndWaited) {
+TEST_F(SdkPage, StopClosesPagesOpenClosingAndWaited)
+{
     auto second = makePage(*context);
     second->close();
     std::vector<bool> answers;
@@ -177,7 +188,7 @@ TEST_F(SdkPage, StopClosesPagesOpenClosingAndWaited) {
     mainQueue.runUntilIdle();
     EXPECT_TRUE(page->isClosed());
     EXPECT_TRUE(second->isClosed());
-    EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+    EXPECT_EQ(answers, (std::vector<bool> {true, true}));
     EXPECT_TRUE(qvk_fake::unreleasedHandles().empty());
     EXPECT_TRUE(qvk_fake::handlesReleasedTwice().empty());
 }

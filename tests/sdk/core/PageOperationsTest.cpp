@@ -8,7 +8,8 @@ namespace {
 
 class SdkPageOperations : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -17,7 +18,8 @@ protected:
 
     // What an operation ended with, as the test reads it: "ok" or the error's text.
     template <class T>
-    static std::string outcome(const std::expected<T, ChromiumError>& result) {
+    static std::string outcome(const std::expected<T, ChromiumError>& result)
+    {
         return result ? "ok" : result.error().description();
     }
 
@@ -27,29 +29,34 @@ protected:
 
 const std::string closedText = "This Chromium page is closed.";
 
-TEST_F(SdkPageOperations, ThrowingOperationsReportTheirFailuresByText) {
+TEST_F(SdkPageOperations, ThrowingOperationsReportTheirFailuresByText)
+{
     struct Row {
         const char* name;
         std::function<std::expected<void, ChromiumError>(ChromiumPage&)> run;
         std::function<void(std::uint8_t)> script; // the framework's yes/no answer
         std::string failure;
     };
-    const Row rows[] = {
-        {"reloadFromOrigin", [](ChromiumPage& p) { return p.reloadFromOrigin(); },
-         [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageReloadFromOrigin>().result = r; },
-         "Reload from origin is unavailable for this Chromium page."},
-        {"printPage", [](ChromiumPage& p) { return p.printPage(); },
-         [](std::uint8_t r) { qvk_fake::slot<Export::QVKPagePrint>().result = r; },
-         "Printing is unavailable for this Chromium page."},
-        {"setZoomFactor", [](ChromiumPage& p) { return p.setZoomFactor(1.25); },
-         [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageSetZoomFactor>().result = r; },
-         "Zoom is unavailable for this Chromium page."},
-        {"move", [](ChromiumPage& p) { return p.move(hostWindowA()); },
-         [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageMoveToHost>().result = r; },
-         "The Chromium page could not move to that window."},
-        {"go", [](ChromiumPage& p) { return p.go({3, "https://a.test/", "A", true}); },
-         [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageGoToHistoryEntry>().result = r; },
-         "This navigation history entry is no longer available."},
+    const Row rows[] =
+        {
+            {"reloadFromOrigin", [](ChromiumPage& p) { return p.reloadFromOrigin(); },
+                [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageReloadFromOrigin>().result = r; },
+                "Reload from origin is unavailable for this Chromium page."},
+            {"printPage", [](ChromiumPage& p) { return p.printPage(); },
+                [](std::uint8_t r) { qvk_fake::slot<Export::QVKPagePrint>().result = r; },
+                "Printing is unavailable for this Chromium page."},
+            {"setZoomFactor", [](ChromiumPage& p) { return p.setZoomFactor(1.25); },
+                [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageSetZoomFactor>().result = r; },
+                "Zoom is unavailable for this Chromium page."},
+            {"move", [](ChromiumPage& p) { return p.move(hostWindowA()); },
+                [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageMoveToHost>().result = r; },
+                "The Chromium page could not move to that window."},
+            {"go",
+                [](ChromiumPage& p) {
+        return p.go({3, "https://a.test/", "A", true});
+             },
+                [](std::uint8_t r) { qvk_fake::slot<Export::QVKPageGoToHistoryEntry>().result = r; },
+                "This navigation history entry is no longer available."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -62,7 +69,8 @@ TEST_F(SdkPageOperations, ThrowingOperationsReportTheirFailuresByText) {
     }
 }
 
-TEST_F(SdkPageOperations, APageThatIsNotLiveRefusesEveryOperation) {
+TEST_F(SdkPageOperations, APageThatIsNotLiveRefusesEveryOperation)
+{
     page->close();
     const std::size_t calls = qvk_fake::callLog().size();
     EXPECT_EQ(outcome(page->load("https://a.test/")), closedText);
@@ -91,7 +99,8 @@ TEST_F(SdkPageOperations, APageThatIsNotLiveRefusesEveryOperation) {
     EXPECT_EQ(qvk_fake::callLog().size(), calls) << "a refused operation makes no framework call";
 }
 
-TEST_F(SdkPageOperations, SilentOperationsCallTheFrameworkWhileLive) {
+TEST_F(SdkPageOperations, SilentOperationsCallTheFrameworkWhileLive)
+{
     page->load("https://a.test/?q=1");
     page->goBack();
     page->goForward();
@@ -100,7 +109,8 @@ TEST_F(SdkPageOperations, SilentOperationsCallTheFrameworkWhileLive) {
     page->setVisible(false);
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKPageLoadURL>().calls.at(0)), "https://a.test/?q=1");
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKPageSetVisible>().calls.at(0)), 0);
-    for (const auto which : {Export::QVKPageGoBack, Export::QVKPageGoForward, Export::QVKPageStop, Export::QVKPageFocus})
+    for (const auto which :
+        {Export::QVKPageGoBack, Export::QVKPageGoForward, Export::QVKPageStop, Export::QVKPageFocus})
         EXPECT_EQ(std::count(qvk_fake::callLog().begin(), qvk_fake::callLog().end(), which), 1);
 
     for (const std::uint8_t answer : {2, 1}) {
@@ -113,7 +123,8 @@ TEST_F(SdkPageOperations, SilentOperationsCallTheFrameworkWhileLive) {
     }
 }
 
-TEST_F(SdkPageOperations, MoveChangesTheHostWindowOnlyOnSuccess) {
+TEST_F(SdkPageOperations, MoveChangesTheHostWindowOnlyOnSuccess)
+{
     const auto other = *ChromiumUUID::parse("00000000-0000-0000-0000-0000000000AB");
     EXPECT_EQ(outcome(page->move(other)), "The Chromium page could not move to that window.");
     EXPECT_EQ(page->hostWindowID(), hostWindowA());
@@ -121,7 +132,7 @@ TEST_F(SdkPageOperations, MoveChangesTheHostWindowOnlyOnSuccess) {
     EXPECT_EQ(outcome(page->move(other)), "ok");
     EXPECT_EQ(page->hostWindowID(), other);
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKPageMoveToHost>().calls.back()),
-              "00000000-0000-0000-0000-0000000000AB");
+        "00000000-0000-0000-0000-0000000000AB");
 
     auto second = makePage(*context);
     context->close([](bool) {}); // closing: its pages refuse to move
@@ -129,8 +140,9 @@ TEST_F(SdkPageOperations, MoveChangesTheHostWindowOnlyOnSuccess) {
     EXPECT_EQ(page->hostWindowID(), other);
 }
 
-TEST_F(SdkPageOperations, FindPassesOptionsAndClearsResultsForAnEmptyText) {
-    QVKFindResultV1 record{20, 1, 2, 1, 1};
+TEST_F(SdkPageOperations, FindPassesOptionsAndClearsResultsForAnEmptyText)
+{
+    QVKFindResultV1 record {20, 1, 2, 1, 1};
     client.page_find_result(client.user_data, page->handle(), &record);
     ASSERT_TRUE(page->findResult().has_value());
 
@@ -156,7 +168,8 @@ TEST_F(SdkPageOperations, FindPassesOptionsAndClearsResultsForAnEmptyText) {
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageFindWithOptions>(), calls);
 }
 
-TEST_F(SdkPageOperations, GoRefusesEntriesThatCannotBeNavigatedBeforeTheCall) {
+TEST_F(SdkPageOperations, GoRefusesEntriesThatCannotBeNavigatedBeforeTheCall)
+{
     qvk_fake::slot<Export::QVKPageGoToHistoryEntry>().result = 1;
     const std::string gone = "This navigation history entry is no longer available.";
     EXPECT_EQ(outcome(page->go({3, "https://a.test/", "", false})), gone);
@@ -166,7 +179,8 @@ TEST_F(SdkPageOperations, GoRefusesEntriesThatCannotBeNavigatedBeforeTheCall) {
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKPageGoToHistoryEntry>().calls.at(0)), 3);
 }
 
-TEST_F(SdkPageOperations, ZoomTakesAndGivesOnlyFinitePositiveFactors) {
+TEST_F(SdkPageOperations, ZoomTakesAndGivesOnlyFinitePositiveFactors)
+{
     qvk_fake::slot<Export::QVKPageSetZoomFactor>().result = 1;
     for (const double bad : {0.0, -0.0, -1.0, double(INFINITY), double(NAN)}) {
         EXPECT_EQ(outcome(page->setZoomFactor(bad)), "Zoom must be a finite, positive factor.") << bad;
@@ -184,7 +198,8 @@ TEST_F(SdkPageOperations, ZoomTakesAndGivesOnlyFinitePositiveFactors) {
     EXPECT_EQ(page->zoomFactor(), 1.5);
 }
 
-TEST_F(SdkPageOperations, AudioMuteChecksTheFrameworksState) {
+TEST_F(SdkPageOperations, AudioMuteChecksTheFrameworksState)
+{
     struct Row {
         std::uint8_t set;
         std::uint8_t state;
@@ -206,7 +221,8 @@ TEST_F(SdkPageOperations, AudioMuteChecksTheFrameworksState) {
     EXPECT_FALSE(page->isAudioMuted()) << "follows the next state record, not the operation";
 }
 
-TEST_F(SdkClient, OperationsWithoutTheirFrameworkFunction) {
+TEST_F(SdkClient, OperationsWithoutTheirFrameworkFunction)
+{
     ready();
     QVKAPI api = runtime->api();
     api.page_reload_from_origin = nullptr;
@@ -248,22 +264,24 @@ TEST_F(SdkClient, OperationsWithoutTheirFrameworkFunction) {
     page->webArchive(keep);
     page->connectionDetails(keep);
     page->openLocalFile("file:///tmp/a.html", keep);
-    EXPECT_EQ(awaited, (std::vector<std::string>{
-                           "Initial find text is unavailable.", "Navigation history is unavailable.",
-                           "Viewport capture is unavailable for this Chromium page.",
-                           "Reading the current DOM is unavailable.", "Creating an MHTML archive is unavailable.",
-                           "Connection details are unavailable.", "Opening local files is unavailable."}));
+    EXPECT_EQ(awaited,
+        (std::vector<std::string> {"Initial find text is unavailable.", "Navigation history is unavailable.",
+            "Viewport capture is unavailable for this Chromium page.", "Reading the current DOM is unavailable.",
+            "Creating an MHTML archive is unavailable.", "Connection details are unavailable.",
+            "Opening local files is unavailable."}));
     bare->runtimeWillStop();
 }
 
 // Answers the last call of a page data export as the framework would.
 template <Export E>
-void answer(const std::uint8_t* bytes, std::ptrdiff_t length, const char* error) {
+void answer(const std::uint8_t* bytes, std::ptrdiff_t length, const char* error)
+{
     const auto& call = qvk_fake::slot<E>().calls.back();
     std::get<2>(call)(std::get<1>(call), bytes, length, error);
 }
 
-TEST_F(SdkPageOperations, PageDataRepliesFollowTheDecisionTable) {
+TEST_F(SdkPageOperations, PageDataRepliesFollowTheDecisionTable)
+{
     const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
     const std::string empty = "Chromium returned empty page data.";
     struct Row {
@@ -310,7 +328,8 @@ TEST_F(SdkPageOperations, PageDataRepliesFollowTheDecisionTable) {
     EXPECT_EQ(mainQueue.pendingCount(), 0u);
 }
 
-TEST_F(SdkPageOperations, AReplyBeforeTheCallReturnsStillCompletes) {
+TEST_F(SdkPageOperations, AReplyBeforeTheCallReturnsStillCompletes)
+{
     const std::uint8_t archive[] = {'M', 'I', 'M', 'E'};
     qvk_fake::slot<Export::QVKPageCreateMHTMLArchive>().handler = [&](QVKPage*, void* context, QVKBytesReply reply) {
         reply(context, archive, 4, nullptr);
@@ -318,10 +337,11 @@ TEST_F(SdkPageOperations, AReplyBeforeTheCallReturnsStillCompletes) {
     std::optional<ChromiumPage::Bytes> result;
     page->webArchive([&](auto bytes) { result = bytes.value(); });
     mainQueue.runUntilIdle();
-    EXPECT_EQ(result, (ChromiumPage::Bytes{'M', 'I', 'M', 'E'}));
+    EXPECT_EQ(result, (ChromiumPage::Bytes {'M', 'I', 'M', 'E'}));
 }
 
-TEST_F(SdkPageOperations, TextRepliesAreStrictUTF8) {
+TEST_F(SdkPageOperations, TextRepliesAreStrictUTF8)
+{
     struct Row {
         std::string bytes;
         bool dom; // currentDOM rather than initialFindText
@@ -354,13 +374,14 @@ TEST_F(SdkPageOperations, TextRepliesAreStrictUTF8) {
     }
 }
 
-TEST_F(SdkPageOperations, DocumentsAreDecodedAfterTheReply) {
+TEST_F(SdkPageOperations, DocumentsAreDecodedAfterTheReply)
+{
     const std::string historyJSON =
         R"({"schemaVersion":1,"currentIndex":0,"entries":[{"id":4,"url":"https://a.test/","title":"A","canNavigate":true}]})";
     std::optional<ChromiumNavigationHistory> history;
     page->navigationHistory([&](auto result) { history = result.value(); });
     answer<Export::QVKPageCopyNavigationHistoryJSON>(reinterpret_cast<const std::uint8_t*>(historyJSON.data()),
-                                                      static_cast<std::ptrdiff_t>(historyJSON.size()), nullptr);
+        static_cast<std::ptrdiff_t>(historyJSON.size()), nullptr);
     std::optional<std::string> invalid;
     page->navigationHistory([&](auto result) { invalid = result.error().description(); });
     answer<Export::QVKPageCopyNavigationHistoryJSON>(reinterpret_cast<const std::uint8_t*>("{}"), 2, nullptr);
@@ -372,7 +393,7 @@ TEST_F(SdkPageOperations, DocumentsAreDecodedAfterTheReply) {
     std::optional<bool> detailsPresent;
     page->connectionDetails([&](auto result) { detailsPresent = result.value().has_value(); });
     answer<Export::QVKPageCopyConnectionDetailsJSON>(reinterpret_cast<const std::uint8_t*>(detailsJSON.data()),
-                                                      static_cast<std::ptrdiff_t>(detailsJSON.size()), nullptr);
+        static_cast<std::ptrdiff_t>(detailsJSON.size()), nullptr);
     mainQueue.runUntilIdle();
     ASSERT_TRUE(history.has_value());
     EXPECT_EQ(history->currentEntry()->id, 4);
@@ -380,7 +401,8 @@ TEST_F(SdkPageOperations, DocumentsAreDecodedAfterTheReply) {
     EXPECT_EQ(detailsPresent, false) << "no details, no error";
 }
 
-TEST_F(SdkPageOperations, OpenLocalFileTakesOnlyFileURLs) {
+TEST_F(SdkPageOperations, OpenLocalFileTakesOnlyFileURLs)
+{
     std::vector<std::string> results;
     auto keep = [&](std::expected<void, ChromiumError> result) { results.push_back(outcome(result)); };
     page->openLocalFile("https://a.test/a.html", keep);
@@ -399,7 +421,7 @@ TEST_F(SdkPageOperations, OpenLocalFileTakesOnlyFileURLs) {
     call = qvk_fake::slot<Export::QVKPageOpenLocalFile>().calls.back();
     std::get<3>(call)(std::get<2>(call), nullptr, 0, "Access denied.");
     mainQueue.runUntilIdle();
-    EXPECT_EQ(results, (std::vector<std::string>{"ok", "Access denied."}));
+    EXPECT_EQ(results, (std::vector<std::string> {"ok", "Access denied."}));
 }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace {
 
 class SdkPageState : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         page = makePage(*openContext());
@@ -19,10 +20,11 @@ protected:
     }
 
     // A full record with every field set to something other than its default.
-    static QVKPageStateV5 fullRecord() {
+    static QVKPageStateV5 fullRecord()
+    {
         static const std::uint8_t favicon[] = {0x89, 'P', 'N', 'G'};
         static const std::uint8_t bookmark[] = {1, 2, 3};
-        QVKPageStateV5 r{};
+        QVKPageStateV5 r {};
         r.struct_size = sizeof r;
         r.url_utf8 = "https://a.test/";
         r.title_utf8 = "A";
@@ -77,7 +79,8 @@ protected:
     int changes = 0;
 };
 
-TEST_F(SdkPageState, AFullRecordFillsEveryProperty) {
+TEST_F(SdkPageState, AFullRecordFillsEveryProperty)
+{
     send(fullRecord());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(page->urlString(), "https://a.test/");
@@ -97,12 +100,12 @@ TEST_F(SdkPageState, AFullRecordFillsEveryProperty) {
     EXPECT_TRUE(page->isUnresponsive());
     EXPECT_EQ(page->rendererTerminationStatus(), 0);
     EXPECT_EQ(page->navigationFailure(),
-              (ChromiumNavigationFailure{12, -105, "https://gone.test/", "Name not resolved."}));
+        (ChromiumNavigationFailure {12, -105, "https://gone.test/", "Name not resolved."}));
     EXPECT_TRUE(page->canGoBack() && page->canGoForward() && page->isCrashed() && page->isAudible());
     EXPECT_TRUE(page->isAudioMuted() && page->isCapturingMicrophone() && page->isCapturingCamera());
     EXPECT_TRUE(page->isCapturingDisplay());
-    EXPECT_EQ(page->faviconPNG(), (ChromiumPage::Bytes{0x89, 'P', 'N', 'G'}));
-    EXPECT_EQ(page->bookmarkIconPNG(), (ChromiumPage::Bytes{1, 2, 3}));
+    EXPECT_EQ(page->faviconPNG(), (ChromiumPage::Bytes {0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(page->bookmarkIconPNG(), (ChromiumPage::Bytes {1, 2, 3}));
     EXPECT_EQ(page->siteIconSelection(), 9u);
     EXPECT_FALSE(page->pageIconResolved()) << "a full record carries the flag itself";
     EXPECT_FALSE(page->bookmarkIconResolved());
@@ -119,7 +122,8 @@ TEST_F(SdkPageState, AFullRecordFillsEveryProperty) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(SdkPageState, ShortRecordsAreReadAsFarAsTheyGo) {
+TEST_F(SdkPageState, ShortRecordsAreReadAsFarAsTheyGo)
+{
     struct Row {
         std::uint32_t size;
         bool accepted;
@@ -127,8 +131,8 @@ TEST_F(SdkPageState, ShortRecordsAreReadAsFarAsTheyGo) {
         bool links;        // the whole record is read
     };
     const Row rows[] = {{100, false, false, false}, {135, false, false, false}, {136, true, false, false},
-                        {151, true, false, false},  {152, true, true, false},   {215, true, true, false},
-                        {216, true, true, true},    {300, true, true, true}};
+        {151, true, false, false}, {152, true, true, false}, {215, true, true, false}, {216, true, true, true},
+        {300, true, true, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.size);
         // A buffer as large as the framework says, the record at its start.
@@ -138,7 +142,7 @@ TEST_F(SdkPageState, ShortRecordsAreReadAsFarAsTheyGo) {
         std::memcpy(buffer.data(), &record, sizeof record);
         const int before = changes;
         client.page_state_changed(client.user_data, page->handle(),
-                                  reinterpret_cast<const QVKPageStateV5*>(buffer.data()));
+            reinterpret_cast<const QVKPageStateV5*>(buffer.data()));
         EXPECT_EQ(changes, before + (row.accepted ? 1 : 0));
         if (!row.accepted) {
             EXPECT_EQ(page->urlString(), "");
@@ -157,19 +161,21 @@ TEST_F(SdkPageState, ShortRecordsAreReadAsFarAsTheyGo) {
     }
 }
 
-TEST_F(SdkPageState, ValuesAreClampedAndMapped) {
+TEST_F(SdkPageState, ValuesAreClampedAndMapped)
+{
     struct Row {
         double progress;
         double expected;
     };
-    for (const Row& row : {Row{NAN, 0}, Row{INFINITY, 0}, Row{-0.5, 0}, Row{1.7, 1}, Row{0.42, 0.42}, Row{1, 1}}) {
-        QVKPageStateV5 record{};
+    for (const Row& row :
+        {Row {NAN, 0}, Row {INFINITY, 0}, Row {-0.5, 0}, Row {1.7, 1}, Row {0.42, 0.42}, Row {1, 1}}) {
+        QVKPageStateV5 record {};
         record.struct_size = sizeof record;
         record.load_progress = row.progress;
         send(record);
         EXPECT_DOUBLE_EQ(page->estimatedProgress(), row.expected) << row.progress;
     }
-    QVKPageStateV5 record{};
+    QVKPageStateV5 record {};
     record.struct_size = sizeof record;
     record.renderer_termination_status = -1;
     record.connection = 7;
@@ -181,8 +187,9 @@ TEST_F(SdkPageState, ValuesAreClampedAndMapped) {
     EXPECT_EQ(page->hoveredLink(), std::nullopt);
 }
 
-TEST_F(SdkPageState, TheNavigationFailureMirrorsTheLatestRecord) {
-    QVKPageStateV5 record{};
+TEST_F(SdkPageState, TheNavigationFailureMirrorsTheLatestRecord)
+{
+    QVKPageStateV5 record {};
     record.struct_size = sizeof record;
     record.navigation_error_code = 7;
     record.navigation_error_url_utf8 = "https://gone.test/";
@@ -204,8 +211,9 @@ TEST_F(SdkPageState, TheNavigationFailureMirrorsTheLatestRecord) {
     EXPECT_EQ(page->navigationFailure(), std::nullopt);
 }
 
-TEST_F(SdkPageState, ThePendingLinkHostChangesOnlyWithThePendingLink) {
-    QVKPageStateV5 record{};
+TEST_F(SdkPageState, ThePendingLinkHostChangesOnlyWithThePendingLink)
+{
+    QVKPageStateV5 record {};
     record.struct_size = sizeof record;
     record.last_pending_link = 4;
     record.pending_link_host_utf8 = "first.test";
@@ -218,7 +226,8 @@ TEST_F(SdkPageState, ThePendingLinkHostChangesOnlyWithThePendingLink) {
     EXPECT_EQ(page->pendingLinkHost(), "second.test");
 }
 
-TEST_F(SdkPageState, RecordsWhileClosingAndForUnknownPagesAreDropped) {
+TEST_F(SdkPageState, RecordsWhileClosingAndForUnknownPagesAreDropped)
+{
     page->close();
     const int before = changes;
     send(fullRecord());
@@ -234,11 +243,12 @@ TEST_F(SdkPageState, RecordsWhileClosingAndForUnknownPagesAreDropped) {
     EXPECT_EQ(page->urlString(), "");
 }
 
-TEST_F(SdkPageState, FindResults) {
+TEST_F(SdkPageState, FindResults)
+{
     std::vector<ChromiumPage::FindResult> heard;
     page->onFindResult = [&](const ChromiumPage::FindResult& result) { heard.push_back(result); };
     notified.clear();
-    QVKFindResultV1 record{};
+    QVKFindResultV1 record {};
     record.struct_size = 20;
     record.request_id = 3;
     record.match_count = -1;
@@ -246,9 +256,9 @@ TEST_F(SdkPageState, FindResults) {
     record.final_update = 5;
     sendFind(record);
     sendFind(record);
-    const ChromiumPage::FindResult expected{3, -1, 2, true};
+    const ChromiumPage::FindResult expected {3, -1, 2, true};
     EXPECT_EQ(page->findResult(), expected);
-    EXPECT_EQ(heard, (std::vector<ChromiumPage::FindResult>{expected, expected}));
+    EXPECT_EQ(heard, (std::vector<ChromiumPage::FindResult> {expected, expected}));
     EXPECT_EQ(notified["findResult"], 1);
     EXPECT_EQ(changes, 0) << "find results do not call onChange";
 
@@ -260,7 +270,8 @@ TEST_F(SdkPageState, FindResults) {
     EXPECT_EQ(heard.size(), 2u);
 }
 
-TEST_F(SdkPageState, ClosingResetsTheActivityButKeepsTheRest) {
+TEST_F(SdkPageState, ClosingResetsTheActivityButKeepsTheRest)
+{
     send(fullRecord());
     frameworkClosed(page);
     EXPECT_FALSE(page->isLoading());

@@ -9,7 +9,8 @@ namespace {
 
 class SdkPlenixExtensions : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -24,31 +25,34 @@ protected:
 
 using Pinch = qvk_fake::Slot<Export::QVKPlenixPagePinch>;
 
-TEST_F(SdkPlenixExtensions, BeginAndEndPassTheirPhaseWithFactorOneAndNoReply) {
+TEST_F(SdkPlenixExtensions, BeginAndEndPassTheirPhaseWithFactorOneAndNoReply)
+{
     auto& pinch = qvk_fake::slot<Export::QVKPlenixPagePinch>();
     pinch.result = 1.5;
     EXPECT_EQ(page->beginPlenixPinch({12, 34}), 1.5);
     page->endPlenixPinch({5, 6}); // the framework's value is dropped
     ASSERT_EQ(pinch.calls.size(), 2u);
-    const Pinch::Call begin{page->handle(), QVKPlenixPinchPhaseBegin, 1.0, 12.0, 34.0, nullptr, nullptr};
-    const Pinch::Call end{page->handle(), QVKPlenixPinchPhaseEnd, 1.0, 5.0, 6.0, nullptr, nullptr};
+    const Pinch::Call begin {page->handle(), QVKPlenixPinchPhaseBegin, 1.0, 12.0, 34.0, nullptr, nullptr};
+    const Pinch::Call end {page->handle(), QVKPlenixPinchPhaseEnd, 1.0, 5.0, 6.0, nullptr, nullptr};
     EXPECT_EQ(pinch.calls[0], begin);
     EXPECT_EQ(pinch.calls[1], end);
 }
 
-TEST_F(SdkPlenixExtensions, AnUpdateTheFrameworkDoesNotKeepSettlesAtZeroAtOnceAndOnlyOnce) {
+TEST_F(SdkPlenixExtensions, AnUpdateTheFrameworkDoesNotKeepSettlesAtZeroAtOnceAndOnlyOnce)
+{
     for (const double refused : {0.0, -0.0}) {
         qvk_fake::slot<Export::QVKPlenixPagePinch>().result = refused;
         std::vector<double> settled;
         page->updatePlenixPinch(1.1, {1, 2}, [&](double value) { settled.push_back(value); });
-        EXPECT_EQ(settled, std::vector<double>{0.0});
+        EXPECT_EQ(settled, std::vector<double> {0.0});
         // Nothing of the dropped reply is left to call back through.
         mainQueue.runUntilIdle();
-        EXPECT_EQ(settled, std::vector<double>{0.0});
+        EXPECT_EQ(settled, std::vector<double> {0.0});
     }
 }
 
-TEST_F(SdkPlenixExtensions, AKeptUpdateSettlesOnlyFromTheFrameworksCallbackWithItsValue) {
+TEST_F(SdkPlenixExtensions, AKeptUpdateSettlesOnlyFromTheFrameworksCallbackWithItsValue)
+{
     for (const double kept : {1.25, std::numeric_limits<double>::quiet_NaN()}) {
         auto& pinch = qvk_fake::slot<Export::QVKPlenixPagePinch>();
         pinch.result = kept;
@@ -61,14 +65,15 @@ TEST_F(SdkPlenixExtensions, AKeptUpdateSettlesOnlyFromTheFrameworksCallbackWithI
         ASSERT_NE(std::get<5>(call), nullptr);
         ASSERT_NE(std::get<6>(call), nullptr);
         std::get<6>(call)(std::get<5>(call), 1.375);
-        EXPECT_EQ(settled, std::vector<double>{1.375});
+        EXPECT_EQ(settled, std::vector<double> {1.375});
     }
 }
 
-TEST_F(SdkPlenixExtensions, AClosingOrClosedPageGetsTheNeutralAnswersWithoutACall) {
+TEST_F(SdkPlenixExtensions, AClosingOrClosedPageGetsTheNeutralAnswersWithoutACall)
+{
     qvk_fake::slot<Export::QVKPlenixPagePinch>().result = 2.0;
     qvk_fake::slot<Export::QVKPlenixPageSetFrozen>().result = 1;
-    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus{1, 1, 1, 1, 1, 1};
+    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus {1, 1, 1, 1, 1, 1};
     page->close();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "closing" : "closed");
@@ -89,7 +94,7 @@ TEST_F(SdkPlenixExtensions, AClosingOrClosedPageGetsTheNeutralAnswersWithoutACal
         EXPECT_EQ(std::memcmp(&status, "\0\0\0\0\0\0", 6), 0);
         std::optional<ChromiumPage::Point> scroll;
         page->readPlenixScroll([&](ChromiumPage::Point point) { scroll = point; });
-        EXPECT_EQ(scroll, (ChromiumPage::Point{0, 0}));
+        EXPECT_EQ(scroll, (ChromiumPage::Point {0, 0}));
         bool previewed = false;
         page->copyPlenixPreview([&](std::optional<ChromiumPage::Bytes> bytes) {
             previewed = true;
@@ -102,7 +107,8 @@ TEST_F(SdkPlenixExtensions, AClosingOrClosedPageGetsTheNeutralAnswersWithoutACal
     }
 }
 
-TEST_F(SdkPlenixExtensions, LinkLoadsRefuseOnlyClosedPagesAndPassTheSourceFirst) {
+TEST_F(SdkPlenixExtensions, LinkLoadsRefuseOnlyClosedPagesAndPassTheSourceFirst)
+{
     auto source = makePage(*context);
     auto& load = qvk_fake::slot<Export::QVKPlenixLoadLink>();
     auto& dragged = qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>();
@@ -113,7 +119,7 @@ TEST_F(SdkPlenixExtensions, LinkLoadsRefuseOnlyClosedPagesAndPassTheSourceFirst)
     EXPECT_FALSE(page->loadPlenixDraggedLink(*source, 77));
     ASSERT_EQ(load.calls.size(), 1u);
     EXPECT_EQ(load.calls[0], std::make_tuple(source->handle(), page->handle()));
-    EXPECT_EQ(dragged.calls.at(0), std::make_tuple(source->handle(), page->handle(), std::uint64_t{77}));
+    EXPECT_EQ(dragged.calls.at(0), std::make_tuple(source->handle(), page->handle(), std::uint64_t {77}));
 
     frameworkClosed(source);
     EXPECT_FALSE(page->loadPlenixLink(*source));
@@ -122,8 +128,9 @@ TEST_F(SdkPlenixExtensions, LinkLoadsRefuseOnlyClosedPagesAndPassTheSourceFirst)
     EXPECT_EQ(dragged.calls.size(), 1u);
 }
 
-TEST_F(SdkPlenixExtensions, StatusFrozenLinksAndScrollOnALivePage) {
-    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus{1, 0, 0, 0, 1, 0};
+TEST_F(SdkPlenixExtensions, StatusFrozenLinksAndScrollOnALivePage)
+{
+    qvk_fake::slot<Export::QVKPlenixPageInspect>().result = QVKPlenixPageStatus {1, 0, 0, 0, 1, 0};
     const QVKPlenixPageStatus status = page->plenixStatus();
     EXPECT_EQ(std::memcmp(&status, "\1\0\0\0\1\0", 6), 0);
 
@@ -151,10 +158,11 @@ TEST_F(SdkPlenixExtensions, StatusFrozenLinksAndScrollOnALivePage) {
     EXPECT_TRUE(read.empty());
     const auto& scroll = qvk_fake::slot<Export::QVKPlenixPageReadScroll>().calls.at(0);
     std::get<2>(scroll)(std::get<1>(scroll), 0, 400);
-    EXPECT_EQ(read, (std::vector<ChromiumPage::Point>{{0, 400}}));
+    EXPECT_EQ(read, (std::vector<ChromiumPage::Point> {{0, 400}}));
 }
 
-TEST_F(SdkPlenixExtensions, PreviewsDeliverCopiedBytesAndDropErrors) {
+TEST_F(SdkPlenixExtensions, PreviewsDeliverCopiedBytesAndDropErrors)
+{
     struct Row {
         const char* name;
         const std::uint8_t* bytes;

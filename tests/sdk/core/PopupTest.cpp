@@ -9,15 +9,17 @@ constexpr const char* hostWindowText = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
 class SdkPopup : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
         opener = makePage(*context);
     }
 
-    QVKPopupRequestV1 request(std::uint32_t size = sizeof(QVKPopupRequestV1)) const {
-        QVKPopupRequestV1 record{};
+    QVKPopupRequestV1 request(std::uint32_t size = sizeof(QVKPopupRequestV1)) const
+    {
+        QVKPopupRequestV1 record {};
         record.struct_size = size;
         record.opener = opener->handle();
         record.opener_url_utf8 = "https://opener.test/page";
@@ -34,7 +36,8 @@ protected:
     std::shared_ptr<ChromiumPage> opener;
 };
 
-TEST_F(SdkPopup, TheRecordIsReadOnlyFromItsMinimumSize) {
+TEST_F(SdkPopup, TheRecordIsReadOnlyFromItsMinimumSize)
+{
     int asked = 0;
     std::optional<ChromiumPopupRequest> seen;
     runtime->popupPolicy = [&](const ChromiumPopupRequest& popup) {
@@ -63,7 +66,8 @@ TEST_F(SdkPopup, TheRecordIsReadOnlyFromItsMinimumSize) {
     EXPECT_FALSE(seen->openerSuppressed);
 }
 
-TEST_F(SdkPopup, ThePolicyDecidesAndWithoutOneEveryPopupIsRefused) {
+TEST_F(SdkPopup, ThePolicyDecidesAndWithoutOneEveryPopupIsRefused)
+{
     auto record = request();
     EXPECT_EQ(client.popup_requested(client.user_data, &record), 0) << "no policy";
 
@@ -92,26 +96,28 @@ TEST_F(SdkPopup, ThePolicyDecidesAndWithoutOneEveryPopupIsRefused) {
     EXPECT_FALSE(seen.has_value());
 }
 
-TEST(SdkPopupDisposition, OutOfRangeValuesBecomeUnknown) {
+TEST(SdkPopupDisposition, OutOfRangeValuesBecomeUnknown)
+{
     struct Row {
         std::int32_t raw;
         Disposition converted;
         bool inRange;
     };
-    const Row rows[] = {{0, Disposition::unknown, true},   {1, Disposition::currentTab, true},
-                        {7, Disposition::saveToDisk, true}, {12, Disposition::newSplitView, true},
-                        {13, Disposition::unknown, false},  {-1, Disposition::unknown, false}};
+    const Row rows[] = {{0, Disposition::unknown, true}, {1, Disposition::currentTab, true},
+        {7, Disposition::saveToDisk, true}, {12, Disposition::newSplitView, true}, {13, Disposition::unknown, false},
+        {-1, Disposition::unknown, false}};
     for (const Row& row : rows) {
         EXPECT_EQ(ChromiumPopupRequest::convertDisposition(row.raw), row.converted) << row.raw;
         EXPECT_EQ(ChromiumPopupRequest::makeDisposition(row.raw).has_value(), row.inRange) << row.raw;
     }
 }
 
-TEST_F(SdkPopup, AcceptedAndFinishedStepsReachTheApp) {
+TEST_F(SdkPopup, AcceptedAndFinishedStepsReachTheApp)
+{
     std::vector<std::string> seen;
     client.popup_open_accepted(client.user_data, opener->handle(), 3, 8); // no handler: nothing
-    runtime->onPopupOpenAccepted = [&](const std::shared_ptr<ChromiumPage>& page, Disposition disposition,
-                                       std::uint64_t id) {
+    runtime->onPopupOpenAccepted =
+        [&](const std::shared_ptr<ChromiumPage>& page, Disposition disposition, std::uint64_t id) {
         EXPECT_EQ(page, opener);
         seen.push_back("accepted " + std::to_string(static_cast<int>(disposition)) + " " + std::to_string(id));
     };
@@ -121,10 +127,11 @@ TEST_F(SdkPopup, AcceptedAndFinishedStepsReachTheApp) {
     client.popup_open_accepted(client.user_data, qvk_fake::mint<QVKPage>(), 3, 10);
     client.popup_open_accepted(client.user_data, nullptr, 3, 11);
     client.popup_open_finished(client.user_data, 404); // no page was ever made for it
-    EXPECT_EQ(seen, (std::vector<std::string>{"accepted 3 8", "accepted 0 9", "finished 404"}));
+    EXPECT_EQ(seen, (std::vector<std::string> {"accepted 3 8", "accepted 0 9", "finished 404"}));
 }
 
-TEST_F(SdkPopup, ACreatedPopupCarriesItsRequestIDToTheApp) {
+TEST_F(SdkPopup, ACreatedPopupCarriesItsRequestIDToTheApp)
+{
     std::vector<std::string> seen;
     runtime->onPopupWithDisposition = [&](const std::shared_ptr<ChromiumPage>& from,
                                           const std::shared_ptr<ChromiumPage>& popup, Disposition disposition) {
@@ -134,22 +141,23 @@ TEST_F(SdkPopup, ACreatedPopupCarriesItsRequestIDToTheApp) {
         seen.push_back(std::to_string(popup->popupRequestID()) + " " + std::to_string(static_cast<int>(disposition)));
     };
     runtime->onPopup = [&](auto&, auto&) { seen.push_back("onPopup"); };
-    client.popup_created_with_identity(client.user_data, opener->handle(), qvk_fake::mint<QVKPage>(), hostWindowText,
-                                       4, 42);
+    client.popup_created_with_identity(client.user_data, opener->handle(), qvk_fake::mint<QVKPage>(), hostWindowText, 4,
+        42);
     client.popup_created_with_disposition(client.user_data, opener->handle(), qvk_fake::mint<QVKPage>(),
-                                          "6f9619ff-8b86-d011-b42d-00c04fc964ff", 99);
+        "6f9619ff-8b86-d011-b42d-00c04fc964ff", 99);
     client.popup_created_with_identity(client.user_data, opener->handle(), nullptr, hostWindowText, 4, 43);
-    EXPECT_EQ(seen, (std::vector<std::string>{"42 4", "0 0"}));
+    EXPECT_EQ(seen, (std::vector<std::string> {"42 4", "0 0"}));
     EXPECT_EQ(runtime->pages.size(), 3u);
 
     // With only onPopup set the disposition is dropped.
     runtime->onPopupWithDisposition = nullptr;
-    client.popup_created_with_identity(client.user_data, opener->handle(), qvk_fake::mint<QVKPage>(), hostWindowText,
-                                       4, 44);
+    client.popup_created_with_identity(client.user_data, opener->handle(), qvk_fake::mint<QVKPage>(), hostWindowText, 4,
+        44);
     EXPECT_EQ(seen.back(), "onPopup");
 }
 
-TEST_F(SdkPopup, APopupThatCannotBeHostedIsForceClosedAndReleased) {
+TEST_F(SdkPopup, APopupThatCannotBeHostedIsForceClosedAndReleased)
+{
     int told = 0;
     runtime->onPopupWithDisposition = [&](auto&, auto&, auto) { ++told; };
     struct Row {
@@ -166,11 +174,12 @@ TEST_F(SdkPopup, APopupThatCannotBeHostedIsForceClosedAndReleased) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (!row.view) qvk_fake::slot<Export::QVKPageView>().handler = nullptr;
+        if (!row.view)
+            qvk_fake::slot<Export::QVKPageView>().handler = nullptr;
         auto* popup = qvk_fake::mint<QVKPage>();
         const std::size_t forced = qvk_fake::callCount<Export::QVKPageForceClose>();
-        client.popup_created_with_identity(client.user_data, row.knownOpener ? opener->handle() : qvk_fake::mint<QVKPage>(),
-                                           popup, row.hostWindow, 3, 1);
+        client.popup_created_with_identity(client.user_data,
+            row.knownOpener ? opener->handle() : qvk_fake::mint<QVKPage>(), popup, row.hostWindow, 3, 1);
         EXPECT_EQ(qvk_fake::callCount<Export::QVKPageForceClose>(), forced + 1);
         EXPECT_EQ(std::get<0>(qvk_fake::slot<Export::QVKPageForceClose>().calls.back()), popup);
         EXPECT_EQ(qvk_fake::releaseCount(popup), 1u);
@@ -179,7 +188,8 @@ TEST_F(SdkPopup, APopupThatCannotBeHostedIsForceClosedAndReleased) {
     EXPECT_EQ(told, 0);
 }
 
-TEST_F(SdkPopup, APopupNobodyTakesIsForceClosedAndClosesLikeAnyPage) {
+TEST_F(SdkPopup, APopupNobodyTakesIsForceClosedAndClosesLikeAnyPage)
+{
     auto* handle = qvk_fake::mint<QVKPage>();
     client.popup_created_with_identity(client.user_data, opener->handle(), handle, hostWindowText, 3, 1);
     ASSERT_TRUE(runtime->pages.contains(handle));
@@ -192,7 +202,8 @@ TEST_F(SdkPopup, APopupNobodyTakesIsForceClosedAndClosesLikeAnyPage) {
     EXPECT_EQ(qvk_fake::releaseCount(handle), 1u);
 }
 
-TEST_F(SdkClient, PopupsBeforeReadinessAreNeitherRetiredNorForceClosed) {
+TEST_F(SdkClient, PopupsBeforeReadinessAreNeitherRetiredNorForceClosed)
+{
     client.runtime_ui_ready(client.user_data);
     auto* contextHandle = qvk_fake::mint<QVKContext>();
     auto context = ChromiumContext::create(runtime, contextHandle, "Default", std::nullopt);
@@ -209,7 +220,7 @@ TEST_F(SdkClient, PopupsBeforeReadinessAreNeitherRetiredNorForceClosed) {
 
     client.runtime_will_stop(client.user_data);
     EXPECT_TRUE(qvk_fake::handlesReleasedTwice().empty());
-    EXPECT_EQ(qvk_fake::unreleasedHandles(), (std::vector<const void*>{unhostable}));
+    EXPECT_EQ(qvk_fake::unreleasedHandles(), (std::vector<const void*> {unhostable}));
 }
 
 } // namespace

@@ -11,7 +11,8 @@ struct Result {
     int completions = 0;
     std::expected<void, ChromiumError> outcome;
     std::thread::id thread;
-    ChromiumCompletion<void> completion() {
+    ChromiumCompletion<void> completion()
+    {
         return [this](std::expected<void, ChromiumError> result) {
             ++completions;
             outcome = std::move(result);
@@ -22,7 +23,8 @@ struct Result {
 
 class SdkProfileDeletion : public SdkRuntime {
 protected:
-    void start(Operation operation, std::string_view key, Result& result) {
+    void start(Operation operation, std::string_view key, Result& result)
+    {
         if (operation == Operation::preflight)
             runtime->preflightProfileDeletion(key, result.completion());
         else
@@ -30,20 +32,23 @@ protected:
     }
 
     // The call the framework got for `operation`: key, user data and reply.
-    static auto& calls(Operation operation) {
+    static auto& calls(Operation operation)
+    {
         static_assert(std::is_same_v<decltype(qvk_fake::slot<Export::QVKProfileDeletionPreflight>().calls),
-                                     decltype(qvk_fake::slot<Export::QVKScheduleProfileDeletion>().calls)>);
+            decltype(qvk_fake::slot<Export::QVKScheduleProfileDeletion>().calls)>);
         return operation == Operation::preflight ? qvk_fake::slot<Export::QVKProfileDeletionPreflight>().calls
                                                  : qvk_fake::slot<Export::QVKScheduleProfileDeletion>().calls;
     }
 
-    static void reply(Operation operation, std::size_t index, QVKProfileDeleteStatus status, const char* message) {
+    static void reply(Operation operation, std::size_t index, QVKProfileDeleteStatus status, const char* message)
+    {
         auto [key, userData, replyFunction] = calls(operation).at(index);
         replyFunction(userData, status, message);
     }
 };
 
-TEST_F(SdkProfileDeletion, StatusDecidesTheOutcome) {
+TEST_F(SdkProfileDeletion, StatusDecidesTheOutcome)
+{
     constexpr const char* kDefault = "Chromium could not delete the profile.";
     struct Row {
         const char* name;
@@ -84,7 +89,8 @@ TEST_F(SdkProfileDeletion, StatusDecidesTheOutcome) {
     }
 }
 
-TEST_F(SdkProfileDeletion, RefusalsComeBeforeAnyFrameworkCall) {
+TEST_F(SdkProfileDeletion, RefusalsComeBeforeAnyFrameworkCall)
+{
     using namespace std::string_view_literals;
     const auto nulKey = "Profile\0 2"sv;
     const auto nulFailure = ChromiumError::operationFailed("Chromium profile keys cannot contain NUL bytes.");
@@ -112,7 +118,8 @@ TEST_F(SdkProfileDeletion, RefusalsComeBeforeAnyFrameworkCall) {
     }
 }
 
-TEST_F(SdkProfileDeletion, MissingMemberIsNotReady) {
+TEST_F(SdkProfileDeletion, MissingMemberIsNotReady)
+{
     QVKAPI api = runtime->api();
     api.profile_deletion_preflight = nullptr;
     api.schedule_profile_deletion = nullptr;
@@ -125,7 +132,8 @@ TEST_F(SdkProfileDeletion, MissingMemberIsNotReady) {
     EXPECT_EQ(schedule.outcome, std::unexpected(ChromiumError::notReady()));
 }
 
-TEST_F(SdkProfileDeletion, EmptyKeyIsPassedOn) {
+TEST_F(SdkProfileDeletion, EmptyKeyIsPassedOn)
+{
     runtime->markReady();
     Result result;
     start(Operation::schedule, "", result);
@@ -136,7 +144,8 @@ TEST_F(SdkProfileDeletion, EmptyKeyIsPassedOn) {
     EXPECT_TRUE(result.outcome.has_value());
 }
 
-TEST_F(SdkProfileDeletion, ReplyWithoutUserDataChangesNothing) {
+TEST_F(SdkProfileDeletion, ReplyWithoutUserDataChangesNothing)
+{
     runtime->markReady();
     Result result;
     start(Operation::preflight, "Default", result);
@@ -151,7 +160,8 @@ TEST_F(SdkProfileDeletion, ReplyWithoutUserDataChangesNothing) {
     EXPECT_TRUE(result.outcome.has_value());
 }
 
-TEST_F(SdkProfileDeletion, CallsWaitIndependentlyAndRepliesMayComeFromAnyThread) {
+TEST_F(SdkProfileDeletion, CallsWaitIndependentlyAndRepliesMayComeFromAnyThread)
+{
     runtime->markReady();
     Result first, second;
     start(Operation::schedule, "Profile 1", first);

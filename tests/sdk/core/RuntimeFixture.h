@@ -13,7 +13,8 @@ namespace plenix::sdk::testing {
 
 using qvk_fake::Export;
 
-inline void* openFramework(const char* path) {
+inline void* openFramework(const char* path)
+{
     void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(handle, nullptr) << dlerror();
     return handle;
@@ -23,7 +24,8 @@ inline void* openFramework(const char* path) {
 // main queue that the test pumps.
 class SdkRuntime : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         qvk_fake::reset();
         framework = openFramework(QVK_FAKE_FRAMEWORK);
         auto created = ChromiumRuntime::create(framework, mainQueue);
@@ -31,11 +33,13 @@ protected:
         runtime = *created;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         runtime.reset();
         ChromiumRuntime::forgetActiveRuntimeForTesting();
         qvk_fake::reset();
-        if (framework != nullptr) dlclose(framework);
+        if (framework != nullptr)
+            dlclose(framework);
     }
 
     // Stands in for the main queue: tasks wait until the test runs them.

@@ -6,7 +6,8 @@
 namespace plenix::sdk {
 namespace {
 
-TEST(SdkURLText, AcceptsWhatTheURLParserAccepts) {
+TEST(SdkURLText, AcceptsWhatTheURLParserAccepts)
+{
     struct Row {
         const char* text;
         bool parses;
@@ -27,13 +28,15 @@ TEST(SdkURLText, AcceptsWhatTheURLParserAccepts) {
         {"ht tp://example.test", false},
         {"<script>", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(parseURL(std::string_view(row.text)).has_value(), row.parses) << row.text;
+    for (const Row& row : rows)
+        EXPECT_EQ(parseURL(std::string_view(row.text)).has_value(), row.parses) << row.text;
     EXPECT_EQ(parseURL(static_cast<const char*>(nullptr)), std::nullopt);
     EXPECT_EQ(urlScheme("HTTPS://a.test"), "https");
     EXPECT_EQ(urlScheme("relative/path"), "");
 }
 
-TEST(SdkURLText, FileURLsNameLocalPathsOnly) {
+TEST(SdkURLText, FileURLsNameLocalPathsOnly)
+{
     struct Row {
         const char* url;
         std::optional<std::string> path;
@@ -53,17 +56,19 @@ TEST(SdkURLText, FileURLsNameLocalPathsOnly) {
         {"https://a.test/tmp/a", std::nullopt},
         {"/tmp/a", std::nullopt},
     };
-    for (const Row& row : rows) EXPECT_EQ(fileURLPath(row.url), row.path) << row.url;
+    for (const Row& row : rows)
+        EXPECT_EQ(fileURLPath(row.url), row.path) << row.url;
 }
 
-TEST(SdkUUID, ParsesTheCanonicalFormInEitherCaseAndWritesUpperCase) {
+TEST(SdkUUID, ParsesTheCanonicalFormInEitherCaseAndWritesUpperCase)
+{
     const auto lower = ChromiumUUID::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
     ASSERT_TRUE(lower.has_value());
     EXPECT_EQ(lower->uuidString(), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
     EXPECT_EQ(ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"), lower);
     for (const char* bad : {"", "6F9619FF8B86D011B42D00C04FC964FF", "6F9619FF-8B86-D011-B42D-00C04FC964F",
-                            "6F9619FF-8B86-D011-B42D-00C04FC964FFF", "6F9619FG-8B86-D011-B42D-00C04FC964FF",
-                            "{6F9619FF-8B86-D011-B42D-00C04FC964F}", "6F9619FF_8B86-D011-B42D-00C04FC964FF"})
+             "6F9619FF-8B86-D011-B42D-00C04FC964FFF", "6F9619FG-8B86-D011-B42D-00C04FC964FF",
+             "{6F9619FF-8B86-D011-B42D-00C04FC964F}", "6F9619FF_8B86-D011-B42D-00C04FC964FF"})
         EXPECT_FALSE(ChromiumUUID::parse(bad).has_value()) << bad;
     EXPECT_FALSE(ChromiumUUID::parse(static_cast<const char*>(nullptr)).has_value());
 }

@@ -5,6 +5,15 @@ size_t qvkApiSizeFromC(void);
 size_t qvkLastMemberOffsetFromC(void);
 size_t qvkRuntimeInfoSizeFromC(void);
 
-size_t qvkApiSizeFromC(void) { return sizeof(QVKAPI); }
-size_t qvkLastMemberOffsetFromC(void) { return offsetof(QVKAPI, plenix_extension_options); }
-size_t qvkRuntimeInfoSizeFromC(void) { return sizeof(QVKRuntimeInfoV1); }
+size_t qvkApiSizeFromC(void)
+{
+    return sizeof(QVKAPI);
+}
+size_t qvkLastMemberOffsetFromC(void)
+{
+    return offsetof(QVKAPI, plenix_extension_options);
+}
+size_t qvkRuntimeInfoSizeFromC(void)
+{
+    return sizeof(QVKRuntimeInfoV1);
+}

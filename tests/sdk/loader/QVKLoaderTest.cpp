@@ -20,44 +20,57 @@ namespace {
 constexpr unsigned char kUntouched = 0xA5;
 
 struct Framework {
-    explicit Framework(const std::string& path) : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~Framework() {
-        if (handle != nullptr) dlclose(handle);
+    explicit Framework(const std::string& path)
+        : handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+    }
+    ~Framework()
+    {
+        if (handle != nullptr)
+            dlclose(handle);
     }
     Framework(const Framework&) = delete;
     Framework& operator=(const Framework&) = delete;
     void* handle;
 };
 
-std::string fakePath(const std::string& name) { return std::string(QVK_FAKE_DIR) + "/lib" + name + ".so"; }
+std::string fakePath(const std::string& name)
+{
+    return std::string(QVK_FAKE_DIR) + "/lib" + name + ".so";
+}
 
-QVKAPI untouchedTable() {
+QVKAPI untouchedTable()
+{
     QVKAPI api;
     std::memset(&api, kUntouched, sizeof api);
     return api;
 }
 
-bool allNull(const QVKAPI& api) {
-    const QVKAPI empty{};
+bool allNull(const QVKAPI& api)
+{
+    const QVKAPI empty {};
     return std::memcmp(&api, &empty, sizeof api) == 0;
 }
 
-bool isUntouched(const QVKAPI& api) {
+bool isUntouched(const QVKAPI& api)
+{
     const QVKAPI expected = untouchedTable();
     return std::memcmp(&api, &expected, sizeof api) == 0;
 }
 
-TEST(SdkLoader, CAndCppAgreeOnTheLayouts) {
+TEST(SdkLoader, CAndCppAgreeOnTheLayouts)
+{
     EXPECT_EQ(qvkApiSizeFromC(), sizeof(QVKAPI));
     EXPECT_EQ(qvkLastMemberOffsetFromC(), offsetof(QVKAPI, plenix_extension_options));
     EXPECT_EQ(qvkRuntimeInfoSizeFromC(), sizeof(QVKRuntimeInfoV1));
 }
 
-TEST(SdkLoader, NullHandleOrTableFailsAndLeavesTheTableAlone) {
+TEST(SdkLoader, NullHandleOrTableFailsAndLeavesTheTableAlone)
+{
     Framework full(fakePath("qvk_fake_framework"));
     ASSERT_NE(full.handle, nullptr) << dlerror();
 
-    std::array<char, 128> buffer{};
+    std::array<char, 128> buffer {};
     QVKAPI api = untouchedTable();
     EXPECT_EQ(QVKLoadAPIFromHandle(nullptr, &api, buffer.data(), buffer.size()), -1);
     EXPECT_STREQ(buffer.data(), "The SDK launcher's framework handle is required");
@@ -68,7 +81,8 @@ TEST(SdkLoader, NullHandleOrTableFailsAndLeavesTheTableAlone) {
     EXPECT_STREQ(buffer.data(), "The SDK launcher's framework handle is required");
 }
 
-TEST(SdkLoader, MessageFollowsTheBufferSize) {
+TEST(SdkLoader, MessageFollowsTheBufferSize)
+{
     Framework withoutRuntimeInfo(fakePath("qvk_fake_without_runtime_info"));
     ASSERT_NE(withoutRuntimeInfo.handle, nullptr) << dlerror();
 
@@ -85,15 +99,15 @@ TEST(SdkLoader, MessageFollowsTheBufferSize) {
         {"size 0 writes nothing", nullptr, 0, nullptr},
         {"size 0 writes nothing on a missing export", withoutRuntimeInfo.handle, 0, nullptr},
         {"exact fit", withoutRuntimeInfo.handle, sizeof "Chromium SDK export missing: QVKGetRuntimeInfo",
-         "Chromium SDK export missing: QVKGetRuntimeInfo"},
+            "Chromium SDK export missing: QVKGetRuntimeInfo"},
         {"one byte short", withoutRuntimeInfo.handle, sizeof "Chromium SDK export missing: QVKGetRuntimeInfo" - 1,
-         "Chromium SDK export missing: QVKGetRuntimeInf"},
+            "Chromium SDK export missing: QVKGetRuntimeInf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::array<char, 64> buffer;
         buffer.fill(static_cast<char>(kUntouched));
-        QVKAPI api{};
+        QVKAPI api {};
         EXPECT_EQ(QVKLoadAPIFromHandle(row.handle, &api, buffer.data(), row.size), -1);
         if (row.expected == nullptr) {
             EXPECT_EQ(buffer[0], static_cast<char>(kUntouched));
@@ -106,7 +120,8 @@ TEST(SdkLoader, MessageFollowsTheBufferSize) {
     }
 }
 
-TEST(SdkLoader, NullBufferStillReportsFailure) {
+TEST(SdkLoader, NullBufferStillReportsFailure)
+{
     Framework withoutCookiesReplace(fakePath("qvk_fake_without_cookies_replace"));
     ASSERT_NE(withoutCookiesReplace.handle, nullptr) << dlerror();
     QVKAPI api = untouchedTable();
@@ -115,7 +130,8 @@ TEST(SdkLoader, NullBufferStillReportsFailure) {
     EXPECT_EQ(QVKLoadAPIFromHandle(nullptr, &api, nullptr, 64), -1);
 }
 
-TEST(SdkLoader, FirstMissingNameInResolutionOrderIsReportedAndTheTableIsEmptied) {
+TEST(SdkLoader, FirstMissingNameInResolutionOrderIsReportedAndTheTableIsEmptied)
+{
     struct Row {
         const char* library;
         const char* message;
@@ -135,7 +151,7 @@ TEST(SdkLoader, FirstMissingNameInResolutionOrderIsReportedAndTheTableIsEmptied)
         SCOPED_TRACE(row.library);
         Framework framework(fakePath(row.library));
         ASSERT_NE(framework.handle, nullptr) << dlerror();
-        std::array<char, 2048> buffer{};
+        std::array<char, 2048> buffer {};
         QVKAPI api = untouchedTable();
         EXPECT_EQ(QVKLoadAPIFromHandle(framework.handle, &api, buffer.data(), buffer.size()), -1);
         EXPECT_STREQ(buffer.data(), row.message);
@@ -143,30 +159,32 @@ TEST(SdkLoader, FirstMissingNameInResolutionOrderIsReportedAndTheTableIsEmptied)
     }
 }
 
-TEST(SdkLoader, FullFrameworkBindsEveryMemberToItsExport) {
+TEST(SdkLoader, FullFrameworkBindsEveryMemberToItsExport)
+{
     Framework full(fakePath("qvk_fake_framework"));
     ASSERT_NE(full.handle, nullptr) << dlerror();
     // The fake carries a name outside the table as well.
     ASSERT_NE(dlsym(full.handle, "QVKPlenixUnlistedExport"), nullptr);
 
-    std::array<char, 16> buffer{};
+    std::array<char, 16> buffer {};
     QVKAPI api = untouchedTable();
     ASSERT_EQ(QVKLoadAPIFromHandle(full.handle, &api, buffer.data(), buffer.size()), 0);
     EXPECT_EQ(buffer[0], '\0') << "success writes no message";
 
     std::size_t bound = 0;
-#define QVK_CHECK_MEMBER(index, member, export_name, result, parameters, arguments) \
-    EXPECT_EQ(reinterpret_cast<void*>(api.member), dlsym(full.handle, #export_name)) << #member; \
+#define QVK_CHECK_MEMBER(index, member, export_name, result, parameters, arguments)                                    \
+    EXPECT_EQ(reinterpret_cast<void*>(api.member), dlsym(full.handle, #export_name)) << #member;                       \
     bound += api.member != nullptr;
     QVK_EXPORTS(QVK_CHECK_MEMBER)
 #undef QVK_CHECK_MEMBER
     EXPECT_EQ(bound, 99u);
 }
 
-TEST(SdkLoader, BoundMembersReachTheFramework) {
+TEST(SdkLoader, BoundMembersReachTheFramework)
+{
     qvk_fake::reset();
     Framework full(fakePath("qvk_fake_framework"));
-    QVKAPI api{};
+    QVKAPI api {};
     ASSERT_EQ(QVKLoadAPIFromHandle(full.handle, &api, nullptr, 0), 0);
 
     qvk_fake::slot<qvk_fake::Export::QVKPageSetZoomFactor>().result = 1;
@@ -181,7 +199,8 @@ TEST(SdkLoader, BoundMembersReachTheFramework) {
     const auto& load = qvk_fake::slot<qvk_fake::Export::QVKPageLoadURL>().calls;
     ASSERT_EQ(load.size(), 1u);
     EXPECT_EQ(std::get<1>(load[0]), "https://example.test/");
-    EXPECT_EQ(qvk_fake::callLog(), (std::vector{qvk_fake::Export::QVKPageSetZoomFactor, qvk_fake::Export::QVKPageLoadURL}));
+    EXPECT_EQ(qvk_fake::callLog(),
+        (std::vector {qvk_fake::Export::QVKPageSetZoomFactor, qvk_fake::Export::QVKPageLoadURL}));
 }
 
 } // namespace

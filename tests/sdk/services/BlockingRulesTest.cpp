@@ -25,24 +25,33 @@ constexpr const char* typesMessage = "Rule resource types are invalid.";
 constexpr const char* originMessage = "Blocker exceptions require an exact HTTP or HTTPS origin.";
 
 // The message a rule text fails with, or "" when it passes.
-std::string outcome(const std::string& text, const std::vector<std::string>& exceptions = {}) {
+std::string outcome(const std::string& text, const std::vector<std::string>& exceptions = {})
+{
     const auto files = Rules::files(text, exceptions);
-    if (files) return "";
-    if (const auto* rules = std::get_if<ChromiumBlockingRulesError>(&files.error())) return rules->localizedDescription;
+    if (files)
+        return "";
+    if (const auto* rules = std::get_if<ChromiumBlockingRulesError>(&files.error()))
+        return rules->localizedDescription;
     return "json: " + std::get<ChromiumJSONError>(files.error()).description;
 }
 
-std::string oneRule(const std::string& members) { return "[{" + members + "}]"; }
-std::string withCondition(const std::string& condition) {
+std::string oneRule(const std::string& members)
+{
+    return "[{" + members + "}]";
+}
+std::string withCondition(const std::string& condition)
+{
     return oneRule(R"("id":1,"action":{"type":"block"},"condition":)" + condition);
 }
 
-json rulesOf(const std::map<std::string, std::vector<std::uint8_t>>& files) {
+json rulesOf(const std::map<std::string, std::vector<std::uint8_t>>& files)
+{
     const auto& bytes = files.at("rules.json");
     return json::parse(bytes.begin(), bytes.end());
 }
 
-TEST(BlockingRules, BundledListIsTheDefaultAndPasses) {
+TEST(BlockingRules, BundledListIsTheDefaultAndPasses)
+{
     EXPECT_EQ(Rules::bundledJSON.size(), 346u);
     EXPECT_NE(Rules::bundledJSON.back(), '\n');
     EXPECT_EQ(std::count(Rules::bundledJSON.begin(), Rules::bundledJSON.end(), '\n'), 4);
@@ -61,7 +70,8 @@ TEST(BlockingRules, BundledListIsTheDefaultAndPasses) {
     }
 }
 
-TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage) {
+TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage)
+{
     const std::string block = R"("action":{"type":"block"},"condition":{"domainType":"thirdParty"})";
     const std::string filler(1'000'000 - 2, ' ');
     struct Case {
@@ -69,7 +79,7 @@ TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage) {
         std::string text;
         std::string message;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"empty array", "[]", ""},
         {"exactly the size limit", "[" + filler + "]", ""},
         {"one byte over the limit, even unparsable", "[" + filler + "]x", sizeMessage},
@@ -88,17 +98,18 @@ TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage) {
         {"priority 10,001", oneRule("\"id\":1,\"priority\":10001," + block), ruleMessage},
         {"unknown rule key", oneRule("\"id\":1,\"note\":1," + block), ruleMessage},
         {"redirect action", oneRule(R"("id":1,"action":{"type":"redirect"},"condition":{"domainType":"thirdParty"})"),
-         ruleMessage},
+            ruleMessage},
         {"allow action", oneRule(R"("id":1,"action":{"type":"allow"},"condition":{"domainType":"thirdParty"})"), ""},
         {"action with a second key",
-         oneRule(R"("id":1,"action":{"type":"block","x":1},"condition":{"domainType":"thirdParty"})"), ruleMessage},
+            oneRule(R"("id":1,"action":{"type":"block","x":1},"condition":{"domainType":"thirdParty"})"), ruleMessage},
         {"empty condition", withCondition("{}"), ruleMessage},
         {"regex filter", withCondition(R"({"regexFilter":"^a"})"), conditionMessage},
-        {"both resource-type keys",
-         withCondition(R"({"resourceTypes":["script"],"excludedResourceTypes":["image"]})"), conditionMessage},
+        {"both resource-type keys", withCondition(R"({"resourceTypes":["script"],"excludedResourceTypes":["image"]})"),
+            conditionMessage},
         {"filter with a tab", withCondition("{\"urlFilter\":\"a\\tb\"}"), urlFilterMessage},
         {"filter with a non-ASCII letter", withCondition("{\"urlFilter\":\"caf\u00e9\"}"), urlFilterMessage},
-        {"filter of 2,049 bytes", withCondition("{\"urlFilter\":\"" + std::string(2049, 'a') + "\"}"), urlFilterMessage},
+        {"filter of 2,049 bytes", withCondition("{\"urlFilter\":\"" + std::string(2049, 'a') + "\"}"),
+            urlFilterMessage},
         {"filter of 2,048 bytes", withCondition("{\"urlFilter\":\"" + std::string(2048, '~') + "\"}"), ""},
         {"empty filter", withCondition(R"({"urlFilter":""})"), urlFilterMessage},
         {"number filter", withCondition(R"({"urlFilter":3})"), urlFilterMessage},
@@ -107,7 +118,7 @@ TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage) {
         {"case sensitivity false", withCondition(R"({"isUrlFilterCaseSensitive":false})"), ""},
         {"two-label domain", withCondition(R"({"requestDomains":["example.com"]})"), ""},
         {"single-label, capitals and dotted numbers",
-         withCondition(R"({"initiatorDomains":["localhost","EXAMPLE.COM","127.0.0.1"]})"), ""},
+            withCondition(R"({"initiatorDomains":["localhost","EXAMPLE.COM","127.0.0.1"]})"), ""},
         {"leading dot", withCondition(R"({"requestDomains":[".example.com"]})"), domainsMessage},
         {"trailing dot", withCondition(R"({"requestDomains":["example.com."]})"), domainsMessage},
         {"two dots in a row", withCondition(R"({"requestDomains":["a..com"]})"), domainsMessage},
@@ -121,18 +132,20 @@ TEST(BlockingRules, RuleTextsPassOrFailWithTheirMessage) {
         {"unknown resource type", withCondition(R"({"resourceTypes":["frame"]})"), typesMessage},
         {"empty resource types", withCondition(R"({"excludedResourceTypes":[]})"), typesMessage},
         {"domains reported before resource types",
-         withCondition(R"({"requestDomains":["*"],"resourceTypes":["nope"]})"), domainsMessage},
+            withCondition(R"({"requestDomains":["*"],"resourceTypes":["nope"]})"), domainsMessage},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(c.text), c.message) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(c.text), c.message) << c.name;
     EXPECT_TRUE(outcome("[1,").starts_with("json: ")) << "the reader's own error";
 }
 
-TEST(BlockingRules, RuleAndExceptionCountsHaveTheirLimits) {
+TEST(BlockingRules, RuleAndExceptionCountsHaveTheirLimits)
+{
     const auto rulesText = [](int count) {
         std::string text = "[";
         for (int id = 1; id <= count; ++id)
-            text += (id > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id) +
-                    R"(,"action":{"type":"block"},"condition":{"domainType":"thirdParty"}})";
+            text += (id > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id)
+                + R"(,"action":{"type":"block"},"condition":{"domainType":"thirdParty"}})";
         return text + "]";
     };
     EXPECT_EQ(outcome(rulesText(10'000)), "");
@@ -141,23 +154,37 @@ TEST(BlockingRules, RuleAndExceptionCountsHaveTheirLimits) {
     EXPECT_EQ(outcome("[]", std::vector<std::string>(513, "https://a.com")), sizeMessage);
 }
 
-TEST(BlockingRules, ExemptedOriginsAreExactHTTPOrigins) {
+TEST(BlockingRules, ExemptedOriginsAreExactHTTPOrigins)
+{
     struct Case {
         const char* origin;
         bool passes;
     };
-    const std::vector<Case> cases{
-        {"https://a.com", true},       {"http://127.0.0.1:8080", true}, {"https://a.com/", false},
-        {"https://a.com/path", false}, {"ftp://a.com", false},          {"https://user@a.com", false},
-        {"https://a.com?q", false},    {"https://a.com#f", false},      {"a.com", false},
-        {"https://", false},           {"HTTPS://a.com", false},        {"https://a.com:x", false},
-        {"http://[::1]:8080", true},   {"http://[::1]", true},          {"http://[::1]:x", false},
-        {"http://[::1]:80x", false},   {"http://[::1]x", false},
+    const std::vector<Case> cases {
+        {"https://a.com", true},
+        {"http://127.0.0.1:8080", true},
+        {"https://a.com/", false},
+        {"https://a.com/path", false},
+        {"ftp://a.com", false},
+        {"https://user@a.com", false},
+        {"https://a.com?q", false},
+        {"https://a.com#f", false},
+        {"a.com", false},
+        {"https://", false},
+        {"HTTPS://a.com", false},
+        {"https://a.com:x", false},
+        {"http://[::1]:8080", true},
+        {"http://[::1]", true},
+        {"http://[::1]:x", false},
+        {"http://[::1]:80x", false},
+        {"http://[::1]x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome("[]", {c.origin}), c.passes ? "" : originMessage) << c.origin;
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome("[]", {c.origin}), c.passes ? "" : originMessage) << c.origin;
 }
 
-TEST(BlockingRules, ExceptionsBecomeSortedAllowRulesAfterTheUsersRules) {
+TEST(BlockingRules, ExceptionsBecomeSortedAllowRulesAfterTheUsersRules)
+{
     const std::string user = R"([{"id":9,"action":{"type":"block"},"condition":{"urlFilter":"ads"}}])";
     const auto files =
         Rules::files(user, {"https://b.example.com", "http://b.example.com:8080", "https://b.example.com"});
@@ -167,17 +194,16 @@ TEST(BlockingRules, ExceptionsBecomeSortedAllowRulesAfterTheUsersRules) {
     EXPECT_EQ(rules[0], json::parse(user)[0]) << "the user's rule is not rewritten";
     EXPECT_FALSE(rules[0].contains("priority"));
     const auto exception = [](std::int64_t id, const char* regex) {
-        return json{{"id", id},
-                    {"priority", 10001},
-                    {"action", {{"type", "allowAllRequests"}}},
-                    {"condition", {{"regexFilter", regex}, {"resourceTypes", {"main_frame"}}}}};
+        return json {{"id", id}, {"priority", 10001}, {"action", {{"type", "allowAllRequests"}}},
+            {"condition", {{"regexFilter", regex}, {"resourceTypes", {"main_frame"}}}}};
     };
     // ":" sorts before "s", so the http origin comes first.
     EXPECT_EQ(rules[1], exception(2'000'000'000, R"(^http://b\.example\.com:8080/)"));
     EXPECT_EQ(rules[2], exception(2'000'000'001, R"(^https://b\.example\.com/)"));
 }
 
-TEST(BlockingRules, FilesAreCompactSortedJSON) {
+TEST(BlockingRules, FilesAreCompactSortedJSON)
+{
     const auto files = Rules::files(R"([{"id":1,"condition":{"urlFilter":"x"},"action":{"type":"block"}}])", {});
     ASSERT_TRUE(files.has_value());
     const std::string manifest(files->at("manifest.json").begin(), files->at("manifest.json").end());

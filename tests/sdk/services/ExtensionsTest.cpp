@@ -7,7 +7,8 @@ namespace plenix::sdk::testing {
 namespace {
 
 template <Export E>
-void answer(const char* value, const char* error) {
+void answer(const char* value, const char* error)
+{
     auto& call = qvk_fake::slot<E>().calls.back();
     constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(call)>>;
     std::get<count - 1>(call)(std::get<count - 2>(call), value, error);
@@ -16,32 +17,28 @@ void answer(const char* value, const char* error) {
 template <class T>
 struct Outcome {
     std::optional<std::expected<T, ChromiumExtensionFailure>> result;
-    ChromiumExtensionCompletion<T> completion() {
+    ChromiumExtensionCompletion<T> completion()
+    {
         return [this](std::expected<T, ChromiumExtensionFailure> value) { result = std::move(value); };
     }
     std::string failure() const { return result && !*result ? description(result->error()) : "<none>"; }
 };
 
-std::string extensionJSON(const std::string& source, bool manageable, const std::string& omit = "") {
-    nlohmann::ordered_json object{{"id", "abc"},
-                                  {"name", "Blocker"},
-                                  {"version", "1.0"},
-                                  {"enabled", true},
-                                  {"source", source},
-                                  {"userManageable", manageable},
-                                  {"disableReasons", 0},
-                                  {"hasAction", false},
-                                  {"path", "/x"},
-                                  {"requestedOrigins", {"<all_urls>"}},
-                                  {"allowedOrigins", nlohmann::json::array()},
-                                  {"deniedPermissions", nlohmann::json::array()}};
-    if (!omit.empty()) object.erase(omit);
+std::string extensionJSON(const std::string& source, bool manageable, const std::string& omit = "")
+{
+    nlohmann::ordered_json object {{"id", "abc"}, {"name", "Blocker"}, {"version", "1.0"}, {"enabled", true},
+        {"source", source}, {"userManageable", manageable}, {"disableReasons", 0}, {"hasAction", false}, {"path", "/x"},
+        {"requestedOrigins", {"<all_urls>"}}, {"allowedOrigins", nlohmann::json::array()},
+        {"deniedPermissions", nlohmann::json::array()}};
+    if (!omit.empty())
+        object.erase(omit);
     return object.dump();
 }
 
 class SdkExtensions : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -49,28 +46,30 @@ protected:
     std::shared_ptr<ChromiumContext> context;
 };
 
-TEST(ExtensionErrors, FrameworkTextsMapToTheirCase) {
+TEST(ExtensionErrors, FrameworkTextsMapToTheirCase)
+{
     using E = ChromiumExtensionError;
     struct Case {
         const char* text;
         ChromiumExtensionError expected;
         const char* description;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"Extensions are unavailable in private contexts.", E::privateContext(),
-         "Extensions are unavailable in private Chromium contexts."},
-        {"Extensions are unavailable in private contexts. ", E::operationFailed("Extensions are unavailable in private contexts. "),
-         "Extensions are unavailable in private contexts. "},
+            "Extensions are unavailable in private Chromium contexts."},
+        {"Extensions are unavailable in private contexts. ",
+            E::operationFailed("Extensions are unavailable in private contexts. "),
+            "Extensions are unavailable in private contexts. "},
         {"needs ExtensionInstallSiteAccessOptions enabled", E::hostPermissionWithholdingRequired(),
-         "Extension installation requires Chromium host-permission withholding."},
+            "Extension installation requires Chromium host-permission withholding."},
         {"Extension action popups are not supported here.",
-         E::unsupportedSurface("Extension action popups are not supported here."),
-         "Extension action popups are not supported here."},
+            E::unsupportedSurface("Extension action popups are not supported here."),
+            "Extension action popups are not supported here."},
         {"side panels are not supported", E::unsupportedSurface("side panels are not supported"),
-         "side panels are not supported"},
+            "side panels are not supported"},
         {"Popups Are Not Supported", E::operationFailed("Popups Are Not Supported"), "Popups Are Not Supported"},
         {"The extension could not be loaded.", E::operationFailed("The extension could not be loaded."),
-         "The extension could not be loaded."},
+            "The extension could not be loaded."},
     };
     for (const auto& c : cases) {
         const auto mapped = E::fromFramework(c.text);
@@ -79,13 +78,14 @@ TEST(ExtensionErrors, FrameworkTextsMapToTheirCase) {
     }
 }
 
-TEST(ExtensionRecords, DecodeWithTheirSourceRules) {
+TEST(ExtensionRecords, DecodeWithTheirSourceRules)
+{
     struct Case {
         std::string json;
         std::optional<ChromiumExtensionSource> source; // nothing: does not decode
         bool manageable;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {extensionJSON("component", true), ChromiumExtensionSource::component, false},
         {extensionJSON("store", true), ChromiumExtensionSource::store, true},
         {extensionJSON("unpacked", false), ChromiumExtensionSource::unpacked, false},
@@ -95,7 +95,8 @@ TEST(ExtensionRecords, DecodeWithTheirSourceRules) {
     for (const auto& c : cases) {
         const auto decoded = decodeExtensions("[" + c.json + "]");
         ASSERT_EQ(decoded.has_value(), c.source.has_value()) << c.json;
-        if (!decoded) continue;
+        if (!decoded)
+            continue;
         EXPECT_EQ(decoded->at(0).source, *c.source) << c.json;
         EXPECT_EQ(decoded->at(0).userManageable, c.manageable) << c.json;
     }
@@ -104,7 +105,8 @@ TEST(ExtensionRecords, DecodeWithTheirSourceRules) {
     EXPECT_EQ(encodeExtension(store->at(0)), extensionJSON("store", true)) << "the keys in field order";
 }
 
-TEST_F(SdkExtensions, RepliesFinishTheOperation) {
+TEST_F(SdkExtensions, RepliesFinishTheOperation)
+{
     struct Case {
         const char* value;
         const char* error;
@@ -113,7 +115,7 @@ TEST_F(SdkExtensions, RepliesFinishTheOperation) {
     const std::string list = "[" + extensionJSON("unpacked", true) + "]";
     // The table holds pointers: the texts they point into live as long as it.
     const std::string denied = "[" + extensionJSON("store", true, "deniedPermissions") + "]";
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {list.c_str(), nullptr, "abc"},
         {list.c_str(), "Extension popups are not supported.", "Extension popups are not supported."},
         {nullptr, nullptr, "Chromium returned an empty extension response."},
@@ -131,7 +133,8 @@ TEST_F(SdkExtensions, RepliesFinishTheOperation) {
     extensionReplyCallback(nullptr, "[]", nullptr); // no request: nothing happens
 }
 
-TEST_F(SdkExtensions, ArgumentsAreCheckedBeforeAnyCall) {
+TEST_F(SdkExtensions, ArgumentsAreCheckedBeforeAnyCall)
+{
     auto page = makePage(*context);
     const std::size_t calls = qvk_fake::callLog().size();
     const auto install = [&](const std::string& url) {
@@ -150,7 +153,7 @@ TEST_F(SdkExtensions, ArgumentsAreCheckedBeforeAnyCall) {
     EXPECT_EQ(siteAccess("ftp://example.com/"), "Site access requires an HTTP(S) URL.");
     EXPECT_EQ(siteAccess("example.com"), "Site access requires an HTTP(S) URL.");
     EXPECT_EQ(siteAccess("https://example.com/", std::string("a\0b", 3)),
-              "An extension identifier cannot contain a null character.");
+        "An extension identifier cannot contain a null character.");
     EXPECT_EQ(qvk_fake::callLog().size(), calls);
 
     // A request the framework takes is answered: it owns the request until it replies.
@@ -175,7 +178,8 @@ TEST_F(SdkExtensions, ArgumentsAreCheckedBeforeAnyCall) {
     EXPECT_EQ(foreignPage.failure(), "The extension action page does not belong to this context.");
 }
 
-TEST_F(SdkExtensions, PrivateAndForeignContextsAreRefused) {
+TEST_F(SdkExtensions, PrivateAndForeignContextsAreRefused)
+{
     auto privateContext = openContext(std::string("window-1"));
     Outcome<std::vector<ChromiumExtension>> refused;
     installedExtensions(*runtime, *privateContext, refused.completion());
@@ -191,7 +195,8 @@ TEST_F(SdkExtensions, PrivateAndForeignContextsAreRefused) {
     foreign->release();
 }
 
-TEST_F(SdkExtensions, SurfacesGoToTheirOwnCallAndAClosedPageFails) {
+TEST_F(SdkExtensions, SurfacesGoToTheirOwnCallAndAClosedPageFails)
+{
     auto page = makePage(*context);
     int anchor = 0;
     Outcome<void> action, options;

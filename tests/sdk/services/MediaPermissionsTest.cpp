@@ -13,19 +13,23 @@ struct Preparations {
     static inline QVKMicrophonePrepared microphoneDone = nullptr;
     static inline QVKDevicePrepared deviceDone = nullptr;
     static inline std::uint8_t documentAnswer = 1;
-    static void microphone(void* context, QVKMicrophonePrepared done) {
+    static void microphone(void* context, QVKMicrophonePrepared done)
+    {
         microphoneContexts.push_back(context);
         microphoneDone = done;
     }
-    static void device(std::uint32_t kinds, void* context, QVKDevicePrepared done) {
+    static void device(std::uint32_t kinds, void* context, QVKDevicePrepared done)
+    {
         deviceCalls.emplace_back(kinds, context);
         deviceDone = done;
     }
-    static void siteDevice(std::uint32_t kinds, void* context, QVKDevicePrepared done) {
+    static void siteDevice(std::uint32_t kinds, void* context, QVKDevicePrepared done)
+    {
         device(kinds | 0x100, context, done);
     }
     static std::uint8_t documentCurrent(QVKPage*, std::uint64_t) { return documentAnswer; }
-    static void reset() {
+    static void reset()
+    {
         microphoneContexts.clear();
         deviceCalls.clear();
         documentAnswer = 1;
@@ -34,22 +38,25 @@ struct Preparations {
 
 class SdkMediaPermissions : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         page = makePage(*openContext());
         Preparations::reset();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         runtime->onMediaPermissionRequest = nullptr;
         page.reset();
         SdkClient::TearDown();
     }
 
     // A full record; tests shorten it through struct_size.
-    static QVKMediaPermissionRequestV1 record(std::uint32_t size = sizeof(QVKMediaPermissionRequestV1)) {
-        QVKMediaPermissionRequestV1 filled{};
+    static QVKMediaPermissionRequestV1 record(std::uint32_t size = sizeof(QVKMediaPermissionRequestV1))
+    {
+        QVKMediaPermissionRequestV1 filled {};
         filled.struct_size = size;
         filled.request_id = 12;
         filled.kinds = ChromiumMediaPermissionKinds::microphone | ChromiumMediaPermissionKinds::camera;
@@ -71,23 +78,26 @@ protected:
     }
 
     std::shared_ptr<ChromiumMediaPermissionRequest> arrive(const QVKMediaPermissionRequestV1& filled,
-                                                           QVKRequest* handle = nullptr) {
+        QVKRequest* handle = nullptr)
+    {
         std::shared_ptr<ChromiumMediaPermissionRequest> taken;
         runtime->onMediaPermissionRequest = [&](const auto& request) { taken = request; };
         client.media_permission_requested(client.user_data, page->handle(),
-                                          handle != nullptr ? handle : qvk_fake::mint<QVKRequest>(), &filled);
+            handle != nullptr ? handle : qvk_fake::mint<QVKRequest>(), &filled);
         runtime->onMediaPermissionRequest = nullptr;
         return taken;
     }
 
-    const std::vector<std::tuple<QVKRequest*, std::uint8_t>>& resolutions() {
+    const std::vector<std::tuple<QVKRequest*, std::uint8_t>>& resolutions()
+    {
         return qvk_fake::slot<Export::QVKMediaPermissionResolve>().calls;
     }
 
     std::shared_ptr<ChromiumPage> page;
 };
 
-TEST_F(SdkMediaPermissions, RecordSizesDecideWhichFieldsAreRead) {
+TEST_F(SdkMediaPermissions, RecordSizesDecideWhichFieldsAreRead)
+{
     struct Row {
         std::uint32_t size;
         bool microphone, device, site;
@@ -102,7 +112,7 @@ TEST_F(SdkMediaPermissions, RecordSizesDecideWhichFieldsAreRead) {
         {96, true, true, true, ChromiumMediaPermissionKinds::camera, 0, 0, 0},
         {119, true, true, true, ChromiumMediaPermissionKinds::camera, 0, 0, 0},
         {120, true, true, true, ChromiumMediaPermissionKinds::camera, 99, ChromiumMediaPermissionKinds::display,
-         ChromiumMediaPermissionKinds::windowManagement},
+            ChromiumMediaPermissionKinds::windowManagement},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.size);
@@ -137,11 +147,13 @@ TEST_F(SdkMediaPermissions, RecordSizesDecideWhichFieldsAreRead) {
     ASSERT_EQ(Preparations::deviceCalls.size(), 2u);
     EXPECT_EQ(Preparations::deviceCalls[0].first, ChromiumMediaPermissionKinds::camera);
     EXPECT_EQ(Preparations::deviceCalls[1].first, 0x100u | ChromiumMediaPermissionKinds::microphone);
-    for (const auto& [kinds, context] : Preparations::deviceCalls) Preparations::deviceDone(context, 0);
+    for (const auto& [kinds, context] : Preparations::deviceCalls)
+        Preparations::deviceDone(context, 0);
     mainQueue.runUntilIdle();
 }
 
-TEST_F(SdkMediaPermissions, UnplaceableRecordsAreRefusedWithoutAnObject) {
+TEST_F(SdkMediaPermissions, UnplaceableRecordsAreRefusedWithoutAnObject)
+{
     int offered = 0;
     runtime->onMediaPermissionRequest = [&](const auto&) { ++offered; };
     auto shortRecord = record(63);
@@ -154,7 +166,7 @@ TEST_F(SdkMediaPermissions, UnplaceableRecordsAreRefusedWithoutAnObject) {
         auto* handle = qvk_fake::mint<QVKRequest>();
         client.media_permission_requested(client.user_data, page->handle(), handle, filled);
         ASSERT_FALSE(resolutions().empty());
-        EXPECT_EQ(resolutions().back(), std::make_tuple(handle, std::uint8_t{0}));
+        EXPECT_EQ(resolutions().back(), std::make_tuple(handle, std::uint8_t {0}));
     }
     const auto full = record();
     client.media_permission_requested(client.user_data, nullptr, qvk_fake::mint<QVKRequest>(), &full);
@@ -168,11 +180,12 @@ TEST_F(SdkMediaPermissions, UnplaceableRecordsAreRefusedWithoutAnObject) {
     auto* handle = qvk_fake::mint<QVKRequest>();
     qvk_fake::slot<Export::QVKMediaPermissionResolve>().result = 1;
     client.media_permission_requested(client.user_data, page->handle(), handle, &full);
-    EXPECT_EQ(resolutions().back(), std::make_tuple(handle, std::uint8_t{0}));
+    EXPECT_EQ(resolutions().back(), std::make_tuple(handle, std::uint8_t {0}));
     EXPECT_TRUE(runtime->mediaRequests.empty());
 }
 
-TEST_F(SdkMediaPermissions, EachDecisionSendsItsCodeOnce) {
+TEST_F(SdkMediaPermissions, EachDecisionSendsItsCodeOnce)
+{
     using Decide = std::function<bool(ChromiumMediaPermissionRequest&)>;
     struct Row {
         const char* name;
@@ -217,7 +230,8 @@ TEST_F(SdkMediaPermissions, EachDecisionSendsItsCodeOnce) {
     }
 }
 
-TEST_F(SdkMediaPermissions, PreconditionsKeepTheRequestPending) {
+TEST_F(SdkMediaPermissions, PreconditionsKeepTheRequestPending)
+{
     qvk_fake::slot<Export::QVKMediaPermissionResolve>().result = 1;
     const auto bare = arrive(record(64));
     EXPECT_FALSE(bare->allowMicrophoneOnce());
@@ -231,7 +245,8 @@ TEST_F(SdkMediaPermissions, PreconditionsKeepTheRequestPending) {
     EXPECT_TRUE(deviceOnly->allowThisVisit());
 }
 
-TEST_F(SdkMediaPermissions, CancellationAndStopCallOnCancelOnce) {
+TEST_F(SdkMediaPermissions, CancellationAndStopCallOnCancelOnce)
+{
     std::vector<std::shared_ptr<ChromiumMediaPermissionRequest>> requests;
     int cancels = 0;
     std::vector<QVKRequest*> handles;
@@ -251,7 +266,8 @@ TEST_F(SdkMediaPermissions, CancellationAndStopCallOnCancelOnce) {
     EXPECT_FALSE(requests[3]->allow());
 }
 
-TEST_F(SdkMediaPermissions, PreparationsFinishOnTheMainQueue) {
+TEST_F(SdkMediaPermissions, PreparationsFinishOnTheMainQueue)
+{
     const auto request = arrive(record());
     int microphoneReady = 0;
     request->prepareMicrophoneOnce([&] { ++microphoneReady; });
@@ -263,14 +279,15 @@ TEST_F(SdkMediaPermissions, PreparationsFinishOnTheMainQueue) {
 
     std::vector<bool> answers;
     const auto answer = [&](bool granted) { answers.push_back(granted); };
-    for (const std::uint32_t kinds : {3u, 4u, 0u}) request->prepareSystemAccess({kinds}, answer);
+    for (const std::uint32_t kinds : {3u, 4u, 0u})
+        request->prepareSystemAccess({kinds}, answer);
     const auto cameraOnly = arrive([] {
         auto filled = record();
         filled.kinds = ChromiumMediaPermissionKinds::camera;
         return filled;
     }());
     cameraOnly->prepareSystemAccess({ChromiumMediaPermissionKinds::microphone}, answer);
-    EXPECT_EQ(answers, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(answers, (std::vector<bool> {false, false, false, false}));
     EXPECT_TRUE(Preparations::deviceCalls.empty());
 
     request->prepareSystemAccess({ChromiumMediaPermissionKinds::camera}, answer);
@@ -281,13 +298,14 @@ TEST_F(SdkMediaPermissions, PreparationsFinishOnTheMainQueue) {
     EXPECT_TRUE(request->isPending()) << "a preparation never decides";
 }
 
-TEST_F(SdkMediaPermissions, TheCaptureDocumentDoesNotOutliveItsPage) {
+TEST_F(SdkMediaPermissions, TheCaptureDocumentDoesNotOutliveItsPage)
+{
     const auto request = arrive(record());
     EXPECT_TRUE(request->captureDocument.isCurrent());
     Preparations::documentAnswer = 0;
     EXPECT_FALSE(request->captureDocument.isCurrent());
     Preparations::documentAnswer = 1;
-    ChromiumCaptureDocument orphan{std::weak_ptr<ChromiumPage>(), 99, &Preparations::documentCurrent};
+    ChromiumCaptureDocument orphan {std::weak_ptr<ChromiumPage>(), 99, &Preparations::documentCurrent};
     EXPECT_FALSE(orphan.isCurrent());
 }
 

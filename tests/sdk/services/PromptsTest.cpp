@@ -8,7 +8,8 @@ namespace {
 
 class SdkPrompts : public SdkClient {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SdkClient::SetUp();
         ready();
         context = openContext();
@@ -17,8 +18,9 @@ protected:
 
     QVKRequest* nextHandle() { return qvk_fake::mint<QVKRequest>(); }
 
-    static QVKJavaScriptDialogRequestV1 dialogRecord(std::uint32_t kind) {
-        QVKJavaScriptDialogRequestV1 record{};
+    static QVKJavaScriptDialogRequestV1 dialogRecord(std::uint32_t kind)
+    {
+        QVKJavaScriptDialogRequestV1 record {};
         record.struct_size = sizeof record;
         record.request_id = 41;
         record.kind = kind;
@@ -30,7 +32,8 @@ protected:
         return record;
     }
 
-    std::shared_ptr<ChromiumJavaScriptDialogRequest> arriveDialog(std::uint32_t kind, QVKRequest* handle) {
+    std::shared_ptr<ChromiumJavaScriptDialogRequest> arriveDialog(std::uint32_t kind, QVKRequest* handle)
+    {
         std::shared_ptr<ChromiumJavaScriptDialogRequest> taken;
         runtime->onJavaScriptDialog = [&](const auto& request) { taken = request; };
         const auto record = dialogRecord(kind);
@@ -39,10 +42,11 @@ protected:
         return taken;
     }
 
-    std::shared_ptr<ChromiumFileChooserRequest> arriveChooser(std::uint32_t mode, QVKRequest* handle) {
+    std::shared_ptr<ChromiumFileChooserRequest> arriveChooser(std::uint32_t mode, QVKRequest* handle)
+    {
         std::shared_ptr<ChromiumFileChooserRequest> taken;
         runtime->onFileChooserRequest = [&](const auto& request) { taken = request; };
-        QVKFileChooserRequestV1 record{};
+        QVKFileChooserRequestV1 record {};
         record.struct_size = sizeof record;
         record.mode = mode;
         client.file_chooser_requested(client.user_data, page->handle(), handle, &record);
@@ -56,9 +60,10 @@ protected:
 
 using DialogKind = ChromiumJavaScriptDialogRequest::Kind;
 
-TEST_F(SdkPrompts, DialogRecordsBecomeRequestsOfTheirKindAndUnknownKindsAreRefused) {
-    const std::array kinds{DialogKind::alert, DialogKind::confirm, DialogKind::prompt, DialogKind::beforeUnload,
-                           DialogKind::formRepost, DialogKind::notificationPermission};
+TEST_F(SdkPrompts, DialogRecordsBecomeRequestsOfTheirKindAndUnknownKindsAreRefused)
+{
+    const std::array kinds {DialogKind::alert, DialogKind::confirm, DialogKind::prompt, DialogKind::beforeUnload,
+        DialogKind::formRepost, DialogKind::notificationPermission};
     for (std::uint32_t code = 0; code < kinds.size(); ++code) {
         auto* handle = nextHandle();
         auto request = arriveDialog(code, handle);
@@ -82,19 +87,20 @@ TEST_F(SdkPrompts, DialogRecordsBecomeRequestsOfTheirKindAndUnknownKindsAreRefus
     EXPECT_FALSE(arriveDialog(6, unknown));
     const auto& answers = qvk_fake::slot<Export::QVKJavaScriptDialogResolve>().calls;
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0], std::make_tuple(unknown, std::uint8_t{0}, std::optional<std::string>()));
+    EXPECT_EQ(answers[0], std::make_tuple(unknown, std::uint8_t {0}, std::optional<std::string>()));
     EXPECT_EQ(runtime->javaScriptDialogs.size(), registered);
 }
 
-TEST_F(SdkPrompts, RecordsThatCannotBePlacedAreRefusedWithoutTheHandler) {
+TEST_F(SdkPrompts, RecordsThatCannotBePlacedAreRefusedWithoutTheHandler)
+{
     int offered = 0;
     runtime->onJavaScriptDialog = [&](auto&) { ++offered; };
     runtime->onHTTPAuthRequest = [&](auto&) { ++offered; };
     runtime->onFileChooserRequest = [&](auto&) { ++offered; };
     auto dialog = dialogRecord(0);
-    QVKHTTPAuthRequestV1 auth{};
+    QVKHTTPAuthRequestV1 auth {};
     auth.struct_size = sizeof auth;
-    QVKFileChooserRequestV1 chooser{};
+    QVKFileChooserRequestV1 chooser {};
     chooser.struct_size = 80; // shorter than the record
 
     client.file_chooser_requested(client.user_data, page->handle(), nextHandle(), &chooser);
@@ -116,9 +122,10 @@ TEST_F(SdkPrompts, RecordsThatCannotBePlacedAreRefusedWithoutTheHandler) {
     EXPECT_TRUE(runtime->fileChoosers.empty());
 }
 
-TEST_F(SdkPrompts, WithoutAHandlerTheSDKAnswersWithTheRefusal) {
+TEST_F(SdkPrompts, WithoutAHandlerTheSDKAnswersWithTheRefusal)
+{
     qvk_fake::slot<Export::QVKHTTPAuthCancel>().result = 1;
-    QVKHTTPAuthRequestV1 auth{};
+    QVKHTTPAuthRequestV1 auth {};
     auth.struct_size = sizeof auth;
     auth.request_url_utf8 = "http://[broken";
     client.http_auth_requested(client.user_data, page->handle(), nextHandle(), &auth);
@@ -126,7 +133,7 @@ TEST_F(SdkPrompts, WithoutAHandlerTheSDKAnswersWithTheRefusal) {
     EXPECT_TRUE(runtime->httpAuthRequests.empty()) << "the accepted refusal ends the request";
 
     // A refusal the framework does not take leaves it pending and registered.
-    QVKExternalProtocolRequestV1 external{};
+    QVKExternalProtocolRequestV1 external {};
     external.struct_size = sizeof external;
     external.target_url_utf8 = "mailto:someone@example.com";
     client.external_protocol_requested(client.user_data, page->handle(), nextHandle(), &external);
@@ -134,7 +141,8 @@ TEST_F(SdkPrompts, WithoutAHandlerTheSDKAnswersWithTheRefusal) {
     EXPECT_EQ(runtime->externalProtocolRequests.size(), 1u);
 }
 
-TEST_F(SdkPrompts, DialogAnswersAreSentOnceAndOnlyWhenTheFrameworkTakesThem) {
+TEST_F(SdkPrompts, DialogAnswersAreSentOnceAndOnlyWhenTheFrameworkTakesThem)
+{
     auto& resolve = qvk_fake::slot<Export::QVKJavaScriptDialogResolve>();
     auto* handle = nextHandle();
     auto request = arriveDialog(2, handle);
@@ -150,7 +158,7 @@ TEST_F(SdkPrompts, DialogAnswersAreSentOnceAndOnlyWhenTheFrameworkTakesThem) {
     EXPECT_EQ(runtime->javaScriptDialogs.count(handle), 1u);
     resolve.result = 1;
     EXPECT_TRUE(request->accept("Ada"));
-    EXPECT_EQ(resolve.calls.back(), std::make_tuple(handle, std::uint8_t{1}, std::optional<std::string>("Ada")));
+    EXPECT_EQ(resolve.calls.back(), std::make_tuple(handle, std::uint8_t {1}, std::optional<std::string>("Ada")));
     EXPECT_FALSE(request->isPending());
     EXPECT_EQ(runtime->javaScriptDialogs.count(handle), 0u);
     EXPECT_FALSE(request->cancel());
@@ -167,10 +175,11 @@ TEST_F(SdkPrompts, DialogAnswersAreSentOnceAndOnlyWhenTheFrameworkTakesThem) {
     EXPECT_EQ(std::get<1>(resolve.calls.back()), 0);
 }
 
-TEST_F(SdkPrompts, CredentialsAndTheirRefusal) {
+TEST_F(SdkPrompts, CredentialsAndTheirRefusal)
+{
     std::shared_ptr<ChromiumHTTPAuthRequest> request;
     runtime->onHTTPAuthRequest = [&](const auto& taken) { request = taken; };
-    QVKHTTPAuthRequestV1 record{};
+    QVKHTTPAuthRequestV1 record {};
     record.struct_size = sizeof record;
     record.request_url_utf8 = "http://127.0.0.1:8000/private";
     record.realm_utf8 = "Plenix";
@@ -190,17 +199,20 @@ TEST_F(SdkPrompts, CredentialsAndTheirRefusal) {
     EXPECT_FALSE(request->submit("ada", std::string("\0", 1)));
     EXPECT_TRUE(resolve.calls.empty());
     EXPECT_TRUE(request->submit("", ""));
-    EXPECT_EQ(resolve.calls.at(0), std::make_tuple(handle, std::optional<std::string>(""), std::optional<std::string>("")));
+    EXPECT_EQ(resolve.calls.at(0),
+        std::make_tuple(handle, std::optional<std::string>(""), std::optional<std::string>("")));
     EXPECT_FALSE(request->cancel());
     EXPECT_EQ(qvk_fake::callCount<Export::QVKHTTPAuthCancel>(), 0u);
 }
 
-TEST_F(SdkPrompts, FileChoicesAreFilePathsInOrderAndOnlyOneOutsideOpenMultiple) {
+TEST_F(SdkPrompts, FileChoicesAreFilePathsInOrderAndOnlyOneOutsideOpenMultiple)
+{
     auto& resolve = qvk_fake::slot<Export::QVKFileChooserResolve>();
     std::vector<std::vector<std::string>> sent;
     resolve.handler = [&](QVKRequest*, const char* const* paths, std::size_t count) -> std::uint8_t {
         sent.emplace_back(paths, paths + count);
-        if (paths == nullptr) sent.back().push_back("<null>");
+        if (paths == nullptr)
+            sent.back().push_back("<null>");
         return 1;
     };
     struct Row {
@@ -228,18 +240,19 @@ TEST_F(SdkPrompts, FileChoicesAreFilePathsInOrderAndOnlyOneOutsideOpenMultiple) 
         EXPECT_EQ(request->select(row.urls), row.accepted);
         EXPECT_EQ(request->isPending(), !row.accepted);
         if (row.accepted)
-            EXPECT_EQ(sent, std::vector<std::vector<std::string>>{row.paths});
+            EXPECT_EQ(sent, std::vector<std::vector<std::string>> {row.paths});
         else
             EXPECT_TRUE(sent.empty());
     }
     EXPECT_FALSE(arriveChooser(5, nextHandle()));
 }
 
-TEST_F(SdkPrompts, AcceptedTypesSkipNullEntries) {
+TEST_F(SdkPrompts, AcceptedTypesSkipNullEntries)
+{
     std::shared_ptr<ChromiumFileChooserRequest> request;
     runtime->onFileChooserRequest = [&](const auto& taken) { request = taken; };
     const char* types[] = {"image/png", nullptr, ".txt"};
-    QVKFileChooserRequestV1 record{};
+    QVKFileChooserRequestV1 record {};
     record.struct_size = sizeof record;
     record.mode = QVKFileChooserModeOpenMultiple;
     record.title_utf8 = "Pick";
@@ -249,12 +262,13 @@ TEST_F(SdkPrompts, AcceptedTypesSkipNullEntries) {
     ASSERT_TRUE(request);
     EXPECT_EQ(request->mode, ChromiumFileChooserRequest::Mode::openMultiple);
     EXPECT_EQ(request->title, "Pick");
-    EXPECT_EQ(request->acceptedTypes, (std::vector<std::string>{"image/png", ".txt"}));
+    EXPECT_EQ(request->acceptedTypes, (std::vector<std::string> {"image/png", ".txt"}));
 }
 
 class SdkCertificates : public SdkPrompts {
 protected:
-    std::shared_ptr<ChromiumClientCertificateRequest> arrive(QVKClientCertificateRequestV1 record) {
+    std::shared_ptr<ChromiumClientCertificateRequest> arrive(QVKClientCertificateRequestV1 record)
+    {
         std::shared_ptr<ChromiumClientCertificateRequest> taken;
         runtime->onClientCertificateRequest = [&](const auto& request) { taken = request; };
         record.struct_size = sizeof record;
@@ -264,14 +278,15 @@ protected:
     }
 
     // A document request offering `count` choices with ids 100, 101...
-    QVKClientCertificateRequestV1 documentRecord(std::size_t count) {
-        choices.assign(std::max<std::size_t>(count, 1), QVKClientCertificateChoiceV1{});
+    QVKClientCertificateRequestV1 documentRecord(std::size_t count)
+    {
+        choices.assign(std::max<std::size_t>(count, 1), QVKClientCertificateChoiceV1 {});
         for (std::size_t i = 0; i < choices.size(); ++i) {
             choices[i].struct_size = sizeof(QVKClientCertificateChoiceV1);
             choices[i].choice_id = 100 + i;
             choices[i].subject_utf8 = "CN=Ada";
         }
-        QVKClientCertificateRequestV1 record{};
+        QVKClientCertificateRequestV1 record {};
         record.frame_token_utf8 = "frame";
         record.frame_process_id = 1;
         record.frame_routing_id = 2;
@@ -283,26 +298,50 @@ protected:
     std::vector<QVKClientCertificateChoiceV1> choices;
 };
 
-TEST_F(SdkCertificates, RecordsOutsideTheRulesAreCancelledWithoutTheHandler) {
+TEST_F(SdkCertificates, RecordsOutsideTheRulesAreCancelledWithoutTheHandler)
+{
     struct Row {
         const char* name;
         std::function<void(QVKClientCertificateRequestV1&, std::vector<QVKClientCertificateChoiceV1>&)> change;
         bool accepted;
     };
-    const Row rows[] = {
-        {"one choice", [](auto&, auto&) {}, true},
-        {"no choices", [](auto& r, auto&) { r.choice_count = 0; }, false},
-        {"65 choices", [](auto& r, auto& c) { c.resize(65, c[0]); r.choices = c.data(); r.choice_count = 65; }, false},
-        {"64 choices", [](auto& r, auto& c) { c.resize(64, c[0]); r.choices = c.data(); r.choice_count = 64; }, true},
-        {"null choices", [](auto& r, auto&) { r.choices = nullptr; }, false},
-        {"navigation 0", [](auto& r, auto&) { r.is_navigation = 1; }, false},
-        {"navigation 7", [](auto& r, auto&) { r.is_navigation = 1; r.navigation_id = 7; }, true},
+    const Row rows[] =
+        {
+            {"one choice", [](auto&, auto&) {}, true},
+            {"no choices", [](auto& r, auto&) { r.choice_count = 0; }, false},
+            {"65 choices",
+                [](auto& r, auto& c) {
+        c.resize(65, c[0]);
+        r.choices = c.data();
+        r.choice_count = 65;
+             },
+                false},
+            {"64 choices",
+                [](auto& r, auto& c) {
+        c.resize(64, c[0]);
+        r.choices = c.data();
+        r.choice_count = 64;
+             },
+                true},
+              {"null choices", [](auto& r, auto&) { r.choices = nullptr; }, false},
+              {"navigation 0", [](auto& r, auto&) { r.is_navigation = 1; }, false},
+              {"navigation 7",
+                  [](auto& r, auto&) {
+        r.is_navigation = 1;
+        r.navigation_id = 7;
+               },
+                  true},
         {"empty token", [](auto& r, auto&) { r.frame_token_utf8 = ""; }, false},
         {"process -1", [](auto& r, auto&) { r.frame_process_id = -1; }, false},
         {"short second element",
-         [](auto& r, auto& c) { c.resize(3, c[0]); c[1].struct_size = 48; r.choices = c.data(); r.choice_count = 3; },
-         false},
-    };
+            [](auto& r, auto& c) {
+        c.resize(3, c[0]);
+        c[1].struct_size = 48;
+        r.choices = c.data();
+        r.choice_count = 3;
+         },
+            false},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto record = documentRecord(1);
@@ -319,12 +358,13 @@ TEST_F(SdkCertificates, RecordsOutsideTheRulesAreCancelledWithoutTheHandler) {
     navigation.is_navigation = 1;
     navigation.navigation_id = 7;
     EXPECT_EQ(arrive(navigation)->context,
-              ChromiumClientCertificateRequest::Context(ChromiumClientCertificateRequest::Navigation{7}));
+        ChromiumClientCertificateRequest::Context(ChromiumClientCertificateRequest::Navigation {7}));
     EXPECT_EQ(arrive(documentRecord(1))->context,
-              ChromiumClientCertificateRequest::Context(ChromiumClientCertificateRequest::Document{1, 2, "frame"}));
+        ChromiumClientCertificateRequest::Context(ChromiumClientCertificateRequest::Document {1, 2, "frame"}));
 }
 
-TEST_F(SdkCertificates, ChoicesCarryTheirDatesAndOnlyAnOfferedIdIsSelected) {
+TEST_F(SdkCertificates, ChoicesCarryTheirDatesAndOnlyAnOfferedIdIsSelected)
+{
     auto record = documentRecord(2);
     choices[0].valid_from_unix_seconds = 0;
     choices[0].valid_until_unix_seconds = 1;
@@ -345,8 +385,9 @@ TEST_F(SdkCertificates, ChoicesCarryTheirDatesAndOnlyAnOfferedIdIsSelected) {
     EXPECT_TRUE(runtime->clientCertificateRequests.empty());
 }
 
-TEST_F(SdkPrompts, ExternalProtocolsNeedATargetAndAreAnsweredByDecision) {
-    QVKExternalProtocolRequestV1 record{};
+TEST_F(SdkPrompts, ExternalProtocolsNeedATargetAndAreAnsweredByDecision)
+{
+    QVKExternalProtocolRequestV1 record {};
     record.struct_size = sizeof record;
     auto& resolve = qvk_fake::slot<Export::QVKExternalProtocolResolve>();
     std::shared_ptr<ChromiumExternalProtocolRequest> request;
@@ -364,11 +405,12 @@ TEST_F(SdkPrompts, ExternalProtocolsNeedATargetAndAreAnsweredByDecision) {
     EXPECT_TRUE(request->userGesture);
     resolve.result = 1;
     EXPECT_TRUE(request->allow());
-    EXPECT_EQ(resolve.calls.back(), std::make_tuple(handle, std::uint8_t{1}));
+    EXPECT_EQ(resolve.calls.back(), std::make_tuple(handle, std::uint8_t {1}));
     EXPECT_FALSE(request->deny());
 }
 
-TEST_F(SdkPrompts, WithdrawalAndStopCallOnCancelOncePerPendingRequest) {
+TEST_F(SdkPrompts, WithdrawalAndStopCallOnCancelOncePerPendingRequest)
+{
     auto first = arriveDialog(0, nextHandle());
     auto second = arriveChooser(0, nextHandle());
     std::vector<std::string> heard;
@@ -377,12 +419,12 @@ TEST_F(SdkPrompts, WithdrawalAndStopCallOnCancelOncePerPendingRequest) {
     client.javascript_dialog_cancelled(client.user_data, qvk_fake::mint<QVKRequest>(), 0); // unknown: nothing
     client.javascript_dialog_cancelled(client.user_data, first->handle(), 0);
     client.javascript_dialog_cancelled(client.user_data, first->handle(), 0);
-    EXPECT_EQ(heard, std::vector<std::string>{"dialog"});
+    EXPECT_EQ(heard, std::vector<std::string> {"dialog"});
     EXPECT_FALSE(first->isPending());
     EXPECT_FALSE(first->accept());
 
     client.runtime_will_stop(client.user_data);
-    EXPECT_EQ(heard, (std::vector<std::string>{"dialog", "chooser"}));
+    EXPECT_EQ(heard, (std::vector<std::string> {"dialog", "chooser"}));
     EXPECT_TRUE(runtime->fileChoosers.empty());
     EXPECT_EQ(qvk_fake::callCount<Export::QVKFileChooserResolve>(), 0u) << "the framework is not told";
 }

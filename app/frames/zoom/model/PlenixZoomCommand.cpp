@@ -25,11 +25,17 @@ const std::array<Row, 7>& rows()
     return table;
 }
 
-const Row& row(PlenixZoomCommand command) { return rows()[std::size_t(command)]; }
+const Row& row(PlenixZoomCommand command)
+{
+    return rows()[std::size_t(command)];
+}
 
 } // namespace
 
-std::string_view rawValue(PlenixZoomCommand command) { return row(command).raw; }
+std::string_view rawValue(PlenixZoomCommand command)
+{
+    return row(command).raw;
+}
 
 std::optional<PlenixZoomCommand> zoomCommandNamed(std::string_view raw)
 {
@@ -40,10 +46,19 @@ std::optional<PlenixZoomCommand> zoomCommandNamed(std::string_view raw)
     return std::nullopt;
 }
 
-std::string_view title(PlenixZoomCommand command) { return row(command).title; }
+std::string_view title(PlenixZoomCommand command)
+{
+    return row(command).title;
+}
 
-std::optional<QKeyCombination> shortcut(PlenixZoomCommand command) { return row(command).shortcut; }
+std::optional<QKeyCombination> shortcut(PlenixZoomCommand command)
+{
+    return row(command).shortcut;
+}
 
-std::uint32_t commandCode(PlenixZoomCommand command) { return row(command).code; }
+std::uint32_t commandCode(PlenixZoomCommand command)
+{
+    return row(command).code;
+}
 
 } // namespace plenix::frames::zoom

@@ -20,67 +20,70 @@ namespace plenix::library::video {
 
 namespace {
 
-    MediaError undecodable() { return mediaFailure(LibraryRefusal::undecodableVideo); }
+MediaError undecodable()
+{
+    return mediaFailure(LibraryRefusal::undecodableVideo);
+}
 
-    struct FormatCloser {
-        void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-    };
-    struct CodecCloser {
-        void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-    };
-    struct FrameFree {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    struct PacketFree {
-        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-    };
-    struct ScaleFree {
-        void operator()(SwsContext* context) const { sws_freeContext(context); }
-    };
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleFree {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 
-    // The rotation the display matrix asks for, in whole quarter turns clockwise.
-    int quarterTurns(const AVStream* stream)
-    {
-        const auto* matrix = reinterpret_cast<const std::int32_t*>(
-            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-        if (!matrix)
-            return 0;
-        const double degrees = av_display_rotation_get(matrix);
-        if (!std::isfinite(degrees))
-            return 0;
-        // FFmpeg gives the counter-clockwise angle.
-        const int turns = int(std::lround(-degrees / 90.0)) % 4;
-        return turns < 0 ? turns + 4 : turns;
-    }
+// The rotation the display matrix asks for, in whole quarter turns clockwise.
+int quarterTurns(const AVStream* stream)
+{
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return 0;
+    const double degrees = av_display_rotation_get(matrix);
+    if (!std::isfinite(degrees))
+        return 0;
+    // FFmpeg gives the counter-clockwise angle.
+    const int turns = int(std::lround(-degrees / 90.0)) % 4;
+    return turns < 0 ? turns + 4 : turns;
+}
 
-    MediaResult<QImage> scaled(const AVFrame& frame, int box, int turns)
-    {
-        // The stored aspect, with the sample aspect applied, fitted into the box after turning.
-        double width = frame.width;
-        double height = frame.height;
-        if (frame.sample_aspect_ratio.num > 0 && frame.sample_aspect_ratio.den > 0)
-            width *= av_q2d(frame.sample_aspect_ratio);
-        const bool sideways = turns % 2 == 1;
-        const double turnedWidth = sideways ? height : width;
-        const double turnedHeight = sideways ? width : height;
-        const double fit = std::min({1.0, box / turnedWidth, box / turnedHeight});
-        const int outWidth = std::max(1, int(std::lround((sideways ? turnedHeight : turnedWidth) * fit)));
-        const int outHeight = std::max(1, int(std::lround((sideways ? turnedWidth : turnedHeight) * fit)));
-        std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
-            outWidth, outHeight, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!scale)
-            return failure(undecodable());
-        QImage image(outWidth, outHeight, QImage::Format_RGBA8888);
-        if (image.isNull())
-            return failure(undecodable());
-        std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
-            return failure(undecodable());
-        if (turns != 0)
-            image = image.transformed(QTransform().rotate(90.0 * turns));
-        return image;
-    }
+MediaResult<QImage> scaled(const AVFrame& frame, int box, int turns)
+{
+    // The stored aspect, with the sample aspect applied, fitted into the box after turning.
+    double width = frame.width;
+    double height = frame.height;
+    if (frame.sample_aspect_ratio.num > 0 && frame.sample_aspect_ratio.den > 0)
+        width *= av_q2d(frame.sample_aspect_ratio);
+    const bool sideways = turns % 2 == 1;
+    const double turnedWidth = sideways ? height : width;
+    const double turnedHeight = sideways ? width : height;
+    const double fit = std::min({1.0, box / turnedWidth, box / turnedHeight});
+    const int outWidth = std::max(1, int(std::lround((sideways ? turnedHeight : turnedWidth) * fit)));
+    const int outHeight = std::max(1, int(std::lround((sideways ? turnedWidth : turnedHeight) * fit)));
+    std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
+        outWidth, outHeight, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scale)
+        return failure(undecodable());
+    QImage image(outWidth, outHeight, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return failure(undecodable());
+    std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
+        return failure(undecodable());
+    if (turns != 0)
+        image = image.transformed(QTransform().rotate(90.0 * turns));
+    return image;
+}
 
 } // namespace
 
@@ -137,7 +140,8 @@ MediaResult<DecodedImage> frameOverFFmpeg(const std::filesystem::path& file, dou
         }
         if (received < 0)
             break;
-        const std::int64_t pts = frame->best_effort_timestamp == AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+        const std::int64_t pts =
+            frame->best_effort_timestamp == AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
         // The frame on screen at the time is the last one starting at or before it.
         if (have && pts != AV_NOPTS_VALUE && pts - start > target)
             break;

@@ -16,32 +16,38 @@ namespace plenix::library::video {
 
 namespace {
 
-    // The one demuxer whose files the viewer plays.
-    constexpr std::string_view quickTimeDemuxer = "mov,mp4,m4a,3gp,3g2,mj2";
+// The one demuxer whose files the viewer plays.
+constexpr std::string_view quickTimeDemuxer = "mov,mp4,m4a,3gp,3g2,mj2";
 
-    MediaError unsupported() { return mediaFailure(LibraryRefusal::unsupportedVideo); }
+MediaError unsupported()
+{
+    return mediaFailure(LibraryRefusal::unsupportedVideo);
+}
 
-    struct FormatCloser {
-        void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-    };
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
 
-    bool isCoverArt(const AVStream& stream) { return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
+bool isCoverArt(const AVStream& stream)
+{
+    return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
 
-    double durationSeconds(const AVFormatContext& context)
-    {
-        if (context.duration != AV_NOPTS_VALUE && context.duration > 0)
-            return double(context.duration) / AV_TIME_BASE;
-        double longest = std::numeric_limits<double>::quiet_NaN();
-        for (unsigned i = 0; i < context.nb_streams; ++i) {
-            const AVStream& stream = *context.streams[i];
-            if (stream.duration == AV_NOPTS_VALUE)
-                continue;
-            const double seconds = double(stream.duration) * av_q2d(stream.time_base);
-            if (std::isnan(longest) || seconds > longest)
-                longest = seconds;
-        }
-        return longest;
+double durationSeconds(const AVFormatContext& context)
+{
+    if (context.duration != AV_NOPTS_VALUE && context.duration > 0)
+        return double(context.duration) / AV_TIME_BASE;
+    double longest = std::numeric_limits<double>::quiet_NaN();
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream& stream = *context.streams[i];
+        if (stream.duration == AV_NOPTS_VALUE)
+            continue;
+        const double seconds = double(stream.duration) * av_q2d(stream.time_base);
+        if (std::isnan(longest) || seconds > longest)
+            longest = seconds;
     }
+    return longest;
+}
 
 } // namespace
 

@@ -86,15 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Placeholders of entries the report itself prepares.
             for (auto& item : list) {
                 if (item.url == "prepare") {
-                    HistoryEntry entry {.id = {}, .frame = frame, .artifact = {}, .title = item.title,
-                        .content = FrameContent::media(MediaSource {}), .restoration = ViewerRestoration::none(),
-                        .order = 0, .reloadable = std::nullopt};
+                    HistoryEntry entry {.id = {},
+                        .frame = frame,
+                        .artifact = {},
+                        .title = item.title,
+                        .content = FrameContent::media(MediaSource {}),
+                        .restoration = ViewerRestoration::none(),
+                        .order = 0,
+                        .reloadable = std::nullopt};
                     item.url = mediaPlaceholderAddress(entry.id);
                     prepared.emplace(entry.id, std::move(entry));
                 }
             }
-            const auto result = copy.reconcile(list, currentIndex, frame, identities, prepared, destination,
-                flag("reloadable"));
+            const auto result =
+                copy.reconcile(list, currentIndex, frame, identities, prepared, destination, flag("reloadable"));
             if (!result || !*result) {
                 check(copy == history);
                 continue;

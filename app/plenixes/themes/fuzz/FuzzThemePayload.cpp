@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto encoded = encodeThemePayload(valid->preference);
         // Not compared for equality: a hue of exactly 360 survives validation once but
         // reads back as 0.
-        if (!encoded || !std::holds_alternative<StoredThemePreference::Valid>(StoredThemePreference::decode(*encoded).value))
+        if (!encoded
+            || !std::holds_alternative<StoredThemePreference::Valid>(StoredThemePreference::decode(*encoded).value))
             std::abort();
     }
 

@@ -15,7 +15,8 @@ namespace {
 // The icon as a label: its colour is the palette's, which the chrome button sets.
 class ThemePickerIcon final : public QWidget {
 public:
-    explicit ThemePickerIcon(QWidget* parent) : QWidget(parent)
+    explicit ThemePickerIcon(QWidget* parent)
+        : QWidget(parent)
     {
         setFixedSize(16, 16);
         setAttribute(Qt::WA_TransparentForMouseEvents);

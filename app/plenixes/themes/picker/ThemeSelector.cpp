@@ -23,7 +23,8 @@
 namespace plenix::themes {
 namespace {
 
-constexpr std::array<ThemeAppearance, 3> appearanceOrder {ThemeAppearance::light, ThemeAppearance::dark, ThemeAppearance::system};
+constexpr std::array<ThemeAppearance, 3> appearanceOrder {ThemeAppearance::light, ThemeAppearance::dark,
+    ThemeAppearance::system};
 
 QColor shellColor(const ResolvedTheme* theme, ThemeRole role, QColor fallback)
 {
@@ -32,7 +33,10 @@ QColor shellColor(const ResolvedTheme* theme, ThemeRole role, QColor fallback)
 
 class SwatchAccessible final : public QAccessibleWidget {
 public:
-    explicit SwatchAccessible(ThemeSwatch* swatch) : QAccessibleWidget(swatch, QAccessible::Button) { }
+    explicit SwatchAccessible(ThemeSwatch* swatch)
+        : QAccessibleWidget(swatch, QAccessible::Button)
+    {
+    }
     QString text(QAccessible::Text kind) const override
     {
         const auto& configuration = static_cast<ThemeSwatch*>(widget())->configuration();
@@ -69,7 +73,8 @@ void installSelectorAccessibility()
 // One segment of the appearance choice: the tint fills the chosen one.
 class AppearanceSegment final : public QAbstractButton {
 public:
-    AppearanceSegment(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    AppearanceSegment(const QString& title, QWidget* parent)
+        : QAbstractButton(parent)
     {
         setText(title);
         setAccessibleName(title);
@@ -108,7 +113,10 @@ protected:
 // The track behind the three segments.
 class AppearanceTrack final : public QWidget {
 public:
-    explicit AppearanceTrack(QWidget* parent) : QWidget(parent) { }
+    explicit AppearanceTrack(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -266,7 +274,8 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
         colour.setAlphaF(colour.alphaF() * std::clamp(m_ringShown, 0.0, 1.0));
         const double ringHalf = ThemeSelectorLayout::ring / 2;
         painter.setPen(QPen(colour, 1.5));
-        painter.drawEllipse(QRectF(centre - QPointF(ringHalf, ringHalf), QSizeF(ThemeSelectorLayout::ring, ThemeSelectorLayout::ring)));
+        painter.drawEllipse(
+            QRectF(centre - QPointF(ringHalf, ringHalf), QSizeF(ThemeSelectorLayout::ring, ThemeSelectorLayout::ring)));
     }
 }
 
@@ -346,7 +355,8 @@ ThemeSelector::ThemeSelector(Configuration configuration, QWidget* parent)
     for (int id = 0; id < 3; ++id)
         m_appearance->addButton(new AppearanceSegment(titles[id], m_appearanceView), id);
     m_appearance->setExclusive(true);
-    connect(m_appearance, &QButtonGroup::idClicked, this, [this](int id) { chooseAppearance(appearanceOrder[std::size_t(id)]); });
+    connect(m_appearance, &QButtonGroup::idClicked, this,
+        [this](int id) { chooseAppearance(appearanceOrder[std::size_t(id)]); });
 
     for (const ThemePreset& preset : ThemePreset::all()) {
         ThemeSwatch::Configuration swatch;
@@ -419,7 +429,8 @@ void ThemeSelector::refresh()
     const ResolvedTheme* theme = owner && owner->applied() ? &owner->applied()->theme : nullptr;
     const ThemeMode mode = shownMode();
     // The popover follows the shown theme's mode.
-    QPalette palette = uikit::colorSchemePalette(mode == ThemeMode::dark ? uikit::ChromeColorScheme::dark : uikit::ChromeColorScheme::light);
+    QPalette palette = uikit::colorSchemePalette(
+        mode == ThemeMode::dark ? uikit::ChromeColorScheme::dark : uikit::ChromeColorScheme::light);
     palette.setColor(QPalette::Window, shellColor(theme, ThemeRole::elevated, palette.color(QPalette::Window)));
     const QColor ink = shellColor(theme, ThemeRole::textPrimary, palette.color(QPalette::Active, QPalette::WindowText));
     palette.setColor(QPalette::Active, QPalette::WindowText, ink);
@@ -427,7 +438,8 @@ void ThemeSelector::refresh()
     setPalette(palette);
     const QColor boundary = shellColor(theme, ThemeRole::boundary, palette.color(QPalette::Mid));
     const QColor focus = shellColor(theme, ThemeRole::focus, palette.color(QPalette::Highlight));
-    const QColor tint = theme ? uikit::toQColor(theme->appearanceSelectionTint.display) : palette.color(QPalette::Highlight);
+    const QColor tint =
+        theme ? uikit::toQColor(theme->appearanceSelectionTint.display) : palette.color(QPalette::Highlight);
 
     const ThemePreference preference = current();
     const bool enabled = m_configuration.canSelect;
@@ -466,7 +478,8 @@ void ThemeSelector::layoutParts()
     m_appearanceView->setGeometry(int(L::inset), int(L::top), inner, int(L::appearanceHeight));
     const int segment = inner / 3;
     for (int id = 0; id < 3; ++id)
-        m_appearance->button(id)->setGeometry(id * segment, 0, id == 2 ? inner - 2 * segment : segment, int(L::appearanceHeight));
+        m_appearance->button(id)->setGeometry(id * segment, 0, id == 2 ? inner - 2 * segment : segment,
+            int(L::appearanceHeight));
     const QPointF origin = L::gridOrigin();
     for (std::size_t index = 0; index < m_swatches.size(); ++index) {
         const QPointF centre = origin + L::centre(index);

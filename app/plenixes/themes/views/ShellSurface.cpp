@@ -8,7 +8,9 @@
 
 namespace plenix::themes {
 
-ShellSurface::ShellSurface(ResolvedTheme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme))
+ShellSurface::ShellSurface(ResolvedTheme theme, QWidget* parent)
+    : QWidget(parent)
+    , m_theme(std::move(theme))
 {
     surface::hideFromAccessibility(this);
     setObjectName(QStringLiteral("ShellSurface"));
@@ -64,8 +66,8 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
             if (ThemeBackgroundView::isOpaque(paint))
                 ThemeBackgroundView::fill(painter, ThemeBackgroundView::angle(theme), paint, size);
             else
-                painter.drawImage(
-                    QPointF(), ThemeBackgroundView::render(ThemeBackgroundView::angle(theme), paint, size, ratio));
+                painter.drawImage(QPointF(),
+                    ThemeBackgroundView::render(ThemeBackgroundView::angle(theme), paint, size, ratio));
             break;
         }
         case Kind::rim:
@@ -101,7 +103,8 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
 
 void ShellSurface::paintEvent(QPaintEvent* event)
 {
-    m_layer.paint(*this, event->region(), [this](const QSizeF& size, qreal ratio) { return render(m_theme, size, ratio); });
+    m_layer.paint(*this, event->region(),
+        [this](const QSizeF& size, qreal ratio) { return render(m_theme, size, ratio); });
 }
 
 } // namespace plenix::themes

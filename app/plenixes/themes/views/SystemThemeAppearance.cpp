@@ -11,31 +11,35 @@ namespace plenix::themes {
 
 namespace {
 
-    // The portal answers in milliseconds when it runs; a missing one may be activated first.
-    constexpr int portalTimeoutMilliseconds = 3000;
+// The portal answers in milliseconds when it runs; a missing one may be activated first.
+constexpr int portalTimeoutMilliseconds = 3000;
 
-    std::optional<QDBusConnection> sessionBus()
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return std::nullopt;
-        return bus;
-    }
+std::optional<QDBusConnection> sessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    return bus;
+}
 
-    // The portal's older Read wraps the value in one more variant than ReadOne does.
-    QVariant unwrapped(QVariant value)
-    {
-        for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
-            value = qvariant_cast<QDBusVariant>(value).variant();
-        return value;
-    }
+// The portal's older Read wraps the value in one more variant than ReadOne does.
+QVariant unwrapped(QVariant value)
+{
+    for (int depth = 0; depth < 4 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
 
 } // namespace
 
-SystemThemeAppearance::SystemThemeAppearance(QObject* parent) : SystemThemeAppearance(sessionBus(), parent) { }
+SystemThemeAppearance::SystemThemeAppearance(QObject* parent)
+    : SystemThemeAppearance(sessionBus(), parent)
+{
+}
 
 SystemThemeAppearance::SystemThemeAppearance(std::optional<QDBusConnection> bus, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus))
+    : QObject(parent)
+    , m_bus(std::move(bus))
 {
     if (m_bus && !m_bus->isConnected())
         m_bus.reset();
@@ -119,8 +123,8 @@ bool SystemThemeAppearance::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void SystemThemeAppearance::portalSettingChanged(
-    const QString& settingNamespace, const QString& key, const QDBusVariant& value)
+void SystemThemeAppearance::portalSettingChanged(const QString& settingNamespace, const QString& key,
+    const QDBusVariant& value)
 {
     if (settingNamespace != QLatin1String(appearanceNamespace) || key != QLatin1String(colorSchemeKey))
         return;

@@ -11,7 +11,9 @@
 namespace plenix::themes {
 
 ThemeBackgroundView::ThemeBackgroundView(ResolvedTheme theme, QWidget* parent)
-    : QWidget(parent), m_theme(std::move(theme)), m_animatableData(paint(m_theme))
+    : QWidget(parent)
+    , m_theme(std::move(theme))
+    , m_animatableData(paint(m_theme))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -72,7 +74,8 @@ void ThemeBackgroundView::fill(QPainter& painter, double angle, const ThemePaint
 bool ThemeBackgroundView::isOpaque(const ThemePaintVector& paint)
 {
     const QGradientStops stops = paint.stops();
-    return std::all_of(stops.begin(), stops.end(), [](const QGradientStop& stop) { return stop.second.alpha() == 255; });
+    return std::all_of(stops.begin(), stops.end(),
+        [](const QGradientStop& stop) { return stop.second.alpha() == 255; });
 }
 
 void ThemeBackgroundView::paintEvent(QPaintEvent* event)

@@ -6,38 +6,41 @@ namespace plenix::themes {
 
 namespace {
 
-    // Anything not at least 0, NaN included, reads as 0.
-    double unit(double value) { return value >= 0 ? std::min(value, 1.0) : 0.0; }
+// Anything not at least 0, NaN included, reads as 0.
+double unit(double value)
+{
+    return value >= 0 ? std::min(value, 1.0) : 0.0;
+}
 
-    void appendPremultiplied(std::vector<double>& values, const SRGB& color)
-    {
-        values.push_back(color.red * color.alpha);
-        values.push_back(color.green * color.alpha);
-        values.push_back(color.blue * color.alpha);
-        values.push_back(color.alpha);
-    }
+void appendPremultiplied(std::vector<double>& values, const SRGB& color)
+{
+    values.push_back(color.red * color.alpha);
+    values.push_back(color.green * color.alpha);
+    values.push_back(color.blue * color.alpha);
+    values.push_back(color.alpha);
+}
 
-    // The four values from `index` on; values past the end read as 0, so a vector of the
-    // wrong length reads as clear instead of out of bounds.
-    QColor colorAt(const std::vector<double>& values, std::size_t index)
-    {
-        const auto value = [&](std::size_t offset) {
-            return index + offset < values.size() ? values[index + offset] : 0.0;
-        };
-        const double alpha = unit(value(3));
-        if (!(alpha > 0))
-            return QColor(Qt::transparent);
-        return QColor::fromRgbF(static_cast<float>(unit(value(0) / alpha)), static_cast<float>(unit(value(1) / alpha)),
-            static_cast<float>(unit(value(2) / alpha)), static_cast<float>(alpha));
-    }
+// The four values from `index` on; values past the end read as 0, so a vector of the
+// wrong length reads as clear instead of out of bounds.
+QColor colorAt(const std::vector<double>& values, std::size_t index)
+{
+    const auto value = [&](std::size_t offset) {
+        return index + offset < values.size() ? values[index + offset] : 0.0;
+    };
+    const double alpha = unit(value(3));
+    if (!(alpha > 0))
+        return QColor(Qt::transparent);
+    return QColor::fromRgbF(static_cast<float>(unit(value(0) / alpha)), static_cast<float>(unit(value(1) / alpha)),
+        static_cast<float>(unit(value(2) / alpha)), static_cast<float>(alpha));
+}
 
-    template <class Operation>
-    void combine(std::vector<double>& left, const std::vector<double>& right, Operation operation)
-    {
-        left.resize(std::min(left.size(), right.size()));
-        for (std::size_t index = 0; index < left.size(); ++index)
-            left[index] = operation(left[index], right[index]);
-    }
+template <class Operation>
+void combine(std::vector<double>& left, const std::vector<double>& right, Operation operation)
+{
+    left.resize(std::min(left.size(), right.size()));
+    for (std::size_t index = 0; index < left.size(); ++index)
+        left[index] = operation(left[index], right[index]);
+}
 
 } // namespace
 
@@ -62,7 +65,10 @@ ThemePaintVector::ThemePaintVector(const SRGB& base, std::span<const ThemeGradie
     }
 }
 
-ThemePaintVector ThemePaintVector::zero() { return ThemePaintVector(std::vector<double>(valueCount, 0.0)); }
+ThemePaintVector ThemePaintVector::zero()
+{
+    return ThemePaintVector(std::vector<double>(valueCount, 0.0));
+}
 
 QGradientStops ThemePaintVector::stops() const
 {
@@ -75,7 +81,10 @@ QGradientStops ThemePaintVector::stops() const
     return result;
 }
 
-QColor ThemePaintVector::color(std::size_t index) const { return colorAt(values, index); }
+QColor ThemePaintVector::color(std::size_t index) const
+{
+    return colorAt(values, index);
+}
 
 ThemePaintVector& ThemePaintVector::operator+=(const ThemePaintVector& other)
 {

@@ -25,7 +25,10 @@ struct ThemePaintVector {
 
     // An empty vector; only arithmetic over mismatched lengths produces one in use.
     ThemePaintVector() = default;
-    explicit ThemePaintVector(std::vector<double> values) : values(std::move(values)) { }
+    explicit ThemePaintVector(std::vector<double> values)
+        : values(std::move(values))
+    {
+    }
     // At most 64 stops; slots past the last stop repeat it at location 1, and without stops
     // every slot holds the base colour. Nothing is clamped here: reading clamps.
     ThemePaintVector(const SRGB& base, std::span<const ThemeGradient::Stop> stops);

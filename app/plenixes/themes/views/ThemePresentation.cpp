@@ -13,8 +13,11 @@ namespace plenix::themes {
 using platform::setObserved;
 
 ThemePresentation::ThemePresentation(Resolve resolve, platform::Executor& main, QObject* parent)
-    : QObject(parent), m_resolve(std::move(resolve)), m_main(main), m_self(std::make_shared<ThemePresentation*>(this)),
-      m_committed(ThemePreset::defaultPlenixPreference())
+    : QObject(parent)
+    , m_resolve(std::move(resolve))
+    , m_main(main)
+    , m_self(std::make_shared<ThemePresentation*>(this))
+    , m_committed(ThemePreset::defaultPlenixPreference())
 {
     PLENIX_ASSERT_MAIN_THREAD();
 }
@@ -32,12 +35,13 @@ ThemePresentation::Resolve ThemePresentation::standardResolver()
     // wait for each other. Destroying the last copy finishes the running resolution first.
     auto queue = std::make_shared<platform::SerialQueue>("local.plenix.theme-resolution");
     return [queue](const ThemeInput& input, Completion completion) {
-        queue->post([input, completion = std::move(completion)]() mutable { completion(ThemeResolver::resolve(input)); });
+        queue->post(
+            [input, completion = std::move(completion)]() mutable { completion(ThemeResolver::resolve(input)); });
     };
 }
 
-void ThemePresentation::select(
-    std::optional<library::PlenixIdentity> plenix, const StoredThemePreference& stored, bool waitForLanding)
+void ThemePresentation::select(std::optional<library::PlenixIdentity> plenix, const StoredThemePreference& stored,
+    bool waitForLanding)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     setRevision(m_revision + 1);

@@ -41,8 +41,8 @@ public:
     // Stores a picked preference; true when it was stored.
     using Save = std::function<bool(const ThemePreference& preference)>;
 
-    static constexpr const char* resolveFailedMessage
-        = "Could not generate a complete theme. The previous theme is still active.";
+    static constexpr const char* resolveFailedMessage =
+        "Could not generate a complete theme. The previous theme is still active.";
     static constexpr const char* saveFailedMessage = "The theme could not be saved. Select a color to try again.";
     static constexpr const char* unsupportedMessage = "This theme recipe is unavailable.";
 
@@ -56,7 +56,8 @@ public:
     // Resolves on a worker thread of its own, so the main thread never waits.
     static Resolve standardResolver();
 
-    void select(std::optional<library::PlenixIdentity> plenix, const StoredThemePreference& stored, bool waitForLanding);
+    void select(std::optional<library::PlenixIdentity> plenix, const StoredThemePreference& stored,
+        bool waitForLanding);
     void updateEnvironment(ThemeMode system, ThemeContrast contrast, ThemeTransparency transparency);
     // The animated switch to `plenix` has come to rest.
     void landed(const library::PlenixIdentity& plenix);

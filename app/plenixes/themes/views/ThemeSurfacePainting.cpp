@@ -16,214 +16,230 @@ namespace plenix::themes::surface {
 
 namespace {
 
-    double unit(double value) { return value >= 0 ? std::min(value, 1.0) : 0.0; }
+double unit(double value)
+{
+    return value >= 0 ? std::min(value, 1.0) : 0.0;
+}
 
-    QImage layer(const QSizeF& size, qreal ratio, const QColor& fill)
+QImage layer(const QSizeF& size, qreal ratio, const QColor& fill)
+{
+    const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
+        std::max(1, static_cast<int>(std::ceil(size.height() * ratio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
+    return image;
+}
+
+// Half the complementary error function, tabulated: a layer asks for it at every pixel
+// of every edge band, and a table read is far cheaper than the function.
+class HalfErfc {
+public:
+    static constexpr double limit = 4;
+    static constexpr int steps = 2048;
+
+    HalfErfc()
     {
-        const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * ratio))),
-            std::max(1, static_cast<int>(std::ceil(size.height() * ratio))));
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(fill);
-        return image;
+        for (int index = 0; index <= steps; ++index)
+            m_table[index] = 0.5 * std::erfc(-limit + 2 * limit * index / steps);
     }
 
-    // Half the complementary error function, tabulated: a layer asks for it at every pixel
-    // of every edge band, and a table read is far cheaper than the function.
-    class HalfErfc {
-    public:
-        static constexpr double limit = 4;
-        static constexpr int steps = 2048;
-
-        HalfErfc()
-        {
-            for (int index = 0; index <= steps; ++index)
-                m_table[index] = 0.5 * std::erfc(-limit + 2 * limit * index / steps);
-        }
-
-        double operator()(double t) const
-        {
-            if (!(t > -limit))
-                return 1;
-            if (t >= limit)
-                return 0;
-            const double position = (t + limit) * steps / (2 * limit);
-            const int index = std::min(static_cast<int>(position), steps - 1);
-            const double fraction = position - index;
-            return m_table[index] + (m_table[index + 1] - m_table[index]) * fraction;
-        }
-
-    private:
-        std::array<double, steps + 1> m_table {};
-    };
-
-    // How much of a shadow reaches a point `depth` past its solid edge (negative: inside it).
-    double coverage(double depth, const ShadowReach& reach)
+    double operator()(double t) const
     {
-        if (reach.blur <= 0)
-            return depth < 0 ? 1 : 0;
-        static const HalfErfc halfErfc;
-        // A Gaussian blur of a straight edge, its width covering about two deviations each way.
-        const double sigma = reach.blur / 2;
-        return halfErfc(depth / (sigma * std::sqrt(2.0)));
+        if (!(t > -limit))
+            return 1;
+        if (t >= limit)
+            return 0;
+        const double position = (t + limit) * steps / (2 * limit);
+        const int index = std::min(static_cast<int>(position), steps - 1);
+        const double fraction = position - index;
+        return m_table[index] + (m_table[index + 1] - m_table[index]) * fraction;
     }
 
-    // How far a blurred edge reaches before it fades below what 8 bits can show.
-    double reachOf(const ShadowReach& reach) { return reach.blur * 1.75 + 1; }
+private:
+    std::array<double, steps + 1> m_table {};
+};
 
-    // Signed distance from a point to the shape's edge in points, positive outside.
-    struct ShapeDistance {
-        double centreX, centreY, halfWidth, halfHeight;
-        CornerRadii radii;
+// How much of a shadow reaches a point `depth` past its solid edge (negative: inside it).
+double coverage(double depth, const ShadowReach& reach)
+{
+    if (reach.blur <= 0)
+        return depth < 0 ? 1 : 0;
+    static const HalfErfc halfErfc;
+    // A Gaussian blur of a straight edge, its width covering about two deviations each way.
+    const double sigma = reach.blur / 2;
+    return halfErfc(depth / (sigma * std::sqrt(2.0)));
+}
 
-        explicit ShapeDistance(const SurfaceShape& shape)
-            : centreX(shape.rect.center().x()), centreY(shape.rect.center().y()),
-              halfWidth(shape.rect.width() / 2), halfHeight(shape.rect.height() / 2), radii(shape.radii())
-        {
-        }
+// How far a blurred edge reaches before it fades below what 8 bits can show.
+double reachOf(const ShadowReach& reach)
+{
+    return reach.blur * 1.75 + 1;
+}
 
-        double operator()(double x, double y) const
-        {
-            // Each quadrant rounds with its own corner.
-            const bool right = x > centreX, below = y > centreY;
-            const double radius
-                = below ? (right ? radii.bottomRight : radii.bottomLeft) : (right ? radii.topRight : radii.topLeft);
-            const double qx = std::abs(x - centreX) - (halfWidth - radius);
-            const double qy = std::abs(y - centreY) - (halfHeight - radius);
-            const double px = std::max(qx, 0.0), py = std::max(qy, 0.0);
-            const double outside = std::sqrt(px * px + py * py);
-            return outside + std::min(std::max(qx, qy), 0.0) - radius;
-        }
-    };
+// Signed distance from a point to the shape's edge in points, positive outside.
+struct ShapeDistance {
+    double centreX, centreY, halfWidth, halfHeight;
+    CornerRadii radii;
 
-    // Lays `color` over the layer's pixels at the strength `amount(x, y)` gives, visiting only
-    // the band within `reachIn` inside and `reachOut` outside `band`'s edge: shadows and rims
-    // live near an edge, and walking just that band keeps a full window cheap to redraw.
-    // `amount` may depend only on distances to `band` and to copies of it moved up or down by
-    // less than `reachOut`, so along the straight edges it is the same on every row (left and
-    // right) or every column (top and bottom) and is worked out once there.
-    template <class Amount>
-    void blendNearEdge(QImage& image, const SurfaceShape& band, double reachIn, double reachOut, const QColor& color,
-        Amount amount)
+    explicit ShapeDistance(const SurfaceShape& shape)
+        : centreX(shape.rect.center().x())
+        , centreY(shape.rect.center().y())
+        , halfWidth(shape.rect.width() / 2)
+        , halfHeight(shape.rect.height() / 2)
+        , radii(shape.radii())
     {
-        if (!(color.alphaF() > 0) || band.rect.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
-            return;
-        const double ratio = image.devicePixelRatio();
-        const double alpha = color.alphaF();
-        const double over[4] = {color.redF() * alpha * 255, color.greenF() * alpha * 255, color.blueF() * alpha * 255,
-            alpha * 255};
-        const QRectF outer = band.rect.adjusted(-reachOut, -reachOut, reachOut, reachOut);
-        const QRectF inner = band.rect.adjusted(reachIn, reachIn, -reachIn, -reachIn);
-        const int top = std::max(0, static_cast<int>(std::floor(outer.top() * ratio)));
-        const int bottom = std::min(image.height(), static_cast<int>(std::ceil(outer.bottom() * ratio)));
-        const int left = std::max(0, static_cast<int>(std::floor(outer.left() * ratio)));
-        const int right = std::min(image.width(), static_cast<int>(std::ceil(outer.right() * ratio)));
-        if (top >= bottom || left >= right)
-            return;
-        const int innerLeft = std::clamp(static_cast<int>(std::ceil(inner.left() * ratio)), left, right);
-        const int innerRight = std::clamp(static_cast<int>(std::floor(inner.right() * ratio)), innerLeft, right);
+    }
 
-        // Where the corners cannot reach, with room for the moved copies.
-        const double straight = band.largestRadius() + reachIn + reachOut + 2;
-        const double straightTop = band.rect.top() + straight;
-        const double straightBottom = band.rect.bottom() - straight;
-        const int straightLeft = static_cast<int>(std::ceil((band.rect.left() + straight) * ratio));
-        const int straightRight = static_cast<int>(std::floor((band.rect.right() - straight) * ratio));
-        const double centreX = band.rect.center().x();
-        const double corner = band.largestRadius();
-        std::vector<float> sideAmounts;
+    double operator()(double x, double y) const
+    {
+        // Each quadrant rounds with its own corner.
+        const bool right = x > centreX, below = y > centreY;
+        const double radius =
+            below ? (right ? radii.bottomRight : radii.bottomLeft) : (right ? radii.topRight : radii.topLeft);
+        const double qx = std::abs(x - centreX) - (halfWidth - radius);
+        const double qy = std::abs(y - centreY) - (halfHeight - radius);
+        const double px = std::max(qx, 0.0), py = std::max(qy, 0.0);
+        const double outside = std::sqrt(px * px + py * py);
+        return outside + std::min(std::max(qx, qy), 0.0) - radius;
+    }
+};
 
-        const auto blend = [&](QRgb* pixel, double strength) {
-            if (!(strength > 1.0 / 1024))
-                return;
-            const double a = std::min(strength, 1.0);
-            const double keep = 1 - alpha * a;
-            const QRgb under = *pixel;
-            const auto channel = [&](int below, double value) {
-                return std::clamp(static_cast<int>(value * a + below * keep + 0.5), 0, 255);
-            };
-            *pixel = qRgba(channel(qRed(under), over[0]), channel(qGreen(under), over[1]),
-                channel(qBlue(under), over[2]), channel(qAlpha(under), over[3]));
+// Lays `color` over the layer's pixels at the strength `amount(x, y)` gives, visiting only
+// the band within `reachIn` inside and `reachOut` outside `band`'s edge: shadows and rims
+// live near an edge, and walking just that band keeps a full window cheap to redraw.
+// `amount` may depend only on distances to `band` and to copies of it moved up or down by
+// less than `reachOut`, so along the straight edges it is the same on every row (left and
+// right) or every column (top and bottom) and is worked out once there.
+template <class Amount>
+void blendNearEdge(QImage& image, const SurfaceShape& band, double reachIn, double reachOut, const QColor& color,
+    Amount amount)
+{
+    if (!(color.alphaF() > 0) || band.rect.isEmpty() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return;
+    const double ratio = image.devicePixelRatio();
+    const double alpha = color.alphaF();
+    const double over[4] = {color.redF() * alpha * 255, color.greenF() * alpha * 255, color.blueF() * alpha * 255,
+        alpha * 255};
+    const QRectF outer = band.rect.adjusted(-reachOut, -reachOut, reachOut, reachOut);
+    const QRectF inner = band.rect.adjusted(reachIn, reachIn, -reachIn, -reachIn);
+    const int top = std::max(0, static_cast<int>(std::floor(outer.top() * ratio)));
+    const int bottom = std::min(image.height(), static_cast<int>(std::ceil(outer.bottom() * ratio)));
+    const int left = std::max(0, static_cast<int>(std::floor(outer.left() * ratio)));
+    const int right = std::min(image.width(), static_cast<int>(std::ceil(outer.right() * ratio)));
+    if (top >= bottom || left >= right)
+        return;
+    const int innerLeft = std::clamp(static_cast<int>(std::ceil(inner.left() * ratio)), left, right);
+    const int innerRight = std::clamp(static_cast<int>(std::floor(inner.right() * ratio)), innerLeft, right);
+
+    // Where the corners cannot reach, with room for the moved copies.
+    const double straight = band.largestRadius() + reachIn + reachOut + 2;
+    const double straightTop = band.rect.top() + straight;
+    const double straightBottom = band.rect.bottom() - straight;
+    const int straightLeft = static_cast<int>(std::ceil((band.rect.left() + straight) * ratio));
+    const int straightRight = static_cast<int>(std::floor((band.rect.right() - straight) * ratio));
+    const double centreX = band.rect.center().x();
+    const double corner = band.largestRadius();
+    std::vector<float> sideAmounts;
+
+    const auto blend = [&](QRgb* pixel, double strength) {
+        if (!(strength > 1.0 / 1024))
+            return;
+        const double a = std::min(strength, 1.0);
+        const double keep = 1 - alpha * a;
+        const QRgb under = *pixel;
+        const auto channel = [&](int below, double value) {
+            return std::clamp(static_cast<int>(value * a + below * keep + 0.5), 0, 255);
         };
-        const auto x = [&](int column) { return (column + 0.5) / ratio; };
+        *pixel = qRgba(channel(qRed(under), over[0]), channel(qGreen(under), over[1]), channel(qBlue(under), over[2]),
+            channel(qAlpha(under), over[3]));
+    };
+    const auto x = [&](int column) { return (column + 0.5) / ratio; };
 
-        for (int row = top; row < bottom; ++row) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-            const double y = (row + 0.5) / ratio;
-            // Rows beside a rounded corner reach past the corner's arc into the inner box, so
-            // only rows clear of the corners may skip the middle.
-            const bool middleRow = !inner.isEmpty() && y > inner.top() + corner && y < inner.bottom() - corner;
-            if (!middleRow) {
-                const double rowAmount = amount(centreX, y);
-                for (int column = left; column < right; ++column) {
-                    const bool alongEdge = column >= straightLeft && column < straightRight;
-                    blend(line + column, alongEdge ? rowAmount : amount(x(column), y));
-                }
-                continue;
+    for (int row = top; row < bottom; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        const double y = (row + 0.5) / ratio;
+        // Rows beside a rounded corner reach past the corner's arc into the inner box, so
+        // only rows clear of the corners may skip the middle.
+        const bool middleRow = !inner.isEmpty() && y > inner.top() + corner && y < inner.bottom() - corner;
+        if (!middleRow) {
+            const double rowAmount = amount(centreX, y);
+            for (int column = left; column < right; ++column) {
+                const bool alongEdge = column >= straightLeft && column < straightRight;
+                blend(line + column, alongEdge ? rowAmount : amount(x(column), y));
             }
-            // Rows that cross the untouched middle visit only their two ends.
-            const bool alongSides = y >= straightTop && y <= straightBottom;
-            if (alongSides && sideAmounts.empty()) {
-                sideAmounts.resize(static_cast<std::size_t>(right - left));
-                for (int column = left; column < right; ++column) {
-                    if (column < innerLeft || column >= innerRight)
-                        sideAmounts[static_cast<std::size_t>(column - left)] = static_cast<float>(amount(x(column), y));
-                }
-            }
-            const auto visit = [&](int column) {
-                blend(line + column,
-                    alongSides ? sideAmounts[static_cast<std::size_t>(column - left)] : amount(x(column), y));
-            };
-            for (int column = left; column < innerLeft; ++column)
-                visit(column);
-            for (int column = innerRight; column < right; ++column)
-                visit(column);
+            continue;
         }
+        // Rows that cross the untouched middle visit only their two ends.
+        const bool alongSides = y >= straightTop && y <= straightBottom;
+        if (alongSides && sideAmounts.empty()) {
+            sideAmounts.resize(static_cast<std::size_t>(right - left));
+            for (int column = left; column < right; ++column) {
+                if (column < innerLeft || column >= innerRight)
+                    sideAmounts[static_cast<std::size_t>(column - left)] = static_cast<float>(amount(x(column), y));
+            }
+        }
+        const auto visit = [&](int column) {
+            blend(line + column,
+                alongSides ? sideAmounts[static_cast<std::size_t>(column - left)] : amount(x(column), y));
+        };
+        for (int column = left; column < innerLeft; ++column)
+            visit(column);
+        for (int column = innerRight; column < right; ++column)
+            visit(column);
     }
+}
 
-    // Antialiased inside-ness of a point `distance` from an edge, for one pixel of `ratio`.
-    double insideness(double distance, double ratio) { return std::clamp(0.5 - distance * ratio, 0.0, 1.0); }
+// Antialiased inside-ness of a point `distance` from an edge, for one pixel of `ratio`.
+double insideness(double distance, double ratio)
+{
+    return std::clamp(0.5 - distance * ratio, 0.0, 1.0);
+}
 
 } // namespace
 
 namespace {
 
-    constexpr const char* hiddenProperty = "plenixHiddenFromAccessibility";
+constexpr const char* hiddenProperty = "plenixHiddenFromAccessibility";
 
-    // Read at every query, so a widget can come and go for assistive technologies.
-    class HiddenAccessible : public QAccessibleWidget {
-    public:
-        explicit HiddenAccessible(QWidget* widget)
-            : QAccessibleWidget(widget, widget->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping)
-        {
-        }
-
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            if (widget()->property(hiddenProperty).toBool())
-                state.invisible = true;
-            return state;
-        }
-
-        QAccessible::Role role() const override
-        {
-            return widget()->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping;
-        }
-    };
-
-    QAccessibleInterface* hiddenAccessible(const QString& className, QObject* object)
+// Read at every query, so a widget can come and go for assistive technologies.
+class HiddenAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* widget)
+        : QAccessibleWidget(widget,
+            widget->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping)
     {
-        // Asked once per class up the chain; the widget's own class answers.
-        if (object == nullptr || !object->isWidgetType() || !object->property(hiddenProperty).isValid()
-            || className != QLatin1String(object->metaObject()->className()))
-            return nullptr;
-        return new HiddenAccessible(static_cast<QWidget*>(object));
     }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->property(hiddenProperty).toBool())
+            state.invisible = true;
+        return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        return widget()->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping;
+    }
+};
+
+QAccessibleInterface* hiddenAccessible(const QString& className, QObject* object)
+{
+    // Asked once per class up the chain; the widget's own class answers.
+    if (object == nullptr || !object->isWidgetType() || !object->property(hiddenProperty).isValid()
+        || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    return new HiddenAccessible(static_cast<QWidget*>(object));
+}
 
 } // namespace
 
-void hideFromAccessibility(QWidget* widget) { setHiddenFromAccessibility(widget, true); }
+void hideFromAccessibility(QWidget* widget)
+{
+    setHiddenFromAccessibility(widget, true);
+}
 
 void setHiddenFromAccessibility(QWidget* widget, bool hidden)
 {
@@ -241,7 +257,10 @@ QColor qColor(const SRGB& color)
         static_cast<float>(unit(color.blue)), static_cast<float>(unit(color.alpha)));
 }
 
-QImage opaqueLayer(const QSizeF& size, qreal ratio) { return layer(size, ratio, Qt::black); }
+QImage opaqueLayer(const QSizeF& size, qreal ratio)
+{
+    return layer(size, ratio, Qt::black);
+}
 
 void LayerCache::paint(QWidget& widget, const QRegion& region, const Render& render)
 {
@@ -256,7 +275,10 @@ void LayerCache::paint(QWidget& widget, const QRegion& region, const Render& ren
     painter.drawImage(QPointF(), m_image);
 }
 
-QImage clearLayer(const QSizeF& size, qreal ratio) { return layer(size, ratio, Qt::transparent); }
+QImage clearLayer(const QSizeF& size, qreal ratio)
+{
+    return layer(size, ratio, Qt::transparent);
+}
 
 CornerRadii SurfaceShape::radii() const
 {
@@ -288,7 +310,8 @@ QPainterPath SurfaceShape::path() const
     path.lineTo(right - r.topRight, top);
     path.arcTo(QRectF(right - 2 * r.topRight, top, 2 * r.topRight, 2 * r.topRight), 90, -90);
     path.lineTo(right, bottom - r.bottomRight);
-    path.arcTo(QRectF(right - 2 * r.bottomRight, bottom - 2 * r.bottomRight, 2 * r.bottomRight, 2 * r.bottomRight), 0, -90);
+    path.arcTo(QRectF(right - 2 * r.bottomRight, bottom - 2 * r.bottomRight, 2 * r.bottomRight, 2 * r.bottomRight), 0,
+        -90);
     path.lineTo(left + r.bottomLeft, bottom);
     path.arcTo(QRectF(left, bottom - 2 * r.bottomLeft, 2 * r.bottomLeft, 2 * r.bottomLeft), 270, -90);
     path.lineTo(left, top + r.topLeft);
@@ -450,7 +473,8 @@ std::vector<RadialWash> ContentSurface::radialWashes(const QRectF& bounds)
     const double w = bounds.width(), h = bounds.height();
     if (!(w * 0.5 > 0))
         return washes;
-    constexpr std::array<std::array<double, 3>, 3> placements {{{0.5, 0.5, 0.5}, {0.0, 0.5007, 0.5007}, {1.0, 0.5007, 0.5007}}};
+    constexpr std::array<std::array<double, 3>, 3> placements {
+        {{0.5, 0.5, 0.5}, {0.0, 0.5007, 0.5007}, {1.0, 0.5007, 0.5007}}};
     for (const auto& [cx, cy, r] : placements) {
         if (h * r > 0)
             washes.push_back({bounds.topLeft() + QPointF(cx * w, cy * h), w * 0.5, h * r});

@@ -112,9 +112,12 @@ TEST_F(BookmarkDockEntryTest, TheTileShowsItsBookmarkAndTheOpenDotBelowIt)
     const QColor colour = tile->openDotColour();
     const QColor background = drawn.pixelColor(tile->mapTo(&window, QPoint(30, 45)) * drawn.devicePixelRatio());
     const auto over = [&](int ink, int under) { return int(colour.alphaF() * ink + (1 - colour.alphaF()) * under); };
-    const QColor expected(over(colour.red(), background.red()), over(colour.green(), background.green()), over(colour.blue(), background.blue()));
+    const QColor expected(over(colour.red(), background.red()), over(colour.green(), background.green()),
+        over(colour.blue(), background.blue()));
     EXPECT_NE(dot, background);
-    EXPECT_LT(std::abs(dot.red() - expected.red()) + std::abs(dot.green() - expected.green()) + std::abs(dot.blue() - expected.blue()), 60);
+    EXPECT_LT(std::abs(dot.red() - expected.red()) + std::abs(dot.green() - expected.green())
+            + std::abs(dot.blue() - expected.blue()),
+        60);
     // The artwork is drawn on the tile.
     EXPECT_EQ(drawn.pixelColor(tile->mapTo(&window, QPoint(20, 20)) * drawn.devicePixelRatio()), QColor(Qt::red));
 
@@ -200,7 +203,8 @@ TEST_F(BookmarkDockEntryTest, UnavailableCommandsShowDisabledAndAreLeftOutForAss
             titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
             enabled.push_back(action->isEnabled());
         }
-        EXPECT_EQ(titles, (QStringList {"Move Bookmark Earlier", "Move Bookmark Later", "—", "Remove Bookmark"})) << row.rule;
+        EXPECT_EQ(titles, (QStringList {"Move Bookmark Earlier", "Move Bookmark Later", "—", "Remove Bookmark"}))
+            << row.rule;
         EXPECT_EQ(enabled[0], row.earlier) << row.rule;
         EXPECT_EQ(enabled[1], row.later) << row.rule;
         EXPECT_EQ(enabled[3], row.remove) << row.rule;
@@ -234,7 +238,7 @@ TEST_F(BookmarkDockEntryTest, TheCommandContextChangesOnlyWithTheAvailabilityOrM
     auto* tile = entry(given);
     ASSERT_TRUE(tile->commandContext()->actions) << "set when first shown";
     // New closures with the same availability are not passed on.
-    given.actions.remove.perform = [] { };
+    given.actions.remove.perform = [] {};
     tile->setInputs(given);
     tile->commandContext()->actions->remove.perform();
     EXPECT_EQ(counted.remove, 1) << "the first shown actions are kept";

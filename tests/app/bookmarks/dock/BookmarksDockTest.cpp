@@ -30,9 +30,14 @@ TEST(BookmarksDockLayout, TheWidthIsTheTilesCappedByTheUtilitiesRoomAndTheWindow
         double width;
     };
     const std::vector<Row> rows {
-        {1, 1200, utilityExtent, 56}, {3, 1200, utilityExtent, 152}, {10, 1200, utilityExtent, 488},
-        {10, 800, utilityExtent, 376}, {10, 800, compactUtilityExtent, 460}, {2, 400, utilityExtent, 0},
-        {0, 1200, utilityExtent, 0}, {-1, 1200, utilityExtent, 0},
+        {1, 1200, utilityExtent, 56},
+        {3, 1200, utilityExtent, 152},
+        {10, 1200, utilityExtent, 488},
+        {10, 800, utilityExtent, 376},
+        {10, 800, compactUtilityExtent, 460},
+        {2, 400, utilityExtent, 0},
+        {0, 1200, utilityExtent, 0},
+        {-1, 1200, utilityExtent, 0},
     };
     for (const auto& row : rows)
         EXPECT_EQ(dockWidth(row.count, row.window, row.extent), row.width) << row.count << " in " << row.window;
@@ -40,7 +45,10 @@ TEST(BookmarksDockLayout, TheWidthIsTheTilesCappedByTheUtilitiesRoomAndTheWindow
 
 class FakeDockModels final : public BookmarksDockModels {
 public:
-    FakeDockModels() : dock(BookmarkFixtureSet::empty, 10) { }
+    FakeDockModels()
+        : dock(BookmarkFixtureSet::empty, 10)
+    {
+    }
     BookmarksDockSession& session() override { return dock; }
     bool canActivate() const override { return activatable; }
     bool canEdit() const override { return editable; }
@@ -135,8 +143,8 @@ TEST_F(BookmarksDockTest, AFlyingBookmarkHidesInItsTileUntilItLandsAndThenPlaysI
     fill(2);
     auto& dock = made();
     const BookmarkFixture flown = models.dock.entries().at(1);
-    models.feedbackModel.presentAddition(BookmarkAddition {BookmarkAddition::Added {flown}}, {library::PlenixIdentity {}, {"t"}},
-        BookmarkAdditionPresentation::Transfer::flight);
+    models.feedbackModel.presentAddition(BookmarkAddition {BookmarkAddition::Added {flown}},
+        {library::PlenixIdentity {}, {"t"}}, BookmarkAdditionPresentation::Transfer::flight);
     const auto request = models.feedbackModel.request()->id;
     ASSERT_TRUE(waitFor([&] { return dock.tile(flown.id) && !dock.tile(flown.id)->artworkShown(); }, 2000));
     EXPECT_FALSE(dock.tile(flown.id)->arrival()->active());
@@ -202,7 +210,8 @@ TEST_F(BookmarksDockTest, ARemovalFocusesTheNeighbourAndIsUndoneAndToldAgain)
         std::size_t removed;
         std::optional<std::size_t> focus;
     };
-    for (const Row row : {Row {"the middle of three", 3, 1, 1}, Row {"the last of three", 3, 2, 1}, Row {"the only one", 1, 0, std::nullopt}}) {
+    for (const Row row : {Row {"the middle of three", 3, 1, 1}, Row {"the last of three", 3, 2, 1},
+             Row {"the only one", 1, 0, std::nullopt}}) {
         FakeDockModels fresh;
         std::vector<BookmarkFixture> entries;
         for (int n = 0; n < row.count; ++n)
@@ -214,9 +223,10 @@ TEST_F(BookmarksDockTest, ARemovalFocusesTheNeighbourAndIsUndoneAndToldAgain)
         dock.setWindowWidth(1200);
         dock.announcer().setListening([] { return true; });
         dock.removeBookmark(entries[row.removed].id);
-        EXPECT_EQ(dock.announcer().announced().back(), "Removed bookmark Site " + QString::number(row.removed)) << row.rule;
-        const std::optional<BookmarkFixture::ID> expected
-            = row.focus ? std::optional<BookmarkFixture::ID>(fresh.dock.entries()[*row.focus].id) : std::nullopt;
+        EXPECT_EQ(dock.announcer().announced().back(), "Removed bookmark Site " + QString::number(row.removed))
+            << row.rule;
+        const std::optional<BookmarkFixture::ID> expected =
+            row.focus ? std::optional<BookmarkFixture::ID>(fresh.dock.entries()[*row.focus].id) : std::nullopt;
         EXPECT_EQ(dock.requestedFocus(), expected) << row.rule;
         EXPECT_EQ(dock.focused(), expected) << row.rule;
         EXPECT_EQ(dock.removalRevision(), 1) << row.rule;
@@ -224,14 +234,16 @@ TEST_F(BookmarksDockTest, ARemovalFocusesTheNeighbourAndIsUndoneAndToldAgain)
         fresh.loop.runUntilIdle();
         fresh.undo->undo();
         EXPECT_EQ(fresh.dock.entries().size(), std::size_t(row.count)) << row.rule;
-        EXPECT_EQ(dock.announcer().announced().back(), "Restored bookmark Site " + QString::number(row.removed)) << row.rule;
+        EXPECT_EQ(dock.announcer().announced().back(), "Restored bookmark Site " + QString::number(row.removed))
+            << row.rule;
         EXPECT_EQ(dock.requestedFocus(), entries[row.removed].id) << row.rule;
     }
 
     // The same bookmark removed and restored twice is told each time, the redo too.
     {
         FakeDockModels again;
-        std::vector<BookmarkFixture> entries {{{library::Uuid::random().uuidString()}, "Alpha", "https://alpha.example/", {}, nullptr},
+        std::vector<BookmarkFixture> entries {{{library::Uuid::random().uuidString()}, "Alpha",
+                                                  "https://alpha.example/", {}, nullptr},
             {{library::Uuid::random().uuidString()}, "Beta", "https://beta.example/", {}, nullptr}};
         again.dock.setEntries(entries);
         QWidget holder;
@@ -261,7 +273,8 @@ TEST_F(BookmarksDockTest, ARemovalFocusesTheNeighbourAndIsUndoneAndToldAgain)
 TEST_F(BookmarksDockTest, ActivationOpensOnTheSelectedPlenixOnlyAndOpenTabsAreMarked)
 {
     fill(2);
-    library::FrameNavigationFixture tab {{"tab"}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {}, "https://site1.example/"};
+    library::FrameNavigationFixture tab {{"tab"}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {},
+        "https://site1.example/"};
     models.open = {tab};
     auto& dock = made();
     ASSERT_EQ(dock.tiles().size(), 2u);
@@ -285,7 +298,8 @@ class BookmarksDockDropTest : public BookmarksDockTest {
 protected:
     library::FrameNavigationFixture openTab(const std::string& address)
     {
-        library::FrameNavigationFixture tab {{"tab-" + address}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {}, address};
+        library::FrameNavigationFixture tab {{"tab-" + address}, "Tab", "Tab", std::nullopt, library::FrameIdentity {},
+            {}, address};
         models.open.push_back(tab);
         return tab;
     }
@@ -299,7 +313,8 @@ protected:
     BookmarkDragRequest dragBookmark(std::size_t index)
     {
         const auto& entries = models.dock.entries();
-        BookmarkDragRequest request {platform::Uuid::random(), *models.plenix, {entries.at(index)}, {}, std::ptrdiff_t(index), nullptr};
+        BookmarkDragRequest request {platform::Uuid::random(), *models.plenix, {entries.at(index)}, {},
+            std::ptrdiff_t(index), nullptr};
         for (const auto& entry : entries)
             request.originalOrder.push_back(entry.id);
         models.drag.start(request);
@@ -324,11 +339,20 @@ TEST_F(BookmarksDockDropTest, InsertionCountsTheMidpointsPassedAndMovesAtLeastOn
         double x;
         std::ptrdiff_t result;
     } rows[] = {
-        {std::nullopt, 100, 2}, {2, 130, 2}, {2, 150, 3}, {3, 212, 4}, {4, 400, 5}, {2, -30, 0},
+        {std::nullopt, 100, 2},
+        {2, 130, 2},
+        {2, 150, 3},
+        {3, 212, 4},
+        {4, 400, 5},
+        {2, -30, 0},
         // The slot's two edges keep it; one point past either moves exactly one slot.
-        {2, 96, 2}, {2, 144, 2}, {2, 145, 3}, {2, 95, 1},
+        {2, 96, 2},
+        {2, 144, 2},
+        {2, 145, 3},
+        {2, 95, 1},
         // A midpoint counts as passed from either side.
-        {0, 68, 1}, {3, 68, 2},
+        {0, 68, 1},
+        {3, 68, 2},
     };
     for (const auto& row : rows) {
         models.drag.propose(row.current);
@@ -548,7 +572,9 @@ TEST_F(BookmarksDockTest, TheBookmarksMenuActsOnTheFocusedTileAsItIsWhenChosen)
     const auto shape = [](const window::FrameMenuSection& section) {
         std::vector<std::string> items;
         for (const auto& entry : section)
-            items.push_back(entry.kind == window::FrameMenuEntry::Kind::divider ? "-" : entry.title + (entry.enabled ? " +" : " -"));
+            items.push_back(entry.kind == window::FrameMenuEntry::Kind::divider
+                    ? "-"
+                    : entry.title + (entry.enabled ? " +" : " -"));
         return items;
     };
     using Items = std::vector<std::string>;
@@ -566,12 +592,16 @@ TEST_F(BookmarksDockTest, TheBookmarksMenuActsOnTheFocusedTileAsItIsWhenChosen)
         {"no tile focused, not in focus mode", std::nullopt, nullptr, std::nullopt,
             {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
         {"focus mode with a disabled show command", show, nullptr, std::nullopt,
-            {"Show Bookmarks Dock -", "-", "Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
+            {"Show Bookmarks Dock -", "-", "Move Bookmark Earlier -", "Move Bookmark Later -", "-",
+                "Remove Bookmark -"}},
         {"a context without actions", std::nullopt, context, std::nullopt,
             {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
-        {"the first tile", std::nullopt, context, 0, {"Move Bookmark Earlier -", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
-        {"the middle tile", std::nullopt, context, 1, {"Move Bookmark Earlier +", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
-        {"the last tile", std::nullopt, context, 2, {"Move Bookmark Earlier +", "Move Bookmark Later -", "-", "Remove Bookmark +"}},
+        {"the first tile", std::nullopt, context, 0,
+            {"Move Bookmark Earlier -", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
+        {"the middle tile", std::nullopt, context, 1,
+            {"Move Bookmark Earlier +", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
+        {"the last tile", std::nullopt, context, 2,
+            {"Move Bookmark Earlier +", "Move Bookmark Later -", "-", "Remove Bookmark +"}},
     };
     for (const auto& row : rows) {
         if (row.focused)

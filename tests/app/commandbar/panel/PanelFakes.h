@@ -74,13 +74,14 @@ public:
 class FakePanelLibrary final : public PanelLibrary {
 public:
     std::optional<library::PlenixIdentity> selected() const override { return selectedPlenix; }
-    std::optional<library::LibraryFailure> switchTo(const library::PlenixIdentity&, const std::optional<library::FrameIdentity>&,
-        const CommandBarTarget&, bool) override
+    std::optional<library::LibraryFailure> switchTo(const library::PlenixIdentity&,
+        const std::optional<library::FrameIdentity>&, const CommandBarTarget&, bool) override
     {
         ++switches;
         return failure;
     }
-    std::optional<library::LibraryFailure> submit(const CommandBarIntent& intent, const CommandBarTarget&, bool) override
+    std::optional<library::LibraryFailure> submit(const CommandBarIntent& intent, const CommandBarTarget&,
+        bool) override
     {
         submitted.push_back(intent);
         return failure;
@@ -151,7 +152,8 @@ protected:
         main.runUntilIdle();
     }
 
-    void open(const BrowserPanelPresentation::Invocation& invocation, const std::string& query = {}, bool privateInput = false)
+    void open(const BrowserPanelPresentation::Invocation& invocation, const std::string& query = {},
+        bool privateInput = false)
     {
         presentation->open(invocation, query, nullptr, privateInput, plenix, bridge, false);
     }

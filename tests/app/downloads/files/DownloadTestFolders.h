@@ -97,9 +97,9 @@ inline bool withoutPrivilege(const std::function<bool()>& check)
 // Opens a folder and everything above it to others, so that an unprivileged check reaches it.
 inline void openToOthers(const std::filesystem::path& folder)
 {
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read
-            | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
-            | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(folder,
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
+            | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
 }
 
 } // namespace plenix::downloads::testing

@@ -45,16 +45,16 @@ public:
     {
         source = std::make_shared<ChromiumPDFSource>(length, std::move(address),
             [this](std::uint32_t offset, std::uint32_t count, ChromiumPDFSource::Completion completion) {
-                reads.emplace_back(offset, count);
-                const Answer answer = answers.contains(offset) ? answers[offset] : Answer::whole;
-                if (answer == Answer::held) {
-                    held.emplace_back(offset, count, std::move(completion));
-                    return;
-                }
-                platform::MainQueue::executor().post([this, offset, count, answer, completion = std::move(completion)] {
-                    completion(range(offset, answer == Answer::shortByOne ? count - 1 : count, answer));
-                });
+            reads.emplace_back(offset, count);
+            const Answer answer = answers.contains(offset) ? answers[offset] : Answer::whole;
+            if (answer == Answer::held) {
+                held.emplace_back(offset, count, std::move(completion));
+                return;
+            }
+            platform::MainQueue::executor().post([this, offset, count, answer, completion = std::move(completion)] {
+                completion(range(offset, answer == Answer::shortByOne ? count - 1 : count, answer));
             });
+        });
     }
 
     // Answers the reads held so far, as the engine would have.

@@ -16,9 +16,15 @@
 namespace plenix::downloads::testing {
 
 // Wednesday 15 May 2024, 12:00 UTC.
-inline DownloadDate noon() { return DownloadDate(std::chrono::seconds(1715774400)); }
+inline DownloadDate noon()
+{
+    return DownloadDate(std::chrono::seconds(1715774400));
+}
 
-inline DownloadDate hoursBefore(DownloadDate date, int hours) { return date - std::chrono::hours(hours); }
+inline DownloadDate hoursBefore(DownloadDate date, int hours)
+{
+    return date - std::chrono::hours(hours);
+}
 
 inline DownloadCalendar fixedCalendar()
 {
@@ -39,7 +45,8 @@ public:
 
 inline DownloadTransferRef rowIn(DownloadPhase::Kind kind, std::string name = "file.bin", DownloadDate started = noon())
 {
-    return std::make_shared<DownloadTransfer>(platform::Uuid::random(), started, std::move(name), DownloadPhase::of(kind));
+    return std::make_shared<DownloadTransfer>(platform::Uuid::random(), started, std::move(name),
+        DownloadPhase::of(kind));
 }
 
 // Counts the notifications of one observed property.

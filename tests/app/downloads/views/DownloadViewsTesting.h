@@ -18,7 +18,10 @@
 
 namespace plenix::downloads::testing {
 
-inline themes::ResolvedTheme theme() { return uikit::testing::presetTheme(); }
+inline themes::ResolvedTheme theme()
+{
+    return uikit::testing::presetTheme();
+}
 
 // What a row's commands were asked, and what they answer about restart and return.
 struct RecordedCommands {
@@ -55,11 +58,20 @@ inline QString accessibleText(QWidget* widget, QAccessible::Text text)
     return element ? element->text(text) : QString();
 }
 
-inline QString utf8(const char* text) { return QString::fromUtf8(text); }
+inline QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
-inline QPoint globalCentre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+inline QPoint globalCentre(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
 
-inline bool clickAt(QPoint global) { return plenix::testing::xtestClick(global.x(), global.y()); }
+inline bool clickAt(QPoint global)
+{
+    return plenix::testing::xtestClick(global.x(), global.y());
+}
 
 // A window that holds the widget at the given width, shown and exposed.
 class Window {
@@ -73,7 +85,8 @@ public:
     {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowExposed(&window) && plenix::testing::waitFor([this] { return window.isActiveWindow(); }, 5000);
+        return QTest::qWaitForWindowExposed(&window)
+            && plenix::testing::waitFor([this] { return window.isActiveWindow(); }, 5000);
     }
     QWidget window;
 };

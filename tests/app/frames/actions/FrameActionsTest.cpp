@@ -21,8 +21,8 @@
 namespace plenix::frames {
 namespace {
 
-using window::testing::TestWindow;
 using window::LoadState;
+using window::testing::TestWindow;
 
 // The menu's items as "title" (a divider as "-"), disabled ones marked "(off)", checked ones "(on)".
 std::vector<std::string> items(const QMenu& menu)
@@ -81,48 +81,47 @@ TEST(FrameActions, MenusListTheirItemsInOrderForEachKindOfFrame)
     const std::vector<MenuCase> cases {
         {"a loaded web page",
             [](TestWindow& w) {
-                auto frame = w.webpage(7);
-                setLoad(*frame, LoadState::loaded(), true);
-                return frame;
-            },
-            false, true,
-            {"Name and Size…", "Tidy Branch (off)", "Keep Running", "Release Page…", "Remove Tab"}},
+        auto frame = w.webpage(7);
+        setLoad(*frame, LoadState::loaded(), true);
+        return frame;
+         },
+            false, true, {"Name and Size…", "Tidy Branch (off)", "Keep Running", "Release Page…", "Remove Tab"}},
         {"a web page in the compact menu",
             [](TestWindow& w) {
-                auto frame = w.webpage(7);
-                setLoad(*frame, LoadState::loaded(), true);
-                return frame;
-            },
+        auto frame = w.webpage(7);
+        setLoad(*frame, LoadState::loaded(), true);
+        return frame;
+         },
             true, true,
-            {"Back (off)", "Forward (off)", "Reload", "Enter Focus Mode", "Copy URL", "-", "Name and Size…", "Tidy Branch (off)",
-                "Keep Running", "Release Page…", "Remove Tab"}},
+            {"Back (off)", "Forward (off)", "Reload", "Enter Focus Mode", "Copy URL", "-", "Name and Size…",
+                "Tidy Branch (off)", "Keep Running", "Release Page…", "Remove Tab"}},
         {"a loading page without reload keeps Stop",
             [](TestWindow& w) {
-                auto frame = w.webpage(7);
-                setLoad(*frame, LoadState::loading());
-                return frame;
-            },
+        auto frame = w.webpage(7);
+        setLoad(*frame, LoadState::loading());
+        return frame;
+         },
             true, false,
-            {"Back (off)", "Forward (off)", "Stop", "Enter Focus Mode", "Copy URL", "-", "Name and Size…", "Tidy Branch (off)",
-                "Keep Running", "Release Page… (off)", "Remove Tab"}},
+            {"Back (off)", "Forward (off)", "Stop", "Enter Focus Mode", "Copy URL", "-", "Name and Size…",
+                "Tidy Branch (off)", "Keep Running", "Release Page… (off)", "Remove Tab"}},
         {"a loaded page without reload", [](TestWindow& w) { return w.webpage(7); }, true, false,
             {"Back (off)", "Forward (off)", "Enter Focus Mode", "Copy URL", "-", "Name and Size…", "Tidy Branch (off)",
                 "Keep Running", "Release Page… (off)", "Remove Tab"}},
         {"an image", [](TestWindow& w) { return w.frame(7, media(library::MediaKind::image)); }, false, true,
             {"Name and Size…", "Tidy Branch (off)", "Remove Tab"}},
         {"a blank frame", [](TestWindow& w) { return w.frame(7, library::FrameContent::blank()); }, true, true,
-            {"Back (off)", "Forward (off)", "Reload (off)", "Enter Focus Mode (off)", "Copy URL (off)", "-", "Name and Size…",
-                "Tidy Branch (off)", "Remove Tab"}},
+            {"Back (off)", "Forward (off)", "Reload (off)", "Enter Focus Mode (off)", "Copy URL (off)", "-",
+                "Name and Size…", "Tidy Branch (off)", "Remove Tab"}},
         {"focus mode has no second way in",
             [](TestWindow& w) {
-                auto frame = w.webpage(7);
-                w.model->focusedWebpage.set(w.webpage(8));
-                return frame;
-            },
+        auto frame = w.webpage(7);
+        w.model->focusedWebpage.set(w.webpage(8));
+        return frame;
+         },
             true, true,
-            {"Back (off)", "Forward (off)", "Reload", "Copy URL", "-", "Name and Size…", "Tidy Branch (off)", "Keep Running",
-                "Release Page… (off)", "Remove Tab"}},
-    };
+            {"Back (off)", "Forward (off)", "Reload", "Copy URL", "-", "Name and Size…", "Tidy Branch (off)",
+                "Keep Running", "Release Page… (off)", "Remove Tab"}},
+        };
     for (const MenuCase& row : cases) {
         TestWindow window;
         const auto frame = row.frame(window);
@@ -160,7 +159,8 @@ TEST(FrameActions, TheSourceLeadsTheItemsOnlyForAStoredFrameWithASource)
     QMenu bare;
     FrameActionItems {true, *window.model, unrecorded, [] {}, {}}.addTo(bare);
     EXPECT_EQ(bare.actions().front()->text().toStdString(), "Name and Size…");
-    EXPECT_EQ(item(bare, QStringLiteral("Tidy Branch"))->toolTip().toStdString(), "Select one tab to arrange its branch");
+    EXPECT_EQ(item(bare, QStringLiteral("Tidy Branch"))->toolTip().toStdString(),
+        "Select one tab to arrange its branch");
 }
 
 TEST(FrameActions, TheTidyItemSaysWhyItIsUnavailableInOrderOfPrecedence)
@@ -185,7 +185,8 @@ TEST(FrameActions, TheTidyItemSaysWhyItIsUnavailableInOrderOfPrecedence)
         const auto frame = window.webpage(7);
         std::vector<library::FrameIdentity> tidied;
         QMenu menu;
-        FrameActionItems {row.allows, *window.model, frame, [] {}, [&](const library::FrameIdentity& r) { tidied.push_back(r); }}
+        FrameActionItems {row.allows, *window.model, frame, [] {},
+            [&](const library::FrameIdentity& r) { tidied.push_back(r); }}
             .addTo(menu);
         QAction* tidy = item(menu, QStringLiteral("Tidy Branch"));
         ASSERT_NE(tidy, nullptr);
@@ -203,7 +204,8 @@ TEST(FrameActions, TheTidyItemSaysWhyItIsUnavailableInOrderOfPrecedence)
     ASSERT_NE(frame, nullptr);
     QMenu menu;
     FrameActionItems {true, *alone.model, frame, [] {}, {}}.addTo(menu);
-    EXPECT_EQ(item(menu, QStringLiteral("Tidy Branch"))->toolTip().toStdString(), "Select one tab to arrange its branch");
+    EXPECT_EQ(item(menu, QStringLiteral("Tidy Branch"))->toolTip().toStdString(),
+        "Select one tab to arrange its branch");
 }
 
 TEST(FrameActions, KeepRunningOfFrameSevenOnPlenixThreeSendsSixThenSevenAndKeepsTheValue)
@@ -272,7 +274,8 @@ TEST(FrameActions, EachActionSendsWhatItNamesAndAReplacedFramesActionsDoNothing)
     const auto replacement = window.model->presentation({3, 7});
     ASSERT_NE(replacement.get(), frame.get());
     window.take();
-    for (const char* title : {"Reload", "Enter Focus Mode", "Name and Size…", "Keep Running", "Release Page…", "Remove Tab"})
+    for (const char* title :
+        {"Reload", "Enter Focus Mode", "Name and Size…", "Keep Running", "Release Page…", "Remove Tab"})
         item(stale, QString::fromUtf8(title))->trigger();
     EXPECT_EQ(window.take(), std::vector<std::string> {});
     EXPECT_EQ(inspected, 1);
@@ -290,10 +293,11 @@ TEST(FrameActions, TheTabMenusSectionHoldsTheSameItemsAndTheyActAlike)
     const window::FrameMenuSection section = menuSection(actions.items());
     std::vector<std::string> titles;
     for (const auto& entry : section)
-        titles.push_back(entry.kind == window::FrameMenuEntry::Kind::divider ? "-"
-                                                                              : entry.title + (entry.enabled ? "" : " (off)"));
+        titles.push_back(
+            entry.kind == window::FrameMenuEntry::Kind::divider ? "-" : entry.title + (entry.enabled ? "" : " (off)"));
     EXPECT_EQ(titles, items(menu));
-    const auto keep = std::find_if(section.begin(), section.end(), [](const auto& entry) { return entry.title == "Keep Running"; });
+    const auto keep =
+        std::find_if(section.begin(), section.end(), [](const auto& entry) { return entry.title == "Keep Running"; });
     ASSERT_NE(keep, section.end());
     EXPECT_EQ(keep->objectName, "webpage.keepRunning.3.7");
     EXPECT_EQ(keep->checked, std::optional(false));

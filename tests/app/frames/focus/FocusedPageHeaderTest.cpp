@@ -28,8 +28,8 @@ class FocusedPageHeaderTest : public ::testing::Test {
 protected:
     std::unique_ptr<FocusedPageHeader> make(bool reduced = false, FocusedPageHeaderActions actions = {})
     {
-        auto header = std::make_unique<FocusedPageHeader>(*window.model, frame, testing::theme(themes::ThemeMode::light),
-            reduced, std::move(actions));
+        auto header = std::make_unique<FocusedPageHeader>(*window.model, frame,
+            testing::theme(themes::ThemeMode::light), reduced, std::move(actions));
         header->resize(900, FocusedPageHeader::height);
         header->show();
         return header;
@@ -109,7 +109,7 @@ TEST_F(FocusedPageHeaderTest, NavigationButtonsFollowWhatTheFrameSupportsAndTheL
     const auto check = [&](const char* name) {
         for (const auto action : {window::WebNavigationAction::back, window::WebNavigationAction::forward}) {
             const QString id = action == window::WebNavigationAction::back ? QStringLiteral("webpage.focus.back")
-                                                                            : QStringLiteral("webpage.focus.forward");
+                                                                           : QStringLiteral("webpage.focus.forward");
             EXPECT_EQ(header->button(id)->isEnabled(), frame->supports(action)) << name << " " << id.toStdString();
         }
         const auto load = frame->loadAction();
@@ -145,16 +145,21 @@ TEST_F(FocusedPageHeaderTest, EveryControlCarriesItsIdentifierLabelAndAsset)
     };
     for (const Row& row : std::initializer_list<Row> {{"webpage.focus.copyURL", "Copy URL", "FrameCopyURL"},
              {"webpage.focus.back", "Back", "FrameBack"}, {"webpage.focus.forward", "Forward", "FrameForward"},
-             {"webpage.minimize", "Return to Plenix", "FrameMinimize"}, {"webpage.focus.reload", "Reload", "FrameReload"},
+             {"webpage.minimize", "Return to Plenix", "FrameMinimize"},
+             {"webpage.focus.reload", "Reload", "FrameReload"},
              {"webpage.focusActions", "Tab actions", "FrameActions"}}) {
         uikit::ChromeButton* control = header->button(QString::fromLatin1(row.identifier));
         ASSERT_NE(control, nullptr) << row.identifier;
         EXPECT_EQ(control->configuration().title.toStdString(), row.label) << row.identifier;
         EXPECT_EQ(control->property("asset").toString().toStdString(), row.asset) << row.identifier;
     }
-    EXPECT_EQ(header->button(QStringLiteral("webpage.focusTitle"))->configuration().tooltip.value_or(QString()).toStdString(),
+    EXPECT_EQ(
+        header->button(QStringLiteral("webpage.focusTitle"))->configuration().tooltip.value_or(QString()).toStdString(),
         "Open Location… (Ctrl+L)");
-    EXPECT_EQ(header->button(QStringLiteral("webpage.focus.copyURL"))->configuration().tooltip.value_or(QString()).toStdString(),
+    EXPECT_EQ(header->button(QStringLiteral("webpage.focus.copyURL"))
+                  ->configuration()
+                  .tooltip.value_or(QString())
+                  .toStdString(),
         "Copy URL (Ctrl+Shift+C)");
     window.take();
     header->button(QStringLiteral("webpage.minimize"))->click();
@@ -169,7 +174,8 @@ TEST_F(FocusedPageHeaderTest, TheTitleOffersOnlyTheShowCommandsThatExistAndAreEn
     actions.showTabs = [&] { return std::optional(window::FrameNavigationAction {true, [&] { ++shownTabs; }}); };
     actions.showDownloads = [] { return std::optional<window::FrameNavigationAction>(); };
     auto header = make(false, std::move(actions));
-    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(header->button(QStringLiteral("webpage.focusTitle")));
+    QAccessibleInterface* title =
+        QAccessible::queryAccessibleInterface(header->button(QStringLiteral("webpage.focusTitle")));
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->actionInterface(), nullptr);
     EXPECT_EQ(title->actionInterface()->actionNames(), QStringList {QStringLiteral("Show Tab Bar")});

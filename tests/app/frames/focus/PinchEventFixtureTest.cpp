@@ -31,7 +31,9 @@ protected:
                 const auto found = values.find(std::string(name));
                 return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
             },
-            [this](QWidget* window, const std::vector<PinchStep>& steps) { posted.push_back({window, steps}); },
+            [this](QWidget* window, const std::vector<PinchStep>& steps) {
+            posted.push_back({window, steps});
+            },
             [this](const QWidget*) { return key; });
     }
     std::unique_ptr<PinchEventFixture> script(const std::string& text)
@@ -81,7 +83,8 @@ TEST_F(PinchEventFixtureTest, EachF18PlaysTheNextGroupUntilNoneRemains)
 
 TEST_F(PinchEventFixtureTest, DelaysFromZeroToTenSecondsPlayLaterOthersDropTheirGroupButTakeTheKey)
 {
-    const auto fixture = script("after=10.5,begin|after=-1,begin|after=x,begin|after=,begin|after=0,begin,end|after=10,end");
+    const auto fixture =
+        script("after=10.5,begin|after=-1,begin|after=x,begin|after=,begin|after=0,begin,end|after=10,end");
     ASSERT_NE(fixture, nullptr);
     for (int press = 0; press < 6; ++press)
         EXPECT_TRUE(fixture->play(Qt::Key_F18, &window)) << press;

@@ -66,8 +66,10 @@ TEST(CaptionRasterTest, TitlesOfEveryDirectionAreMeasuredAndDrawnFromTheirLeadin
         QString domain;
     };
     for (const Case& c : {Case {"latin", QStringLiteral("Example Domain"), QStringLiteral("example.com")},
-             Case {"rtl", QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"), QStringLiteral("example.co.il")},
-             Case {"mixed", QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD world \u0645\u0631\u062D\u0628\u0627"), QStringLiteral("mixed.example")},
+             Case {"rtl", QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
+                 QStringLiteral("example.co.il")},
+             Case {"mixed", QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD world \u0645\u0631\u062D\u0628\u0627"),
+                 QStringLiteral("mixed.example")},
              Case {"no domain", QStringLiteral("Local file"), QString()}}) {
         SCOPED_TRACE(c.name);
         const auto raster = renderCaption(artwork(c.title, c.domain));
@@ -112,7 +114,8 @@ TEST(CaptionRasterTest, TitlesOfEveryDirectionAreMeasuredAndDrawnFromTheirLeadin
         EXPECT_EQ(raster->image.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(raster->image.height(), 60);
         const CaptionLine domainLine(c.domain, 13, QFont::Normal);
-        const double widest = std::max({25 + idle.width(), 25 + revealed.width(), separator.width() + 8 + domainLine.width()}) + 16;
+        const double widest =
+            std::max({25 + idle.width(), 25 + revealed.width(), separator.width() + 8 + domainLine.width()}) + 16;
         EXPECT_EQ(raster->image.width(), int(widest));
         const auto [idleFirst, idleLast] = inkSpan(raster->image, 0, QColor(255, 0, 0), 20);
         EXPECT_GE(idleFirst, 25);
@@ -125,7 +128,8 @@ TEST(CaptionRasterTest, TitlesOfEveryDirectionAreMeasuredAndDrawnFromTheirLeadin
         EXPECT_LE(titleLast, 25 + m.domain_width + 16);
         // The suffix row holds the separator and an ellipsis cell even without a domain.
         EXPECT_GE(inkSpan(raster->image, 40, QColor(0, 128, 0)).first, 4);
-        testing::saveArtifact(raster->image, QStringLiteral("caption-%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        testing::saveArtifact(raster->image,
+            QStringLiteral("caption-%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
     }
 }
 
@@ -187,8 +191,8 @@ TEST(CaptionRasterTest, RastersAreMadeAtAScaleOfOneToTwo)
         double made;
         int height;
     };
-    for (const Case& c : {Case {3, 2, 120}, Case {0.5, 1, 60}, Case {1.25, 1.25, 75}, Case {1.5, 1.5, 90},
-             Case {std::nan(""), 1, 60}}) {
+    for (const Case& c :
+        {Case {3, 2, 120}, Case {0.5, 1, 60}, Case {1.25, 1.25, 75}, Case {1.5, 1.5, 90}, Case {std::nan(""), 1, 60}}) {
         SCOPED_TRACE(c.scale);
         const auto raster = renderCaption(artwork(QStringLiteral("Scaled"), QStringLiteral("scale.example"), c.scale));
         ASSERT_TRUE(raster);
@@ -208,8 +212,9 @@ TEST(CaptionRasterTest, AnUploadSendsOnlyWhenTheArtworkChanged)
         std::uint64_t plenix, frame;
     };
     std::vector<Sent> sent;
-    CaptionUpload upload(frame, [&](const QImage* image, double scale, const PlenixCaptionMetrics& metrics,
-                                    std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t id) {
+    CaptionUpload upload(frame,
+        [&](const QImage* image, double scale, const PlenixCaptionMetrics& metrics, std::span<const std::uint8_t> cuts,
+            std::uint64_t plenix, std::uint64_t id) {
         sent.push_back({image != nullptr, scale, metrics, cuts.size(), plenix, id});
     });
     CaptionArtwork a = artwork(QStringLiteral("Title"), QStringLiteral("site.example"));

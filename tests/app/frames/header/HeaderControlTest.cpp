@@ -27,16 +27,19 @@ TEST(HeaderControlTest, ControlsDifferByCaseToolPlenixAndFrame)
         HeaderControl a, b;
         bool equal;
     };
-    for (const Case& c : {Case {"back vs forward", HeaderControl::toolControl(Tool::back, F), HeaderControl::toolControl(Tool::forward, F), false},
+    for (const Case& c : {Case {"back vs forward", HeaderControl::toolControl(Tool::back, F),
+                              HeaderControl::toolControl(Tool::forward, F), false},
              Case {"copy vs identity", HeaderControl::copyURL(F), HeaderControl::identity(F), false},
              Case {"copy of another plenix", HeaderControl::copyURL(F), HeaderControl::copyURL(G), false},
-             Case {"same focus", HeaderControl::toolControl(Tool::focus, F), HeaderControl::toolControl(Tool::focus, F), true}}) {
+             Case {"same focus", HeaderControl::toolControl(Tool::focus, F), HeaderControl::toolControl(Tool::focus, F),
+                 true}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.a == c.b, c.equal);
         const std::hash<HeaderControl> hash;
         EXPECT_EQ(hash(c.a) == hash(c.b), c.equal);
     }
-    std::unordered_set<HeaderControl> set {HeaderControl::copyURL(F), HeaderControl::copyURL(G), HeaderControl::copyURL(F)};
+    std::unordered_set<HeaderControl> set {HeaderControl::copyURL(F), HeaderControl::copyURL(G),
+        HeaderControl::copyURL(F)};
     EXPECT_EQ(set.size(), 2u);
     EXPECT_TRUE(std::optional<HeaderControl>() == std::optional<HeaderControl>());
     EXPECT_FALSE(std::optional<HeaderControl>() == std::optional(HeaderControl::copyURL(F)));
@@ -62,7 +65,8 @@ TEST(HeaderControlTest, StateRecordBytes)
         WebFrameDetail detail;
         std::uint8_t detailed, full;
     };
-    for (const Case& c : {Case {WebFrameDetail::overview, 0, 0}, Case {WebFrameDetail::identity, 1, 0}, Case {WebFrameDetail::full, 1, 1}}) {
+    for (const Case& c : {Case {WebFrameDetail::overview, 0, 0}, Case {WebFrameDetail::identity, 1, 0},
+             Case {WebFrameDetail::full, 1, 1}}) {
         HeaderPresentation p;
         p.arrangement = {c.detail, true, false};
         p.revealed = true;

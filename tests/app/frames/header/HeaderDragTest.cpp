@@ -75,7 +75,8 @@ protected:
         if (!header)
             return nullptr;
         for (HeaderButton* button : header->buttons())
-            if (button->control() == HeaderControl::identity({3, 1}) && !button->testAttribute(Qt::WA_TransparentForMouseEvents))
+            if (button->control() == HeaderControl::identity({3, 1})
+                && !button->testAttribute(Qt::WA_TransparentForMouseEvents))
                 return button;
         return nullptr;
     }
@@ -93,7 +94,8 @@ protected:
     }
 
     window::testing::TestWindow window;
-    std::shared_ptr<native::testing::FakeHostView::Record> record = std::make_shared<native::testing::FakeHostView::Record>();
+    std::shared_ptr<native::testing::FakeHostView::Record> record =
+        std::make_shared<native::testing::FakeHostView::Record>();
     std::unique_ptr<native::BrowserBridge> bridge;
     QWidget host;
     WebFrameHeaders* overlay = nullptr;

@@ -66,7 +66,8 @@ protected:
         services.bridgeServices = [environment] {
             auto bridge = native::BrowserBridgeServices::system();
             bridge.environment = environment;
-            bridge.makeHostView = [environment](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+            bridge.makeHostView = [environment](QRectF frame,
+                                      bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
                 view::HostViewServices made;
                 made.environment = environment;
                 return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(made));

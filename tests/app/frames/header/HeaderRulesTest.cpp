@@ -44,15 +44,14 @@ TEST(HeaderRulesTest, AnAnchorGetsAHeaderAtSixteenPointsWithAnInsetAndAContentRe
         bool held;
         bool header;
     };
-    for (const Case& c : {Case {"16 wide", 16, 36, true, true, false, true},
-             Case {"15.9 wide", 15.9, 36, true, true, false, false},
-             Case {"15.9 wide, held", 15.9, 36, true, true, true, true},
-             Case {"inset 0", 400, 0, true, true, false, false},
-             Case {"inset 0, held", 400, 0, true, true, true, true},
-             Case {"no content region", 400, 36, false, true, false, false},
-             Case {"no content region, held", 400, 36, false, true, true, true},
-             Case {"no detached header", 400, 36, true, false, false, false},
-             Case {"no detached header, held", 400, 36, true, false, true, true}}) {
+    for (const Case& c :
+        {Case {"16 wide", 16, 36, true, true, false, true}, Case {"15.9 wide", 15.9, 36, true, true, false, false},
+            Case {"15.9 wide, held", 15.9, 36, true, true, true, true},
+            Case {"inset 0", 400, 0, true, true, false, false}, Case {"inset 0, held", 400, 0, true, true, true, true},
+            Case {"no content region", 400, 36, false, true, false, false},
+            Case {"no content region, held", 400, 36, false, true, true, true},
+            Case {"no detached header", 400, 36, true, false, false, false},
+            Case {"no detached header, held", 400, 36, true, false, true, true}}) {
         SCOPED_TRACE(c.name);
         frame->webpage.set(c.detached);
         MountedFrame anchor = anchorOf(frame, c.width);

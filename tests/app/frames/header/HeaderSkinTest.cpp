@@ -91,7 +91,8 @@ TEST(HeaderSkinTest, TheAtlasHoldsTheStripIconsAndStateTilesWhereTheRendererRead
         const WebFrameHeaderSkin skin = WebFrameHeaderSkin::make(theme, 1);
         const std::optional<QImage> atlas = skin.render();
         ASSERT_TRUE(atlas);
-        testing::saveArtifact(*atlas, QStringLiteral("header-skin-%1").arg(mode == themes::ThemeMode::dark ? "dark" : "light"));
+        testing::saveArtifact(*atlas,
+            QStringLiteral("header-skin-%1").arg(mode == themes::ThemeMode::dark ? "dark" : "light"));
         const themes::ThemeIconButton& b = skin.buttons;
         const QImage straight = atlas->convertToFormat(QImage::Format_ARGB32);
         const QColor surface = colourOf(skin.surface);
@@ -134,7 +135,8 @@ TEST(HeaderSkinTest, TheAtlasHoldsTheStripIconsAndStateTilesWhereTheRendererRead
         for (int i = 0; i < 6; ++i) {
             const QRgb held = atlas->pixel(i * 32 + 16, 208 + 16);
             const QRgb expected = qPremultiply(colourOf(states[i]).rgba());
-            EXPECT_TRUE(close(QColor::fromRgba(held), QColor::fromRgba(expected), 1)) << "tile " << i << std::hex << " " << held << " " << expected;
+            EXPECT_TRUE(close(QColor::fromRgba(held), QColor::fromRgba(expected), 1))
+                << "tile " << i << std::hex << " " << held << " " << expected;
         }
         // A radius-12 corner is rounder than a radius-10 one.
         EXPECT_LT(readColour(*atlas, 3 * 32 + 3, 208 + 3).alpha(), readColour(*atlas, 3, 208 + 3).alpha() + 1);
@@ -170,7 +172,9 @@ std::vector<float> plainBlur(std::vector<float> a, int width, int height, int r)
         std::vector<float> line(static_cast<std::size_t>(n));
         std::vector<float> out(static_cast<std::size_t>(n));
         for (int l = 0; l < (rows ? height : width); ++l) {
-            const auto at = [&](int i) -> float& { return rows ? a[std::size_t(l * width + i)] : a[std::size_t(i * width + l)]; };
+            const auto at = [&](int i) -> float& {
+                return rows ? a[std::size_t(l * width + i)] : a[std::size_t(i * width + l)];
+            };
             for (int i = 0; i < n; ++i)
                 line[std::size_t(i)] = at(i);
             double sum = 0;
@@ -231,8 +235,9 @@ TEST(HeaderSkinTest, AShadowsPixelsAreExactlyThoseOfThePlainBlur)
         for (int y = 0; y < c.size.height(); ++y) {
             for (int x = 0; x < c.size.width(); ++x) {
                 const double coverage = blurred[std::size_t(y * c.size.width() + x)] / 255.0 * colour.alpha() / 255.0;
-                const QRgb wanted = qRgba(int(std::lround(colour.red() * coverage)), int(std::lround(colour.green() * coverage)),
-                    int(std::lround(colour.blue() * coverage)), int(std::lround(coverage * 255)));
+                const QRgb wanted =
+                    qRgba(int(std::lround(colour.red() * coverage)), int(std::lround(colour.green() * coverage)),
+                        int(std::lround(colour.blue() * coverage)), int(std::lround(coverage * 255)));
                 differing += shadow.pixel(x, y) != wanted;
             }
         }

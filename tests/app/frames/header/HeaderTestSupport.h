@@ -16,8 +16,9 @@ namespace plenix::frames::testing {
 
 inline themes::ResolvedTheme theme(themes::ThemeMode mode)
 {
-    auto resolved = themes::ThemeResolver::resolve(themes::ThemeInput(themes::ThemeResolver::neutralSeed(), mode,
-        themes::ThemeContrast::normal, themes::ThemeTransparency::standard, themes::ThemeBackground::solid, 1, std::nullopt));
+    auto resolved = themes::ThemeResolver::resolve(
+        themes::ThemeInput(themes::ThemeResolver::neutralSeed(), mode, themes::ThemeContrast::normal,
+            themes::ThemeTransparency::standard, themes::ThemeBackground::solid, 1, std::nullopt));
     if (!resolved)
         throw std::runtime_error("theme resolution failed");
     return std::move(*resolved);

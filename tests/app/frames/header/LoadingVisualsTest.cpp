@@ -134,7 +134,8 @@ TEST(LoadingVisualsTest, TheFocusBackdropIsOneElementWithAFillAndAShimmerUnlessR
         EXPECT_EQ(background->objectName(), QStringLiteral("webpage.focusLoading"));
         EXPECT_EQ(background->shimmer() == nullptr, reduced);
         const auto children = background->findChildren<QWidget*>();
-        EXPECT_EQ(std::ranges::none_of(children, [](QWidget* w) { return dynamic_cast<WebFrameShimmer*>(w) != nullptr; }),
+        EXPECT_EQ(std::ranges::none_of(children,
+                      [](QWidget* w) { return dynamic_cast<WebFrameShimmer*>(w) != nullptr; }),
             reduced);
         EXPECT_EQ(background->fill()->geometry(), background->rect());
 

@@ -43,12 +43,14 @@ public:
     bool unread(const library::FrameIdentity&) const override { return unreadTab; }
     std::optional<std::string> previewSource(const library::FrameIdentity&) const override { return source; }
     bool underPressure() const override { return pressure.get(); }
-    std::optional<std::string> tabPreviewSource(const library::FrameIdentity& frame, const library::PlenixIdentity&) const override
+    std::optional<std::string> tabPreviewSource(const library::FrameIdentity& frame,
+        const library::PlenixIdentity&) const override
     {
         return frame.text();
     }
     bool previewReady(const library::FrameIdentity&) const override { return previewIsReady.get(); }
-    void cachedCover(const library::FrameIdentity&, const library::PlenixIdentity&, std::function<void(QImage)> done) override
+    void cachedCover(const library::FrameIdentity&, const library::PlenixIdentity&,
+        std::function<void(QImage)> done) override
     {
         ++loads;
         pending.push_back(std::move(done));
@@ -72,7 +74,10 @@ public:
     }
 };
 
-QColor centre(const QImage& image) { return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2); }
+QColor centre(const QImage& image)
+{
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
 
 class CardTest : public ::testing::Test {
 public:
@@ -100,7 +105,7 @@ public:
         request.content = {title, {}};
         request.savedFrame = library::FrameIdentity();
         request.placement = Request::Placement::trailing;
-        request.restoreFocus = [] { };
+        request.restoreFocus = [] {};
         request.action = Request::Action {[this] { ++archived; }};
         return request;
     }
@@ -110,7 +115,7 @@ public:
         fixture.id = {library::Uuid::random().text()};
         fixture.title = title;
         fixture.savedURL = "http://127.0.0.1/quarry";
-        return Request::forBookmark(fixture, [] { });
+        return Request::forBookmark(fixture, [] {});
     }
     FramePreviewCard* card(const Request& request)
     {
@@ -120,7 +125,11 @@ public:
         made->show();
         return made;
     }
-    void settle() { QApplication::processEvents(); QApplication::processEvents(); }
+    void settle()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(CardTest, AKeyboardOpeningMovesFocusFromTheArchiveButtonToTheCard)
@@ -305,7 +314,8 @@ TEST_F(CardTest, ABookmarkShowsItsPageCoverOrItsStoredCoverOnceThePressureEnds)
     EXPECT_FALSE(image.fallbackName());
 
     // The page's own cover shows at once, with no read.
-    auto artwork = bookmarks::SavedFrameArtwork::create(library::FrameIdentity(), "http://127.0.0.1/quarry", std::nullopt);
+    auto artwork =
+        bookmarks::SavedFrameArtwork::create(library::FrameIdentity(), "http://127.0.0.1/quarry", std::nullopt);
     auto cover = std::make_shared<QImage>(32, 32, QImage::Format_ARGB32);
     cover->fill(Qt::cyan);
     artwork->cover.set(cover);

@@ -46,7 +46,8 @@ TEST(FramePreviewPlacementTable, CardAndBridgeStandBesideATabOrAboveABookmarkIns
         {"tab near the bottom", {1200, 800}, {12, 640, 220, 32}, trailing, {240, 300}, {240, 492}, {232, 640, 8, 32}},
         {"dock", {1200, 800}, {500, 740, 48, 40}, above, {240, 180}, {404, 548}, {500, 728, 48, 12}},
         {"dock at the leading edge", {1200, 800}, {10, 740, 48, 40}, above, {240, 180}, {8, 548}, {10, 728, 48, 12}},
-        {"dock at the trailing edge", {1200, 800}, {1150, 740, 48, 40}, above, {240, 180}, {952, 548}, {1150, 728, 48, 12}},
+        {"dock at the trailing edge", {1200, 800}, {1150, 740, 48, 40}, above, {240, 180}, {952, 548},
+            {1150, 728, 48, 12}},
         {"short area", {1200, 150}, {500, 100, 48, 40}, above, {240, 180}, {404, 8}, {500, 188, 48, 0}},
         {"narrow area", {200, 600}, {12, 200, 150, 32}, trailing, {184, 300}, {8, 196}, {162, 200, 0, 32}},
         {"ten points wide", {10, 600}, {0, 200, 5, 32}, trailing, {0, 300}, {2, 196}, {5, 200, 0, 32}},
@@ -81,7 +82,11 @@ protected:
 
 class FixedCard final : public FramePreviewCardView {
 public:
-    FixedCard(const Request& request, QWidget* parent) : FramePreviewCardView(parent), shown(request.id) { }
+    FixedCard(const Request& request, QWidget* parent)
+        : FramePreviewCardView(parent)
+        , shown(request.id)
+    {
+    }
     void setRequest(const Request& request) override { shown = request.id; }
     QSize measure(int width) const override { return {width, 120}; }
     Request::ID shown;
@@ -121,9 +126,8 @@ public:
         situation.onEscape = [this] { ++escapes; };
         situation.theme = [this] { return uikit::browserTheme(&window); };
         host = new FramePreviewHost(&window, presentation, std::move(situation));
-        host->setCardMaker([](const Request& request, FramePreviewPresentation&, const themes::ResolvedTheme&, bool, QWidget* parent) {
-            return new FixedCard(request, parent);
-        });
+        host->setCardMaker([](const Request& request, FramePreviewPresentation&, const themes::ResolvedTheme&, bool,
+                               QWidget* parent) { return new FixedCard(request, parent); });
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -135,7 +139,7 @@ public:
         request.id = Request::ID::tab(plenix, {id});
         request.content = {id, {}};
         request.placement = Request::Placement::trailing;
-        request.restoreFocus = [] { };
+        request.restoreFocus = [] {};
         return request;
     }
 
@@ -143,18 +147,21 @@ public:
         Row* row;
         FramePreviewTrigger* trigger;
     };
-    Made row(const Request& request, QWidget* parent, QPoint at, std::function<bool()> rowEnabled = {}, std::function<bool()> hover = {})
+    Made row(const Request& request, QWidget* parent, QPoint at, std::function<bool()> rowEnabled = {},
+        std::function<bool()> hover = {})
     {
         auto* made = new Row(parent);
         made->setFocusPolicy(Qt::StrongFocus);
         made->setGeometry(QRect(at, QSize(32, 32)));
         made->show();
-        auto* trigger = new FramePreviewTrigger(made, {[request] { return std::optional(request); }, std::move(rowEnabled), std::move(hover)});
+        auto* trigger = new FramePreviewTrigger(made,
+            {[request] { return std::optional(request); }, std::move(rowEnabled), std::move(hover)});
         return {made, trigger};
     }
     static void enter(QWidget* widget)
     {
-        QEnterEvent event(QPointF(4, 4), widget->mapTo(widget->window(), QPointF(4, 4)), widget->mapToGlobal(QPointF(4, 4)));
+        QEnterEvent event(QPointF(4, 4), widget->mapTo(widget->window(), QPointF(4, 4)),
+            widget->mapToGlobal(QPointF(4, 4)));
         QApplication::sendEvent(widget, &event);
     }
     static void leave(QWidget* widget)
@@ -198,7 +205,8 @@ TEST_F(FramePreviewHostTest, TriggersFollowTheirEnabledHoverAndArrowRules)
         request.placement = c.side;
         const bool rowEnabled = c.enabled;
         const bool hoverEnabled = c.hoverEnabled;
-        auto [made, trigger] = row(request, listContent, {8, 8}, [rowEnabled] { return rowEnabled; }, [hoverEnabled] { return hoverEnabled; });
+        auto [made, trigger] = row(
+            request, listContent, {8, 8}, [rowEnabled] { return rowEnabled; }, [hoverEnabled] { return hoverEnabled; });
         enter(made);
         clock.advance(750ms);
         EXPECT_EQ(shows(request), c.hoverOpens);
@@ -355,25 +363,45 @@ TEST_F(FramePreviewHostTest, TheWindowsSituationClosesThePreview)
         std::function<void(FramePreviewHostTest&)> change;
         bool closes;
     };
-    const Case cases[] = {
-        {"another plenix", [](FramePreviewHostTest& t) { t.plenix = library::PlenixIdentity(); t.host->situationChanged(); }, true},
-        {"previews disabled", [](FramePreviewHostTest& t) { t.enabled = false; t.host->situationChanged(); }, true},
-        {"previews enabled again", [](FramePreviewHostTest& t) { t.enabled = true; t.host->situationChanged(); }, false},
-        {"a menu opens", [](FramePreviewHostTest& t) {
-             auto* menu = new QMenu(&t.window);
-             menu->addAction(QStringLiteral("Item"));
-             menu->popup(t.window.mapToGlobal(QPoint(300, 300)));
-             QApplication::processEvents();
-             menu->close();
-             delete menu;
-         }, true},
-        {"a modal dialog begins", [](FramePreviewHostTest& t) {
-             QDialog dialog(&t.window);
-             dialog.setWindowModality(Qt::WindowModal);
-             dialog.show();
-             QApplication::processEvents();
-         }, true},
-    };
+    const Case cases[] =
+        {
+            {"another plenix",
+                [](FramePreviewHostTest& t) {
+        t.plenix = library::PlenixIdentity();
+        t.host->situationChanged();
+             },
+                true},
+            {"previews disabled",
+                [](FramePreviewHostTest& t) {
+        t.enabled = false;
+        t.host->situationChanged();
+             },
+                true},
+               {"previews enabled again",
+                   [](FramePreviewHostTest& t) {
+        t.enabled = true;
+        t.host->situationChanged();
+                },
+                   false},
+        {"a menu opens",
+            [](FramePreviewHostTest& t) {
+        auto* menu = new QMenu(&t.window);
+        menu->addAction(QStringLiteral("Item"));
+        menu->popup(t.window.mapToGlobal(QPoint(300, 300)));
+        QApplication::processEvents();
+        menu->close();
+        delete menu;
+         },
+            true},
+        {"a modal dialog begins",
+            [](FramePreviewHostTest& t) {
+        QDialog dialog(&t.window);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.show();
+        QApplication::processEvents();
+         },
+            true},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enabled = true;
@@ -408,11 +436,13 @@ TEST_F(FramePreviewHostTest, TheCardSlidesToTheNextRowUnlessMotionIsReduced)
         ASSERT_TRUE(shows(b));
         // Sampled at each turn until the card stands by the second row.
         std::set<int> seen;
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitFor(
+            [&] {
             if (host->card())
                 seen.insert(host->card()->y());
             return host->card() && host->card()->y() == 236;
-        }, 5000));
+            },
+            5000));
         seen.erase(104);
         seen.erase(236);
         EXPECT_EQ(seen.empty(), reduce);

@@ -198,7 +198,7 @@ TEST_F(PresentationTest, CallsForAnotherItemChangeNothing)
 
     // Same content but another action: the old request stays.
     Request sameContent = a;
-    sameContent.action = Request::Action {[] { }};
+    sameContent.action = Request::Action {[] {}};
     presentation.refreshContent(sameContent);
     EXPECT_FALSE(presentation.request()->action);
     presentation.refreshContent(tab("a", "Renamed"));

@@ -41,7 +41,8 @@ TEST_F(LibraryTabRailTest, ReadsTheSessionsSelectionTargetsHandlesAndMarks)
     session().unreadTabs().admit(page);
     EXPECT_TRUE((*library.unread())[page.id]) << "the rows read the session's own marks";
 
-    library::PlenixLibrarySessionTestAccess::setPendingBookmark(session(), library::PlenixLibrarySession::PendingBookmark {{3, 1}, false});
+    library::PlenixLibrarySessionTestAccess::setPendingBookmark(session(),
+        library::PlenixLibrarySession::PendingBookmark {{3, 1}, false});
     library.cancelPendingBookmark();
     EXPECT_FALSE(session().pendingBookmark());
 

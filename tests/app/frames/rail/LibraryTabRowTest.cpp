@@ -29,7 +29,8 @@ class LibraryTabRowTest : public ::testing::Test, public library::testing::Navig
 TEST_F(LibraryTabRowTest, TheRowShowsTheSessionsMarkAndSavedFavicon)
 {
     const auto page = frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
-    LibraryTabRow models(window->session, [] { return false; }, [] { return true; });
+    LibraryTabRow models(
+        window->session, [] { return false; }, [] { return true; });
     QWidget host;
     host.resize(48, 48);
     host.show();
@@ -56,7 +57,8 @@ TEST_F(LibraryTabRowTest, TheRowShowsTheSessionsMarkAndSavedFavicon)
     EXPECT_FALSE(row->unreadMark()->unread());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Value), "Selected");
 
-    EXPECT_EQ(row->tidyBranch().disabledReason, "This tab has no active descendants") << "a frame target without a branch";
+    EXPECT_EQ(row->tidyBranch().disabledReason, "This tab has no active descendants")
+        << "a frame target without a branch";
 }
 
 } // namespace

@@ -69,14 +69,12 @@ TEST(TabListGeometry, EntryFromTopEdgesAndContentHeightFollowTheFixedPitch)
         std::optional<std::size_t> first;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case& c : std::initializer_list<Case> {
-             {-8 - 33 * 3, 10, 3},          // exactly slot k
-             {-8 - 33 * 3 + 0.01, 10, 2},   // a little less scrolled: k − 1
-             {-8, 10, 0},
-             {12, 10, 0},                   // pulled down at the start
-             {-100, 10, 2},                 // 92 / 33 ≈ 2.79
-             {-5000, 10, 9},                // past the end: the last
-             {0, 0, std::nullopt},          // no entries
+    for (const Case& c : std::initializer_list<Case> {{-8 - 33 * 3, 10, 3}, // exactly slot k
+             {-8 - 33 * 3 + 0.01, 10, 2},                                   // a little less scrolled: k − 1
+             {-8, 10, 0}, {12, 10, 0},                                      // pulled down at the start
+             {-100, 10, 2},                                                 // 92 / 33 ≈ 2.79
+             {-5000, 10, 9},                                                // past the end: the last
+             {0, 0, std::nullopt},                                          // no entries
              {nan, 10, std::nullopt}}) {
         EXPECT_EQ(firstVisibleIndex(c.top, c.count), c.first) << c.top << " of " << c.count;
     }
@@ -103,12 +101,10 @@ TEST(TabRailGeometry, HeightsWidthsAndHostValuesFollowTheTabCountAndWindow)
         double footer;
         double rail;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             {100, 800, 32, 598, 42, 640},  // min(680, 640) − 42
-             {100, 100, 32, 0, 42, 42},     // the available height clamps at 0
-             {0, 800, 32, 0, 40, 40},       // no tab: no separator
-             {1, 800, 32, 44, 42, 86},
-             {5, 800, 72, 176, 42, 218}}) {
+    for (const Case& c : std::initializer_list<Case> {{100, 800, 32, 598, 42, 640}, // min(680, 640) − 42
+             {100, 100, 32, 0, 42, 42},                                             // the available height clamps at 0
+             {0, 800, 32, 0, 40, 40},                                               // no tab: no separator
+             {1, 800, 32, 44, 42, 86}, {5, 800, 72, 176, 42, 218}}) {
         const RailGeometry geometry = railGeometry(c.count, c.window, c.width);
         EXPECT_EQ(geometry.listHeight, c.list) << c.count << " in " << c.window;
         EXPECT_EQ(geometry.footerHeight, c.footer);
@@ -154,7 +150,8 @@ TEST(RailMotion, SpringsAreCriticallyDampedWithTheirResponses)
     EXPECT_NEAR(FrameNavigationMotion::position().spring.dampingRatio(), 1, 1e-9);
     EXPECT_EQ(FrameNavigationMotion::position().blendDuration, 0);
     for (const double t : {0.01, 0.05, 0.1, 0.3})
-        EXPECT_NEAR(FrameNavigationMotion::position().spring.value(t), FrameNavigationMotion::progress(t, 0.15), 1e-9) << t;
+        EXPECT_NEAR(FrameNavigationMotion::position().spring.value(t), FrameNavigationMotion::progress(t, 0.15), 1e-9)
+            << t;
     EXPECT_EQ(FrameNavigationMotion::progress(0, 0.15), 0);
 }
 
@@ -298,14 +295,15 @@ TEST_F(TabListTest, ArrowKeysMoveFocusBetweenRowsAndAreConsumedAtTheEnds)
     models.targets[record.id.text()] = FrameTarget {1, 2};
     given.entries.push_back(FrameNavigationFixture(record));
     std::vector<QString> made;
-    FrameNavigationList* shown = list(given, [&](const FrameTarget&, const QString& identifier, const ID&, QWidget* parent) {
-        auto* control = new QWidget(parent);
-        control->setObjectName(identifier);
-        control->setFocusPolicy(Qt::StrongFocus);
-        control->resize(32, 24);
-        made.push_back(identifier);
-        return control;
-    });
+    FrameNavigationList* shown =
+        list(given, [&](const FrameTarget&, const QString& identifier, const ID&, QWidget* parent) {
+            auto* control = new QWidget(parent);
+            control->setObjectName(identifier);
+            control->setFocusPolicy(Qt::StrongFocus);
+            control->resize(32, 24);
+            made.push_back(identifier);
+            return control;
+        });
     yield.runAll();
     const ID sharedID = given.entries.back().id;
     ASSERT_EQ(made, std::vector<QString> {captureControlIdentifier(sharedID)});

@@ -37,7 +37,8 @@ public:
         lastInsets = insets;
         lastReduced = reduced;
     }
-    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix) override
+    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries,
+        const Identity<PlenixTag>& plenix) override
     {
         reported.push_back({plenix, entries});
     }
@@ -232,7 +233,8 @@ TEST_F(TabRailTest, SelectionFollowsTheFocusedFrameOnlyForTheActivePlenix)
     EXPECT_EQ(focused.id(), id(0)) << "the focused frame beats the draft";
     EXPECT_EQ(focused.id()->rawValue.size(), 36u);
     EXPECT_EQ(focused.id()->rawValue, records[0].id.text());
-    EXPECT_EQ(rail.selection(plenix, false).id(), id(2)) << "a plenix that is not selected never uses the focused frame";
+    EXPECT_EQ(rail.selection(plenix, false).id(), id(2))
+        << "a plenix that is not selected never uses the focused frame";
     library.focusedRecord.reset();
     EXPECT_EQ(rail.selection(plenix, true).id(), std::nullopt) << "no record, no selection";
 

@@ -36,7 +36,8 @@ public:
     bool isPrivate() const override { return privateWindow; }
     bool allowsBranchEditing() const override { return branchEditing; }
     const commandbar::UnreadTabs* unread() const override { return &unreadTabs; }
-    std::optional<ChromeContentArtworkSource> tabFavicon(const Identity<FrameTag>&, const std::optional<std::string>&) const override
+    std::optional<ChromeContentArtworkSource> tabFavicon(const Identity<FrameTag>&,
+        const std::optional<std::string>&) const override
     {
         return favicon;
     }
@@ -90,7 +91,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    FrameNavigationEntryInputs inputs(FrameNavigationFixture entry, RailSelection selection = RailSelection::fixed(std::nullopt))
+    FrameNavigationEntryInputs inputs(FrameNavigationFixture entry,
+        RailSelection selection = RailSelection::fixed(std::nullopt))
     {
         FrameNavigationEntryInputs made;
         made.entry = std::move(entry);
@@ -234,7 +236,8 @@ TEST_F(TabRowTest, TidyBranchReasonsAndContextMenu)
     models.privateWindow = true;
     models.branch = false;
     entry->refresh();
-    EXPECT_EQ(titles(entry->contextMenuItems()), (QStringList {"Tidy Branch", "-", "Bookmark for This Window", "Close Tab"}));
+    EXPECT_EQ(titles(entry->contextMenuItems()),
+        (QStringList {"Tidy Branch", "-", "Bookmark for This Window", "Close Tab"}));
     EXPECT_EQ(entry->accessibilityActionNames().front(), "Close Tab");
     std::unique_ptr<QMenu> menu(entry->makeContextMenu(nullptr));
     EXPECT_TRUE(menu->toolTipsVisible());
@@ -358,7 +361,8 @@ TEST_F(TabRowTest, UnreadMarkFadesInAfterItsFirstShowingOnly)
 
     auto* elevated = new UnreadTabMark(true, themes::ThemeRole::elevated, &window);
     EXPECT_EQ(elevated->ringColor(),
-        uikit::toQColor(uikit::roleColor(uikit::testing::presetTheme(themes::ThemeMode::dark).shell, themes::ThemeRole::elevated)));
+        uikit::toQColor(
+            uikit::roleColor(uikit::testing::presetTheme(themes::ThemeMode::dark).shell, themes::ThemeRole::elevated)));
 
     // Clicks pass through, and the mark is no accessibility element.
     EXPECT_TRUE(created->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -381,8 +385,8 @@ TEST_F(TabRowTest, AColumnOfRowsIsDrawn)
     auto image = FrameNavigationFixture(record);
     image.artwork = {FrameNavigationArtworkKind::Image {}};
     models.unreadTabs.admit(record);
-    const std::vector<FrameNavigationFixture> column {
-        FrameNavigationFixture(record), image, testEntry("chat", {FrameNavigationArtworkKind::ChatSample {}}),
+    const std::vector<FrameNavigationFixture> column {FrameNavigationFixture(record), image,
+        testEntry("chat", {FrameNavigationArtworkKind::ChatSample {}}),
         testEntry("tracker", {FrameNavigationArtworkKind::TrackerSample {}}),
         testEntry("roadmap", {FrameNavigationArtworkKind::Roadmap {}}), testEntry("none", {})};
     std::vector<FrameNavigationEntry*> rows;

@@ -148,9 +148,11 @@ TEST(FrameNavigationDraftTest, ASelectionChangeTellsOnlyTheTwoAffectedRows)
         std::string told;
         std::vector<library::ObservationToken> tokens;
         for (const std::string id : {"A", "B", "C"})
-            tokens.push_back(library::trackObservation([&, id] { draft.selected(ID {id}); }, [&told, id] { told += id; }));
+            tokens.push_back(
+                library::trackObservation([&, id] { draft.selected(ID {id}); }, [&told, id] { told += id; }));
         bool selectionTold = false;
-        const auto selectionToken = library::trackObservation([&] { draft.selection(); }, [&] { selectionTold = true; });
+        const auto selectionToken =
+            library::trackObservation([&] { draft.selection(); }, [&] { selectionTold = true; });
         draft.setSelection(row.to ? std::optional(ID {*row.to}) : std::nullopt);
         std::ranges::sort(told);
         EXPECT_EQ(told, row.rowsTold);
@@ -166,9 +168,9 @@ TEST(FrameNavigationDraftTest, EqualAssignmentsAreSilent)
     int told = 0;
     const auto token = library::trackObservation(
         [&] {
-            draft.entries();
-            draft.topEntry();
-            draft.viewportHeight();
+        draft.entries();
+        draft.topEntry();
+        draft.viewportHeight();
         },
         [&] { ++told; });
     draft.setEntries(tabs("AB"));

@@ -22,7 +22,8 @@ public:
         revealed.push_back({frame, reducedMotion});
         return true;
     }
-    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&, std::function<void()> completion) override
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&,
+        std::function<void()> completion) override
     {
         archiving.push_back(frame);
         if (!refuseArchive)
@@ -91,10 +92,7 @@ protected:
     }
     FrameNavigationDraft& draft() { return *session.drafts().at(plenix); }
     ID id(const FrameRecord& made) const { return ID::of(made.id); }
-    std::vector<FrameRecord> liveABC()
-    {
-        return {record(plenix, "A"), record(plenix, "B"), record(plenix, "C")};
-    }
+    std::vector<FrameRecord> liveABC() { return {record(plenix, "A"), record(plenix, "B"), record(plenix, "C")}; }
 
     platform::ManualExecutor loop;
     std::shared_ptr<platform::UndoManager> undo = std::make_shared<platform::UndoManager>(loop);

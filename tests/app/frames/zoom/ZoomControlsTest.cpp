@@ -52,18 +52,24 @@ TEST(PlenixZoomActions, PerformSendsTheCodeOnlyWhenTheCommandMayRunAndClosesTheO
         bool reduceMotion;
         std::vector<std::string> sent;
         bool optionsStayOpen;
-    } rows[] = {
-        {"zoom in at the largest scale", [](Zoom& z) { z.state->update(8.0, true, false, false); }, C::zoomIn, false, {}, true},
-        {"no window", [](Zoom& z) { z.bridge->window.hasWindow = false; }, C::zoomOut, false, {}, true},
-        {"a sheet on the window", [](Zoom& z) { z.state->update(1, true, false, false); z.bridge->window.hasSheet = true; },
-            C::fit, false, {}, true},
-        {"selection with the options open", [](Zoom& z) { z.state->update(1, true, true, false); }, C::selection, false,
-            {"plenixCommand 13"}, false},
-        {"actual size on an empty plenix", [](Zoom&) {}, C::actual, false, {"plenixCommand 10"}, false},
-        {"fit on an empty plenix", [](Zoom&) {}, C::fit, false, {}, true},
-        {"reduced motion goes with the code", [](Zoom&) {}, C::zoomIn, true, {"plenixCommand 0 reduced"}, false},
-        {"half", [](Zoom&) {}, C::half, true, {"plenixCommand 9 reduced"}, false},
-        {"double", [](Zoom&) {}, C::double_, false, {"plenixCommand 11"}, false},
+    } rows[] =
+        {
+            {"zoom in at the largest scale", [](Zoom& z) { z.state->update(8.0, true, false, false); }, C::zoomIn,
+                false, {}, true},
+            {"no window", [](Zoom& z) { z.bridge->window.hasWindow = false; }, C::zoomOut, false, {}, true},
+            {"a sheet on the window",
+                [](Zoom& z) {
+        z.state->update(1, true, false, false);
+        z.bridge->window.hasSheet = true;
+             },
+                C::fit, false, {}, true},
+            {"selection with the options open", [](Zoom& z) { z.state->update(1, true, true, false); }, C::selection,
+                false, {"plenixCommand 13"}, false},
+            {"actual size on an empty plenix", [](Zoom&) {}, C::actual, false, {"plenixCommand 10"}, false},
+            {"fit on an empty plenix", [](Zoom&) {}, C::fit, false, {}, true},
+            {"reduced motion goes with the code", [](Zoom&) {}, C::zoomIn, true, {"plenixCommand 0 reduced"}, false},
+            {"half", [](Zoom&) {}, C::half, true, {"plenixCommand 9 reduced"}, false},
+            {"double", [](Zoom&) {}, C::double_, false, {"plenixCommand 11"}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -257,24 +263,25 @@ TEST_F(Options, MovingFromNothingOrFromARowTurnedOffGoesToTheEnds)
         std::function<void()> before;
         int offset;
         const char* focused;
-    } rows[] = {
-        {"nothing focused, up", [&] { options->setFocused(std::nullopt); }, -1, "Zoom to 200%"},
-        {"nothing focused, down", [&] { options->setFocused(std::nullopt); }, 1, "Zoom In"},
-        {"a focused row turned off, down",
-            [&] {
-                options->setFocused(C::fit);
-                zoom.state->hasContent.set(false);
-                EXPECT_EQ(options->focused(), C::fit);
-            },
-            1, "Zoom In"},
-        {"a focused row turned off, up",
-            [&] {
-                zoom.state->hasContent.set(true);
-                options->setFocused(C::fit);
-                zoom.state->hasContent.set(false);
-            },
-            -1, "Zoom to 200%"},
-    };
+    } rows[] =
+        {
+            {"nothing focused, up", [&] { options->setFocused(std::nullopt); }, -1, "Zoom to 200%"},
+            {"nothing focused, down", [&] { options->setFocused(std::nullopt); }, 1, "Zoom In"},
+            {"a focused row turned off, down",
+                [&] {
+        options->setFocused(C::fit);
+        zoom.state->hasContent.set(false);
+        EXPECT_EQ(options->focused(), C::fit);
+             },
+                1, "Zoom In"},
+            {"a focused row turned off, up",
+                [&] {
+        zoom.state->hasContent.set(true);
+        options->setFocused(C::fit);
+        zoom.state->hasContent.set(false);
+             },
+                -1, "Zoom to 200%"},
+      };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.before();

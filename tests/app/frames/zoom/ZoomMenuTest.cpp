@@ -47,7 +47,8 @@ std::vector<Row> rowsOf(const FrameMenuSection& section)
 struct ZoomWindow {
     Log log;
     std::shared_ptr<FakeBridge> bridge = std::make_shared<FakeBridge>(log, true);
-    std::shared_ptr<frames::zoom::PlenixZoomPresentation> state = std::make_shared<frames::zoom::PlenixZoomPresentation>();
+    std::shared_ptr<frames::zoom::PlenixZoomPresentation> state =
+        std::make_shared<frames::zoom::PlenixZoomPresentation>();
     FocusedCommandValues values() const
     {
         FocusedCommandValues out;
@@ -56,9 +57,8 @@ struct ZoomWindow {
     }
     std::size_t sent() const
     {
-        return std::size_t(std::count_if(log.begin(), log.end(), [](const std::string& line) {
-            return line.starts_with("bridge.plenixCommand");
-        }));
+        return std::size_t(std::count_if(log.begin(), log.end(),
+            [](const std::string& line) { return line.starts_with("bridge.plenixCommand"); }));
     }
 };
 
@@ -85,7 +85,7 @@ TEST(PlenixViewMenuItems, TheFixedScalesAreOnWheneverZoomIsOfferedAndDownloadsCo
 {
     ZoomWindow window;
     FocusedCommandValues values = window.values();
-    values.showDownloads = FrameNavigationAction {true, [] { }};
+    values.showDownloads = FrameNavigationAction {true, [] {}};
     const std::vector<Row> rows = rowsOf(plenixViewMenuItems(values));
     const auto enabled = [&](const std::string& name) {
         const auto found = std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
@@ -108,7 +108,8 @@ struct ZoomKeys : ::testing::Test {
     bool press(QKeyCombination key, Qt::KeyboardModifiers extra = {})
     {
         QKeyEvent event(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers() | extra);
-        ShortcutCommands commands {[this] { return plenixViewMenuItems(offered ? window.values() : FocusedCommandValues {}); }};
+        ShortcutCommands commands {
+            [this] { return plenixViewMenuItems(offered ? window.values() : FocusedCommandValues {}); }};
         return consumeWindowShortcut(event, scene, parts, commands);
     }
     ZoomWindow window;

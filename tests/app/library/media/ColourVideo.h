@@ -51,8 +51,9 @@ inline bool writeColourVideo(const std::filesystem::path& file, const std::vecto
         frame->format = encoder->pix_fmt;
         frame->width = width;
         frame->height = height;
-        if (avcodec_open2(encoder, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0
-            && av_frame_get_buffer(frame, 0) >= 0 && avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0) {
+        if (avcodec_open2(encoder, codec, nullptr) >= 0
+            && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0 && av_frame_get_buffer(frame, 0) >= 0
+            && avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0) {
             stream->time_base = encoder->time_base;
             bool ok = avformat_write_header(format, nullptr) >= 0;
             const auto drain = [&] {

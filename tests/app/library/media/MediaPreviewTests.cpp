@@ -23,7 +23,10 @@ QImage plain(int width, int height, QColor colour)
     return image;
 }
 
-QColor at(const MediaPreview& preview, int x, int y) { return preview.image().pixelColor(x, y); }
+QColor at(const MediaPreview& preview, int x, int y)
+{
+    return preview.image().pixelColor(x, y);
+}
 
 bool near(QColor seen, QColor wanted, int tolerance = 6)
 {
@@ -47,7 +50,8 @@ TEST(MediaPreviewTest, TheLongerSideBecomes512AndArtworkIsNeverEnlarged)
         {"halves round away from zero", 1000, 3, false, 512, 2},
     };
     for (const Row& row : rows) {
-        const auto preview = MediaPreview::render(plain(64, 64, Qt::white), row.width, row.height, std::nullopt, row.artwork);
+        const auto preview =
+            MediaPreview::render(plain(64, 64, Qt::white), row.width, row.height, std::nullopt, row.artwork);
         ASSERT_TRUE(preview) << row.name;
         EXPECT_EQ(preview->width, row.outWidth) << row.name;
         EXPECT_EQ(preview->height, row.outHeight) << row.name;
@@ -114,7 +118,8 @@ TEST(VideoFramesTest, TheFrameAtATimeIsTheOneShownThenEvenPastTheEnd)
         EXPECT_TRUE(near(frame->image.pixelColor(80, 48), row.colour, 30)) << row.seconds;
     }
     EXPECT_EQ(VideoFrames::frameAt(file, 1.0, 80)->image.size(), QSize(80, 48));
-    EXPECT_EQ(VideoFrames::frameAt(folder.path() / "missing.mp4", 0, 512).error().description(), VideoFrames::undecodableText);
+    EXPECT_EQ(VideoFrames::frameAt(folder.path() / "missing.mp4", 0, 512).error().description(),
+        VideoFrames::undecodableText);
 }
 
 TEST(VideoFramesTest, AFileThatNamesOtherFilesIsNotFollowed)

@@ -34,44 +34,44 @@ std::filesystem::path TemporaryFolder::write(const std::string& name, const QByt
 
 namespace {
 
-    std::string box(const std::array<double, 4>& values)
-    {
-        std::ostringstream text;
-        text << "[" << values[0] << " " << values[1] << " " << values[2] << " " << values[3] << "]";
-        return text.str();
-    }
+std::string box(const std::array<double, 4>& values)
+{
+    std::ostringstream text;
+    text << "[" << values[0] << " " << values[1] << " " << values[2] << " " << values[3] << "]";
+    return text.str();
+}
 
-    // Numbers objects from 1 and writes the table of their offsets at the end.
-    QByteArray assemble(const std::vector<std::string>& objects)
-    {
-        std::string out = "%PDF-1.7\n";
-        std::vector<std::size_t> offsets;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            offsets.push_back(out.size());
-            out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const std::size_t table = out.size();
-        out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (const std::size_t offset : offsets) {
-            char line[21];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(table)
-            + "\n%%EOF\n";
-        return QByteArray(out.data(), qsizetype(out.size()));
+// Numbers objects from 1 and writes the table of their offsets at the end.
+QByteArray assemble(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
+    const std::size_t table = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(table) + "\n%%EOF\n";
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
 
-    void chunk(QByteArray& png, const char* type, const QByteArray& data)
-    {
-        const auto be32 = [&](std::uint32_t value) {
-            png.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
-        };
-        be32(std::uint32_t(data.size()));
-        QByteArray body = QByteArray(type, 4) + data;
-        png.append(body);
-        be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
-    }
+void chunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const auto be32 = [&](std::uint32_t value) {
+        png.append(char(value >> 24)).append(char(value >> 16)).append(char(value >> 8)).append(char(value));
+    };
+    be32(std::uint32_t(data.size()));
+    QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
 
 } // namespace
 
@@ -91,7 +91,8 @@ QByteArray pdfDocument(const std::vector<TestPage>& pages)
             dictionary += " /Contents " + std::to_string(pageObject + 1) + " 0 R";
         objects.push_back(dictionary + " >>");
         if (!page.content.empty())
-            objects.push_back("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream");
+            objects.push_back(
+                "<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
     return assemble(objects);

@@ -109,7 +109,7 @@ std::string brokenInvariant(const FrameHistory& history)
 }
 
 std::string rowDifference(const std::unordered_map<EntryId, HistoryEntry>& rows,
-                          const std::unordered_map<EntryId, HistoryEntry>& entries)
+    const std::unordered_map<EntryId, HistoryEntry>& entries)
 {
     std::ostringstream out;
     for (const auto& [id, row] : rows) {

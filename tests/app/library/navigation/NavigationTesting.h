@@ -23,8 +23,7 @@ inline EngineHistoryEntry item(std::int64_t id, std::string url, std::string tit
 Identities identitiesFor(std::initializer_list<std::int64_t> engineIds);
 Identities identitiesFor(const std::vector<EngineHistoryEntry>& list);
 
-HistoryEntry webEntry(const Identity<FrameTag>& frame, std::string address, std::int64_t order,
-                      std::string title = {});
+HistoryEntry webEntry(const Identity<FrameTag>& frame, std::string address, std::int64_t order, std::string title = {});
 HistoryEntry mediaEntry(const Identity<FrameTag>& frame, std::int64_t order, std::string title = "scan.pdf");
 
 std::vector<EntryId> idsOf(const std::vector<HistoryEntry>& entries);
@@ -41,7 +40,7 @@ std::string brokenInvariant(const FrameHistory& history);
 
 // What differs between stored rows and a history's entries; empty when they agree.
 std::string rowDifference(const std::unordered_map<EntryId, HistoryEntry>& rows,
-                          const std::unordered_map<EntryId, HistoryEntry>& entries);
+    const std::unordered_map<EntryId, HistoryEntry>& entries);
 
 } // namespace plenix::library::testing
 

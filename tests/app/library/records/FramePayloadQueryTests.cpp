@@ -30,8 +30,8 @@ protected:
         ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
         database_.reset(raw);
         ASSERT_EQ(sqlite3_exec(database_.get(), "CREATE TABLE frames (id TEXT PRIMARY KEY, payload TEXT NOT NULL)",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
 
     Statement prepare(const char* sql)
@@ -85,7 +85,8 @@ TEST_F(RecordsFramePayloadQueries, StoreReadsAddressArtifactAndArchiveDate)
     FrameRecord archived = webFrame("https://example.com/b");
     archived.archivedAt = Date {789000000.5};
     FrameRecord media = webFrame("");
-    media.content = FrameContent::media(MediaSource {.kind = MediaKind::pdf, .originalName = "a.pdf", .originalPath = "/a.pdf"});
+    media.content =
+        FrameContent::media(MediaSource {.kind = MediaKind::pdf, .originalName = "a.pdf", .originalPath = "/a.pdf"});
     store(live);
     store(archived);
     store(media);

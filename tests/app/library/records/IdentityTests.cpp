@@ -21,15 +21,14 @@ TEST(RecordsUuid, ParsesCanonicalTextInEitherCaseAndWritesUpperCase)
         {"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", "6BA7B810-9DAD-11D1-80B4-00C04FD430C8"},
         {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "6BA7B810-9DAD-11D1-80B4-00C04FD430C8"},
         {"6Ba7B810-9dAD-11d1-80B4-00c04FD430c8", "6BA7B810-9DAD-11D1-80B4-00C04FD430C8"},
-        {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
-        {"", std::nullopt},
+        {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"}, {"", std::nullopt},
         {"6BA7B810-9DAD-11D1-80B4-00C04FD430C", std::nullopt},    // one digit short
         {"6BA7B810-9DAD-11D1-80B4-00C04FD430C8A", std::nullopt},  // one digit over
         {"{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}", std::nullopt}, // braces
         {"6BA7B8109-DAD-11D1-80B4-00C04FD430C8", std::nullopt},   // hyphen misplaced
         {"6BA7B810-9DAD-11D1-80B4-00C04FD430CG", std::nullopt},   // not hexadecimal
         {"6BA7B810 9DAD 11D1 80B4 00C04FD430C8", std::nullopt},
-        {"6BA7B8109DAD11D180B400C04FD430C8", std::nullopt},       // no hyphens
+        {"6BA7B8109DAD11D180B400C04FD430C8", std::nullopt}, // no hyphens
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.text));

@@ -183,10 +183,10 @@ TEST(RecordsPlenixPayload, MissingRequiredKeysFail)
     const std::string id = R"("id":{"rawValue":"0F8FAD5B-D9CB-469F-A165-70867728950E"})";
     const std::string camera = R"("camera":{"scale":1,"x":0,"y":0})";
     const std::pair<std::string, Kind> rows[] = {
-        {"{" + id + R"(,"name":"A",)" + camera + "}", Kind::keyNotFound},                    // no open
-        {"{" + id + R"(,"name":"A","open":true})", Kind::keyNotFound},                      // no camera
+        {"{" + id + R"(,"name":"A",)" + camera + "}", Kind::keyNotFound},                     // no open
+        {"{" + id + R"(,"name":"A","open":true})", Kind::keyNotFound},                        // no camera
         {"{" + id + R"(,"name":"A","open":true,"camera":{"x":0,"y":0}})", Kind::keyNotFound}, // no scale
-        {"{" + id + R"(,"open":true,)" + camera + "}", Kind::keyNotFound},                  // no name
+        {"{" + id + R"(,"open":true,)" + camera + "}", Kind::keyNotFound},                    // no name
         {"{" + id + R"(,"name":"A","open":"yes",)" + camera + "}", Kind::typeMismatch},
         {"{" + id + R"(,"name":"A","open":true,"emoji":5,)" + camera + "}", Kind::typeMismatch},
     };
@@ -202,7 +202,7 @@ TEST(RecordsBookmarkPayload, MissingTitleOrIdentityObjectIdFails)
     const std::pair<std::string_view, Kind> rows[] = {
         {R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","address":"https://a.b/"})", Kind::keyNotFound},
         {R"({"id":{"rawValue":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8"},"address":"https://a.b/","title":""})",
-         Kind::typeMismatch},
+            Kind::typeMismatch},
         {R"({"id":"6BA7B810","address":"https://a.b/","title":""})", Kind::dataCorrupted},
         {R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","title":""})", Kind::keyNotFound},
     };

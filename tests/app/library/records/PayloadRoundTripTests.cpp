@@ -43,25 +43,25 @@ void expectRows(const std::vector<Row>& rows)
 
 TEST(RecordsPlenixPayload, RoundTrips)
 {
-    const std::string canonical = R"({"camera":{"scale":1.5,"x":10.0,"y":-4.25},"emoji":"🌊","id":)" P(PLENIX_ID)
-        R"(,"name":"Research","open":true})";
-    const std::string withoutEmoji = R"({"camera":{"scale":1.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID)
-        R"(,"name":"Research","open":true})";
+    const std::string canonical = R"({"camera":{"scale":1.5,"x":10.0,"y":-4.25},"emoji":"🌊","id":)" P(
+        PLENIX_ID) R"(,"name":"Research","open":true})";
+    const std::string withoutEmoji =
+        R"({"camera":{"scale":1.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"Research","open":true})";
     expectRows<PlenixRecord>({
         {"canonical", canonical, canonical},
         {"reordered keys, lower-case id, extra key",
-         R"({"open":true,"name":"Research","id":{"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"},"tabs":[1],)"
-         R"("camera":{"y":-4.25,"x":10,"scale":1.5,"zoom":9},"emoji":"🌊"})",
-         canonical},
+            R"({"open":true,"name":"Research","id":{"rawValue":"0f8fad5b-d9cb-469f-a165-70867728950e"},"tabs":[1],)"
+            R"("camera":{"y":-4.25,"x":10,"scale":1.5,"zoom":9},"emoji":"🌊"})",
+            canonical},
         {"no emoji", withoutEmoji, withoutEmoji},
         {"null emoji",
-         R"({"camera":{"scale":1,"x":0,"y":0},"emoji":null,"id":)" P(PLENIX_ID) R"(,"name":"Research","open":true})",
-         withoutEmoji},
+            R"({"camera":{"scale":1,"x":0,"y":0},"emoji":null,"id":)" P(PLENIX_ID) R"(,"name":"Research","open":true})",
+            withoutEmoji},
         {"zero and negative scale read as stored",
-         R"({"camera":{"scale":-2,"x":0,"y":0},"id":)" P(PLENIX_ID) R"(,"name":"","open":false})",
-         R"({"camera":{"scale":-2.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"","open":false})"},
+            R"({"camera":{"scale":-2,"x":0,"y":0},"id":)" P(PLENIX_ID) R"(,"name":"","open":false})",
+            R"({"camera":{"scale":-2.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"","open":false})"},
         {"zero scale", R"({"camera":{"scale":0.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"A","open":true})",
-         R"({"camera":{"scale":0.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"A","open":true})"},
+            R"({"camera":{"scale":0.0,"x":0.0,"y":0.0},"id":)" P(PLENIX_ID) R"(,"name":"A","open":true})"},
     });
 
     const auto record = decodeRecord<PlenixRecord>(canonical);
@@ -83,28 +83,29 @@ TEST(RecordsPlenixPayload, NewPlenixCameraStartsAtOrigin)
 
 TEST(RecordsBookmarkPayload, RoundTripsWithBareUuidId)
 {
-    const std::string canonical =
-        R"({"address":"https://example.com/a?b=c","id":")" FRAME_ID R"(","title":"Example"})";
+    const std::string canonical = R"({"address":"https://example.com/a?b=c","id":")" FRAME_ID R"(","title":"Example"})";
     expectRows<SavedBookmark>({
         {"canonical", canonical, canonical},
         {"lower-case id, extra key",
-         R"({"title":"Example","address":"https://example.com/a?b=c","id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","x":1})",
-         canonical},
+            R"({"title":"Example","address":"https://example.com/a?b=c","id":"6ba7b810-9dad-11d1-80b4-00c04fd430c8","x":1})",
+            canonical},
         {"empty title", R"({"address":"http://a","id":")" FRAME_ID R"(","title":""})",
-         R"({"address":"http://a","id":")" FRAME_ID R"(","title":""})"},
+            R"({"address":"http://a","id":")" FRAME_ID R"(","title":""})"},
     });
 }
 
 TEST(RecordsRemoteResourcePayload, RoundTrips)
 {
     const std::string full =
-        R"({"finalURL":"https://cdn.example/x.pdf","originalURL":"https://example.com/x","sourceFrame":)" P(FRAME_ID) "}";
+        R"({"finalURL":"https://cdn.example/x.pdf","originalURL":"https://example.com/x","sourceFrame":)" P(
+            FRAME_ID) "}";
     const std::string bare = R"({"finalURL":"https://cdn.example/x.pdf","originalURL":"https://example.com/x"})";
     expectRows<RemoteResource>({
         {"with source frame", full, full},
         {"without source frame", bare, bare},
         {"null source frame",
-         R"({"originalURL":"https://example.com/x","finalURL":"https://cdn.example/x.pdf","sourceFrame":null})", bare},
+            R"({"originalURL":"https://example.com/x","finalURL":"https://cdn.example/x.pdf","sourceFrame":null})",
+            bare},
     });
     const auto withFrame = decodeRecord<RemoteResource>(full);
     const auto withoutFrame = decodeRecord<RemoteResource>(bare);
@@ -114,18 +115,18 @@ TEST(RecordsRemoteResourcePayload, RoundTrips)
 
 TEST(RecordsFrameContentPayload, RoundTripsEveryCase)
 {
-    const std::string media = R"({"media":{"_0":{"asset":)" P(ASSET_ID)
-        R"(,"kind":"pdf","originalName":"paper.pdf","originalPath":"/home/u/paper.pdf"}}})";
+    const std::string media = R"({"media":{"_0":{"asset":)" P(
+        ASSET_ID) R"(,"kind":"pdf","originalName":"paper.pdf","originalPath":"/home/u/paper.pdf"}}})";
     expectRows<FrameContent>({
         {"blank", R"({"blank":{}})", R"({"blank":{}})"},
         {"blank drops its inner keys", R"({"blank":{"_0":"x","y":2}})", R"({"blank":{}})"},
         {"webpage", R"({"webpage":{"_0":"https://example.com/"}})", R"({"webpage":{"_0":"https://example.com/"}})"},
         {"webpage with the empty address", R"({"webpage":{"_0":""}})", R"({"webpage":{"_0":""}})"},
         {"webpage beside a key that names no case", R"({"audio":{"_0":1},"webpage":{"_0":"https://a.b/"}})",
-         R"({"webpage":{"_0":"https://a.b/"}})"},
+            R"({"webpage":{"_0":"https://a.b/"}})"},
         {"media", media, media},
         {"interrupted import", R"({"interruptedImport":{"name":"clip.mov","source":"/tmp/clip.mov"}})",
-         R"({"interruptedImport":{"name":"clip.mov","source":"/tmp/clip.mov"}})"},
+            R"({"interruptedImport":{"name":"clip.mov","source":"/tmp/clip.mov"}})"},
     });
 
     const auto content = decodeRecord<FrameContent>(R"({"webpage":{"_0":"https://example.com/"}})");
@@ -137,16 +138,17 @@ TEST(RecordsFrameContentPayload, RoundTripsEveryCase)
 
 TEST(RecordsMediaSourcePayload, RoundTripsAndComparesEveryField)
 {
-    const std::string local = R"({"asset":)" P(ASSET_ID)
-        R"(,"kind":"image","originalName":"cat.png","originalPath":"/home/u/cat.png"})";
-    const std::string remote = R"({"asset":)" P(ASSET_ID)
-        R"(,"kind":"video","originalName":"v.mp4","originalPath":"https://cdn.example/v.mp4",)"
-        R"("remote":{"finalURL":"https://cdn.example/v.mp4","originalURL":"https://example.com/v"}})";
+    const std::string local =
+        R"({"asset":)" P(ASSET_ID) R"(,"kind":"image","originalName":"cat.png","originalPath":"/home/u/cat.png"})";
+    const std::string remote = R"({"asset":)" P(
+        ASSET_ID) R"(,"kind":"video","originalName":"v.mp4","originalPath":"https://cdn.example/v.mp4",)"
+                  R"("remote":{"finalURL":"https://cdn.example/v.mp4","originalURL":"https://example.com/v"}})";
     expectRows<MediaSource>({
         {"local", local, local},
         {"null remote",
-         R"({"asset":)" P(ASSET_ID) R"(,"kind":"image","originalName":"cat.png","originalPath":"/home/u/cat.png","remote":null})",
-         local},
+            R"({"asset":)" P(
+                ASSET_ID) R"(,"kind":"image","originalName":"cat.png","originalPath":"/home/u/cat.png","remote":null})",
+            local},
         {"remote", remote, remote},
     });
 
@@ -174,14 +176,14 @@ TEST(RecordsViewerRestorationPayload, RoundTripsEveryCase)
         {"none", R"({"none":{}})", R"({"none":{}})"},
         {"pdf", R"({"pdf":{"page":2,"offset":0.5,"zoom":1}})", R"({"pdf":{"offset":0.5,"page":2,"zoom":1.0}})"},
         {"pdf out of range is stored as it is", R"({"pdf":{"page":-3,"offset":2,"zoom":9}})",
-         R"({"pdf":{"offset":2.0,"page":-3,"zoom":9.0}})"},
+            R"({"pdf":{"offset":2.0,"page":-3,"zoom":9.0}})"},
         {"pdf page written as a whole real", R"({"pdf":{"page":4.0,"offset":0,"zoom":1}})",
-         R"({"pdf":{"offset":0.0,"page":4,"zoom":1.0}})"},
+            R"({"pdf":{"offset":0.0,"page":4,"zoom":1.0}})"},
         {"image without offsets", R"({"image":{"zoom":2}})", R"({"image":{"zoom":2.0}})"},
         {"image with null offsets", R"({"image":{"zoom":2,"x":null,"y":null}})", R"({"image":{"zoom":2.0}})"},
         {"image", R"({"image":{"zoom":0.75,"x":12.5,"y":0}})", R"({"image":{"x":12.5,"y":0.0,"zoom":0.75}})"},
         {"video", R"({"video":{"seconds":61.25,"volume":0.5,"muted":true}})",
-         R"({"video":{"muted":true,"seconds":61.25,"volume":0.5}})"},
+            R"({"video":{"muted":true,"seconds":61.25,"volume":0.5}})"},
         {"case beside a key that names no case", R"({"none":{},"audio":{}})", R"({"none":{}})"},
     });
 
@@ -194,39 +196,33 @@ TEST(RecordsViewerRestorationPayload, RoundTripsEveryCase)
 TEST(RecordsPlacementPayload, StackingTakesTheWholeUnsignedRange)
 {
     expectRows<Placement>({
-        {"largest stacking",
-         R"({"x":1,"y":2,"width":3,"height":4,"stacking":18446744073709551615})",
-         R"({"height":4.0,"stacking":18446744073709551615,"width":3.0,"x":1.0,"y":2.0})"},
+        {"largest stacking", R"({"x":1,"y":2,"width":3,"height":4,"stacking":18446744073709551615})",
+            R"({"height":4.0,"stacking":18446744073709551615,"width":3.0,"x":1.0,"y":2.0})"},
         {"zero stacking, negative origin", R"({"x":-1e9,"y":-0.5,"width":0,"height":0,"stacking":0})",
-         R"({"height":0.0,"stacking":0,"width":0.0,"x":-1000000000.0,"y":-0.5})"},
+            R"({"height":0.0,"stacking":0,"width":0.0,"x":-1000000000.0,"y":-0.5})"},
         {"stacking written as a whole real", R"({"x":0,"y":0,"width":1,"height":1,"stacking":7.0})",
-         R"({"height":1.0,"stacking":7,"width":1.0,"x":0.0,"y":0.0})"},
+            R"({"height":1.0,"stacking":7,"width":1.0,"x":0.0,"y":0.0})"},
     });
 }
 
-const std::string minimalFrame = R"({"artifact":)" P(ARTIFACT_ID)
-    R"(,"content":{"webpage":{"_0":"https://example.com/"}},"id":)" P(FRAME_ID)
-    R"(,"name":"Example","placement":{"height":600.0,"stacking":3,"width":800.0,"x":10.5,"y":-20.0},"plenix":)" P(PLENIX_ID)
-    R"(,"restoration":{"none":{}}})";
+const std::string minimalFrame =
+    R"({"artifact":)" P(ARTIFACT_ID) R"(,"content":{"webpage":{"_0":"https://example.com/"}},"id":)" P(
+        FRAME_ID) R"(,"name":"Example","placement":{"height":600.0,"stacking":3,"width":800.0,"x":10.5,"y":-20.0},"plenix":)" P(PLENIX_ID) R"(,"restoration":{"none":{}}})";
 
-const std::string fullFrame = R"({"archivedAt":789000000.25,"artifact":)" P(ARTIFACT_ID)
-    R"(,"content":{"media":{"_0":{"asset":)" P(ASSET_ID)
-    R"(,"kind":"image","originalName":"cat.png","originalPath":"https://cdn.example/cat.png","remote":{"finalURL":"https://cdn.example/cat.png","originalURL":"https://example.com/cat","sourceFrame":)" P(FRAME_ID)
-    R"(}}}},"historyEntry":)" P(HISTORY_ID) R"(,"id":)" P(FRAME_ID)
-    R"(,"keepsBranchTidy":true,"name":"cat.png","placement":{"height":240.0,"stacking":18446744073709551615,"width":320.0,"x":0.0,"y":0.0},"plenix":)" P(PLENIX_ID)
-    R"(,"restoration":{"image":{"x":0.0,"y":4.5,"zoom":2.0}},"sizedImageAsset":)" P(ASSET_ID)
-    R"(,"webpageCaption":{"address":"https://example.com/cat","title":"A cat"}})";
+const std::string fullFrame =
+    R"({"archivedAt":789000000.25,"artifact":)" P(ARTIFACT_ID) R"(,"content":{"media":{"_0":{"asset":)" P(ASSET_ID) R"(,"kind":"image","originalName":"cat.png","originalPath":"https://cdn.example/cat.png","remote":{"finalURL":"https://cdn.example/cat.png","originalURL":"https://example.com/cat","sourceFrame":)" P(
+        FRAME_ID) R"(}}}},"historyEntry":)" P(HISTORY_ID) R"(,"id":)" P(FRAME_ID) R"(,"keepsBranchTidy":true,"name":"cat.png","placement":{"height":240.0,"stacking":18446744073709551615,"width":320.0,"x":0.0,"y":0.0},"plenix":)" P(PLENIX_ID) R"(,"restoration":{"image":{"x":0.0,"y":4.5,"zoom":2.0}},"sizedImageAsset":)" P(ASSET_ID) R"(,"webpageCaption":{"address":"https://example.com/cat","title":"A cat"}})";
 
 TEST(RecordsFramePayload, RoundTrips)
 {
     const std::string tidyFalse = minimalFrame.substr(0, minimalFrame.find(R"("name")")) + R"("keepsBranchTidy":false,)"
         + minimalFrame.substr(minimalFrame.find(R"("name")"));
-    const std::string withNulls = R"({"id":{"rawValue":"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},"plenix":)" P(PLENIX_ID)
-        R"(,"artifact":)" P(ARTIFACT_ID)
-        R"(,"name":"Example","content":{"webpage":{"_0":"https://example.com/"}},)"
-        R"("placement":{"x":10.5,"y":-20,"width":800,"height":600,"stacking":3},"restoration":{"none":{}},)"
-        R"("historyEntry":null,"webpageCaption":null,"sizedImageAsset":null,"archivedAt":null,"keepsBranchTidy":null,)"
-        R"("thumbnail":"gone","version":2})";
+    const std::string withNulls =
+        R"({"id":{"rawValue":"6ba7b810-9dad-11d1-80b4-00c04fd430c8"},"plenix":)" P(PLENIX_ID) R"(,"artifact":)" P(
+            ARTIFACT_ID) R"(,"name":"Example","content":{"webpage":{"_0":"https://example.com/"}},)"
+                         R"("placement":{"x":10.5,"y":-20,"width":800,"height":600,"stacking":3},"restoration":{"none":{}},)"
+                         R"("historyEntry":null,"webpageCaption":null,"sizedImageAsset":null,"archivedAt":null,"keepsBranchTidy":null,)"
+                         R"("thumbnail":"gone","version":2})";
     expectRows<FrameRecord>({
         {"only the seven always-present keys", minimalFrame, minimalFrame},
         {"every field", fullFrame, fullFrame},
@@ -237,7 +233,7 @@ TEST(RecordsFramePayload, RoundTrips)
     const auto minimal = decodeRecord<FrameRecord>(minimalFrame);
     ASSERT_TRUE(minimal);
     EXPECT_FALSE(minimal->historyEntry || minimal->webpageCaption || minimal->sizedImageAsset || minimal->archivedAt
-                 || minimal->keepsBranchTidy);
+        || minimal->keepsBranchTidy);
     EXPECT_EQ(minimal->restoration, ViewerRestoration::none());
     EXPECT_EQ(minimal->placement, (Placement {.x = 10.5, .y = -20, .width = 800, .height = 600, .stacking = 3}));
     const auto tidy = decodeRecord<FrameRecord>(tidyFalse);

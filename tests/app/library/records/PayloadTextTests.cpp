@@ -121,11 +121,14 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
         {"media content", outcome(FrameContent::media(mediaSource(std::nullopt)))},
         {"interrupted import", outcome(FrameContent::interruptedImport("a.mov", "/tmp/a.mov"))},
         {"no restoration", outcome(ViewerRestoration::none()), R"({"none":{}})"},
-        {"pdf restoration", outcome(ViewerRestoration::pdf(-3, 0.25, 2)), R"({"pdf":{"offset":0.25,"page":-3,"zoom":2.0}})"},
-        {"image restoration", outcome(ViewerRestoration::image(1.5, 10, -4)), R"({"image":{"x":10.0,"y":-4.0,"zoom":1.5}})"},
+        {"pdf restoration", outcome(ViewerRestoration::pdf(-3, 0.25, 2)),
+            R"({"pdf":{"offset":0.25,"page":-3,"zoom":2.0}})"},
+        {"image restoration", outcome(ViewerRestoration::image(1.5, 10, -4)),
+            R"({"image":{"x":10.0,"y":-4.0,"zoom":1.5}})"},
         {"image restoration without centre", outcome(ViewerRestoration::image(1, {}, {})), R"({"image":{"zoom":1.0}})"},
         {"image restoration, x only", outcome(ViewerRestoration::image(1, 7, {})), R"({"image":{"x":7.0,"zoom":1.0}})"},
-        {"video restoration", outcome(ViewerRestoration::video(61.5, 0, true)), R"({"video":{"muted":true,"seconds":61.5,"volume":0.0}})"},
+        {"video restoration", outcome(ViewerRestoration::video(61.5, 0, true)),
+            R"({"video":{"muted":true,"seconds":61.5,"volume":0.0}})"},
         {"caption", outcome(SavedPageCaption {"https://a.test/", "Title"})},
         {"placement", outcome(Placement {1, 2, 3, 4, 5}), R"({"height":4.0,"stacking":5,"width":3.0,"x":1.0,"y":2.0})"},
         {"minimal frame", outcome(webFrame())},
@@ -137,16 +140,21 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
              f.keepsBranchTidy = false;
              f.restoration = ViewerRestoration::video(1, 1, false);
          }))},
-        {"media frame", outcome(framed([](FrameRecord& f) { f.content = FrameContent::media(mediaSource(RemoteResource {"o", "f", frameId(3)})); }))},
-        {"history entry", outcome(HistoryEntry {Identity<HistoryTag>(), frameId(4), Identity<ArtifactTag>(), "Title",
-                              FrameContent::webpage("https://a.test/"), ViewerRestoration::none(), 12, true})},
-        {"history entry, not reloadable unknown", outcome(HistoryEntry {Identity<HistoryTag>(), frameId(4), Identity<ArtifactTag>(),
-                                                      "", FrameContent::blank(), ViewerRestoration::pdf(0, 0, 1), -7, {}})},
+        {"media frame", outcome(framed([](FrameRecord& f) {
+             f.content = FrameContent::media(mediaSource(RemoteResource {"o", "f", frameId(3)}));
+         }))},
+        {"history entry",
+            outcome(HistoryEntry {Identity<HistoryTag>(), frameId(4), Identity<ArtifactTag>(), "Title",
+                FrameContent::webpage("https://a.test/"), ViewerRestoration::none(), 12, true})},
+        {"history entry, not reloadable unknown",
+            outcome(HistoryEntry {Identity<HistoryTag>(), frameId(4), Identity<ArtifactTag>(), "",
+                FrameContent::blank(), ViewerRestoration::pdf(0, 0, 1), -7, {}})},
         // Awkward text.
         {"empty text", outcome(named("")), R"("name":"")"},
         {"quote and backslash", outcome(named("a\"b\\c")), R"("name":"a\"b\\c")"},
         {"named escapes", outcome(named("\b\t\n\f\r")), R"("name":"\b\t\n\f\r")"},
-        {"other control characters", outcome(named(std::string("\x00\x01\x1f\x0b", 4))), R"("name":"\u0000\u0001\u001f\u000b")"},
+        {"other control characters", outcome(named(std::string("\x00\x01\x1f\x0b", 4))),
+            R"("name":"\u0000\u0001\u001f\u000b")"},
         {"delete is not escaped", outcome(named("\x7f")), "\"name\":\"\x7f\""},
         {"slash is not escaped", outcome(named("a/b")), R"("name":"a/b")"},
         {"two, three and four byte characters", outcome(named("é€𝄞")), "\"name\":\"é€𝄞\""},
@@ -158,8 +166,11 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
         {"surrogate", outcome(named("\xed\xa0\x80"))},
         {"past the last code point", outcome(named("\xf4\x90\x80\x80"))},
         {"invalid lead byte", outcome(named("\xff"))},
-        {"invalid text in the address", outcome(framed([](FrameRecord& f) { f.content = FrameContent::webpage("\xfe"); }))},
-        {"invalid text in a caption", outcome(framed([](FrameRecord& f) { f.webpageCaption = SavedPageCaption {"a", "\xc3"}; }))},
+        {"invalid text in the address",
+            outcome(framed([](FrameRecord& f) { f.content = FrameContent::webpage("\xfe"); }))},
+        {"invalid text in a caption", outcome(framed([](FrameRecord& f) {
+             f.webpageCaption = SavedPageCaption {"a", "\xc3"};
+         }))},
         // Awkward numbers.
         {"whole double", outcome(placed(2)), R"("x":2.0)"},
         {"negative zero", outcome(placed(-0.0)), R"("x":-0.0)"},
@@ -173,11 +184,12 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
         {"a third", outcome(placed(1.0 / 3))},
         {"a date", outcome(framed([](FrameRecord& f) { f.archivedAt = Date {-978307200.125}; }))},
         {"largest stacking", outcome(framed([](FrameRecord& f) { f.placement.stacking = UINT64_MAX; })),
-         R"("stacking":18446744073709551615)"},
+            R"("stacking":18446744073709551615)"},
         {"smallest page", outcome(ViewerRestoration::pdf(INT64_MIN, 0, 1)), R"("page":-9223372036854775808)"},
-        {"largest order", outcome(HistoryEntry {Identity<HistoryTag>(), frameId(1), Identity<ArtifactTag>(), "",
-                              FrameContent::blank(), ViewerRestoration::none(), INT64_MAX, {}}),
-         R"("order":9223372036854775807)"},
+        {"largest order",
+            outcome(HistoryEntry {Identity<HistoryTag>(), frameId(1), Identity<ArtifactTag>(), "",
+                FrameContent::blank(), ViewerRestoration::none(), INT64_MAX, {}}),
+            R"("order":9223372036854775807)"},
         // Values that cannot be written: the same error.
         {"nan in the placement", outcome(placed(nan))},
         {"infinite date", outcome(framed([](FrameRecord& f) { f.archivedAt = Date {-infinity}; }))},
@@ -212,10 +224,16 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
 // broken sequences, every double form and the integers' ends, written both ways.
 class RandomRecords {
 public:
-    explicit RandomRecords(std::uint64_t seed) : random_(seed) { }
+    explicit RandomRecords(std::uint64_t seed)
+        : random_(seed)
+    {
+    }
 
     bool chance(int percent) { return int(draw(100)) < percent; }
-    std::uint64_t draw(std::uint64_t below) { return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random_); }
+    std::uint64_t draw(std::uint64_t below)
+    {
+        return std::uniform_int_distribution<std::uint64_t>(0, below - 1)(random_);
+    }
     std::uint64_t bits() { return random_(); }
 
     std::string text()

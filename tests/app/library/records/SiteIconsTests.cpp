@@ -80,7 +80,8 @@ TEST(RecordsSavedSiteIcons, IconWriteAppliesTheBookmarkUpdate)
         std::optional<FaviconRaster> bookmark;
     };
     const Row rows[] = {
-        {"distinct raster becomes the bookmark icon", BookmarkIconUpdate::distinct(raster(16, 16, 4)), raster(16, 16, 4)},
+        {"distinct raster becomes the bookmark icon", BookmarkIconUpdate::distinct(raster(16, 16, 4)),
+            raster(16, 16, 4)},
         {"distinct equal to the page icon leaves none", BookmarkIconUpdate::distinct(newPage), std::nullopt},
         {"preserve keeps the stored bookmark icon", BookmarkIconUpdate::preserve(), separate},
         {"use page removes the bookmark icon", BookmarkIconUpdate::usePage(), std::nullopt},
@@ -92,7 +93,7 @@ TEST(RecordsSavedSiteIcons, IconWriteAppliesTheBookmarkUpdate)
         EXPECT_EQ(next.bookmark, row.bookmark);
     }
     EXPECT_EQ(SavedSiteIcons {}.applying(newPage, BookmarkIconUpdate::preserve()),
-              (SavedSiteIcons {.page = newPage, .bookmark = std::nullopt}));
+        (SavedSiteIcons {.page = newPage, .bookmark = std::nullopt}));
     EXPECT_EQ(BookmarkIconUpdate::distinct(newPage), BookmarkIconUpdate::distinct(raster(8, 8, 3)));
     EXPECT_NE(BookmarkIconUpdate::distinct(newPage), BookmarkIconUpdate::distinct(oldPage));
     EXPECT_NE(BookmarkIconUpdate::preserve(), BookmarkIconUpdate::usePage());

@@ -52,7 +52,9 @@ public:
     }
     void fail(std::string text)
     {
-        decide = [text](const std::vector<LibraryChange>&) { return CommitResult(failure(StoreFailure(LibraryFailure {text}))); };
+        decide = [text](const std::vector<LibraryChange>&) {
+            return CommitResult(failure(StoreFailure(LibraryFailure {text})));
+        };
         answer();
         decide = {};
     }

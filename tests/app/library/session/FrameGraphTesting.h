@@ -10,7 +10,13 @@ struct FrameGraphTestAccess {
     static auto& state(FrameGraph& graph) { return graph.m_state; }
 };
 
-inline auto& heldFrames(FrameGraph& graph) { return FrameGraphTestAccess::state(graph); }
-inline auto& heldFrames(PlenixLibrarySession& session) { return heldFrames(session.frames()); }
+inline auto& heldFrames(FrameGraph& graph)
+{
+    return FrameGraphTestAccess::state(graph);
+}
+inline auto& heldFrames(PlenixLibrarySession& session)
+{
+    return heldFrames(session.frames());
+}
 
 } // namespace plenix::library

@@ -76,7 +76,8 @@ TEST(FrameTabEntryTest, EntryOfASavedFrame)
         {"no caption", std::nullopt, "Notes"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(FrameNavigationFixture(webRecord("Notes", "https://a.test/", row.caption)).bookmarkTitle, row.bookmarkTitle)
+        EXPECT_EQ(FrameNavigationFixture(webRecord("Notes", "https://a.test/", row.caption)).bookmarkTitle,
+            row.bookmarkTitle)
             << row.name;
     // Without an address no caption gives the bookmark title.
     const FrameNavigationFixture blank(webRecord("Webpage", "", SavedPageCaption {"", "Caption"}));
@@ -88,7 +89,8 @@ TEST(FrameTabEntryTest, ArtworkByContent)
 {
     const auto image = mediaRecord(MediaKind::image);
     const auto asset = std::get<FrameContent::Media>(image.content.value).source.asset;
-    EXPECT_EQ(FrameNavigationFixture(image).artwork, FrameNavigationArtworkKind {FrameNavigationArtworkKind::Image {asset}});
+    EXPECT_EQ(FrameNavigationFixture(image).artwork,
+        FrameNavigationArtworkKind {FrameNavigationArtworkKind::Image {asset}});
     EXPECT_NE(FrameNavigationFixture(image).artwork,
         FrameNavigationArtworkKind {FrameNavigationArtworkKind::Image {Identity<AssetTag>()}});
     for (const auto kind : {MediaKind::pdf, MediaKind::video})

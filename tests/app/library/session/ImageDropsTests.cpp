@@ -100,9 +100,12 @@ struct Drops {
     }
     bool start(QByteArray bytes, const std::string& id = "drop", const std::string& from = address)
     {
-        return drops->startImageDrop(id, source, landing, from,
+        return drops->startImageDrop(
+            id, source, landing, from,
             [bytes = std::move(bytes)]() -> Expected<QByteArray, LibraryFailure> { return bytes; },
-            [this](const native::BrowserSavedFrame&, const DecodedImage& image) { landed.push_back(image.image.size()); },
+            [this](const native::BrowserSavedFrame&, const DecodedImage& image) {
+            landed.push_back(image.image.size());
+            },
             [this] { ++completes; });
     }
     // Runs the main queue, moving the clock on whenever nothing is left to run, until `done`.
@@ -120,7 +123,10 @@ struct Drops {
         }
         return true;
     }
-    bool finish() { return runUntil([&] { return completes > 0; }); }
+    bool finish()
+    {
+        return runUntil([&] { return completes > 0; });
+    }
     std::size_t count(const std::string& event) const
     {
         return std::size_t(std::count(bridge->events.begin(), bridge->events.end(), event));
@@ -181,23 +187,33 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
         std::function<void(Drops&)> arrange;
         std::optional<std::string_view> message;
     };
-    const Case cases[] = {
-        {"a drop already running", [](Drops& drops) { drops.session->setImageDrop(PlenixLibrarySession::ImageDrop {"other", {handle, 9}}); },
-            ImageDrops::anotherImageText},
-        {"four media owners",
-            [](Drops& drops) {
-                for (int owner = 0; owner < 4; ++owner)
-                    drops.session->retiring().push_back(std::make_shared<MediaRuntime>());
-            },
-            ImageDrops::anotherImageText},
-        {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entryTotal = 256; }, PlenixLibrarySession::fullText},
-        {"a landing still taken", [](Drops& drops) { drops.bridge->landingFree = false; }, PlenixLibrarySession::landingBusyText},
-        {"focus mode", [](Drops& drops) { drops.bridge->overview = false; }, std::nullopt},
-        {"another plenix selected",
-            [](Drops& drops) { drops.session->selected.set(residentScene(*drops.session, "Other", handle + 1)); }, std::nullopt},
-        {"an archived source", [](Drops& drops) { heldFrames(*drops.session).records[drops.source].archivedAt = Date {}; }, std::nullopt},
+    const Case cases[] =
+        {
+            {"a drop already running",
+                [](Drops& drops) {
+        drops.session->setImageDrop(PlenixLibrarySession::ImageDrop {"other", {handle, 9}});
+             },
+                ImageDrops::anotherImageText},
+            {"four media owners",
+                [](Drops& drops) {
+        for (int owner = 0; owner < 4; ++owner)
+            drops.session->retiring().push_back(std::make_shared<MediaRuntime>());
+             },
+                ImageDrops::anotherImageText},
+               {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entryTotal = 256; },
+                   PlenixLibrarySession::fullText},
+               {"a landing still taken", [](Drops& drops) { drops.bridge->landingFree = false; },
+                   PlenixLibrarySession::landingBusyText},
+               {"focus mode", [](Drops& drops) { drops.bridge->overview = false; }, std::nullopt},
+               {"another plenix selected",
+                   [](Drops& drops) {
+        drops.session->selected.set(residentScene(*drops.session, "Other", handle + 1));
+                },
+                   std::nullopt},
+        {"an archived source",
+            [](Drops& drops) { heldFrames(*drops.session).records[drops.source].archivedAt = Date {}; }, std::nullopt},
         {"no source", [](Drops& drops) { heldFrames(*drops.session).records.erase(drops.source); }, std::nullopt},
-    };
+        };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         Drops drops;
@@ -217,7 +233,8 @@ TEST(ImageDropTest, TheImageMustFitItsStorageAndAPrivateWindowsBudget)
         std::int64_t bytes;
         bool fits;
     };
-    for (const Case test : {Case {0, false}, Case {ImageDrops::maximumBytes, true}, Case {ImageDrops::maximumBytes + 1, false}}) {
+    for (const Case test :
+        {Case {0, false}, Case {ImageDrops::maximumBytes, true}, Case {ImageDrops::maximumBytes + 1, false}}) {
         SCOPED_TRACE(test.bytes);
         Drops drops;
         ASSERT_TRUE(drops.start(test.bytes == 0 ? QByteArray() : paddedPicture(test.bytes)));
@@ -318,7 +335,8 @@ TEST(ImageDropTest, ARegularWindowStoresTheFileAndSavesTheConnectedFrame)
     const auto file = storedText(root, "SELECT filename FROM assets WHERE id='" + asset.text() + "'");
     ASSERT_TRUE(file);
     EXPECT_TRUE(std::filesystem::exists(root / LibraryStore::remoteCacheFolder / *file));
-    EXPECT_EQ(std::filesystem::file_size(root / LibraryStore::remoteCacheFolder / *file), std::uintmax_t(picture().size()));
+    EXPECT_EQ(std::filesystem::file_size(root / LibraryStore::remoteCacheFolder / *file),
+        std::uintmax_t(picture().size()));
 }
 
 TEST(ImageDropTest, AConnectionRefusedAfterTheCommitRemovesTheFrameAgain)

@@ -25,7 +25,8 @@ struct Viewers {
     std::filesystem::path folder = testing::temporaryLibrary("viewer");
     ~Viewers() { std::filesystem::remove_all(folder); }
 
-    std::shared_ptr<MediaViewer> make(MediaKind kind, ViewerRestoration restoration, std::chrono::milliseconds delay = {})
+    std::shared_ptr<MediaViewer> make(MediaKind kind, ViewerRestoration restoration,
+        std::chrono::milliseconds delay = {})
     {
         FrameRecord record;
         record.artifact = Identity<ArtifactTag>(Uuid::random());
@@ -65,15 +66,21 @@ TEST(MediaViewerTest, TheStoredPositionIsBroughtIntoRangeAtCreation)
     const double nan = std::nan("");
     const auto pdf = viewers.make(MediaKind::pdf, ViewerRestoration::pdf(-3, 1.7, 9));
     EXPECT_EQ(pdf->restoration(), ViewerRestoration::pdf(0, 1, 4));
-    EXPECT_EQ(viewers.make(MediaKind::pdf, ViewerRestoration::pdf(2, nan, nan))->restoration(), ViewerRestoration::pdf(2, 0, 0.5));
+    EXPECT_EQ(viewers.make(MediaKind::pdf, ViewerRestoration::pdf(2, nan, nan))->restoration(),
+        ViewerRestoration::pdf(2, 0, 0.5));
     EXPECT_EQ(viewers.make(MediaKind::image, ViewerRestoration::image(0.1, std::nullopt, -5))->restoration(),
         ViewerRestoration::image(0.5, 0, 0));
-    EXPECT_EQ(viewers.make(MediaKind::image, ViewerRestoration::image(nan, nan, 3))->restoration(), ViewerRestoration::image(0.5, 0, 3));
-    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::video(nan, 7, true))->restoration(), ViewerRestoration::video(0, 1, true));
-    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::video(-4, nan, false))->restoration(), ViewerRestoration::video(0, 0, false));
+    EXPECT_EQ(viewers.make(MediaKind::image, ViewerRestoration::image(nan, nan, 3))->restoration(),
+        ViewerRestoration::image(0.5, 0, 3));
+    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::video(nan, 7, true))->restoration(),
+        ViewerRestoration::video(0, 1, true));
+    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::video(-4, nan, false))->restoration(),
+        ViewerRestoration::video(0, 0, false));
     // A position of another kind, or none, leaves the defaults.
-    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::pdf(5, 0.5, 2))->restoration(), ViewerRestoration::video(0, 1, false));
-    EXPECT_EQ(viewers.make(MediaKind::image, ViewerRestoration::none())->restoration(), ViewerRestoration::image(1, 0, 0));
+    EXPECT_EQ(viewers.make(MediaKind::video, ViewerRestoration::pdf(5, 0.5, 2))->restoration(),
+        ViewerRestoration::video(0, 1, false));
+    EXPECT_EQ(viewers.make(MediaKind::image, ViewerRestoration::none())->restoration(),
+        ViewerRestoration::image(1, 0, 0));
 }
 
 TEST(MediaViewerTest, APageBeyondTheEndBecomesTheLastOnceOpenAndTheListenerHearsIt)
@@ -150,14 +157,22 @@ TEST(MediaViewerTest, TheTestDelayIsReadOnlyInTestModeAndCappedAtFiveSeconds)
         std::int64_t milliseconds;
     };
     const Row rows[] = {
-        {"1", "12000", 5000}, {"1", "250", 250}, {"1", "0", 0}, {"1", "-1", 0}, {"1", "abc", 0}, {"1", "12.5", 0},
-        {"1", std::nullopt, 0}, {"0", "12000", 0}, {std::nullopt, "12000", 0},
+        {"1", "12000", 5000},
+        {"1", "250", 250},
+        {"1", "0", 0},
+        {"1", "-1", 0},
+        {"1", "abc", 0},
+        {"1", "12.5", 0},
+        {"1", std::nullopt, 0},
+        {"0", "12000", 0},
+        {std::nullopt, "12000", 0},
     };
     for (const Row& row : rows) {
         const auto environment = [&](std::string_view name) -> std::optional<std::string> {
             return name == "PLENIX_TEST_MODE" ? row.mode : name == "PLENIX_MEDIA_DELAY_MS" ? row.delay : std::nullopt;
         };
-        EXPECT_EQ(mediaOpenDelay(environment).count(), row.milliseconds) << row.mode.value_or("-") << " " << row.delay.value_or("-");
+        EXPECT_EQ(mediaOpenDelay(environment).count(), row.milliseconds)
+            << row.mode.value_or("-") << " " << row.delay.value_or("-");
     }
 
     Viewers viewers;

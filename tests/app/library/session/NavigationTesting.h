@@ -14,14 +14,16 @@ namespace plenix::library::testing {
 
 // Reads typed text the way the command bar does, closely enough for the session's tests: a
 // dotted host gains https and a path; a search goes to the endpoint's `q`.
-inline std::expected<commandbar::CommandBarSubmission, commandbar::SubmissionRefusal> fakeSubmission(
-    const commandbar::CommandBarTarget& target, const commandbar::CommandBarIntent& intent,
+inline std::expected<commandbar::CommandBarSubmission, commandbar::SubmissionRefusal>
+fakeSubmission(const commandbar::CommandBarTarget& target, const commandbar::CommandBarIntent& intent,
     const std::optional<BookmarkFixture>& bookmark, std::string_view endpoint)
 {
     using Intent = commandbar::CommandBarIntent;
     using Refusal = commandbar::SubmissionRefusal;
     using Submission = commandbar::CommandBarSubmission;
-    const auto tooLong = [](const std::string& text) { return text.size() > PlenixLibrarySession::maximumAddressBytes; };
+    const auto tooLong = [](const std::string& text) {
+        return text.size() > PlenixLibrarySession::maximumAddressBytes;
+    };
     if (const auto* open = std::get_if<Intent::OpenURL>(&intent.value)) {
         if (tooLong(open->address))
             return std::unexpected(Refusal::tooLong);
@@ -66,7 +68,10 @@ public:
     {
         calls.push_back("acquisition " + kind + " " + std::to_string(target.frame));
     }
-    void unloadMedia(const FrameTarget& target) override { calls.push_back("unload media " + std::to_string(target.frame)); }
+    void unloadMedia(const FrameTarget& target) override
+    {
+        calls.push_back("unload media " + std::to_string(target.frame));
+    }
     void activateMedia(const FrameTarget& target, bool focus) override
     {
         calls.push_back("activate media " + std::to_string(target.frame) + (focus ? " focus" : ""));
@@ -76,7 +81,10 @@ public:
         calls.push_back("cancel download " + token + (onlyCommitting ? " committing" : ""));
         return downloads.contains(token) && (!onlyCommitting || committing.contains(token));
     }
-    void reloadMedia(const FrameTarget& target) override { calls.push_back("reload media " + std::to_string(target.frame)); }
+    void reloadMedia(const FrameTarget& target) override
+    {
+        calls.push_back("reload media " + std::to_string(target.frame));
+    }
     void persistFavicon(const FrameRecord&, const FrameTarget& target) override
     {
         calls.push_back("persist favicon " + std::to_string(target.frame));
@@ -115,22 +123,23 @@ struct NavigatingWindow {
     Identity<PlenixTag> shown, other;
 
     // `adjust` changes the parameters after the fakes are set.
-    explicit NavigatingWindow(bool regular = true, const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
+    explicit NavigatingWindow(bool regular = true,
+        const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
     {
         window = std::make_unique<Window>(regular ? &windows : nullptr, nullptr, "/library/root",
             [&adjust](PlenixLibrarySessionParameters& parameters) {
-                parameters.makeSubmission = fakeSubmission;
-                parameters.normalizeAddress = [](std::string_view text) -> std::optional<std::string> {
-                    std::string address(text);
-                    if (!address.starts_with("http"))
-                        return std::nullopt;
-                    if (address.find('/', address.find("://") + 3) == std::string::npos)
-                        address += "/";
-                    return address;
-                };
-                if (adjust)
-                    adjust(parameters);
-            });
+            parameters.makeSubmission = fakeSubmission;
+            parameters.normalizeAddress = [](std::string_view text) -> std::optional<std::string> {
+                std::string address(text);
+                if (!address.starts_with("http"))
+                    return std::nullopt;
+                if (address.find('/', address.find("://") + 3) == std::string::npos)
+                    address += "/";
+                return address;
+            };
+            if (adjust)
+                adjust(parameters);
+        });
         auto& s = session();
         if (regular)
             s.saveQueue().setStore(store);
@@ -146,7 +155,10 @@ struct NavigatingWindow {
     FakeBridge& bridge() { return window->bridge; }
     FakeFeed& feed() { return *window->feed; }
 
-    Identity<PlenixTag> scene(const std::string& name, std::uint64_t handle) { return residentScene(session(), name, handle); }
+    Identity<PlenixTag> scene(const std::string& name, std::uint64_t handle)
+    {
+        return residentScene(session(), name, handle);
+    }
     // A loaded frame with the content given.
     FrameRecord frame(FrameTarget target, FrameContent content, const std::string& name = "A frame")
     {

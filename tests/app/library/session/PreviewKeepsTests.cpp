@@ -89,7 +89,8 @@ struct Keeps {
         EXPECT_TRUE(placement) << (placement ? "" : placement.error().message);
         return placement.value_or(PlenixLibrarySession::LinkDropPlacement {});
     }
-    std::function<void()> drop(const PlenixLibrarySession::LinkDropPlacement& placement, std::function<bool()> valid = [] { return true; })
+    std::function<void()> drop(
+        const PlenixLibrarySession::LinkDropPlacement& placement, std::function<bool()> valid = [] { return true; })
     {
         return keeps->keepDroppedPreview(placement, address, "Next page", std::move(valid), transfer(),
             [this](PreviewKeeps::DropEnding ending) { dropped.push_back(std::move(ending)); });
@@ -168,7 +169,8 @@ TEST(PreviewKeepTest, AFailedSaveRemovesTheFrameAndReportsThePersistenceText)
         ASSERT_TRUE(keeps.settle([&] { return !keeps.kept.empty(); }));
         ASSERT_FALSE(keeps.kept[0]);
         EXPECT_TRUE(keeps.kept[0].error().message.starts_with(row.expected)) << keeps.kept[0].error().message;
-        EXPECT_NE(keeps.kept[0].error().message.find(row.expected == "Could not save: " ? row.refusal : ""), std::string::npos);
+        EXPECT_NE(keeps.kept[0].error().message.find(row.expected == "Could not save: " ? row.refusal : ""),
+            std::string::npos);
         EXPECT_EQ(keeps.count("removeFrame 10"), 1u) << "the placed frame leaves the board";
         EXPECT_TRUE(keeps.transferred.empty());
         EXPECT_FALSE(keeps.session->record({keeps.source.plenix, 10}));
@@ -198,7 +200,8 @@ TEST(PreviewKeepTest, ASourceClosedBeforeTheSaveUndoesTheKeptFrameOnTheBoardAndI
     const auto removed = std::get<LibraryChange::RemoveFrame>(queued.value).frame;
 
     // The frame was written, and the queued removal takes it out again.
-    ASSERT_TRUE(keeps.settle([&] { return keeps.session->saveQueue().pending().empty() && !keeps.session->saveQueue().saving(); }));
+    ASSERT_TRUE(keeps.settle(
+        [&] { return keeps.session->saveQueue().pending().empty() && !keeps.session->saveQueue().saving(); }));
     EXPECT_EQ(keeps.framesWithID(removed), "0");
     EXPECT_EQ(keeps.stored("SELECT count(*) FROM frame_connectors"), "0");
 }
@@ -213,8 +216,10 @@ TEST(PreviewKeepTest, RefusalsComeBeforeAnythingIsPlacedOrWritten)
         {"a full plenix", [](Keeps& t) { t.tabs->entryTotal = 256; }, PlenixLibrarySession::fullText},
         {"editing paused", [](Keeps& t) { t.session->loading.set(true); }, PlenixLibrarySession::busyText},
         {"a source in another plenix",
-            [](Keeps& t) { t.session->selected.set(residentScene(*t.session, "Other", handle + 1)); }, PreviewKeeps::unavailableText},
-        {"no source record", [](Keeps& t) { heldFrames(*t.session).records.erase(t.source); }, PreviewKeeps::unavailableText},
+            [](Keeps& t) { t.session->selected.set(residentScene(*t.session, "Other", handle + 1)); },
+            PreviewKeeps::unavailableText},
+        {"no source record", [](Keeps& t) { heldFrames(*t.session).records.erase(t.source); },
+            PreviewKeeps::unavailableText},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -292,9 +297,8 @@ TEST(DroppedPreviewKeepTest, ARegularWindowCommitsTheConnectedFrameBeforeItPlace
     Keeps keeps("keep-drop-saved");
     const auto placement = keeps.reserve();
     std::vector<std::string> frameRows;
-    keeps.session->setRecordChanged([&](const FrameTarget&, const FrameRecord& record) {
-        frameRows.push_back(keeps.framesWithID(record.id));
-    });
+    keeps.session->setRecordChanged(
+        [&](const FrameTarget&, const FrameRecord& record) { frameRows.push_back(keeps.framesWithID(record.id)); });
     keeps.drop(placement);
     EXPECT_TRUE(keeps.dropped.empty()) << "it saves first";
     ASSERT_TRUE(keeps.settle([&] { return !keeps.dropped.empty(); }));
@@ -308,7 +312,8 @@ TEST(DroppedPreviewKeepTest, ARegularWindowCommitsTheConnectedFrameBeforeItPlace
         std::optional(keeps.sourceRecord.id.text()));
     EXPECT_EQ(keeps.stored("SELECT opening_order FROM frame_connectors WHERE child='" + placement.child.text() + "'"),
         std::optional(std::to_string(placement.edge.openingOrder)));
-    EXPECT_EQ(keeps.stored("SELECT json_extract(CAST(payload AS TEXT), '$.name') FROM frames WHERE id='" + placement.child.text() + "'"),
+    EXPECT_EQ(keeps.stored("SELECT json_extract(CAST(payload AS TEXT), '$.name') FROM frames WHERE id='"
+                  + placement.child.text() + "'"),
         std::optional<std::string>("Next page"));
 }
 
@@ -319,11 +324,16 @@ TEST(DroppedPreviewKeepTest, AFailureAfterTheCommitTakesTheFrameOutOfTheLibraryA
         std::function<void(Keeps&)> arrange;
         std::string_view message;
         bool removedFromBoard;
-    } cases[] = {
-        {"placement refused", [](Keeps& t) { t.bridge->refusesFrame = std::pair {std::uint64_t(20), t.source.plenix}; },
-            PreviewKeeps::unplacedText, false},
-        {"connection refused", [](Keeps& t) { t.bridge->refusesConnection = true; }, PreviewKeeps::unconnectedText, true},
-        {"page not handed over", [](Keeps& t) { t.transfers = false; }, PreviewKeeps::notKeptText, true},
+    } cases[] =
+        {
+            {"placement refused",
+                [](Keeps& t) {
+        t.bridge->refusesFrame = std::pair {std::uint64_t(20), t.source.plenix};
+             },
+                PreviewKeeps::unplacedText, false},
+            {"connection refused", [](Keeps& t) { t.bridge->refusesConnection = true; }, PreviewKeeps::unconnectedText,
+                true},
+            {"page not handed over", [](Keeps& t) { t.transfers = false; }, PreviewKeeps::notKeptText, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -358,12 +368,15 @@ TEST(DroppedPreviewKeepTest, ValidationRefusesAChangedSourceABusyOrFullPlenixAnd
         std::function<bool()> valid;
         std::string_view message;
     } cases[] = {
-        {"the pickup no longer current", [](Keeps&) { }, [] { return false; }, PreviewKeeps::sourceChangedText},
-        {"an archived source", [](Keeps& t) { heldFrames(*t.session).records[t.source].archivedAt = Date {}; }, nullptr, PreviewKeeps::sourceChangedText},
-        {"a closing source", [](Keeps& t) { t.bridge->infos[t.source.frame].closing = true; }, nullptr, PreviewKeeps::sourceChangedText},
-        {"a replaced source", [](Keeps& t) { heldFrames(*t.session).records[t.source].id = Identity<FrameTag> {}; }, nullptr,
+        {"the pickup no longer current", [](Keeps&) {}, [] { return false; }, PreviewKeeps::sourceChangedText},
+        {"an archived source", [](Keeps& t) { heldFrames(*t.session).records[t.source].archivedAt = Date {}; }, nullptr,
             PreviewKeeps::sourceChangedText},
-        {"the library not ready", [](Keeps& t) { t.session->ready.set(false); }, nullptr, PreviewKeeps::sourceChangedText},
+        {"a closing source", [](Keeps& t) { t.bridge->infos[t.source.frame].closing = true; }, nullptr,
+            PreviewKeeps::sourceChangedText},
+        {"a replaced source", [](Keeps& t) { heldFrames(*t.session).records[t.source].id = Identity<FrameTag> {}; },
+            nullptr, PreviewKeeps::sourceChangedText},
+        {"the library not ready", [](Keeps& t) { t.session->ready.set(false); }, nullptr,
+            PreviewKeeps::sourceChangedText},
         {"editing paused", [](Keeps& t) { t.session->loading.set(true); }, nullptr, PlenixLibrarySession::busyText},
         {"256 tabs", [](Keeps& t) { t.tabs->entryTotal = 256; }, nullptr, PlenixLibrarySession::fullText},
     };
@@ -372,13 +385,16 @@ TEST(DroppedPreviewKeepTest, ValidationRefusesAChangedSourceABusyOrFullPlenixAnd
         Keeps keeps("keep-drop-invalid");
         const auto placement = keeps.reserve();
         row.arrange(keeps);
-        keeps.drop(placement, row.valid ? row.valid : [] { return true; });
+        keeps.drop(
+            placement, row.valid ? row.valid : [] { return true; });
         ASSERT_EQ(keeps.dropped.size(), 1u) << "refused before any write";
         EXPECT_EQ(endingText(keeps.dropped[0]), row.message);
         keeps.main->runUntilIdle();
         EXPECT_EQ(keeps.framesWithID(placement.child), "0");
         EXPECT_TRUE(keeps.transferred.empty());
-        EXPECT_EQ(keeps.count("connect " + std::to_string(keeps.source.frame) + " 20 " + std::to_string(placement.edge.openingOrder)), 0u);
+        EXPECT_EQ(keeps.count("connect " + std::to_string(keeps.source.frame) + " 20 "
+                      + std::to_string(placement.edge.openingOrder)),
+            0u);
     }
 
     // A cancel while the frame saves ends it silently, with nothing kept.

@@ -16,10 +16,14 @@ using namespace testing;
 
 class PreparedViewer final : public MediaRuntime {
 public:
-    explicit PreparedViewer(FrameTarget where) : m_where(where) { }
+    explicit PreparedViewer(FrameTarget where)
+        : m_where(where)
+    {
+    }
     FrameTarget target() const override { return m_where; }
     ViewerRestoration restoration() const override { return ViewerRestoration::none(); }
-    void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done) override
+    void openAndWait(const std::filesystem::path& file,
+        std::function<void(Expected<void, LibraryFailure>)> done) override
     {
         opened = file;
         if (failure)
@@ -88,15 +92,16 @@ struct Acquisitions {
             message["committedPDF"] = *committedPDF;
         return message.dump();
     }
-    void offer(const std::string& token, const std::string& kind = "pdf", std::optional<bool> committedPDF = std::nullopt,
-        const std::string& url = address)
+    void offer(const std::string& token, const std::string& kind = "pdf",
+        std::optional<bool> committedPDF = std::nullopt, const std::string& url = address)
     {
         remote().message("candidate", candidate(token, kind, 209, committedPDF, url), target);
     }
     void say(const std::string& kind, nlohmann::json message) { remote().message(kind, message.dump(), target); }
     std::size_t sent(const std::string& prefix) const
     {
-        return std::size_t(std::ranges::count_if(bridge->events, [&](const std::string& event) { return event.starts_with(prefix); }));
+        return std::size_t(
+            std::ranges::count_if(bridge->events, [&](const std::string& event) { return event.starts_with(prefix); }));
     }
     // The staging path the "accept" for the token named, once it was sent.
     std::optional<std::filesystem::path> accepted(const std::string& token)
@@ -133,7 +138,8 @@ TEST(RemoteMediaTest, CandidatesBeyondTheCapacityAreDeclinedAndMalformedOnesGetN
         {"four media owners", 1, 3, Acquisitions::candidate("fifth"), true, true},
         {"three owners still admit", 1, 2, Acquisitions::candidate("fourth"), false, false},
         {"audio", 0, 0, Acquisitions::candidate("audio", "audio"), false, false},
-        {"no size", 0, 0, R"({"kind":"candidate","token":"t","mediaKind":"pdf","original":"a","url":"a"})", false, false},
+        {"no size", 0, 0, R"({"kind":"candidate","token":"t","mediaKind":"pdf","original":"a","url":"a"})", false,
+            false},
         {"a size that is text", 0, 0,
             R"({"kind":"candidate","token":"t","bytes":"9","mediaKind":"pdf","original":"a","url":"a"})", false, false},
     };
@@ -142,8 +148,9 @@ TEST(RemoteMediaTest, CandidatesBeyondTheCapacityAreDeclinedAndMalformedOnesGetN
         Acquisitions acquisitions(std::string("remote-admission-") + std::to_string(&row - rows));
         auto& session = *acquisitions.session;
         for (std::size_t i = 0; i < row.registered; ++i)
-            session.acquisitions()["held-" + std::to_string(i)] = std::make_shared<RemoteAcquisition>("held-" + std::to_string(i),
-                FrameTarget {99, i + 1}, Identity<FrameTag>(), 0, 1, MediaKind::pdf, RemoteResource {}, std::nullopt, 0);
+            session.acquisitions()["held-" + std::to_string(i)] =
+                std::make_shared<RemoteAcquisition>("held-" + std::to_string(i), FrameTarget {99, i + 1},
+                    Identity<FrameTag>(), 0, 1, MediaKind::pdf, RemoteResource {}, std::nullopt, 0);
         std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>> open;
         for (std::size_t i = 0; i < row.viewers; ++i)
             open[FrameTarget {98, i + 1}] = std::make_shared<PreparedViewer>(FrameTarget {98, i + 1});
@@ -159,7 +166,8 @@ TEST(RemoteMediaTest, CandidatesBeyondTheCapacityAreDeclinedAndMalformedOnesGetN
         EXPECT_EQ(acquisitions.state().acquiring.peek(), admitted);
         // The store's admission answers before the window goes.
         if (admitted) {
-            EXPECT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("fourth").has_value(); }));
+            EXPECT_TRUE(
+                pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("fourth").has_value(); }));
         }
         session.media.set({});
         session.acquisitions().clear();
@@ -226,8 +234,9 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
 TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEntryIsUsedOnce)
 {
     Acquisitions acquisitions("remote-replace");
-    const HistoryEntry shown {Identity<HistoryTag>(), heldFrames(*acquisitions.session).records.at(acquisitions.target).id,
-        Identity<ArtifactTag>(), "A paper", FrameContent::webpage(address), ViewerRestoration::none(), 0, std::nullopt};
+    const HistoryEntry shown {Identity<HistoryTag>(),
+        heldFrames(*acquisitions.session).records.at(acquisitions.target).id, Identity<ArtifactTag>(), "A paper",
+        FrameContent::webpage(address), ViewerRestoration::none(), 0, std::nullopt};
     acquisitions.state().history = FrameHistory({shown}, shown.id);
 
     // Another address than the selected entry's: declined without a word.
@@ -297,7 +306,8 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
         acquisitions.state().pendingToken = "newer";
         acquisitions.say("canceled", {{"kind", "canceled"}, {"token", "stuck"}});
         acquisitions.remote().finishAcquisitionCleanup(acquisition);
-        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->cleanupError.peek().has_value(); }));
+        ASSERT_TRUE(pumpUntil(acquisitions.opened->main,
+            [&] { return acquisitions.session->cleanupError.peek().has_value(); }));
         EXPECT_FALSE(acquisition->cleaning);
         EXPECT_TRUE(acquisitions.session->acquisitions().contains("stuck"));
         std::filesystem::remove_all(staging);

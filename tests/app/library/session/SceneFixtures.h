@@ -39,19 +39,23 @@ CREATE TABLE frame_connectors(child TEXT PRIMARY KEY, origin TEXT NOT NULL, plen
 CREATE TABLE plenix_themes(plenix TEXT PRIMARY KEY REFERENCES plenixes(id) ON DELETE CASCADE, payload BLOB NOT NULL);
 )";
 
-inline std::string id(const char* uuid) { return std::string(R"({"rawValue":")") + uuid + R"("})"; }
+inline std::string id(const char* uuid)
+{
+    return std::string(R"({"rawValue":")") + uuid + R"("})";
+}
 
 inline std::string plenixPayload(const char* uuid, const std::string& name, bool open, double x = 0)
 {
-    return R"({"camera":{"scale":2.0,"x":)" + std::to_string(x) + R"(,"y":-3.0},"id":)" + id(uuid) + R"(,"name":")" + name
-        + R"(","open":)" + (open ? "true" : "false") + "}";
+    return R"({"camera":{"scale":2.0,"x":)" + std::to_string(x) + R"(,"y":-3.0},"id":)" + id(uuid) + R"(,"name":")"
+        + name + R"(","open":)" + (open ? "true" : "false") + "}";
 }
 
 inline std::string framePayload(const char* uuid, const char* plenix, std::uint64_t stacking, bool archived,
     std::optional<const char*> current = std::nullopt)
 {
-    std::string payload = R"({"artifact":)" + id(artifact) + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"id":)"
-        + id(uuid) + R"(,"name":"A page","placement":{"height":300.0,"stacking":)" + std::to_string(stacking)
+    std::string payload = R"({"artifact":)" + id(artifact)
+        + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"id":)" + id(uuid)
+        + R"(,"name":"A page","placement":{"height":300.0,"stacking":)" + std::to_string(stacking)
         + R"(,"width":400.0,"x":10.0,"y":20.0},"plenix":)" + id(plenix) + R"(,"restoration":{"none":{}})";
     if (current)
         payload += R"(,"historyEntry":)" + id(*current);
@@ -62,8 +66,9 @@ inline std::string framePayload(const char* uuid, const char* plenix, std::uint6
 
 inline std::string historyPayload(const char* uuid, const char* frame, int order)
 {
-    return R"({"artifact":)" + id(artifact) + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"frame":)" + id(frame)
-        + R"(,"id":)" + id(uuid) + R"(,"order":)" + std::to_string(order) + R"(,"restoration":{"none":{}},"title":"A"})";
+    return R"({"artifact":)" + id(artifact) + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"frame":)"
+        + id(frame) + R"(,"id":)" + id(uuid) + R"(,"order":)" + std::to_string(order)
+        + R"(,"restoration":{"none":{}},"title":"A"})";
 }
 
 class FixtureFile {
@@ -76,7 +81,10 @@ public:
     }
     ~FixtureFile() { sqlite3_close(m_db); }
 
-    void run(const std::string& sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
+    void run(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
     void insert(const std::string& sql, const std::vector<std::string>& values)
     {
         sqlite3_stmt* statement = nullptr;
@@ -86,7 +94,10 @@ public:
         EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(m_db);
         sqlite3_finalize(statement);
     }
-    void plenix(const char* uuid, const std::string& payload) { insert("INSERT INTO plenixes VALUES(?1, CAST(?2 AS BLOB))", {uuid, payload}); }
+    void plenix(const char* uuid, const std::string& payload)
+    {
+        insert("INSERT INTO plenixes VALUES(?1, CAST(?2 AS BLOB))", {uuid, payload});
+    }
     void frame(const char* uuid, const char* plenix, const std::string& payload)
     {
         insert("INSERT INTO frames(id, plenix, payload) VALUES(?1, ?2, CAST(?3 AS BLOB))", {uuid, plenix, payload});
@@ -113,7 +124,8 @@ inline void writeThreePlenixes(const std::filesystem::path& root)
         {entry1, frame1, historyPayload(entry1, frame1, 1)});
     file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 7)", {frame2, frame1, plenixB});
     file.insert("INSERT INTO plenix_themes VALUES(?1, CAST(?2 AS BLOB))",
-        {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
+        {plenixB,
+            R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
 }
 
 inline constexpr const char* connectedFrame = "F9000000-0000-4000-8000-000000000009";
@@ -132,7 +144,8 @@ inline void writeConnectedPair(const std::filesystem::path& root, bool darkTheme
     file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {connectedFrame, frame1, plenixB});
     if (darkTheme)
         file.insert("INSERT INTO plenix_themes VALUES(?1, CAST(?2 AS BLOB))",
-            {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
+            {plenixB,
+                R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
 }
 
 // The first column of the first row of a query on the library file, read apart from the store.
@@ -150,7 +163,10 @@ inline std::optional<std::string> storedText(const std::filesystem::path& root, 
     return value;
 }
 
-inline Identity<PlenixTag> plenixId(const char* uuid) { return Identity<PlenixTag>(*Uuid::parse(uuid)); }
+inline Identity<PlenixTag> plenixId(const char* uuid)
+{
+    return Identity<PlenixTag>(*Uuid::parse(uuid));
+}
 
 struct Opened {
     platform::ManualExecutor main;

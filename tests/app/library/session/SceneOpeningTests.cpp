@@ -65,7 +65,9 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
 
 TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
 {
-    Opened opened("refused", writeThreePlenixes, [](FakeBridge& bridge) { bridge.refusesFrame = std::pair<std::uint64_t, std::uint64_t> {2, 3}; });
+    Opened opened("refused", writeThreePlenixes, [](FakeBridge& bridge) {
+        bridge.refusesFrame = std::pair<std::uint64_t, std::uint64_t> {2, 3};
+    });
     auto& session = opened.session();
     auto& bridge = opened.bridge();
     const auto research = plenixId(plenixB);
@@ -164,7 +166,8 @@ TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)
     Opened opened("connector", [](const std::filesystem::path& root) {
         writeThreePlenixes(root);
         FixtureFile file(root, false);
-        file.insert("INSERT INTO frame_connectors VALUES(?1, 'F9000000-0000-4000-8000-000000000009', ?2, 11)", {frame3, plenixB});
+        file.insert("INSERT INTO frame_connectors VALUES(?1, 'F9000000-0000-4000-8000-000000000009', ?2, 11)",
+            {frame3, plenixB});
     });
     auto& session = opened.session();
     EXPECT_EQ(session.operationError.peek(), "Saved connector endpoints could not be restored.");
@@ -172,8 +175,9 @@ TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)
     EXPECT_TRUE(heldFrames(session).records.empty());
     EXPECT_TRUE(session.navigationStates().empty());
     EXPECT_TRUE(heldFrames(session).connectors.empty());
-    EXPECT_TRUE(heldFrames(session).incidentConnectors.empty() || std::all_of(heldFrames(session).incidentConnectors.begin(),
-        heldFrames(session).incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
+    EXPECT_TRUE(heldFrames(session).incidentConnectors.empty()
+        || std::all_of(heldFrames(session).incidentConnectors.begin(), heldFrames(session).incidentConnectors.end(),
+            [](const auto& entry) { return entry.second.empty(); }));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_FALSE(session.selected.peek().has_value());
 }
@@ -196,7 +200,8 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
         ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
     session.setHoldsFrameWork([](std::uint64_t) { return true; });
     EXPECT_FALSE(opened.select(plenixId(ids[32].c_str())));
-    EXPECT_EQ(session.operationError.peek(), "Plenix could not open this plenix. Wait for changes to save and try again.");
+    EXPECT_EQ(session.operationError.peek(),
+        "Plenix could not open this plenix. Wait for changes to save and try again.");
     EXPECT_EQ(session.resident().size(), 32u);
     EXPECT_FALSE(session.plenixHandles().contains(plenixId(ids[32].c_str())));
     EXPECT_FALSE(session.loading.peek());
@@ -217,7 +222,8 @@ TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
     Opened opened("skipped", [](const std::filesystem::path& root) {
         writeThreePlenixes(root);
         FixtureFile file(root, false);
-        file.insert("INSERT INTO plenixes VALUES('D0000000-0000-4000-8000-000000000009', CAST('not json' AS BLOB))", {});
+        file.insert("INSERT INTO plenixes VALUES('D0000000-0000-4000-8000-000000000009', CAST('not json' AS BLOB))",
+            {});
     });
     EXPECT_EQ(opened.session().plenixes().peek().size(), 3u);
     EXPECT_EQ(opened.session().notices.peek().size(), 1u);
@@ -308,8 +314,10 @@ TEST(SceneOpening, theFrameLimitCountsEveryLoadedRecordWithTheStoredFrames)
     Opened opened("limit", [](const std::filesystem::path& root) {
         writeThreePlenixes(root);
         FixtureFile file(root, false);
-        file.frame("C1000000-0000-4000-8000-000000000001", plenixC, framePayload("C1000000-0000-4000-8000-000000000001", plenixC, 1, false));
-        file.frame("C2000000-0000-4000-8000-000000000002", plenixC, framePayload("C2000000-0000-4000-8000-000000000002", plenixC, 2, true));
+        file.frame("C1000000-0000-4000-8000-000000000001", plenixC,
+            framePayload("C1000000-0000-4000-8000-000000000001", plenixC, 1, false));
+        file.frame("C2000000-0000-4000-8000-000000000002", plenixC,
+            framePayload("C2000000-0000-4000-8000-000000000002", plenixC, 2, true));
     });
     auto& session = opened.session();
     ASSERT_EQ(heldFrames(session).records.size(), 3u);
@@ -354,7 +362,8 @@ TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
     ASSERT_NE(theme, nullptr);
     EXPECT_EQ(theme->preference.preset, "carbon");
     EXPECT_EQ(theme->preference.appearance, themes::ThemeAppearance::dark);
-    EXPECT_EQ(window.bridge.events, (std::vector<std::string> {"ensure 3", "ensure 3", "switch 3", "discard 1", "discard 2"}));
+    EXPECT_EQ(window.bridge.events,
+        (std::vector<std::string> {"ensure 3", "ensure 3", "switch 3", "discard 1", "discard 2"}));
     session.stopMaintenance();
     session.retire();
 }

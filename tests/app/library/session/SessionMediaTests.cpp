@@ -12,7 +12,11 @@ using namespace testing;
 
 class FakeViewer final : public MediaRuntime {
 public:
-    FakeViewer(FrameTarget where, Identity<ArtifactTag> artifact) : m_where(where), m_artifact(artifact) { }
+    FakeViewer(FrameTarget where, Identity<ArtifactTag> artifact)
+        : m_where(where)
+        , m_artifact(artifact)
+    {
+    }
     FrameTarget target() const override { return m_where; }
     bool playing() const override { return isPlaying; }
     std::optional<Identity<ArtifactTag>> artifact() const override { return m_artifact; }
@@ -82,14 +86,17 @@ struct MediaFrames {
         // Each frame's picture is a private one, so loading needs no store.
         for (std::uint64_t frame = 1; frame <= count; ++frame) {
             heldFrames(*session).records[{handle, frame}] = mediaRecord(MediaKind::image);
-            const auto& content = std::get<FrameContent::Media>(heldFrames(*session).records[{handle, frame}].content.value);
+            const auto& content =
+                std::get<FrameContent::Media>(heldFrames(*session).records[{handle, frame}].content.value);
             media->privateImages[content.source.asset] = QByteArray("\x89PNG");
         }
     }
     explicit MediaFrames(std::size_t count = 6, bool presentation = true)
     {
         ownWindow = std::make_unique<Window>(nullptr, nullptr, "/library/root",
-            [presentation](PlenixLibrarySessionParameters& parameters) { parameters.mediaPresentationAvailable = presentation; });
+            [presentation](PlenixLibrarySessionParameters& parameters) {
+            parameters.mediaPresentationAvailable = presentation;
+        });
         bridge = &ownWindow->bridge;
         attach(ownWindow->session, ownMain, count);
     }
@@ -134,11 +141,11 @@ TEST(SessionMediaTest, FourViewersThatMayNotBeEvictedChangeNothing)
     MediaFrames frames;
     for (std::uint64_t frame = 1; frame <= 4; ++frame)
         frames.media->activateMedia({handle, frame}, false);
-    frames.bridge->previewed = {1, 2, 3};       // the fourth has no preview
-    frames.viewer(1)->isPlaying = true;         // playing
+    frames.bridge->previewed = {1, 2, 3};                     // the fourth has no preview
+    frames.viewer(1)->isPlaying = true;                       // playing
     frames.session->activeMedia.set(FrameTarget {handle, 2}); // focused
     auto previews = VisibleContent::make({frames.bridge});
-    previews->markPreviewDirty({handle, 3});    // dirty
+    previews->markPreviewDirty({handle, 3}); // dirty
     frames.media->setPreviews(previews);
     frames.media->activateMedia({handle, 5}, false);
     EXPECT_EQ(frames.session->media.peek().size(), 4u);
@@ -150,13 +157,16 @@ TEST(SessionMediaTest, FocusingAFailedFrameClearsItsTextSelectsItAndStartsItAgai
 {
     MediaFrames frames;
     // A private window without the picture's bytes cannot load it.
-    frames.media->privateImages.erase(std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset);
+    frames.media->privateImages.erase(
+        std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset);
     frames.media->activateMedia({handle, 1}, false);
     EXPECT_FALSE(frames.viewer(1));
-    EXPECT_EQ(frames.media->mediaError({handle, 1}), std::optional<std::string>(SessionMedia::privateImageUnavailableText));
+    EXPECT_EQ(frames.media->mediaError({handle, 1}),
+        std::optional<std::string>(SessionMedia::privateImageUnavailableText));
     frames.bridge->events.clear();
     heldFrames(*frames.session).records[{handle, 1}] = mediaRecord(MediaKind::image);
-    const auto asset = std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset;
+    const auto asset =
+        std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset;
     frames.media->privateImages[asset] = QByteArray("not a picture");
     frames.media->activateMedia({handle, 1}, true);
     EXPECT_FALSE(frames.media->mediaError({handle, 1}));
@@ -219,9 +229,10 @@ FrameTarget mediaTarget(Opened& opened, MediaFrames& frames)
 std::int64_t leases(Opened& opened)
 {
     std::optional<std::int64_t> count;
-    opened.session().store()->async(
-        [](LibraryStore& store) { return store.leaseCount(Identity<AssetTag>(*Uuid::parse(artifact))); }, opened.main,
-        [&](std::int64_t value) { count = value; });
+    opened.session()
+        .store()
+        ->async([](LibraryStore& store) { return store.leaseCount(Identity<AssetTag>(*Uuid::parse(artifact))); },
+            opened.main, [&](std::int64_t value) { count = value; });
     EXPECT_TRUE(pumpUntil(opened.main, [&] { return count.has_value(); }));
     return count.value_or(-1);
 }

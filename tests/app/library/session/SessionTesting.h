@@ -27,11 +27,15 @@ namespace plenix::library {
 // Writes the session's private state that a test puts in place of a step under way.
 struct PlenixLibrarySessionTestAccess {
     static void setOpening(PlenixLibrarySession& session, bool opening) { session.m_opening = opening; }
-    static void setPendingBookmark(PlenixLibrarySession& session, std::optional<PlenixLibrarySession::PendingBookmark> pending)
+    static void setPendingBookmark(PlenixLibrarySession& session,
+        std::optional<PlenixLibrarySession::PendingBookmark> pending)
     {
         session.m_pendingBookmark = std::move(pending);
     }
-    static SiteIconSelections<FrameTarget>& iconSelections(PlenixLibrarySession& session) { return session.m_iconSelections; }
+    static SiteIconSelections<FrameTarget>& iconSelections(PlenixLibrarySession& session)
+    {
+        return session.m_iconSelections;
+    }
 };
 
 } // namespace plenix::library
@@ -103,7 +107,8 @@ public:
     void switchPlenix(std::uint64_t plenix) override { events.push_back("switch " + std::to_string(plenix)); }
     std::int64_t savedFrameCount(std::uint64_t plenix) override
     {
-        return static_cast<std::int64_t>(std::count_if(placed.begin(), placed.end(), [&](const auto& frame) { return frame.second == plenix; }));
+        return static_cast<std::int64_t>(
+            std::count_if(placed.begin(), placed.end(), [&](const auto& frame) { return frame.second == plenix; }));
     }
     void setMediaNavigationEnabled(bool enabled) override { mediaNavigation = enabled; }
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override
@@ -114,7 +119,10 @@ public:
         else
             completion(closesPages);
     }
-    void endPlenixDeletion(std::uint64_t plenix) override { events.push_back("end deletion " + std::to_string(plenix)); }
+    void endPlenixDeletion(std::uint64_t plenix) override
+    {
+        events.push_back("end deletion " + std::to_string(plenix));
+    }
     native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) override
     {
         events.push_back("frameInfo " + std::to_string(frame));
@@ -129,13 +137,22 @@ public:
             + (reducedMotion ? "reduced" : "animated"));
         return refusesFrames ? 0 : nextFrame++;
     }
-    void removeFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("removeFrame " + std::to_string(frame)); }
-    void selectFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("selectFrame " + std::to_string(frame)); }
+    void removeFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("removeFrame " + std::to_string(frame));
+    }
+    void selectFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("selectFrame " + std::to_string(frame));
+    }
     void focusPlenix() override { events.push_back("focusPlenix"); }
     void setMediaFocusFrame(std::uint64_t frame) override { events.push_back("mediaFocus " + std::to_string(frame)); }
     bool hasPreview(std::uint64_t frame, std::uint64_t) override { return previewed.contains(frame); }
     std::set<std::uint64_t> previewed;
-    void activateFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("activateFrame " + std::to_string(frame)); }
+    void activateFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("activateFrame " + std::to_string(frame));
+    }
     void setContentKind(std::uint32_t kind, std::uint64_t, std::uint64_t frame) override
     {
         events.push_back("contentKind " + std::to_string(kind) + " " + std::to_string(frame));
@@ -158,11 +175,11 @@ public:
     {
         return generations.contains(page) ? generations.at(page) : 0;
     }
-    void frameCommand(std::uint32_t code, std::uint64_t, std::uint64_t frame, std::uint64_t page, std::uint64_t generation,
-        bool preservingFocus) override
+    void frameCommand(std::uint32_t code, std::uint64_t, std::uint64_t frame, std::uint64_t page,
+        std::uint64_t generation, bool preservingFocus) override
     {
-        events.push_back("frameCommand " + std::to_string(code) + " " + std::to_string(frame) + " " + std::to_string(page) + " "
-            + std::to_string(generation) + (preservingFocus ? " preserving" : ""));
+        events.push_back("frameCommand " + std::to_string(code) + " " + std::to_string(frame) + " "
+            + std::to_string(page) + " " + std::to_string(generation) + (preservingFocus ? " preserving" : ""));
     }
     std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t, const std::string&) override
     {
@@ -189,7 +206,8 @@ public:
     }
     bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t, std::uint64_t order) override
     {
-        events.push_back("connect " + std::to_string(origin) + " " + std::to_string(child) + " " + std::to_string(order));
+        events.push_back(
+            "connect " + std::to_string(origin) + " " + std::to_string(child) + " " + std::to_string(order));
         return !refusesConnection;
     }
     std::int64_t loadRelatedFrame(std::uint64_t frame, std::uint64_t, bool foreground) override
@@ -198,7 +216,10 @@ public:
         return admission;
     }
     std::string linkAdmissionMessage(std::int64_t reason) override { return "refused " + std::to_string(reason); }
-    void selectAdmittedFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("selectAdmitted " + std::to_string(frame)); }
+    void selectAdmittedFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("selectAdmitted " + std::to_string(frame));
+    }
     void revealSelectedAdmission(std::uint64_t frame, std::uint64_t) override
     {
         events.push_back("revealAdmitted " + std::to_string(frame));
@@ -211,21 +232,25 @@ public:
     native::BrowserFrameInfo selectedFrame() override { return selection; }
     bool reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t, double inset) override
     {
-        events.push_back("reserveLanding " + std::to_string(geometry.frameID) + " " + std::to_string(static_cast<int>(inset)));
+        events.push_back(
+            "reserveLanding " + std::to_string(geometry.frameID) + " " + std::to_string(static_cast<int>(inset)));
         return landingFree;
     }
-    void releaseLanding(std::uint64_t frame, std::uint64_t) override { events.push_back("releaseLanding " + std::to_string(frame)); }
+    void releaseLanding(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("releaseLanding " + std::to_string(frame));
+    }
     bool presentedImageDrop(std::uint64_t frame, std::uint64_t) override
     {
         events.push_back("presented? " + std::to_string(frame));
         return presentsDrops;
     }
     bool inPlenixOverview() override { return overview; }
-    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, std::uint64_t frame,
-        std::uint64_t) override
+    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t) override
     {
-        events.push_back("publishPreview " + std::to_string(frame) + " " + std::to_string(width) + "x" + std::to_string(height)
-            + (pixels.size() == std::size_t(width) * height * 4 ? "" : " torn"));
+        events.push_back("publishPreview " + std::to_string(frame) + " " + std::to_string(width) + "x"
+            + std::to_string(height) + (pixels.size() == std::size_t(width) * height * 4 ? "" : " torn"));
         return acceptsPreviews;
     }
     // Branch tidies: plans wait in `plans` until the test answers them.
@@ -235,7 +260,8 @@ public:
         bool automatic;
         BranchPlanVisit visit;
     };
-    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, BranchPlanVisit visit) override
+    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+        BranchPlanVisit visit) override
     {
         if (refusesPlans)
             return false;
@@ -291,11 +317,14 @@ public:
     bool canRevealAttachedPage(std::uint64_t) override { return attachedReveal; }
     bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool defer) override
     {
-        events.push_back("commit " + std::to_string(plenix) + ":" + std::to_string(frame) + (reducedMotion ? " reduced" : "")
-            + (defer ? " deferring" : ""));
+        events.push_back("commit " + std::to_string(plenix) + ":" + std::to_string(frame)
+            + (reducedMotion ? " reduced" : "") + (defer ? " deferring" : ""));
         return commits;
     }
-    void endVisitedViewportPreparation(std::uint64_t page) override { events.push_back("endViewport " + std::to_string(page)); }
+    void endVisitedViewportPreparation(std::uint64_t page) override
+    {
+        events.push_back("endViewport " + std::to_string(page));
+    }
     bool deliverVisitedKeys(const std::vector<TabInput>& keys, std::uint64_t page) override
     {
         events.push_back("deliver " + std::to_string(keys.size()) + " to " + std::to_string(page));
@@ -312,16 +341,26 @@ public:
         events.push_back("selectForReveal " + std::to_string(frame));
         return selectsForReveal;
     }
-    void revealOpenedTab(std::uint64_t frame, std::uint64_t, bool) override { events.push_back("revealOpened " + std::to_string(frame)); }
-    void fitSelectedTab(std::uint64_t frame, std::uint64_t, bool) override { events.push_back("fitSelected " + std::to_string(frame)); }
+    void revealOpenedTab(std::uint64_t frame, std::uint64_t, bool) override
+    {
+        events.push_back("revealOpened " + std::to_string(frame));
+    }
+    void fitSelectedTab(std::uint64_t frame, std::uint64_t, bool) override
+    {
+        events.push_back("fitSelected " + std::to_string(frame));
+    }
     void fitTab(std::uint32_t slot, std::uint64_t plenix, const EdgeInsets& insets, bool) override
     {
         events.push_back("fitTab slot " + std::to_string(slot) + " of " + std::to_string(plenix));
         fitInsets.push_back(insets);
     }
-    void setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t) override { slotLists.push_back(tabSlots); }
+    void setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t) override
+    {
+        slotLists.push_back(tabSlots);
+    }
     void updateCameraFitInsets(const EdgeInsets& insets) override { fitInsets.push_back(insets); }
-    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t, double inset, double gap, bool reveal) override
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t, double inset, double gap,
+        bool reveal) override
     {
         events.push_back("adjacent " + std::to_string(source) + " " + std::to_string(static_cast<int>(inset)) + " "
             + std::to_string(static_cast<int>(gap)) + (reveal ? " revealing" : ""));
@@ -401,7 +440,8 @@ public:
     {
         appended.push_back({record.id, record.plenix, select, set});
     }
-    void install(const std::vector<FrameRecord>& frames, const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet) override
+    void install(const std::vector<FrameRecord>& frames, const Identity<PlenixTag>& plenix,
+        FrameNavigationFixtureSet) override
     {
         installed.emplace_back(plenix, frames.size());
     }
@@ -409,9 +449,15 @@ public:
     std::size_t entryCount(const Identity<PlenixTag>&, FrameNavigationFixtureSet) override { return entryTotal; }
     void update(const FrameRecord& record) override { updated.push_back(record); }
     void remove(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removed.push_back(frame); }
-    void selectTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { selectedTabs.push_back(frame); }
+    void selectTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override
+    {
+        selectedTabs.push_back(frame);
+    }
     std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>&) override { return selection; }
-    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>&, FrameNavigationFixtureSet) const override { return list; }
+    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>&, FrameNavigationFixtureSet) const override
+    {
+        return list;
+    }
     std::vector<FrameNavigationFixture> list;
     std::size_t entryTotal = 0;
     std::vector<FrameRecord> updated;
@@ -451,7 +497,11 @@ public:
 
 class FakeFeed final : public CommandBarFeed {
 public:
-    FakeFeed(CommandBarFeedMode mode, UnreadTabs& unread) : mode(mode), unread(&unread) { }
+    FakeFeed(CommandBarFeedMode mode, UnreadTabs& unread)
+        : mode(mode)
+        , unread(&unread)
+    {
+    }
     void update(const FrameRecord& record) override { frames.push_back(record.id); }
     void update(const PlenixRecord& record) override { plenixes.push_back(record); }
     void remove(const Identity<PlenixTag>& plenix) override { removed.push_back(plenix); }
@@ -462,19 +512,28 @@ public:
     }
     bool contains(const commandbar::CommandBarVisit& visit) override
     {
-        return std::ranges::any_of(visits, [&](const auto& held) { return held.id == visit.id && held.document == visit.document; });
+        return std::ranges::any_of(visits,
+            [&](const auto& held) { return held.id == visit.id && held.document == visit.document; });
     }
-    void navigating(const commandbar::CommandBarVisit::Document& document) override { log.push_back("navigating " + std::to_string(document.page)); }
+    void navigating(const commandbar::CommandBarVisit::Document& document) override
+    {
+        log.push_back("navigating " + std::to_string(document.page));
+    }
     void committed(const std::string& address, const commandbar::CommandBarVisit::Document& document) override
     {
-        log.push_back("committed " + address + " " + std::to_string(document.page) + "/" + std::to_string(document.generation));
+        log.push_back(
+            "committed " + address + " " + std::to_string(document.page) + "/" + std::to_string(document.generation));
     }
-    void retitle(const std::string& title, const std::string& address, const commandbar::CommandBarVisit::Document&) override
+    void retitle(const std::string& title, const std::string& address,
+        const commandbar::CommandBarVisit::Document&) override
     {
         log.push_back("retitle " + title + " " + address);
     }
     void submittedSearch(const std::string& text) override { log.push_back("search " + text); }
-    void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removedFrames.push_back(frame); }
+    void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override
+    {
+        removedFrames.push_back(frame);
+    }
     std::vector<commandbar::CommandBarVisit> visits;
     std::vector<std::string> log;
     std::vector<std::optional<std::string>> focusedDestinations;
@@ -497,8 +556,10 @@ struct Window {
     std::shared_ptr<PlenixLibrarySession> session;
 
     // A regular window when `windows` is given, else a private one.
-    explicit Window(RegularWindowLibrary* windows, std::function<std::optional<std::string>(std::string_view)> environment = {},
-        std::filesystem::path root = "/library/root", const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
+    explicit Window(RegularWindowLibrary* windows,
+        std::function<std::optional<std::string>(std::string_view)> environment = {},
+        std::filesystem::path root = "/library/root",
+        const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
     {
         PlenixLibrarySessionParameters parameters;
         parameters.bridge = &bridge;
@@ -547,7 +608,8 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
     session.updateCatalog(record);
     session.plenixHandles().bind(record.id, handle);
     session.resident().insert(record.id);
-    session.storedThemes().insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    session.storedThemes().insert_or_assign(record.id,
+        themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;
 }
 

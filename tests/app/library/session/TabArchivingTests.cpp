@@ -19,14 +19,18 @@ native::BrowserEvent removal(Kind kind, std::uint64_t frame)
 
 // A window of one plenix showing one web page frame, A page, at {3, 1}.
 struct ArchivingWindow : NavigatingWindow {
-    explicit ArchivingWindow(bool regular = true) : NavigatingWindow(regular)
+    explicit ArchivingWindow(bool regular = true)
+        : NavigatingWindow(regular)
     {
         page = frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
         session().frameCount.set(1);
         bridge().frames[1] = native::BrowserSavedFrame {1, 42, 11.5, -7.0, 320.0, 240.0};
         session().setCalendar([] { return Date {4321.0}; });
     }
-    void archive() { session().archiveTab(page.id, shown, [this] { ++completions; }); }
+    void archive()
+    {
+        session().archiveTab(page.id, shown, [this] { ++completions; });
+    }
     bool removed() const { return std::ranges::count(window->bridge.events, std::string("removeFrame 1")) > 0; }
     const FrameRecord& stored() { return heldFrames(session()).records.at({3, 1}); }
     bool queued() { return session().hasPending(session().recordKey(page.id.rawValue)); }
@@ -48,7 +52,10 @@ class TabArchiving : public ::testing::Test, public ArchivingWindow { };
 
 class PrivateTabArchiving : public ::testing::Test, public ArchivingWindow {
 public:
-    PrivateTabArchiving() : ArchivingWindow(false) { }
+    PrivateTabArchiving()
+        : ArchivingWindow(false)
+    {
+    }
 };
 
 TEST_F(TabArchiving, RefusalsChangeNothingAndNeverComplete)
@@ -56,16 +63,25 @@ TEST_F(TabArchiving, RefusalsChangeNothingAndNeverComplete)
     const struct {
         const char* name;
         std::function<void(ArchivingWindow&)> arrange;
-    } rows[] = {
-        {"the session cannot edit", [](ArchivingWindow& t) { t.session().ready.set(false); }},
-        {"another plenix is selected", [](ArchivingWindow& t) { t.session().selected.set(t.other); }},
-        {"the record belongs to another plenix",
-            [](ArchivingWindow& t) { heldFrames(t.session()).records.at({3, 1}).plenix = t.other; }},
-        {"the frame is already archived", [](ArchivingWindow& t) { heldFrames(t.session()).records.at({3, 1}).archivedAt = Date {1.0}; }},
-        {"an archive of it is in flight", [](ArchivingWindow& t) { heldFrames(t.session()).pendingArchives[{3, 1}] = [] { }; }},
+    } rows[] =
+        {
+            {"the session cannot edit", [](ArchivingWindow& t) { t.session().ready.set(false); }},
+            {"another plenix is selected", [](ArchivingWindow& t) { t.session().selected.set(t.other); }},
+            {"the record belongs to another plenix",
+                [](ArchivingWindow& t) {
+        heldFrames(t.session()).records.at({3, 1}).plenix = t.other;
+             }},
+            {"the frame is already archived",
+                [](ArchivingWindow& t) {
+        heldFrames(t.session()).records.at({3, 1}).archivedAt = Date {1.0};
+             }},
+      {"an archive of it is in flight",
+          [](ArchivingWindow& t) {
+        heldFrames(t.session()).pendingArchives[{3, 1}] = [] {};
+       }},
         {"the board does not know the frame", [](ArchivingWindow& t) { t.bridge().frames[1].frameID = 0; }},
         {"the frame is unknown", [](ArchivingWindow& t) { heldFrames(t.session()).frameTargets.clear(); }},
-    };
+        };
     for (const auto& row : rows) {
         ArchivingWindow fresh;
         row.arrange(fresh);
@@ -148,12 +164,17 @@ TEST_F(TabArchiving, RestoreRefusalsKeepTheTabArchived)
         const char* name;
         std::function<void(ArchivingWindow&)> arrange;
         bool switching;
-    } rows[] = {
-        {"another plenix is selected without switching", [](ArchivingWindow& t) { t.session().selected.set(t.other); }, false},
-        {"the scene is not loaded here", [](ArchivingWindow& t) { t.session().resident().erase(t.shown); }, true},
-        {"the board refuses the frame", [](ArchivingWindow& t) { t.bridge().refusesFrame = std::pair<std::uint64_t, std::uint64_t> {1, 3}; },
-            false},
-        {"the session cannot edit", [](ArchivingWindow& t) { t.session().loading.set(true); }, false},
+    } rows[] =
+        {
+            {"another plenix is selected without switching",
+                [](ArchivingWindow& t) { t.session().selected.set(t.other); }, false},
+            {"the scene is not loaded here", [](ArchivingWindow& t) { t.session().resident().erase(t.shown); }, true},
+            {"the board refuses the frame",
+                [](ArchivingWindow& t) {
+        t.bridge().refusesFrame = std::pair<std::uint64_t, std::uint64_t> {1, 3};
+             },
+                false},
+            {"the session cannot edit", [](ArchivingWindow& t) { t.session().loading.set(true); }, false},
     };
     for (const auto& row : rows) {
         ArchivingWindow fresh;
@@ -188,7 +209,8 @@ TEST_F(TabArchiving, ReopeningFromTheCommandBarTellsWhyItCannot)
 {
     const auto reopen = [&](const Identity<PlenixTag>& from) {
         std::optional<std::optional<LibraryFailure>> answer;
-        session().reopenArchived(page.id, shown, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {from}}, true,
+        session().reopenArchived(page.id, shown,
+            commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {from}}, true,
             [&](std::optional<LibraryFailure> failure) { answer = std::move(failure); });
         EXPECT_TRUE(answer.has_value());
         const auto failure = answer.value_or(std::nullopt);
@@ -210,7 +232,8 @@ TEST_F(TabArchiving, ReopeningAPlenixOwnedByAnotherWindowBringsThatWindowForward
     peer.session->selected.set(shown);
     windows.claim(shown, peer.session);
     std::optional<std::optional<LibraryFailure>> answer;
-    session().reopenArchived(page.id, shown, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {shown}}, true,
+    session().reopenArchived(page.id, shown,
+        commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {shown}}, true,
         [&](std::optional<LibraryFailure> failure) { answer = std::move(failure); });
     EXPECT_EQ(peer.bridge.broughtForward, 1);
     EXPECT_EQ(bridge().broughtForward, 0);

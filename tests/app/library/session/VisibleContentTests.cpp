@@ -25,7 +25,7 @@ constexpr std::uint64_t other = 4;
 class PreparingBridge final : public LibrarySessionBridge {
 public:
     native::BrowserSavedFrame savedFrame(std::uint64_t, std::uint64_t) override { return {}; }
-    void bringWindowForward() override {}
+    void bringWindowForward() override { }
     std::int64_t prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix) override
     {
         prepared.push_back({plenix, frame});
@@ -44,7 +44,8 @@ public:
         previews.insert(frame);
         return true;
     }
-    std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t, double width, double height) override
+    std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t, double width,
+        double height) override
     {
         fitted.push_back(frame);
         if (!fits)
@@ -115,8 +116,9 @@ protected:
             if (const auto stored = media.find(target.frame); stored != media.end())
                 return stored->second;
             FrameRecord record;
-            record.content = target.frame == mediaFrame ? FrameContent::blank()
-                                                        : FrameContent::webpage("http://127.0.0.1/" + std::to_string(target.frame));
+            record.content = target.frame == mediaFrame
+                ? FrameContent::blank()
+                : FrameContent::webpage("http://127.0.0.1/" + std::to_string(target.frame));
             return record;
         };
         host.timers = &timers;
@@ -187,7 +189,7 @@ protected:
     }
 
     platform::FakeClock clock;
-    platform::TimerService timers{clock};
+    platform::TimerService timers {clock};
     platform::ManualExecutor main;
     std::map<std::uint64_t, FrameRecord> media;
     std::map<std::uint64_t, std::shared_ptr<MediaRuntime>> viewers;
@@ -243,17 +245,17 @@ TEST_F(VisibleContentTest, AtMostTwoPreparationsRunRetiringOnesCountedAndNoneBef
     EXPECT_TRUE(bridge.prepared.empty());
     clock.advance(1ms);
     visible->service();
-    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t> {1, 2}));
     EXPECT_EQ(visible->preparationsInFlight(), 2u);
 
     // Frame 1 leaves view with its automatic preparation still pending: it still counts.
     bridge.pending.insert(1);
     reportAndSettle(range(2, 10));
-    EXPECT_EQ(bridge.cancelled, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(bridge.cancelled, std::vector<std::uint64_t> {1});
     bridge.prepared.clear();
     visible->service();
     // Frame 2's preparation is asked about again; nothing new starts while two run.
-    EXPECT_EQ(preparedFrames(), std::vector<std::uint64_t>{2});
+    EXPECT_EQ(preparedFrames(), std::vector<std::uint64_t> {2});
     EXPECT_EQ(visible->preparationsInFlight(), 2u);
     EXPECT_EQ(visible->peakPreparations(), 2u);
 
@@ -262,7 +264,7 @@ TEST_F(VisibleContentTest, AtMostTwoPreparationsRunRetiringOnesCountedAndNoneBef
     bridge.pending.clear();
     bridge.prepared.clear();
     visible->service();
-    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t>{2, 4}));
+    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t> {2, 4}));
 }
 
 TEST_F(VisibleContentTest, NoFrameOfAnotherPlenixOrWithoutAPageIsEverPrepared)
@@ -276,21 +278,21 @@ TEST_F(VisibleContentTest, NoFrameOfAnotherPlenixOrWithoutAPageIsEverPrepared)
     reportAndSettle({1, 2, 3, 4});
     visible->service();
     // Frame 2 shows no page and frame 4 has no record.
-    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t>{1, 3}));
+    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t> {1, 3}));
 }
 
 TEST_F(VisibleContentTest, APreparationThatEndsLeavesThePreparationsAndIsNotStartedTwice)
 {
     reportAndSettle({1});
     visible->service();
-    ASSERT_EQ(preparedFrames(), std::vector<std::uint64_t>{1});
+    ASSERT_EQ(preparedFrames(), std::vector<std::uint64_t> {1});
     // Now shown: the check of preparations ends it, and the walk starts it anew only on
     // the bridge's word.
     bridge.answer = 2;
     bridge.prepared.clear();
     visible->service();
     EXPECT_TRUE(visible->preparation().empty());
-    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t>{1, 1}));
+    EXPECT_EQ(preparedFrames(), (std::vector<std::uint64_t> {1, 1}));
 }
 
 TEST_F(VisibleContentTest, AFifthMediaFrameEvictsTheOldestIdleViewerAndAPlayingVideoKeepsItsViewer)
@@ -306,7 +308,7 @@ TEST_F(VisibleContentTest, AFifthMediaFrameEvictsTheOldestIdleViewerAndAPlayingV
     bridge.previews = {1, 2, 3, 4};
     reportAndSettle({5});
     visible->service();
-    EXPECT_EQ(unloaded, std::vector<std::uint64_t>{3});
+    EXPECT_EQ(unloaded, std::vector<std::uint64_t> {3});
     EXPECT_FALSE(viewers.contains(5)) << "the fifth starts on a later visit";
     visible->service();
     EXPECT_TRUE(viewers.contains(5));
@@ -316,7 +318,7 @@ TEST_F(VisibleContentTest, AFifthMediaFrameEvictsTheOldestIdleViewerAndAPlayingV
     unloaded.clear();
     reportAndSettle({1, 4});
     reportAndSettle({});
-    EXPECT_EQ(unloaded, (std::vector<std::uint64_t>{5, 4}));
+    EXPECT_EQ(unloaded, (std::vector<std::uint64_t> {5, 4}));
     EXPECT_TRUE(viewers.contains(1));
 }
 
@@ -329,20 +331,20 @@ TEST_F(VisibleContentTest, AnImageIsFittedOncePerAssetAndARefusedFitStartsNoPrev
     bridge.fits = false;
     reportAndSettle({1});
     visible->service();
-    EXPECT_EQ(bridge.fitted, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(bridge.fitted, std::vector<std::uint64_t> {1});
     EXPECT_TRUE(viewer->sizes.empty());
     EXPECT_EQ(visible->previewTasks(), 0u);
 
     bridge.fits = true;
     visible->service();
-    ASSERT_EQ(stored, std::vector<std::uint64_t>{1});
+    ASSERT_EQ(stored, std::vector<std::uint64_t> {1});
     EXPECT_EQ(media[1].placement, (Placement {10, 20, 800, 600, 9}));
     EXPECT_EQ(media[1].sizedImageAsset, asset);
     // Rendered at the fitted size, not the picture's own.
     ASSERT_EQ(viewer->sizes.size(), 1u);
     EXPECT_EQ(viewer->sizes[0], std::pair(800u, 600u));
     viewer->deliver();
-    EXPECT_EQ(bridge.offered, std::vector<std::uint64_t>{1});
+    EXPECT_EQ(bridge.offered, std::vector<std::uint64_t> {1});
 
     // A new viewer of the same asset keeps the frame's size; the served preview is dirty.
     visible->service();

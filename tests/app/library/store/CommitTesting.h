@@ -56,8 +56,8 @@ inline FaviconRaster raster(std::uint8_t fill, std::uint8_t side = 2)
 
 inline themes::ThemePreference rosePreference()
 {
-    return themes::ThemePreference(
-        themes::ThemeSeed::rose(), std::string("Rose"), themes::ThemeAppearance::dark, themes::ThemeBackground::solid);
+    return themes::ThemePreference(themes::ThemeSeed::rose(), std::string("Rose"), themes::ThemeAppearance::dark,
+        themes::ThemeBackground::solid);
 }
 
 // A store with one plenix already saved, the start of most commit cases.

@@ -49,9 +49,9 @@ void expectRows(FramePayloads& payloads, const std::vector<FrameRecord>& records
 
 struct Batch {
     std::size_t size;
-    bool backwards = false;     // the writer takes the last row first, meeting the helper halfway
-    bool overlapsNext = false;  // the next batch starts while this one holds the helper
-    bool endsUntaken = false;   // ended before any row is taken
+    bool backwards = false;    // the writer takes the last row first, meeting the helper halfway
+    bool overlapsNext = false; // the next batch starts while this one holds the helper
+    bool endsUntaken = false;  // ended before any row is taken
 };
 
 TEST(FramePayloads, EveryRowIsItsRecordsWhicheverThreadEncodedIt)
@@ -81,7 +81,8 @@ TEST(FramePayloads, EveryRowIsItsRecordsWhicheverThreadEncodedIt)
             for (const Batch& batch : row.batches) {
                 auto records = frames(batch.size, first);
                 first += batch.size;
-                auto payloads = std::make_unique<FramePayloads>(pointers(records), row.sharedHelper ? helper.get() : nullptr);
+                auto payloads =
+                    std::make_unique<FramePayloads>(pointers(records), row.sharedHelper ? helper.get() : nullptr);
                 if (batch.overlapsNext) {
                     open = std::move(payloads);
                     openRecords = std::move(records);

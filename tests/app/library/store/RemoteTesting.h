@@ -15,7 +15,8 @@ inline std::string resourceBytes(MediaKind kind, std::size_t bytes)
 {
     std::string head = kind == MediaKind::pdf ? "%PDF-1.7\n"s
         : kind == MediaKind::image            ? "\x89PNG\r\n\x1A\n"s
-                                              : "\0\0\0\x20" "ftypisom"s;
+                                              : "\0\0\0\x20"
+                                                "ftypisom"s;
     head.resize(std::max(bytes, head.size()), ' ');
     head.resize(bytes);
     return head;

@@ -158,11 +158,12 @@ inline std::string plenixPayload(const std::string& id, const std::string& name)
 }
 
 // A web frame payload: id, plenix, artifact and address are what the triggers read.
-inline std::string framePayload(
-    const std::string& id, const std::string& plenix, const std::string& artifact, const std::string& address)
+inline std::string framePayload(const std::string& id, const std::string& plenix, const std::string& artifact,
+    const std::string& address)
 {
     return R"({"artifact":{"rawValue":")" + artifact + R"("},"content":{"webpage":{"_0":")" + address
-        + R"("}},"id":{"rawValue":")" + id + R"("},"name":"","placement":{"height":100.0,"stacking":1,"width":100.0,"x":0.0,"y":0.0},"plenix":{"rawValue":")"
+        + R"("}},"id":{"rawValue":")" + id
+        + R"("},"name":"","placement":{"height":100.0,"stacking":1,"width":100.0,"x":0.0,"y":0.0},"plenix":{"rawValue":")"
         + plenix + R"("},"restoration":{"none":{}}})";
 }
 

@@ -16,17 +16,17 @@
 namespace plenix::emoji {
 namespace {
 
-    std::vector<std::string> names(const EmojiGroups& groups)
-    {
-        std::vector<std::string> result;
-        for (const EmojiGroup& group : groups) {
-            for (const EmojiEntry& entry : group.entries)
-                result.push_back(entry.name);
-        }
-        return result;
+std::vector<std::string> names(const EmojiGroups& groups)
+{
+    std::vector<std::string> result;
+    for (const EmojiGroup& group : groups) {
+        for (const EmojiEntry& entry : group.entries)
+            result.push_back(entry.name);
     }
+    return result;
+}
 
-    const std::string wales = "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F";
+const std::string wales = "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F";
 
 } // namespace
 
@@ -34,8 +34,8 @@ TEST(EmojiTable, IsTheGeneratedTextByteForByte)
 {
     const std::string_view table = emojiTableText();
     EXPECT_EQ(table.size(), 460678u);
-    const QByteArray digest = QCryptographicHash::hash(QByteArray(table.data(), qsizetype(table.size())),
-        QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(table.data(), qsizetype(table.size())), QCryptographicHash::Sha256);
     EXPECT_EQ(digest.toHex().toStdString(), "31141fd63f9cc81085b803ab90a1a581a198cc2644b37db854de1e5c12e1d04c");
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3654);
     EXPECT_EQ(std::count(table.begin(), table.end(), '\r'), 0);
@@ -80,7 +80,8 @@ TEST(EmojiCatalog, RowsKeepTheirFieldsAndSearchTextsAreNormalised)
         {"😀", "grinning face", "Smileys & Emotion", "😀 grinning face face | grin | grinning face | grinning face",
             "emoji.option.1f600"},
         {"👋🏻", "waving hand: light skin tone", "People & Body",
-            "👋🏻 waving hand  light skin tone hand | light skin tone | wave | waving | waving hand  light skin tone",
+            "👋🏻 waving hand  light skin tone hand | light skin tone | wave | waving | waving hand  light skin "
+            "tone",
             "emoji.option.1f44b-1f3fb"},
         // U+FE0F goes, the enclosing keycap stays.
         {"#️⃣", "keycap: #", "Symbols", "#⃣ keycap  # keycap | keycap  #", "emoji.option.23-fe0f-20e3"},

@@ -303,7 +303,8 @@ TEST_F(EmojiPickerTest, ScreenshotLightAndDark)
             accepts = false;
             click(QString::fromStdString(picker->results()[0].entries[0].accessibilityID()));
         }
-        QTest::mouseMove(grid()->viewport(), grid()->choiceFrame(QStringLiteral("emoji.option.1f604")).value_or(QRectF()).center().toPoint());
+        QTest::mouseMove(grid()->viewport(),
+            grid()->choiceFrame(QStringLiteral("emoji.option.1f604")).value_or(QRectF()).center().toPoint());
         QApplication::processEvents();
         shots.push_back(window->grab().toImage());
     }

@@ -30,10 +30,7 @@ namespace {
 
 class IslandPanelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        build({"Work", "Untitled Plenix", "Trips"});
-    }
+    void SetUp() override { build({"Work", "Untitled Plenix", "Trips"}); }
 
     void build(const std::vector<const char*>& names)
     {
@@ -54,7 +51,8 @@ protected:
         session.selected.set(plenixes[0]);
         host.resize(400, 420);
         uikit::setBrowserTheme(&host, uikit::testing::presetTheme());
-        island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, &host, &theme);
+        island = std::make_unique<PlenixIsland>(
+            session, swipe, motion, [this] { return reduceMotion; }, &host, &theme);
         theme.select(plenixes[0], themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}, false);
         main.runUntilIdle();
         island->setWindowWidth(400);
@@ -84,15 +82,16 @@ protected:
     // Every symbol is in this window's catalogue.
     library::testing::Window window {&windows, {}, "/library/root",
         [](library::PlenixLibrarySessionParameters& parameters) {
-            parameters.emojiCatalogue = [](std::string_view) { return true; };
-        }};
+        parameters.emojiCatalogue = [](std::string_view) { return true; };
+                                     }};
     std::vector<PlenixIdentity> plenixes;
     bool reduceMotion = true;
     PlenixSwipeSettleAnimation motion;
     PlenixSwipePresentation swipe {motion, uptime};
     // Resolves at once; the result arrives through `main`.
-    themes::ThemePresentation theme {[](const themes::ThemeInput& input, themes::ThemePresentation::Completion completion) {
-                                         completion(themes::ThemeResolver::resolve(input));
+    themes::ThemePresentation theme {[](const themes::ThemeInput& input,
+                                         themes::ThemePresentation::Completion completion) {
+        completion(themes::ThemeResolver::resolve(input));
                                      },
         main};
     QWidget host;
@@ -397,7 +396,8 @@ TEST_F(IslandPanelTest, EachDraftHasOneOfTheTwentyNamesACatalogueEmojiAndAPreset
     EXPECT_EQ(names.front(), "Tabsolutely fabulous");
     EXPECT_EQ(names.back(), "Definitely important stuff");
     std::set<std::string> seen;
-    for (const auto appearance : {themes::ThemeAppearance::system, themes::ThemeAppearance::light, themes::ThemeAppearance::dark}) {
+    for (const auto appearance :
+        {themes::ThemeAppearance::system, themes::ThemeAppearance::light, themes::ThemeAppearance::dark}) {
         for (int run = 0; run < 40; ++run) {
             const library::PlenixCreation draft = PlenixIsland::randomDraft(appearance);
             EXPECT_NE(std::find(names.begin(), names.end(), draft.name), names.end()) << draft.name;

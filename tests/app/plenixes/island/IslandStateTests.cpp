@@ -35,26 +35,32 @@ TEST_F(IslandStateTest, EachOfTheSixteenConditionsAloneExpandsTheIsland)
     const struct {
         const char* name;
         std::function<void(PlenixIslandState&, FakeLibrary&, PlenixSwipePresentation&)> set;
-    } rows[] = {
-        {"hovered", [](auto& s, auto&, auto&) { s.isHovered = true; }},
-        {"swipe active", [](auto&, auto&, auto& w) { w.click(0, 1, false, 0, [](std::int64_t, std::function<void(bool)>) {}); }},
-        {"name focused", [](auto& s, auto&, auto&) { s.nameFocused = true; }},
-        {"emoji focused", [](auto& s, auto&, auto&) { s.emojiFocused = true; }},
-        {"rename draft", [](auto& s, auto&, auto&) { s.renameDraft = PlenixRenameDraft {PlenixIdentity(), "a", "b"}; }},
-        {"emoji target", [&](auto& s, auto&, auto&) { s.emojiTarget = someone; }},
-        {"returns emoji focus", [](auto& s, auto&, auto&) { s.returnsEmojiFocus = true; }},
-        {"theme picker presented", [](auto& s, auto&, auto&) { s.themePicker.isPresented = true; }},
-        {"theme picker returns focus", [](auto& s, auto&, auto&) { s.themePicker.returnsFocus = true; }},
-        {"theme focused", [](auto& s, auto&, auto&) { s.themeFocused = true; }},
-        {"create focused", [](auto& s, auto&, auto&) { s.createFocused = true; }},
-        {"creation sheet", [](auto& s, auto&, auto&) {
-             s.creation = PlenixCreationPresentation {library::testing::temporaryPlenix(PlenixIdentity()).draft};
-         }},
-        {"temporary plenix", [](auto&, auto& l, auto&) { l.temporaryPlenix = true; }},
-        {"deletion sheet", [&](auto& s, auto&, auto&) { s.deletion = someone; }},
-        {"delete focused", [](auto& s, auto&, auto&) { s.deleteFocused = true; }},
-        {"deletion landing", [](auto&, auto& l, auto&) { l.deletionLanding = true; }},
-    };
+    } rows[] =
+        {
+            {"hovered", [](auto& s, auto&, auto&) { s.isHovered = true; }},
+            {"swipe active",
+                [](auto&, auto&, auto& w) { w.click(0, 1, false, 0, [](std::int64_t, std::function<void(bool)>) {}); }},
+            {"name focused", [](auto& s, auto&, auto&) { s.nameFocused = true; }},
+            {"emoji focused", [](auto& s, auto&, auto&) { s.emojiFocused = true; }},
+            {"rename draft",
+                [](auto& s, auto&, auto&) {
+        s.renameDraft = PlenixRenameDraft {PlenixIdentity(), "a", "b"};
+             }},
+            {"emoji target", [&](auto& s, auto&, auto&) { s.emojiTarget = someone; }},
+            {"returns emoji focus", [](auto& s, auto&, auto&) { s.returnsEmojiFocus = true; }},
+            {"theme picker presented", [](auto& s, auto&, auto&) { s.themePicker.isPresented = true; }},
+            {"theme picker returns focus", [](auto& s, auto&, auto&) { s.themePicker.returnsFocus = true; }},
+            {"theme focused", [](auto& s, auto&, auto&) { s.themeFocused = true; }},
+            {"create focused", [](auto& s, auto&, auto&) { s.createFocused = true; }},
+            {"creation sheet",
+                [](auto& s, auto&, auto&) {
+        s.creation = PlenixCreationPresentation {library::testing::temporaryPlenix(PlenixIdentity()).draft};
+             }},
+      {"temporary plenix", [](auto&, auto& l, auto&) { l.temporaryPlenix = true; }},
+      {"deletion sheet", [&](auto& s, auto&, auto&) { s.deletion = someone; }},
+      {"delete focused", [](auto& s, auto&, auto&) { s.deleteFocused = true; }},
+      {"deletion landing", [](auto&, auto& l, auto&) { l.deletionLanding = true; }},
+      };
     EXPECT_FALSE(state.isExpanded());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,19 +80,26 @@ TEST_F(IslandStateTest, ASwipeIsRefusedByEachOfItsFiveGatesButNotByARename)
         const char* name;
         std::function<void(PlenixIslandState&, FakeLibrary&)> set;
         bool allowed;
-    } rows[] = {
-        {"nothing open", [](auto&, auto&) {}, true},
-        {"library cannot switch", [](auto&, auto& l) { l.canSelect = false; }, false},
-        {"emoji picker open", [](auto& s, auto& l) { s.emojiTarget = l.items[0]; }, false},
-        {"theme picker open", [](auto& s, auto&) { s.themePicker.isPresented = true; }, false},
-        {"creation sheet", [](auto& s, auto&) {
-             s.creation = PlenixCreationPresentation {library::testing::temporaryPlenix(PlenixIdentity()).draft};
-         }, false},
-        {"deletion sheet", [](auto& s, auto& l) { s.deletion = l.items[0]; }, false},
-        {"rename open", [](auto& s, auto&) { s.renameDraft = PlenixRenameDraft {PlenixIdentity(), "a", "b"}; }, true},
-        // Focus returning to a picker no longer shown keeps the island open and allows swipes.
+    } rows[] =
+        {
+            {"nothing open", [](auto&, auto&) {}, true},
+            {"library cannot switch", [](auto&, auto& l) { l.canSelect = false; }, false},
+            {"emoji picker open", [](auto& s, auto& l) { s.emojiTarget = l.items[0]; }, false},
+            {"theme picker open", [](auto& s, auto&) { s.themePicker.isPresented = true; }, false},
+            {"creation sheet",
+                [](auto& s, auto&) {
+        s.creation = PlenixCreationPresentation {library::testing::temporaryPlenix(PlenixIdentity()).draft};
+             },
+                false},
+            {"deletion sheet", [](auto& s, auto& l) { s.deletion = l.items[0]; }, false},
+            {"rename open",
+                [](auto& s, auto&) {
+        s.renameDraft = PlenixRenameDraft {PlenixIdentity(), "a", "b"};
+             },
+                true},
+      // Focus returning to a picker no longer shown keeps the island open and allows swipes.
         {"theme picker returns focus", [](auto& s, auto&) { s.themePicker.returnsFocus = true; }, true},
-    };
+      };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeLibrary library;
@@ -110,16 +123,18 @@ TEST(IslandRegion, RegionsAreEqualBySizeAndTopAndTheLastPresentOneWins)
 
     PlenixIslandRegionKey::Value value = PlenixIslandRegionKey::defaultValue();
     EXPECT_EQ(value, std::nullopt);
-    for (const PlenixIslandRegionKey::Value& next : {PlenixIslandRegionKey::Value(small), PlenixIslandRegionKey::Value(),
-             PlenixIslandRegionKey::Value(wide), PlenixIslandRegionKey::Value()})
+    for (const PlenixIslandRegionKey::Value& next : {PlenixIslandRegionKey::Value(small),
+             PlenixIslandRegionKey::Value(), PlenixIslandRegionKey::Value(wide), PlenixIslandRegionKey::Value()})
         PlenixIslandRegionKey::reduce(value, next);
     EXPECT_EQ(value, wide);
 }
 
 TEST(IslandMotion, SelectionExpansionAndReducedAreTheIslandsThreeAnimations)
 {
-    EXPECT_EQ(PlenixIslandMotion::selection(), (PlenixIslandAnimation {PlenixIslandAnimation::Kind::spring, 0.22, 1.0}));
-    EXPECT_EQ(PlenixIslandMotion::expansion(), (PlenixIslandAnimation {PlenixIslandAnimation::Kind::spring, 0.35, 0.9}));
+    EXPECT_EQ(PlenixIslandMotion::selection(),
+        (PlenixIslandAnimation {PlenixIslandAnimation::Kind::spring, 0.22, 1.0}));
+    EXPECT_EQ(PlenixIslandMotion::expansion(),
+        (PlenixIslandAnimation {PlenixIslandAnimation::Kind::spring, 0.35, 0.9}));
     EXPECT_EQ(PlenixIslandMotion::reduced(), (PlenixIslandAnimation {PlenixIslandAnimation::Kind::easeOut, 0.12, 1.0}));
 }
 
@@ -254,7 +269,8 @@ TEST(IslandRename, TheLibraryStoresTheNameTrimmedLimitedOrUntitled)
         platform::ManualExecutor main;
         library::RegularWindowLibrary windows {main};
         Window window {&windows};
-        std::vector<library::PlenixRecord> catalogue {library::testing::plenix("Work", "🌊"), library::testing::plenix("Travel")};
+        std::vector<library::PlenixRecord> catalogue {library::testing::plenix("Work", "🌊"),
+            library::testing::plenix("Travel")};
         library::PlenixLibrarySession& session = *window.session;
         session.setCatalog(windows.attach(window.session, catalogue));
         session.ready.set(true);

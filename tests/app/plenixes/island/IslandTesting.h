@@ -73,7 +73,10 @@ public:
     std::vector<PlenixNavigationItem> navigationItems() const override { return items; }
     std::uint64_t navigationRevision() const override { return revision; }
     std::optional<PlenixIdentity> selected() const override { return shown; }
-    std::optional<std::size_t> selectedPlenixIndex() const override { return shown ? navigationIndex(*shown) : std::nullopt; }
+    std::optional<std::size_t> selectedPlenixIndex() const override
+    {
+        return shown ? navigationIndex(*shown) : std::nullopt;
+    }
     std::optional<std::size_t> navigationIndex(const PlenixIdentity& plenix) const override
     {
         for (std::size_t index = 0; index < items.size(); ++index)
@@ -107,7 +110,8 @@ public:
 
 inline std::vector<PlenixNavigationItem> threeItems()
 {
-    return {{PlenixIdentity(), "Work", "🌊"}, {PlenixIdentity(), "Untitled Plenix", "🏡"}, {PlenixIdentity(), "Trips", "🔥"}};
+    return {{PlenixIdentity(), "Work", "🌊"}, {PlenixIdentity(), "Untitled Plenix", "🏡"},
+        {PlenixIdentity(), "Trips", "🔥"}};
 }
 
 } // namespace plenix::island::testing

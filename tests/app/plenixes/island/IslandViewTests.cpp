@@ -41,7 +41,8 @@ protected:
         }
         session.ready.set(true);
         session.selected.set(plenixes[0]);
-        island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, nullptr);
+        island = std::make_unique<PlenixIsland>(
+            session, swipe, motion, [this] { return reduceMotion; }, nullptr);
         uikit::setBrowserTheme(island.get(), uikit::testing::presetTheme());
         island->setWindowWidth(400);
         island->show();

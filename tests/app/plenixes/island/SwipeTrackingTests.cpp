@@ -93,7 +93,8 @@ protected:
         target = new KeyTarget(&window);
         target->setGeometry(0, 0, 400, 240);
         target->setFocusPolicy(Qt::StrongFocus);
-        tracking.emplace(&host, true, [this](const Action& action) { reports.push_back(action); }, &window);
+        tracking.emplace(
+            &host, true, [this](const Action& action) { reports.push_back(action); }, &window);
         tracking->view()->setGeometry(capsule);
         KitWindowTest::SetUp();
         target->setFocus();
@@ -128,9 +129,8 @@ protected:
     std::optional<PlenixSwipeTracking> tracking;
     platform::ManualExecutor queue;
     std::vector<bool> derivedEnds;
-    view::WheelSequencer sequencer {timers, queue, [this](const view::WheelRecord& end) {
-        derivedEnds.push_back(host.offer(end));
-    }};
+    view::WheelSequencer sequencer {timers, queue,
+        [this](const view::WheelRecord& end) { derivedEnds.push_back(host.offer(end)); }};
 };
 
 TEST_F(SwipeTrackingTest, AHorizontalTouchpadRunOverTheCapsuleIsAFourPointSwipeAndNothingElseReachesThePlenix)
@@ -298,7 +298,8 @@ TEST_F(SwipeTrackingTest, RemovalReportsNothingAndClearsTheCallbackAndAGoneBridg
     EXPECT_EQ(target->keys, 1);
 
     host.bridgeGone = true;
-    tracking.emplace(&host, true, [this](const Action& action) { reports.push_back(action); }, &window);
+    tracking.emplace(
+        &host, true, [this](const Action& action) { reports.push_back(action); }, &window);
     tracking->view()->setGeometry(capsule);
     EXPECT_FALSE(view().installed());
     EXPECT_FALSE(host.callback);

@@ -53,11 +53,18 @@ protected:
     {
         EXPECT_TRUE(session().beginCreation(draft));
         theme.select(draft.id, Stored {Stored::Valid {draft.theme}}, false);
-        EXPECT_TRUE(plenix::testing::waitFor([&] {
+        EXPECT_TRUE(plenix::testing::waitFor(
+            [&] {
             main.runUntilIdle();
             return theme.applied() && theme.applied()->plenix == draft.id;
-        }, 3000));
-        auto* sheet = new PlenixCreationSheet(session(), draft, theme, [this] { ++cancels; return cancelSucceeds && session().cancelCreation(); },
+            },
+            3000));
+        auto* sheet = new PlenixCreationSheet(
+            session(), draft, theme,
+            [this] {
+            ++cancels;
+            return cancelSucceeds && session().cancelCreation();
+            },
             [this] { ++dismissals; }, &host);
         uikit::setBrowserTheme(sheet, uikit::testing::presetTheme());
         sheet->show();
@@ -70,14 +77,15 @@ protected:
     library::RegularWindowLibrary windows {main};
     library::testing::Window window {&windows, {}, "/library/root",
         [](library::PlenixLibrarySessionParameters& parameters) {
-            parameters.emojiCatalogue = [](std::string_view) { return true; };
-        }};
+        parameters.emojiCatalogue = [](std::string_view) { return true; };
+                                     }};
     std::vector<library::PlenixRecord> catalogue {library::testing::plenix("Work", "🌊"),
         library::testing::plenix("Untitled Plenix", "🔥")};
     std::shared_ptr<library::testing::FakeSaveStore> store = std::make_shared<library::testing::FakeSaveStore>();
     library::PlenixIdentity work;
-    themes::ThemePresentation theme {[](const themes::ThemeInput& input, themes::ThemePresentation::Completion completion) {
-                                         completion(themes::ThemeResolver::resolve(input));
+    themes::ThemePresentation theme {[](const themes::ThemeInput& input,
+                                         themes::ThemePresentation::Completion completion) {
+        completion(themes::ThemeResolver::resolve(input));
                                      },
         main};
     QWidget host;
@@ -94,7 +102,8 @@ TEST_F(SheetTest, TheLengthHintAndCreateFollowTheTrimmedNameInUserPerceivedChara
     EXPECT_EQ(sheet->titleLabel()->text(), "Create plenix");
     EXPECT_TRUE(sheet->createButton()->isEnabled());
     // A family emoji is one character of seven code points.
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
     struct Row {
         const char* label;
         std::string name;
@@ -129,17 +138,21 @@ TEST_F(SheetTest, CreateWaitsForTheTemporaryPlenixsOwnThemeWithoutError)
     ASSERT_TRUE(sheet->canSubmit());
     // The theme of another plenix applied: Create waits.
     theme.select(work, Stored {Stored::Missing {}}, false);
-    ASSERT_TRUE(plenix::testing::waitFor([&] {
+    ASSERT_TRUE(plenix::testing::waitFor(
+        [&] {
         main.runUntilIdle();
         return theme.applied() && theme.applied()->plenix == work;
-    }, 3000));
+        },
+        3000));
     EXPECT_FALSE(sheet->canSubmit());
     EXPECT_FALSE(sheet->createButton()->isEnabled());
     theme.select(draft.id, Stored {Stored::Valid {draft.theme}}, false);
-    ASSERT_TRUE(plenix::testing::waitFor([&] {
+    ASSERT_TRUE(plenix::testing::waitFor(
+        [&] {
         main.runUntilIdle();
         return sheet->createButton()->isEnabled();
-    }, 3000));
+        },
+        3000));
 }
 
 TEST_F(SheetTest, ReturnAndTheButtonTogetherPromoteOnceAndTheSheetClosesShowingTheCreatedDraft)
@@ -223,16 +236,18 @@ TEST_F(SheetTest, TheDeletionSheetShowsHomeRefusesReturnAndGivesTheConfirmationB
 {
     RecordingPrompt prompt;
     int published = 0;
-    auto* sheet = new PlenixDeletionSheet(session().navigationItems().peek()[1], session(), &prompt,
+    auto* sheet = new PlenixDeletionSheet(
+        session().navigationItems().peek()[1], session(), &prompt,
         [&](const std::function<void()>& removal) {
-            ++published;
-            removal();
+        ++published;
+        removal();
         },
         [&] { ++dismissals; }, &host);
     sheet->show();
     EXPECT_EQ(sheet->objectName(), "plenix.delete.sheet");
     EXPECT_EQ(sheet->nameLabel()->text(), "Home");
-    EXPECT_EQ(sheet->descriptionLabel()->text(), "This plenix and its tabs will be permanently deleted. This can’t be undone.");
+    EXPECT_EQ(sheet->descriptionLabel()->text(),
+        "This plenix and its tabs will be permanently deleted. This can’t be undone.");
     EXPECT_EQ(prompt.attached, 1);
     EXPECT_EQ(prompt.hosted, std::vector<bool> {true});
     // Not the selected plenix: Delete is disabled and does nothing.
@@ -258,7 +273,8 @@ TEST_F(SheetTest, WithOnePlenixDeleteIsDisabled)
     catalogue.resize(1);
     session().setCatalog(windows.attach(window.session, catalogue));
     session().selected.set(work);
-    PlenixDeletionSheet sheet(session().navigationItems().peek()[0], session(), nullptr, {}, [&] { ++dismissals; }, &host);
+    PlenixDeletionSheet sheet(
+        session().navigationItems().peek()[0], session(), nullptr, {}, [&] { ++dismissals; }, &host);
     sheet.show();
     EXPECT_EQ(sheet.nameLabel()->text(), "Work");
     EXPECT_FALSE(sheet.deleteButton()->isEnabled());

@@ -120,8 +120,8 @@ TEST(ShellSurface, theSheetIsTheContentSurface)
         const QImage shell = ShellSurface::render(theme, QSizeF(300, 200), 1);
         QImage alone = surface::clearLayer(QSizeF(300, 200), 1);
         const ThemeContentSurface& content = theme.contentSurface;
-        surface::ContentSurface {content, ThemePaintVector(content.base.display, content.washStops)}.paint(
-            alone, QRectF(8, 8, 284, 184));
+        surface::ContentSurface {content, ThemePaintVector(content.base.display, content.washStops)}.paint(alone,
+            QRectF(8, 8, 284, 184));
         for (const QPoint at : {QPoint(150, 100), QPoint(150, 9), QPoint(30, 150), QPoint(280, 60)}) {
             ASSERT_EQ(alone.pixelColor(at).alpha(), 255);
             EXPECT_EQ(shell.pixelColor(at), alone.pixelColor(at)) << at.x() << "," << at.y();

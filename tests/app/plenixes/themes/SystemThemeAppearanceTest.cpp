@@ -21,7 +21,10 @@ namespace {
 
 constexpr int replyWaitMilliseconds = 5000;
 
-QVariant number(uint value) { return QVariant::fromValue(value); }
+QVariant number(uint value)
+{
+    return QVariant::fromValue(value);
+}
 
 TEST(SystemThemeAppearance, readsThePortalsColourScheme)
 {
@@ -169,7 +172,8 @@ protected:
         if (daemon.isEmpty())
             return;
         s_daemon = new QProcess;
-        s_daemon->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        s_daemon->start(daemon,
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!s_daemon->waitForStarted(5000) || !s_daemon->waitForReadyRead(5000)) {
             delete s_daemon;
             s_daemon = nullptr;
@@ -234,7 +238,8 @@ protected:
     // Everything the bus sent the model before now has been delivered.
     void roundTrip()
     {
-        const QDBusMessage reply = modelBus().call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        const QDBusMessage reply = modelBus().call(QDBusMessage::createMethodCall(QStringLiteral(
+                                                                                      "org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
         for (int turn = 0; turn < 3; ++turn)

@@ -13,7 +13,10 @@ using testing::distance;
 using testing::opaque;
 using testing::presetTheme;
 
-QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor pixel(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
 
 TEST(ThemeBackgroundView, aSolidThemePaintsItsShellBackgroundEverywhere)
 {

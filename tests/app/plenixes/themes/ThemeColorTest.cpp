@@ -168,7 +168,13 @@ TEST(ThemeColorMathTest, MapOfZeroLightnessKeepsTheChromaTheToleranceAdmits)
 {
     // The chroma a linear tolerance of 1e-7 admits at lightness 0, bisected independently.
     const DarkChromaRow rows[] = {
-        {0, 0.01069}, {30, 0.00537}, {90, 0.00301}, {180, 0.00730}, {270, 0.00517}, {330, 0.01079}, {345, 0.01250},
+        {0, 0.01069},
+        {30, 0.00537},
+        {90, 0.00301},
+        {180, 0.00730},
+        {270, 0.00517},
+        {330, 0.01079},
+        {345, 0.01250},
     };
     for (const DarkChromaRow& row : rows) {
         SCOPED_TRACE(row.hue);
@@ -382,8 +388,8 @@ TEST(ThemeColorJSONTest, ColoursDecodeTheirSeedOnly)
     EXPECT_EQ(unchecked->oklch.hue(), 350);
     EXPECT_EQ(unchecked->display, (SRGB {5, 0, -1, 0.5}));
 
-    const auto badSeed = decodeJSON<ThemeColor>(parse(
-        R"({"oklch":{"lightness":0.5,"chroma":0.6,"hue":10},"display":{"red":0,"green":0,"blue":0,"alpha":1}})"));
+    const auto badSeed = decodeJSON<ThemeColor>(
+        parse(R"({"oklch":{"lightness":0.5,"chroma":0.6,"hue":10},"display":{"red":0,"green":0,"blue":0,"alpha":1}})"));
     ASSERT_FALSE(badSeed);
     EXPECT_TRUE(isInvalidSeed(badSeed.error()));
 

@@ -22,8 +22,8 @@ SRGB rgbWithAlpha(const SRGB& color, double alpha)
 
 SRGB ink(const ResolvedTheme& theme)
 {
-    const ThemeColor& neutral
-        = theme.input.mode == ThemeMode::dark ? theme.foundations.neutralLight : theme.foundations.neutralDark;
+    const ThemeColor& neutral =
+        theme.input.mode == ThemeMode::dark ? theme.foundations.neutralLight : theme.foundations.neutralDark;
     return rgbWithAlpha(neutral.display, 1);
 }
 
@@ -64,7 +64,8 @@ TEST(ThemeSurfaceTest, ReducedTransparencyMakesOnlyTheBasesOpaque)
 {
     for (const ThemeMode mode : allCases<ThemeMode>()) {
         const ResolvedTheme standard = resolved(input(chromatic, {.mode = mode}));
-        const ResolvedTheme reduced = resolved(input(chromatic, {.mode = mode, .transparency = ThemeTransparency::reduced}));
+        const ResolvedTheme reduced =
+            resolved(input(chromatic, {.mode = mode, .transparency = ThemeTransparency::reduced}));
         EXPECT_LT(standard.shellSurface.opacity, 1);
         EXPECT_LT(standard.contentSurface.base.display.alpha, 1);
         EXPECT_LT(standard.dialog.background.alpha, 1);
@@ -116,7 +117,8 @@ TEST(ThemeSurfaceTest, AchromaticSeedGivesANeutralWashAndBase)
 {
     for (const ThemeMode mode : allCases<ThemeMode>()) {
         const ResolvedTheme theme = resolved(input(seed(0.3, 0, 0), {.mode = mode}));
-        for (const ThemeColor& colour : {theme.contentSurface.wash, theme.contentSurface.base, theme.contentSurface.fade}) {
+        for (const ThemeColor& colour :
+            {theme.contentSurface.wash, theme.contentSurface.base, theme.contentSurface.fade}) {
             EXPECT_EQ(colour.oklch.chroma(), 0);
             EXPECT_EQ(colour.oklch.hue(), 0);
         }
@@ -127,20 +129,24 @@ TEST(ThemeSurfaceTest, ContentSurfaceColours)
 {
     const ResolvedTheme light = resolved(input(chromatic));
     const ThemeContentSurface& surface = light.contentSurface;
-    EXPECT_EQ(surface.base, (ThemeColor {color(0.9910688966343141, 0, 0).oklch, rgbWithAlpha(color(0.9910688966343141, 0, 0).display, 230.0 / 255)}));
+    EXPECT_EQ(surface.base,
+        (ThemeColor {color(0.9910688966343141, 0, 0).oklch,
+            rgbWithAlpha(color(0.9910688966343141, 0, 0).display, 230.0 / 255)}));
     EXPECT_EQ(surface.fade.oklch, surface.base.oklch);
     EXPECT_EQ(surface.fade.display, rgbWithAlpha(surface.base.display, 3.0 / 255));
     EXPECT_EQ(surface.rimStrong, (ThemeColor {white.oklch, rgbWithAlpha(white.display, 82.0 / 255)}));
     EXPECT_EQ(surface.rimSoft.display, rgbWithAlpha(white.display, 26.0 / 255));
 
     // The light shadow is 13/255 grey taken through OKLab and mapped back; the dark one black.
-    const ThemeColor lightGrey = ThemeColor::make(ThemeSeed::fromSRGB(SRGB {13.0 / 255, 13.0 / 255, 13.0 / 255, 1}).value());
+    const ThemeColor lightGrey =
+        ThemeColor::make(ThemeSeed::fromSRGB(SRGB {13.0 / 255, 13.0 / 255, 13.0 / 255, 1}).value());
     EXPECT_EQ(surface.shadowSoft.oklch, lightGrey.oklch);
     EXPECT_EQ(surface.shadowMid.display, rgbWithAlpha(lightGrey.display, 10.0 / 255));
     EXPECT_EQ(surface.shadowTight.display.alpha, 15.0 / 255);
 
     const ResolvedTheme dark = resolved(input(chromatic, {.mode = ThemeMode::dark}));
-    EXPECT_EQ(dark.contentSurface.base, (ThemeColor {color(0.23, 0.12 * 0.13, 200).oklch, rgbWithAlpha(color(0.23, 0.12 * 0.13, 200).display, 0.96)}));
+    EXPECT_EQ(dark.contentSurface.base,
+        (ThemeColor {color(0.23, 0.12 * 0.13, 200).oklch, rgbWithAlpha(color(0.23, 0.12 * 0.13, 200).display, 0.96)}));
     EXPECT_EQ(dark.contentSurface.shadowSoft.display, (SRGB {0, 0, 0, 61.0 / 255}));
     EXPECT_EQ(dark.contentSurface.shadowTight.display, (SRGB {0, 0, 0, 0.2}));
     EXPECT_EQ(dark.contentSurface.rimStrong.oklch, color(0.86, std::min(0.55 * 0.13, 0.012), 200).oklch);
@@ -151,18 +157,18 @@ TEST(ThemeSurfaceTest, WashStopsSpanWashToFadeWithinTolerance)
 {
     for (const double chroma : {0.0, 0.05, 0.2, 0.5}) {
         for (const double hue : {30.0, 210.0}) {
-        for (const ThemeMode mode : allCases<ThemeMode>()) {
-            const ResolvedTheme theme = resolved(input(seed(0.6, chroma, hue), {.mode = mode}));
-            const ThemeContentSurface& surface = theme.contentSurface;
-            ASSERT_GE(surface.washStops.size(), 2u);
-            EXPECT_LE(surface.washStops.size(), 64u);
-            EXPECT_EQ(surface.washStops.front(), (ThemeGradient::Stop {0, surface.wash}));
-            EXPECT_EQ(surface.washStops.back(), (ThemeGradient::Stop {1, surface.fade}));
-            for (std::size_t index = 1; index < surface.washStops.size(); ++index)
-                EXPECT_LT(surface.washStops[index - 1].position, surface.washStops[index].position);
-            EXPECT_LE(surface.maximumSampledChannelError, 0.25 / 255);
-            EXPECT_GE(surface.maximumSampledChannelError, 0);
-        }
+            for (const ThemeMode mode : allCases<ThemeMode>()) {
+                const ResolvedTheme theme = resolved(input(seed(0.6, chroma, hue), {.mode = mode}));
+                const ThemeContentSurface& surface = theme.contentSurface;
+                ASSERT_GE(surface.washStops.size(), 2u);
+                EXPECT_LE(surface.washStops.size(), 64u);
+                EXPECT_EQ(surface.washStops.front(), (ThemeGradient::Stop {0, surface.wash}));
+                EXPECT_EQ(surface.washStops.back(), (ThemeGradient::Stop {1, surface.fade}));
+                for (std::size_t index = 1; index < surface.washStops.size(); ++index)
+                    EXPECT_LT(surface.washStops[index - 1].position, surface.washStops[index].position);
+                EXPECT_LE(surface.maximumSampledChannelError, 0.25 / 255);
+                EXPECT_GE(surface.maximumSampledChannelError, 0);
+            }
         }
     }
     // A strong green-blue wash fading out is not linear in premultiplied sRGB, so stops get inserted.
@@ -184,14 +190,17 @@ TEST(ThemeSurfaceTest, DialogTooltipAndDownloadRow)
             EXPECT_EQ(theme.dialog.background, rgbWithAlpha(base, 0.8));
             EXPECT_EQ(theme.dialog.gradientTop, rgbWithAlpha(top, 143.0 / 255));
             EXPECT_EQ(theme.dialog.gradientBottom, rgbWithAlpha(base, 115.0 / 255));
-            EXPECT_EQ(theme.dialog.border, rgbWithAlpha(ink(theme), scaleAlpha(theme, border, increased ? shout : muted)));
-            EXPECT_EQ(theme.dialog.title, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? shout : loud)));
+            EXPECT_EQ(theme.dialog.border,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, border, increased ? shout : muted)));
+            EXPECT_EQ(theme.dialog.title,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? shout : loud)));
             EXPECT_EQ(theme.dialog.description, theme.content[ThemeRole::textSecondary].display);
 
             EXPECT_EQ(theme.tooltip.background, base);
             EXPECT_EQ(theme.tooltip.gradientTop, rgbWithAlpha(top, 184.0 / 255));
             EXPECT_EQ(theme.tooltip.border,
-                increased ? rgbWithAlpha(ink(theme), scaleAlpha(theme, border, shout)) : theme.contentSurface.shadowMid.display);
+                increased ? rgbWithAlpha(ink(theme), scaleAlpha(theme, border, shout))
+                          : theme.contentSurface.shadowMid.display);
             EXPECT_EQ(theme.tooltip.shadow, theme.contentSurface.shadowMid.display);
             EXPECT_EQ(theme.tooltip.tightShadow, theme.contentSurface.shadowTight.display);
 
@@ -199,9 +208,12 @@ TEST(ThemeSurfaceTest, DialogTooltipAndDownloadRow)
             const SRGB tile = dark ? theme.foundations.neutralLight.display : grey;
             EXPECT_EQ(theme.downloadRow.tileBase, rgbWithAlpha(tile, 15.0 / 255));
             EXPECT_EQ(theme.downloadRow.tileShadow, rgbWithAlpha(grey, 10.0 / 255));
-            EXPECT_EQ(theme.downloadRow.tileHighlight, rgbWithAlpha(dark ? theme.foundations.tones[9].display : base, 148.0 / 255));
-            EXPECT_EQ(theme.downloadRow.tileInk, rgbWithAlpha(tile, scaleAlpha(theme, ThemeScaleFamily::text, increased ? strong : muted)));
-            EXPECT_EQ(theme.downloadRow.groupText, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? loud : default_)));
+            EXPECT_EQ(theme.downloadRow.tileHighlight,
+                rgbWithAlpha(dark ? theme.foundations.tones[9].display : base, 148.0 / 255));
+            EXPECT_EQ(theme.downloadRow.tileInk,
+                rgbWithAlpha(tile, scaleAlpha(theme, ThemeScaleFamily::text, increased ? strong : muted)));
+            EXPECT_EQ(theme.downloadRow.groupText,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? loud : default_)));
         }
     }
 }
@@ -332,16 +344,21 @@ TEST(ThemeControlTest, ActionButtonColours)
             const ResolvedTheme theme = resolved(input(chromatic, {.mode = mode, .contrast = row.contrast}));
             const ThemeActionButton& button = theme.actionButton;
             EXPECT_EQ(button.destructive, row.destructive);
-            EXPECT_EQ(button.destructiveHover, theme.foundations.color(backgroundDark, strong)->display.composited(row.destructive));
-            EXPECT_EQ(button.destructiveActive, theme.foundations.color(backgroundDark, loud)->display.composited(row.destructive));
+            EXPECT_EQ(button.destructiveHover,
+                theme.foundations.color(backgroundDark, strong)->display.composited(row.destructive));
+            EXPECT_EQ(button.destructiveActive,
+                theme.foundations.color(backgroundDark, loud)->display.composited(row.destructive));
             EXPECT_EQ(button.destructiveText, theme.foundations.neutralLight.display);
             EXPECT_EQ(button.primaryText,
-                mode == ThemeMode::light ? theme.foundations.neutralLight.display : theme.foundations.neutralDark.display);
+                mode == ThemeMode::light ? theme.foundations.neutralLight.display
+                                         : theme.foundations.neutralDark.display);
             EXPECT_EQ(button.primary, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, loud)));
             EXPECT_EQ(button.secondary, theme.foundations.color(backgroundDark, muted)->display);
             EXPECT_EQ(button.disabled, theme.foundations.color(backgroundDark, faint)->display);
             EXPECT_EQ(button.secondaryText,
-                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, row.contrast == ThemeContrast::increased ? shout : strong)));
+                rgbWithAlpha(ink(theme),
+                    scaleAlpha(theme, ThemeScaleFamily::text,
+                        row.contrast == ThemeContrast::increased ? shout : strong)));
         }
     }
 }
@@ -353,9 +370,12 @@ TEST(ThemeControlTest, IconButtonIdentityAndArtwork)
         for (const ThemeContrast contrast : allCases<ThemeContrast>()) {
             const ResolvedTheme theme = resolved(input(chromatic, {.mode = mode, .contrast = contrast}));
             const bool increased = contrast == ThemeContrast::increased;
-            EXPECT_EQ(theme.iconButton.icon, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::icon, increased ? shout : strong)));
-            EXPECT_EQ(theme.iconButton.divider, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::border, strong)));
-            EXPECT_EQ(theme.plenixIdentity.name, rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? shout : loud)));
+            EXPECT_EQ(theme.iconButton.icon,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::icon, increased ? shout : strong)));
+            EXPECT_EQ(theme.iconButton.divider,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::border, strong)));
+            EXPECT_EQ(theme.plenixIdentity.name,
+                rgbWithAlpha(ink(theme), scaleAlpha(theme, ThemeScaleFamily::text, increased ? shout : loud)));
 
             const ThemeColor& accent = theme.shell[ThemeRole::accent];
             const double c = accent.oklch.chroma();
@@ -365,7 +385,8 @@ TEST(ThemeControlTest, IconButtonIdentityAndArtwork)
             EXPECT_EQ(artwork.contrast.alpha, increased ? 0.92 : (mode == ThemeMode::light ? 0.78 : 0.52));
             if (mode == ThemeMode::light) {
                 EXPECT_EQ(artwork.spark, rgbWithAlpha(color(increased ? 0.59 : 0.63, c, h).display, 0.98));
-                EXPECT_EQ(artwork.contrast, rgbWithAlpha(color(increased ? 0.40 : 0.46, 0.7 * c, h).display, artwork.contrast.alpha));
+                EXPECT_EQ(artwork.contrast,
+                    rgbWithAlpha(color(increased ? 0.40 : 0.46, 0.7 * c, h).display, artwork.contrast.alpha));
             } else {
                 EXPECT_EQ(artwork.spark, rgbWithAlpha(color(increased ? 0.90 : 0.84, 0.75 * c, h).display, 0.98));
                 EXPECT_EQ(artwork.light, rgbWithAlpha(color(0.96, 0.3 * c, h).display, 0.98));
@@ -382,7 +403,8 @@ TEST(ThemeControlTest, TextInputStatesAndReadableColours)
             const ThemeTextInput& field = theme.textInput;
             EXPECT_EQ(field.hover, field.idle);
             EXPECT_EQ(field.disabled, field.focused);
-            EXPECT_EQ(field.idle, theme.foundations.color(ThemeScaleFamily::backgroundDark, ThemeEmphasis::muted)->display);
+            EXPECT_EQ(field.idle,
+                theme.foundations.color(ThemeScaleFamily::backgroundDark, ThemeEmphasis::muted)->display);
             const SRGB textSecondary = theme.shell[ThemeRole::textSecondary].display;
             const SRGB textPrimary = theme.shell[ThemeRole::textPrimary].display;
             EXPECT_TRUE(field.placeholder == textSecondary || field.placeholder == textPrimary);
@@ -404,8 +426,8 @@ TEST(ThemeControlTest, UnreadableTextInputColoursFallBackToPrimaryText)
     ThemeRaisedLoud raised = theme.raisedLoud;
     raised.top = SRGB {0.45, 0.45, 0.45, 1};
     raised.bottom = SRGB {0.45, 0.45, 0.45, 1};
-    const ThemeTextInput field = ThemeTextInput::make(
-        theme.input, theme.foundations, shell, theme.shellSurface, theme.gradient, theme.dialog, raised);
+    const ThemeTextInput field = ThemeTextInput::make(theme.input, theme.foundations, shell, theme.shellSurface,
+        theme.gradient, theme.dialog, raised);
     EXPECT_EQ(field.placeholder, shell[ThemeRole::textPrimary].display);
     EXPECT_EQ(field.focusRing, shell[ThemeRole::textPrimary].display);
     EXPECT_EQ(field.commandPlaceholder, shell[ThemeRole::textPrimary].display);
@@ -423,11 +445,12 @@ TEST(ThemeWebFrameTest, LightModeUsesFixedSurfaceAndEdge)
         EXPECT_EQ(theme.webFrameSurface(), (SRGB {1, 1, 1, 1}));
         EXPECT_EQ(theme.webFrameLoadingEdge(), (SRGB {221.0 / 255, 221.0 / 255, 221.0 / 255, 1}));
         EXPECT_EQ(theme.webFrameLoadingEdge().red, 0.8666666666666667);
-        EXPECT_EQ(theme.webFrameResizeGrip(), theme.foundations.color(ThemeScaleFamily::border, ThemeEmphasis::loud)->display);
+        EXPECT_EQ(theme.webFrameResizeGrip(),
+            theme.foundations.color(ThemeScaleFamily::border, ThemeEmphasis::loud)->display);
         const SRGB fill = theme.webFrameLoadingFill();
         EXPECT_EQ(fill,
-            theme.foundations.color(ThemeScaleFamily::backgroundDark, ThemeEmphasis::default_)->display.composited(
-                theme.content[ThemeRole::background].display));
+            theme.foundations.color(ThemeScaleFamily::backgroundDark, ThemeEmphasis::default_)
+                ->display.composited(theme.content[ThemeRole::background].display));
         EXPECT_EQ(theme.content[ThemeRole::background].display.alpha, 1);
         EXPECT_EQ(fill.alpha, 1);
     }
@@ -446,8 +469,10 @@ TEST(ThemeWebFrameTest, CaptionInkChangesOnlyItsAlphaWithContrast)
 {
     for (const ThemeMode mode : allCases<ThemeMode>()) {
         const ResolvedTheme normal = resolved(input(chromatic, {.mode = mode}));
-        const ResolvedTheme increased = resolved(input(chromatic, {.mode = mode, .contrast = ThemeContrast::increased}));
-        const SRGB neutral = mode == ThemeMode::light ? normal.foundations.neutralDark.display : normal.foundations.neutralLight.display;
+        const ResolvedTheme increased =
+            resolved(input(chromatic, {.mode = mode, .contrast = ThemeContrast::increased}));
+        const SRGB neutral =
+            mode == ThemeMode::light ? normal.foundations.neutralDark.display : normal.foundations.neutralLight.display;
         EXPECT_EQ(normal.webFrameCaptionInk(), rgbWithAlpha(neutral, 0.6));
         EXPECT_EQ(increased.webFrameCaptionInk(), rgbWithAlpha(neutral, 1.0));
     }

@@ -17,8 +17,8 @@ using testing::seed;
 
 const ResolvedTheme& gradientTheme()
 {
-    static const ResolvedTheme theme
-        = resolved(input(seed(0.7, 0.12, 230), {.mode = ThemeMode::dark, .background = ThemeBackground::gradient}));
+    static const ResolvedTheme theme =
+        resolved(input(seed(0.7, 0.12, 230), {.mode = ThemeMode::dark, .background = ThemeBackground::gradient}));
     return theme;
 }
 
@@ -93,20 +93,34 @@ TEST(ThemeTokenTest, ScaleTokensNameTheirNeutralStep)
 {
     using enum ThemeTokenGroup;
     const ScaleRow rows[] = {
-        {"background-light-shout", surface, "neutral-light-1000"}, {"background-light-loud", surface, "neutral-light-90"},
-        {"background-light-strong", surface, "neutral-light-80"}, {"background-light-default", surface, "neutral-light-40"},
-        {"background-light-muted", surface, "neutral-light-20"}, {"background-light-faint", surface, "neutral-light-2"},
-        {"background-dark-shout", surface, "neutral-dark-1000"}, {"background-dark-loud", surface, "neutral-dark-20"},
-        {"background-dark-strong", surface, "neutral-dark-8"}, {"background-dark-default", surface, "neutral-dark-6"},
-        {"background-dark-muted", surface, "neutral-dark-4"}, {"background-dark-faint", surface, "neutral-dark-2"},
-        {"text-shout", text, "neutral-dark-100"}, {"text-loud", text, "neutral-dark-90"},
-        {"text-strong", text, "neutral-dark-70"}, {"text-default", text, "neutral-dark-60"},
-        {"text-muted", text, "neutral-dark-40"}, {"text-faint", text, "neutral-dark-30"},
-        {"icon-shout", text, "neutral-dark-100"}, {"icon-loud", text, "neutral-dark-80"},
-        {"icon-strong", text, "neutral-dark-60"}, {"icon-default", text, "neutral-dark-50"},
-        {"icon-muted", text, "neutral-dark-30"}, {"icon-faint", text, "neutral-dark-20"},
-        {"border-shout", border, "neutral-dark-80"}, {"border-loud", border, "neutral-dark-10"},
-        {"border-strong", border, "neutral-dark-8"}, {"border-default", border, "neutral-dark-6"},
+        {"background-light-shout", surface, "neutral-light-1000"},
+        {"background-light-loud", surface, "neutral-light-90"},
+        {"background-light-strong", surface, "neutral-light-80"},
+        {"background-light-default", surface, "neutral-light-40"},
+        {"background-light-muted", surface, "neutral-light-20"},
+        {"background-light-faint", surface, "neutral-light-2"},
+        {"background-dark-shout", surface, "neutral-dark-1000"},
+        {"background-dark-loud", surface, "neutral-dark-20"},
+        {"background-dark-strong", surface, "neutral-dark-8"},
+        {"background-dark-default", surface, "neutral-dark-6"},
+        {"background-dark-muted", surface, "neutral-dark-4"},
+        {"background-dark-faint", surface, "neutral-dark-2"},
+        {"text-shout", text, "neutral-dark-100"},
+        {"text-loud", text, "neutral-dark-90"},
+        {"text-strong", text, "neutral-dark-70"},
+        {"text-default", text, "neutral-dark-60"},
+        {"text-muted", text, "neutral-dark-40"},
+        {"text-faint", text, "neutral-dark-30"},
+        {"icon-shout", text, "neutral-dark-100"},
+        {"icon-loud", text, "neutral-dark-80"},
+        {"icon-strong", text, "neutral-dark-60"},
+        {"icon-default", text, "neutral-dark-50"},
+        {"icon-muted", text, "neutral-dark-30"},
+        {"icon-faint", text, "neutral-dark-20"},
+        {"border-shout", border, "neutral-dark-80"},
+        {"border-loud", border, "neutral-dark-10"},
+        {"border-strong", border, "neutral-dark-8"},
+        {"border-default", border, "neutral-dark-6"},
         {"border-muted", border, "neutral-dark-4"},
     };
     const auto tokens = solidTheme().tokens();
@@ -156,9 +170,18 @@ struct NumberRow {
 TEST(ThemeExportTest, NumbersAreShortestWithADecimalPlace)
 {
     const NumberRow rows[] = {
-        {255, "255.0"}, {127.5, "127.5"}, {0, "0.0"}, {1, "1.0"}, {-0.5, "-0.5"}, {0.1 + 0.2, "0.30000000000000004"},
-        {0.0001, "0.0001"}, {0.00001, "1e-05"}, {0.000012345, "1.2345e-05"}, {3.0 / 255, "0.011764705882352941"},
-        {1e-10, "1e-10"}, {62.5, "62.5"},
+        {255, "255.0"},
+        {127.5, "127.5"},
+        {0, "0.0"},
+        {1, "1.0"},
+        {-0.5, "-0.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {0.000012345, "1.2345e-05"},
+        {3.0 / 255, "0.011764705882352941"},
+        {1e-10, "1e-10"},
+        {62.5, "62.5"},
     };
     for (const NumberRow& row : rows)
         EXPECT_EQ(ThemeExport::number(row.value), row.text) << row.text;
@@ -240,21 +263,25 @@ TEST(ThemeExportTest, AtlasShowsEveryTokenInIdOrder)
     const auto exported = ThemeExport::make(solidTheme());
     ASSERT_TRUE(exported.has_value());
     const std::string& atlas = exported->atlas;
-    EXPECT_TRUE(atlas.starts_with("<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>Plenix theme atlas</title>\n<style>body{"));
+    EXPECT_TRUE(atlas.starts_with(
+        "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>Plenix theme atlas</title>\n<style>body{"));
     EXPECT_TRUE(atlas.ends_with("</main></html>"));
-    EXPECT_NE(atlas.find("<h1>Light \u00b7 increased contrast</h1>\n<p>Recipe 1 \u00b7 role registry 3 \u00b7 seed identity "
+    EXPECT_NE(atlas.find(
+                  "<h1>Light \u00b7 increased contrast</h1>\n<p>Recipe 1 \u00b7 role registry 3 \u00b7 seed identity "
                   + solidTheme().foundations.seed.display.hex() + ". Canonical"),
         std::string::npos);
     EXPECT_EQ(count(atlas, "<article>"), 212u);
     EXPECT_EQ(count(atlas, "<span style='color:"), 12u);
     EXPECT_NE(atlas.find("'>Selected \u2713</span>"), std::string::npos);
     EXPECT_NE(atlas.find("<div class=\"preview\" style=\"background:"
-                  + ThemeExport::css(solidTheme().shell[ThemeRole::background].display) + "\"><div class=\"controls\">"),
+                  + ThemeExport::css(solidTheme().shell[ThemeRole::background].display)
+                  + "\"><div class=\"controls\">"),
         std::string::npos);
 
     // Articles in ascending id order, each with its two labelled backings.
     std::vector<std::string> ids;
-    for (std::size_t at = atlas.find("<article><b>"); at != std::string::npos; at = atlas.find("<article><b>", at + 1)) {
+    for (std::size_t at = atlas.find("<article><b>"); at != std::string::npos;
+         at = atlas.find("<article><b>", at + 1)) {
         const std::size_t start = at + 12;
         ids.push_back(atlas.substr(start, atlas.find("</b>", start) - start));
     }
@@ -266,7 +293,8 @@ TEST(ThemeExportTest, AtlasShowsEveryTokenInIdOrder)
     EXPECT_NE(atlas.find("<article><b>base-seed</b><section><div class='sample checker'><div style='background:"
                   + ThemeExport::css(seedColor.display) + "'></div><small>Transparency</small></div>"),
         std::string::npos);
-    EXPECT_NE(atlas.find("</section><code>" + seedColor.display.hex() + " \u00b7 \u03b1 1.0</code></article>\n<article>"),
+    EXPECT_NE(atlas.find(
+                  "</section><code>" + seedColor.display.hex() + " \u00b7 \u03b1 1.0</code></article>\n<article>"),
         std::string::npos);
 }
 
@@ -277,8 +305,8 @@ TEST(ThemeExportTest, GradientPreviewListsTheStops)
     ASSERT_TRUE(exported.has_value());
     const ThemeGradient::Stop& first = theme.gradient->stops.front();
     const ThemeGradient::Stop& last = theme.gradient->stops.back();
-    EXPECT_NE(exported->atlas.find("style=\"background:linear-gradient(135deg, " + ThemeExport::css(first.color.display)
-                  + " 0.0%,"),
+    EXPECT_NE(exported->atlas.find(
+                  "style=\"background:linear-gradient(135deg, " + ThemeExport::css(first.color.display) + " 0.0%,"),
         std::string::npos);
     EXPECT_NE(exported->atlas.find(ThemeExport::css(last.color.display) + " 100.0%)\"><div class=\"controls\">"),
         std::string::npos);

@@ -130,7 +130,8 @@ TEST(ThemeGradientTest, MadeGradientsAreSoundAcrossSeeds)
                 const auto made = ThemeGradient::make(seed(lightness, chroma, hue));
                 ASSERT_TRUE(made);
                 expectSoundGradient(*made,
-                    {ThemeColor::make(seed(lightness, chroma, hue - 24)), ThemeColor::make(seed(lightness, chroma, hue)),
+                    {ThemeColor::make(seed(lightness, chroma, hue - 24)),
+                        ThemeColor::make(seed(lightness, chroma, hue)),
                         ThemeColor::make(seed(lightness, chroma, hue + 24))});
             }
         }

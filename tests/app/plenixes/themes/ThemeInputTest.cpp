@@ -236,8 +236,8 @@ TEST(ThemeInputTest, EqualityAndHash)
     // -0 equals +0, so the two must hash alike.
     const ThemeInput negativeZero(seed(-0.0, 0, 0), ThemeMode::light, ThemeContrast::normal,
         ThemeTransparency::standard, ThemeBackground::solid, 1, std::nullopt);
-    const ThemeInput positiveZero(seed(0, 0, 0), ThemeMode::light, ThemeContrast::normal,
-        ThemeTransparency::standard, ThemeBackground::solid, 1, std::nullopt);
+    const ThemeInput positiveZero(seed(0, 0, 0), ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard,
+        ThemeBackground::solid, 1, std::nullopt);
     EXPECT_EQ(negativeZero, positiveZero);
     EXPECT_EQ(hash(negativeZero), hash(positiveZero));
     EXPECT_EQ(std::hash<ThemeSeed> {}(negativeZero.seed), std::hash<ThemeSeed> {}(positiveZero.seed));
@@ -354,8 +354,8 @@ TEST(ThemeDiagnosticJSONTest, RoundTrip)
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, diagnostic);
 
-    const auto badKind
-        = decodeJSON<ThemeDiagnostic>(parse(R"({"kind":"adjusted","group":"shell","role":"border-focus"})"));
+    const auto badKind =
+        decodeJSON<ThemeDiagnostic>(parse(R"({"kind":"adjusted","group":"shell","role":"border-focus"})"));
     EXPECT_FALSE(badKind);
 }
 

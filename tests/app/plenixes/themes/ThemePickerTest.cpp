@@ -49,7 +49,7 @@ protected:
         window.resize(500, 520);
         model = std::make_unique<ThemePresentation>(
             [this](const ThemeInput& input, ThemePresentation::Completion completion) {
-                calls.push_back({input, std::move(completion)});
+            calls.push_back({input, std::move(completion)});
             },
             main);
     }
@@ -189,7 +189,8 @@ TEST_F(ThemePickerTest, TheSelectionFollowsThePreviewThenTheCommittedPreferenceA
     EXPECT_EQ(selectedIDs(), std::vector<std::string> {"rich-leaf"});
     EXPECT_EQ(shown->appearanceChoice()->checkedId(), 0);
 
-    ThemePreference custom(ThemeSeed::create(0.6, 0.1, 42).value(), std::nullopt, ThemeAppearance::system, ThemeBackground::solid);
+    ThemePreference custom(ThemeSeed::create(0.6, 0.1, 42).value(), std::nullopt, ThemeAppearance::system,
+        ThemeBackground::solid);
     model->preview(custom);
     EXPECT_TRUE(selectedIDs().empty());
     EXPECT_EQ(shown->appearanceChoice()->checkedId(), 2);
@@ -244,7 +245,8 @@ TEST_F(ThemePickerTest, WithoutSelectingNoClickSpaceOrAppearanceReachesTheModel)
 TEST_F(ThemePickerTest, TheModelsErrorWinsOverTheRecoveryNotice)
 {
     // A stored theme that cannot be used brings the recovery notice.
-    model->select(plenix, StoredThemePreference {StoredThemePreference::Unavailable {{}, "The saved theme is unreadable."}}, false);
+    model->select(plenix,
+        StoredThemePreference {StoredThemePreference::Unavailable {{}, "The saved theme is unreadable."}}, false);
     completeAll();
     ThemeSelector* shown = selector();
     ASSERT_TRUE(model->recoveryNotice().has_value());

@@ -36,7 +36,8 @@ TEST(ThemeStoredPreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
         {"keys in another order, unknown keys",
             R"({"recipe":1,"background":"gradient","extra":[1,2],"appearance":"light","seed":{"hue":3,"chroma":0.1,"lightness":0.5},"schema":1})",
             nullptr},
-        {"schema written as 1.0", R"({"schema":1.0,"seed":{"lightness":0.5,"chroma":0.1,"hue":20},"appearance":"dark","background":"solid","recipe":1})",
+        {"schema written as 1.0",
+            R"({"schema":1.0,"seed":{"lightness":0.5,"chroma":0.1,"hue":20},"appearance":"dark","background":"solid","recipe":1})",
             nullptr},
         {"empty", "", damaged},
         {"null", "null", damaged},
@@ -52,7 +53,8 @@ TEST(ThemeStoredPreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
         {"recipe 2", R"({"schema":1,"recipe":2,"appearance":"auto"})", newerRecipe},
         {"negative recipe", R"({"schema":1,"recipe":-1})", newerRecipe},
         {"only schema and recipe", R"({"schema":1,"recipe":1})", invalidColor},
-        {"appearance auto", payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("appearance":"auto","background":"solid")"),
+        {"appearance auto",
+            payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("appearance":"auto","background":"solid")"),
             invalidColor},
         {"capitalised background",
             payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("appearance":"dark","background":"Solid")"),
@@ -60,7 +62,8 @@ TEST(ThemeStoredPreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
         {"seed chroma 0.6", payload(R"({"lightness":0.5,"chroma":0.6,"hue":20})"), invalidColor},
         {"seed without hue", payload(R"({"lightness":0.5,"chroma":0.1})"), invalidColor},
         {"numeric preset",
-            payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("preset":5,"appearance":"dark","background":"solid")"),
+            payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})",
+                R"("preset":5,"appearance":"dark","background":"solid")"),
             invalidColor},
     };
     for (const DecodeRow& row : rows) {
@@ -97,7 +100,8 @@ TEST(ThemeStoredPreferenceTest, SizeLimitOfDecodeAndOfTheStoredRow)
 {
     const std::string atLimit = paddedTo(65536);
     ASSERT_EQ(atLimit.size(), 65536u);
-    EXPECT_TRUE(std::holds_alternative<StoredThemePreference::Valid>(StoredThemePreference::decode(bytes(atLimit)).value));
+    EXPECT_TRUE(
+        std::holds_alternative<StoredThemePreference::Valid>(StoredThemePreference::decode(bytes(atLimit)).value));
 
     const std::string overLimit = paddedTo(65537);
     const auto decoded = StoredThemePreference::decode(bytes(overLimit));
@@ -113,7 +117,8 @@ TEST(ThemeStoredPreferenceTest, SizeLimitOfDecodeAndOfTheStoredRow)
         (StoredThemePreference {StoredThemePreference::Unavailable {{},
             "The saved theme exceeds the size limit. Its database record has been preserved."}}));
     EXPECT_EQ(StoredThemePreference::fromStoredRow(bytes(atLimit)), StoredThemePreference::decode(bytes(atLimit)));
-    EXPECT_EQ(StoredThemePreference::fromStoredRow(std::nullopt), StoredThemePreference {StoredThemePreference::Missing {}});
+    EXPECT_EQ(StoredThemePreference::fromStoredRow(std::nullopt),
+        StoredThemePreference {StoredThemePreference::Missing {}});
     const std::vector<std::uint8_t> empty;
     EXPECT_EQ(StoredThemePreference::fromStoredRow(empty).diagnostic(), damaged);
 }
@@ -139,21 +144,21 @@ TEST(ThemeStoredPreferenceTest, PresetPresenceAndLength)
 {
     EXPECT_EQ(decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})")).preset, std::nullopt);
     EXPECT_EQ(decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})",
-                  R"("preset":null,"appearance":"dark","background":"solid")"))
+                               R"("preset":null,"appearance":"dark","background":"solid")"))
                   .preset,
         std::nullopt);
 
     const std::string ascii(256, 'a');
-    const ThemePreference longest = decodedValid(payload(
-        R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("preset":")" + ascii + R"(","appearance":"dark","background":"solid")"));
+    const ThemePreference longest = decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})",
+        R"("preset":")" + ascii + R"(","appearance":"dark","background":"solid")"));
     EXPECT_EQ(longest.preset, ascii);
     EXPECT_TRUE(longest.isSupported());
 
     std::string wide;
     for (int index = 0; index < 86; ++index)
         wide += "\xE2\x82\xAC"; // three bytes each: 258 in all
-    const std::string tooLong = payload(
-        R"({"lightness":0.5,"chroma":0.1,"hue":20})", R"("preset":")" + wide + R"(","appearance":"dark","background":"solid")");
+    const std::string tooLong = payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})",
+        R"("preset":")" + wide + R"(","appearance":"dark","background":"solid")");
     EXPECT_EQ(StoredThemePreference::decode(bytes(tooLong)).diagnostic(), invalidColor);
 
     ThemePreference refused(seed(0.5, 0.1, 20), wide, ThemeAppearance::dark, ThemeBackground::solid);
@@ -226,8 +231,9 @@ TEST(ThemePreferenceTest, EffectiveModeAndInput)
     ThemePreference preference(seed(0.5, 0.1, 20), "mist", ThemeAppearance::system, ThemeBackground::gradient);
     preference.recipe = 4;
     const ThemeInput input = preference.input(dark, ThemeContrast::increased, ThemeTransparency::reduced);
-    EXPECT_EQ(input, ThemeInput(seed(0.5, 0.1, 20), dark, ThemeContrast::increased, ThemeTransparency::reduced,
-                         ThemeBackground::gradient, 4, "mist"));
+    EXPECT_EQ(input,
+        ThemeInput(seed(0.5, 0.1, 20), dark, ThemeContrast::increased, ThemeTransparency::reduced,
+            ThemeBackground::gradient, 4, "mist"));
 }
 
 TEST(ThemePreferenceTest, PreferenceToApply)
@@ -273,7 +279,8 @@ TEST(ThemePayloadTest, EveryPresetChoiceRoundTripsExactly)
     for (const ThemePreference& preference : preferences) {
         const auto encoded = encodeThemePayload(preference);
         ASSERT_TRUE(encoded);
-        EXPECT_EQ(StoredThemePreference::decode(*encoded), StoredThemePreference {StoredThemePreference::Valid {preference}})
+        EXPECT_EQ(StoredThemePreference::decode(*encoded),
+            StoredThemePreference {StoredThemePreference::Valid {preference}})
             << std::string(encoded->begin(), encoded->end());
     }
 }

@@ -197,15 +197,18 @@ struct EnvironmentRow {
 TEST_F(ThemePresentationTest, EnvironmentChangesResolveOnlyWhenTheInputChanges)
 {
     const EnvironmentRow rows[] = {
-        {"unchanged", ThemeAppearance::system, ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard, false},
+        {"unchanged", ThemeAppearance::system, ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard,
+            false},
         {"system mode under a fixed light appearance", ThemeAppearance::light, ThemeMode::dark, ThemeContrast::normal,
             ThemeTransparency::standard, false},
         {"system mode under a fixed dark appearance", ThemeAppearance::dark, ThemeMode::dark, ThemeContrast::normal,
             ThemeTransparency::standard, false},
         {"system mode followed", ThemeAppearance::system, ThemeMode::dark, ThemeContrast::normal,
             ThemeTransparency::standard, true},
-        {"contrast", ThemeAppearance::light, ThemeMode::light, ThemeContrast::increased, ThemeTransparency::standard, true},
-        {"transparency", ThemeAppearance::dark, ThemeMode::light, ThemeContrast::normal, ThemeTransparency::reduced, true},
+        {"contrast", ThemeAppearance::light, ThemeMode::light, ThemeContrast::increased, ThemeTransparency::standard,
+            true},
+        {"transparency", ThemeAppearance::dark, ThemeMode::light, ThemeContrast::normal, ThemeTransparency::reduced,
+            true},
     };
     for (const EnvironmentRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -310,7 +313,8 @@ TEST_F(ThemePresentationTest, RefusedSaveKeepsThePreviewAndASecondChoiceSavesAga
 
 TEST_F(ThemePresentationTest, UnavailableStoredThemeShowsTheFallbackUntilOneIsChosen)
 {
-    const StoredThemePreference unavailable {StoredThemePreference::Unavailable {{1, 2, 3}, "The saved theme is damaged."}};
+    const StoredThemePreference unavailable {
+        StoredThemePreference::Unavailable {{1, 2, 3}, "The saved theme is damaged."}};
     model->select(a, unavailable, false);
     completeLatest();
     EXPECT_EQ(model->recoveryNotice(), std::optional<std::string>("The saved theme is damaged."));
@@ -453,7 +457,8 @@ TEST(ThemePresentationResolverTest, DefaultModelPublishesThroughTheMainQueue)
     ASSERT_TRUE(model.applied().has_value());
     EXPECT_EQ(model.applied()->plenix, plenix);
     EXPECT_EQ(model.applied()->theme,
-        ThemeResolver::resolve(preference(10).input(ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard))
+        ThemeResolver::resolve(
+            preference(10).input(ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard))
             .value());
     EXPECT_FALSE(model.resolving());
 }

@@ -153,7 +153,8 @@ TEST(ThemePresetTest, GradientTwinsBlendTheirRingNeighbours)
         EXPECT_EQ(twin.background, ThemeBackground::gradient);
         ASSERT_TRUE(twin.lightGradient);
         ASSERT_TRUE(twin.darkGradient);
-        EXPECT_EQ(*twin.lightGradient, ThemeGradient::make(std::array {previous.light, colour.light, next.light}).value());
+        EXPECT_EQ(*twin.lightGradient,
+            ThemeGradient::make(std::array {previous.light, colour.light, next.light}).value());
         EXPECT_EQ(*twin.darkGradient, ThemeGradient::make(std::array {previous.dark, colour.dark, next.dark}).value());
     }
 
@@ -192,8 +193,9 @@ TEST(ThemePresetTest, OnlyTheSixGreysAreNeutral)
     for (const ThemePreset& preset : ThemePreset::all()) {
         if (preset.isNeutral())
             ++neutral;
-        EXPECT_EQ(preset.isNeutral(), preset.id == "carbon" || preset.id == "graphite" || preset.id == "rich-gray"
-                || preset.id == "soft-gray" || preset.id == "silver" || preset.id == "mist")
+        EXPECT_EQ(preset.isNeutral(),
+            preset.id == "carbon" || preset.id == "graphite" || preset.id == "rich-gray" || preset.id == "soft-gray"
+                || preset.id == "silver" || preset.id == "mist")
             << preset.id;
     }
     EXPECT_EQ(neutral, 6u);
@@ -293,8 +295,8 @@ TEST(ThemePresetTest, DefaultPlenixPreferenceIsRichCyan)
     EXPECT_NEAR(preference.seed.hue(), 196.51, 5e-3);
 
     for (const ThemeMode mode : allCases<ThemeMode>()) {
-        const ThemePreset* matched = ThemePreset::matching(
-            preference.input(mode, ThemeContrast::increased, ThemeTransparency::reduced));
+        const ThemePreset* matched =
+            ThemePreset::matching(preference.input(mode, ThemeContrast::increased, ThemeTransparency::reduced));
         ASSERT_NE(matched, nullptr);
         EXPECT_EQ(matched->id, "rich-cyan");
     }

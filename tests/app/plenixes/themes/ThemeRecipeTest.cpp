@@ -11,11 +11,11 @@
 namespace plenix::themes {
 namespace {
 
-using ThemeResolver::Recipe;
 using testing::color;
 using testing::input;
 using testing::InputOptions;
 using testing::seed;
+using ThemeResolver::Recipe;
 
 constexpr ThemeRole aliasRoles[] = {ThemeRole::iconPrimary, ThemeRole::iconSecondary, ThemeRole::iconTertiary,
     ThemeRole::iconDisabled, ThemeRole::iconInverse, ThemeRole::iconOnAccent, ThemeRole::invalid,
@@ -159,7 +159,8 @@ TEST(ThemeRecipeTest, ConstraintsAreTwentyEightRequirementsOverEightySevenPairs)
         double text;
         double essential;
     };
-    for (const TargetRow row : {TargetRow {ThemeContrast::normal, 4.5, 3.0}, TargetRow {ThemeContrast::increased, 7.0, 4.5}}) {
+    for (const TargetRow row :
+        {TargetRow {ThemeContrast::normal, 4.5, 3.0}, TargetRow {ThemeContrast::increased, 7.0, 4.5}}) {
         const ThemeInput in = input(seed(0.6, 0.1, 20), {.contrast = row.contrast});
         const auto requirements = Recipe(in.seed, in).constraints();
         ASSERT_EQ(requirements.size(), 28u);
@@ -194,7 +195,8 @@ TEST(ThemeRecipeTest, OnlyTheShellOfAnUnchangedPresetTakesItsBackground)
 {
     const ThemePreset& preset = ThemePreset::all().front();
     for (const ThemeMode mode : allCases<ThemeMode>()) {
-        const ThemeInput matching = input(preset.seed, {.mode = mode, .background = preset.background, .preset = preset.id});
+        const ThemeInput matching =
+            input(preset.seed, {.mode = mode, .background = preset.background, .preset = preset.id});
         ASSERT_NE(ThemePreset::matching(matching), nullptr);
         const Recipe recipe(matching.seed, matching);
         EXPECT_EQ(recipe.candidates(false).at(ThemeRole::background), preset.color(mode));
@@ -204,8 +206,7 @@ TEST(ThemeRecipeTest, OnlyTheShellOfAnUnchangedPresetTakesItsBackground)
         const Recipe neutral(ThemeResolver::neutralSeed(), matching);
         EXPECT_NE(neutral.candidates(false).at(ThemeRole::background), preset.color(mode));
 
-        const ThemeInput edited = input(
-            seed(preset.seed.lightness(), preset.seed.chroma(), preset.seed.hue() + 1),
+        const ThemeInput edited = input(seed(preset.seed.lightness(), preset.seed.chroma(), preset.seed.hue() + 1),
             {.mode = mode, .background = preset.background, .preset = preset.id});
         EXPECT_NE(Recipe(edited.seed, edited).candidates(false).at(ThemeRole::background), preset.color(mode));
     }

@@ -13,16 +13,16 @@
 namespace plenix::themes {
 namespace {
 
-using ThemeResolver::Recipe;
-using ThemeResolver::RecipeSource;
-using ThemeResolver::Requirement;
-using ThemeResolver::RoleColors;
 using testing::color;
 using testing::describe;
 using testing::input;
 using testing::InputOptions;
 using testing::resolved;
 using testing::seed;
+using ThemeResolver::Recipe;
+using ThemeResolver::RecipeSource;
+using ThemeResolver::Requirement;
+using ThemeResolver::RoleColors;
 
 // Every seed, mode, contrast, transparency and background of the grid resolves to a theme
 // that keeps the palette invariants.
@@ -39,10 +39,15 @@ protected:
                 for (const double h : hues) {
                     for (const ThemeMode mode : allCases<ThemeMode>()) {
                         for (const ThemeContrast contrast : allCases<ThemeContrast>()) {
-                            const auto transparency = (C == 0.12) ? ThemeTransparency::reduced : ThemeTransparency::standard;
-                            const auto background = (h == 100 || h == 330) ? ThemeBackground::gradient : ThemeBackground::solid;
+                            const auto transparency =
+                                (C == 0.12) ? ThemeTransparency::reduced : ThemeTransparency::standard;
+                            const auto background =
+                                (h == 100 || h == 330) ? ThemeBackground::gradient : ThemeBackground::solid;
                             inputs.push_back(input(seed(L, C, h),
-                                {.mode = mode, .contrast = contrast, .transparency = transparency, .background = background}));
+                                {.mode = mode,
+                                    .contrast = contrast,
+                                    .transparency = transparency,
+                                    .background = background}));
                         }
                     }
                 }
@@ -126,8 +131,8 @@ TEST_F(ThemeResolverInvariantsTest, EveryInputOfTheGridResolvesToACompleteVerifi
         EXPECT_EQ(theme->roleVersion, 3);
 
         // The shell palette's diagnostics come first.
-        const auto firstContent = std::ranges::find_if(
-            theme->diagnostics, [](const ThemeDiagnostic& diagnostic) { return diagnostic.group == "content"; });
+        const auto firstContent = std::ranges::find_if(theme->diagnostics,
+            [](const ThemeDiagnostic& diagnostic) { return diagnostic.group == "content"; });
         const std::vector<ThemeDiagnostic> shellDiagnostics(theme->diagnostics.begin(), firstContent);
         const std::vector<ThemeDiagnostic> contentDiagnostics(firstContent, theme->diagnostics.end());
         expectPalette(theme->shell, shellDiagnostics, in, false);
@@ -236,8 +241,8 @@ TEST(ThemeResolverTest, GradientComesFromThePresetOrTheShellBackground)
     ASSERT_NE(gradientPreset, nullptr);
     for (const ThemeMode mode : allCases<ThemeMode>()) {
         SCOPED_TRACE(rawValue(mode));
-        const ThemeInput matching
-            = input(gradientPreset->seed, {.mode = mode, .background = ThemeBackground::gradient, .preset = gradientPreset->id});
+        const ThemeInput matching = input(gradientPreset->seed,
+            {.mode = mode, .background = ThemeBackground::gradient, .preset = gradientPreset->id});
         EXPECT_EQ(resolved(matching).gradient, gradientPreset->gradient(mode));
 
         // A solid background has no gradient, preset or not.
@@ -306,7 +311,8 @@ TEST(ThemeResolverTest, EqualityCoversEveryField)
 // fallback paths that the built-in tables never take.
 class ThemeResolverTablesTest : public ::testing::Test {
 protected:
-    static RecipeSource withConstraints(std::function<std::vector<Requirement>(const ThemeSeed&, const ThemeInput&)> constraints)
+    static RecipeSource withConstraints(
+        std::function<std::vector<Requirement>(const ThemeSeed&, const ThemeInput&)> constraints)
     {
         RecipeSource source = RecipeSource::standard();
         source.constraints = std::move(constraints);
@@ -330,7 +336,8 @@ protected:
         return withConstraints([role, neutralToo](const ThemeSeed& seed, const ThemeInput& in) {
             auto list = Recipe(seed, in).constraints();
             const bool neutral = seed == ThemeResolver::neutralSeed();
-            list.insert(list.begin() + 2, Requirement {role, {ThemeRole::background}, ContrastUse::text, neutral && !neutralToo ? 1.0 : 22.0});
+            list.insert(list.begin() + 2,
+                Requirement {role, {ThemeRole::background}, ContrastUse::text, neutral && !neutralToo ? 1.0 : 22.0});
             return list;
         });
     }
@@ -343,7 +350,8 @@ TEST_F(ThemeResolverTablesTest, UnmeetableRequirementFallsBackToTheNeutralSeed)
     const auto theme = ThemeResolver::resolve(in, unmeetable(ThemeRole::textTertiary, false));
     ASSERT_TRUE(theme.has_value());
 
-    const auto neutralShell = ThemeResolver::palette(ThemeResolver::neutralSeed(), in, false, unmeetable(ThemeRole::textTertiary, false));
+    const auto neutralShell =
+        ThemeResolver::palette(ThemeResolver::neutralSeed(), in, false, unmeetable(ThemeRole::textTertiary, false));
     ASSERT_TRUE(neutralShell.has_value());
     EXPECT_EQ(theme->shell, neutralShell->palette);
     EXPECT_EQ(theme->foundations.strong, neutralShell->palette[ThemeRole::background]);
@@ -353,8 +361,10 @@ TEST_F(ThemeResolverTablesTest, UnmeetableRequirementFallsBackToTheNeutralSeed)
 
     // Exactly one fallback entry per palette replaces whatever either run reported.
     ASSERT_EQ(theme->diagnostics.size(), 2u);
-    EXPECT_EQ(theme->diagnostics[0], (ThemeDiagnostic {ThemeDiagnosticKind::safetyFallback, "shell", ThemeRole::textTertiary}));
-    EXPECT_EQ(theme->diagnostics[1], (ThemeDiagnostic {ThemeDiagnosticKind::safetyFallback, "content", ThemeRole::textTertiary}));
+    EXPECT_EQ(theme->diagnostics[0],
+        (ThemeDiagnostic {ThemeDiagnosticKind::safetyFallback, "shell", ThemeRole::textTertiary}));
+    EXPECT_EQ(theme->diagnostics[1],
+        (ThemeDiagnostic {ThemeDiagnosticKind::safetyFallback, "content", ThemeRole::textTertiary}));
 }
 
 TEST_F(ThemeResolverTablesTest, FallbackNamesTheFirstUnmeetableRequirementAndDropsEarlierAdjustments)
@@ -385,7 +395,8 @@ TEST_F(ThemeResolverTablesTest, NeutralSeedThatCannotMeetARequirementFails)
     ASSERT_FALSE(theme.has_value());
     EXPECT_EQ(theme.error(), ThemeFailure::contrastFailure());
 
-    const auto neutral = ThemeResolver::palette(ThemeResolver::neutralSeed(), in, true, unmeetable(ThemeRole::focus, true));
+    const auto neutral =
+        ThemeResolver::palette(ThemeResolver::neutralSeed(), in, true, unmeetable(ThemeRole::focus, true));
     ASSERT_FALSE(neutral.has_value());
     EXPECT_EQ(neutral.error(), ThemeFailure::contrastFailure());
 }
@@ -422,15 +433,15 @@ TEST_F(ThemeResolverTablesTest, MissingRolesAreAnIncompleteRegistry)
     };
     for (const Row& row : rows) {
         const ThemeRole removed = row.removed;
-        const auto theme = ThemeResolver::resolve(in, withCandidates([removed](RoleColors& colors) { colors.erase(removed); }));
+        const auto theme =
+            ThemeResolver::resolve(in, withCandidates([removed](RoleColors& colors) { colors.erase(removed); }));
         ASSERT_FALSE(theme.has_value()) << row.what;
         EXPECT_EQ(theme.error(), ThemeFailure::incompleteRegistry()) << row.what;
     }
 
     // A stray candidate for an alias role is overwritten by the alias, so it does no harm.
-    const auto extra = ThemeResolver::resolve(in, withCandidates([](RoleColors& colors) {
-        colors[ThemeRole::iconPrimary] = color(0.5, 0.1, 10);
-    }));
+    const auto extra = ThemeResolver::resolve(in,
+        withCandidates([](RoleColors& colors) { colors[ThemeRole::iconPrimary] = color(0.5, 0.1, 10); }));
     ASSERT_TRUE(extra.has_value());
     EXPECT_EQ(extra->shell[ThemeRole::iconPrimary], extra->shell[ThemeRole::textPrimary]);
 }

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using plenix::testing::waitFor;
 using testing::LoopbackService;
 
-QByteArray answer(const QByteArray& status, const QByteArray& type, const QByteArray& body, const QByteArray& extra = {})
+QByteArray answer(const QByteArray& status, const QByteArray& type, const QByteArray& body,
+    const QByteArray& extra = {})
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size())
         + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
@@ -45,7 +46,8 @@ protected:
         fs::remove_all(folder, error);
     }
 
-    std::optional<AlphaSignup::Error> signUp(const QString& email, std::optional<fs::path> where, SignupHosts hosts = {})
+    std::optional<AlphaSignup::Error> signUp(const QString& email, std::optional<fs::path> where,
+        SignupHosts hosts = {})
     {
         const AlphaSignup signup({service.url(QStringLiteral("/exec")), where}, hosts);
         QObject context;
@@ -102,8 +104,10 @@ TEST_F(AlphaSignupTest, OnlyA200JsonReceiptOfAtMost1024BytesThatAcceptsRecordsTh
         {"201", answer("201 Created", "application/json", accepted), false, true},
         {"204", answer("204 No Content", "application/json", {}), false, true},
         {"plain text", answer("200 OK", "text/plain", accepted), false, true},
-        {"1,024 bytes", answer("200 OK", "application/json", accepted + QByteArray(1024 - accepted.size(), ' ')), true, true},
-        {"1,025 bytes", answer("200 OK", "application/json", accepted + QByteArray(1025 - accepted.size(), ' ')), false, true},
+        {"1,024 bytes", answer("200 OK", "application/json", accepted + QByteArray(1024 - accepted.size(), ' ')), true,
+            true},
+        {"1,025 bytes", answer("200 OK", "application/json", accepted + QByteArray(1025 - accepted.size(), ' ')), false,
+            true},
         {"refused", answer("200 OK", "application/json", R"({"accepted":false})"), false, true},
         {"an empty object", answer("200 OK", "application/json", "{}"), false, false},
         {"accepted as a string", answer("200 OK", "application/json", R"({"accepted":"true"})"), false, false},

@@ -114,9 +114,11 @@ TEST_F(AlphaWelcomeTest, FailuresShowTheirMessageAndGiveTheFieldBack)
     const std::vector<Case> cases {
         {"refused", answer(R"({"accepted":false})"), true,
             "We couldn\u2019t confirm your signup. Check your connection and try again."},
-        {"malformed receipt", answer("{}"), true, "We couldn\u2019t confirm your signup. Check your connection and try again."},
+        {"malformed receipt", answer("{}"), true,
+            "We couldn\u2019t confirm your signup. Check your connection and try again."},
         {"no profile", answer(R"({"accepted":true})"), false,
-            "Plenix couldn\u2019t save your signup on this computer. Check that your profile is writable and try again."},
+            "Plenix couldn\u2019t save your signup on this computer. Check that your profile is writable and try "
+            "again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

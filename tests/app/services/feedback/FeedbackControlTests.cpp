@@ -31,7 +31,7 @@ public:
     std::function<void()> send(const FeedbackSubmission&, std::function<void(Outcome)> done) override
     {
         replies.push_back(std::move(done));
-        return [] { };
+        return [] {};
     }
     std::vector<std::function<void(Outcome)>> replies;
 };
@@ -134,8 +134,9 @@ TEST_F(FeedbackControlTest, OpeningFocusesByDelivery)
     intake->replies.back()({});
     EXPECT_TRUE(focused(form.doneButton()));
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("feedback.reply"))->text(), QStringLiteral("me@example.com"));
-    EXPECT_EQ(announced(), (std::vector<QString> {"Sending…", "Couldn’t send feedback. Your message is still here.",
-                               "Sending…", "Feedback sent. Reply address: me@example.com"}));
+    EXPECT_EQ(announced(),
+        (std::vector<QString> {"Sending…", "Couldn’t send feedback. Your message is still here.", "Sending…",
+            "Feedback sent. Reply address: me@example.com"}));
 
     // Kept after an outside close, gone after "Done".
     model.close();
@@ -153,8 +154,10 @@ TEST_F(FeedbackControlTest, TheReceiptCountsScreenshots)
 {
     using Sent = Presentation::Sent;
     EXPECT_EQ(FeedbackForm::confirmation(Sent {"a@b.co", 0}), QStringLiteral("We received your message."));
-    EXPECT_EQ(FeedbackForm::confirmation(Sent {"a@b.co", 1}), QStringLiteral("We received your message and 1 screenshot."));
-    EXPECT_EQ(FeedbackForm::confirmation(Sent {"a@b.co", 3}), QStringLiteral("We received your message and 3 screenshots."));
+    EXPECT_EQ(FeedbackForm::confirmation(Sent {"a@b.co", 1}),
+        QStringLiteral("We received your message and 1 screenshot."));
+    EXPECT_EQ(FeedbackForm::confirmation(Sent {"a@b.co", 3}),
+        QStringLiteral("We received your message and 3 screenshots."));
     EXPECT_EQ(FeedbackForm::confirmation(Presentation::Ready {}), QStringLiteral("We received your message."));
 }
 
@@ -190,7 +193,8 @@ TEST_F(FeedbackControlTest, ChipsAreLabelledByPositionAndTheEmailErrorWaitsForTh
     const auto first = shot("shot.png");
     const auto second = shot("other.png");
     for (const auto& screenshot : {first, second}) {
-        model.add([screenshot]() -> std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError> { return screenshot; });
+        model.add(
+            [screenshot]() -> std::expected<FeedbackScreenshot, FeedbackScreenshot::ReadError> { return screenshot; });
         ASSERT_TRUE(waitFor([&] { return !model.importing(); }, 10000));
     }
     const auto removeOf = [&](const FeedbackScreenshot& screenshot) {

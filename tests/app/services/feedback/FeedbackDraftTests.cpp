@@ -8,7 +8,10 @@
 namespace plenix::services {
 namespace {
 
-QString repeated(char c, int count) { return QString(count, QChar::fromLatin1(c)); }
+QString repeated(char c, int count)
+{
+    return QString(count, QChar::fromLatin1(c));
+}
 
 // A domain of `bytes` bytes made of 63-letter labels, with a last label that fills the rest.
 QString domainOf(int bytes)

@@ -42,21 +42,24 @@ inline QImage noise(int width, int height)
     return image;
 }
 
-inline QByteArray png(int width, int height) { return encoded(solid(width, height), "png"); }
+inline QByteArray png(int width, int height)
+{
+    return encoded(solid(width, height), "png");
+}
 
 // A 1 × 1 GIF.
 inline QByteArray gif()
 {
-    static const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-        '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    static const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,
+        0, '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
     return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 // `jpeg` with an EXIF segment whose orientation tag is `orientation` (6: turn 90° clockwise to show).
 inline QByteArray withOrientation(const QByteArray& jpeg, quint8 orientation)
 {
-    static const unsigned char head[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1,
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const unsigned char head[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0,
+        1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     QByteArray segment(reinterpret_cast<const char*>(head), sizeof head);
     segment[29] = char(orientation);
     return jpeg.left(2) + segment + jpeg.mid(2);

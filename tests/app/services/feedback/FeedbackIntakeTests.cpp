@@ -42,7 +42,8 @@ std::string lower(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toLower().toStdString();
 }
 
-QByteArray receipt(const QUuid& id, const std::vector<QUuid>& attachments, const char* receivedAt = "2025-01-31T12:00:00.000Z")
+QByteArray receipt(const QUuid& id, const std::vector<QUuid>& attachments,
+    const char* receivedAt = "2025-01-31T12:00:00.000Z")
 {
     nlohmann::json body {{"id", lower(id)}, {"receivedAt", receivedAt}, {"extra", true}};
     for (const QUuid& attachment : attachments)
@@ -73,7 +74,8 @@ TEST_F(FeedbackIntakeTest, AMatchingReceiptDeliversTheReportAsWritten)
 {
     const auto submission = FeedbackSubmission::make(draft({shot("one.png"), shot("two/three.png")}), reportID);
     ASSERT_TRUE(submission.has_value());
-    service.response = answer("201 Created", "application/json; charset=utf-8", receipt(reportID, submission->attachmentIDs()));
+    service.response =
+        answer("201 Created", "application/json; charset=utf-8", receipt(reportID, submission->attachmentIDs()));
     EXPECT_TRUE(send(*submission).has_value());
 
     ASSERT_EQ(service.requests.size(), 1);
@@ -120,19 +122,30 @@ TEST_F(FeedbackIntakeTest, OnlyAnOkJsonReceiptForTheSameReportAndScreenshotsCoun
     const std::vector<Case> cases {
         {"200 without attachments", plain, answer("200 OK", "application/json", ok), std::nullopt},
         {"204", plain, answer("204 No Content", "application/json", ok), badServerResponse},
-        {"302", plain, "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", badServerResponse},
+        {"302", plain, "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+            badServerResponse},
         {"500", plain, answer("500 Oops", "application/json", ok), badServerResponse},
         {"text media type", plain, answer("200 OK", "text/plain", ok), badServerResponse},
         {"1,024 bytes", plain, answer("200 OK", "application/json", sized(1024)), std::nullopt},
         {"1,025 bytes", plain, answer("200 OK", "application/json", sized(1025)), badServerResponse},
-        {"ids in another order", withShots, answer("201 Created", "application/json", receipt(reportID, {second.id, first.id})), badServerResponse},
+        {"ids in another order", withShots,
+            answer("201 Created", "application/json", receipt(reportID, {second.id, first.id})), badServerResponse},
         {"ids missing", withShots, answer("201 Created", "application/json", ok), badServerResponse},
-        {"ids null", plain, answer("201 Created", "application/json", R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","receivedAt":"2025-01-31T12:00:00.000+0100","attachmentIds":null})"), std::nullopt},
-        {"another report", plain, answer("201 Created", "application/json", receipt(QUuid::createUuid(), {})), badServerResponse},
-        {"a bare date", plain, answer("201 Created", "application/json", receipt(reportID, {}, "2025-01-31")), badServerResponse},
+        {"ids null", plain,
+            answer("201 Created", "application/json",
+                R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","receivedAt":"2025-01-31T12:00:00.000+0100","attachmentIds":null})"),
+            std::nullopt},
+        {"another report", plain, answer("201 Created", "application/json", receipt(QUuid::createUuid(), {})),
+            badServerResponse},
+        {"a bare date", plain, answer("201 Created", "application/json", receipt(reportID, {}, "2025-01-31")),
+            badServerResponse},
         {"not JSON", plain, answer("201 Created", "application/json", "received"), unreadableReceipt},
-        {"no id", plain, answer("201 Created", "application/json", R"({"receivedAt":"2025-01-31T12:00:00.000Z"})"), unreadableReceipt},
-        {"a braced id", plain, answer("201 Created", "application/json", R"({"id":"{0F8FAD5B-D9CB-469F-A165-70867728950E}","receivedAt":"2025-01-31T12:00:00.000Z"})"), unreadableReceipt},
+        {"no id", plain, answer("201 Created", "application/json", R"({"receivedAt":"2025-01-31T12:00:00.000Z"})"),
+            unreadableReceipt},
+        {"a braced id", plain,
+            answer("201 Created", "application/json",
+                R"({"id":"{0F8FAD5B-D9CB-469F-A165-70867728950E}","receivedAt":"2025-01-31T12:00:00.000Z"})"),
+            unreadableReceipt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,11 +173,19 @@ TEST_F(FeedbackIntakeTest, TheEndpointComesFromTheTestURLOrTheBundleHostAlone)
     const QString test = "http://127.0.0.1:" + port + "/api/feedback";
     const std::vector<Case> cases {
         {"test URL", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", test.toStdString()}}, "", test},
-        {"https", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", "https://127.0.0.1:" + port.toStdString() + "/"}}, "", std::nullopt},
-        {"a host name", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", "http://localhost:" + port.toStdString() + "/"}}, "", std::nullopt},
-        {"credentials", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", "http://me:pw@127.0.0.1:" + port.toStdString() + "/"}}, "", std::nullopt},
+        {"https",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", "https://127.0.0.1:" + port.toStdString() + "/"}},
+            "", std::nullopt},
+        {"a host name",
+            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FEEDBACK_URL", "http://localhost:" + port.toStdString() + "/"}},
+            "", std::nullopt},
+        {"credentials",
+            {{"PLENIX_TEST_MODE", "1"},
+                {"PLENIX_TEST_FEEDBACK_URL", "http://me:pw@127.0.0.1:" + port.toStdString() + "/"}},
+            "", std::nullopt},
         {"unset in test mode", {{"PLENIX_TEST_MODE", "1"}}, "feedback.example", std::nullopt},
-        {"test URL outside test mode", {{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_FEEDBACK_URL", test.toStdString()}}, "", std::nullopt},
+        {"test URL outside test mode", {{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_FEEDBACK_URL", test.toStdString()}},
+            "", std::nullopt},
         {"bundle host", {}, "feedback.example", "https://feedback.example/api/feedback"},
         {"shipped: no host", {}, "", std::nullopt},
         {"a host with a path", {}, "feedback.example/x", std::nullopt},
@@ -191,10 +212,12 @@ TEST_F(FeedbackIntakeTest, TheEndpointComesFromTheTestURLOrTheBundleHostAlone)
 
 TEST(FeedbackReceiptTime, TheFormOfReceivedAt)
 {
-    for (const char* good : {"2025-01-31T12:00:00.000Z", "2024-02-29T23:59:59.5+0530", "2025-01-31T12:00:00.123456-0800"})
+    for (const char* good :
+        {"2025-01-31T12:00:00.000Z", "2024-02-29T23:59:59.5+0530", "2025-01-31T12:00:00.123456-0800"})
         EXPECT_TRUE(parsesReceiptTime(QString::fromLatin1(good))) << good;
-    for (const char* bad : {"2025-01-31", "2025-01-31T12:00:00Z", "2025-01-31T12:00:00.000", "2025-01-31T12:00:00.000+01:00",
-             "2025-02-30T12:00:00.000Z", "2025-01-31T24:00:00.000Z", "2025-01-31 12:00:00.000Z", "yesterday", ""})
+    for (const char* bad :
+        {"2025-01-31", "2025-01-31T12:00:00Z", "2025-01-31T12:00:00.000", "2025-01-31T12:00:00.000+01:00",
+            "2025-02-30T12:00:00.000Z", "2025-01-31T24:00:00.000Z", "2025-01-31 12:00:00.000Z", "yesterday", ""})
         EXPECT_FALSE(parsesReceiptTime(QString::fromLatin1(bad))) << bad;
 }
 

@@ -136,7 +136,8 @@ TEST_F(FeedbackScreenshotTest, ARotatedPhotoComesOutUprightAndTransparencyOverWh
         for (int x = 30; x < 60; ++x)
             halves.setPixelColor(x, y, Qt::blue);
     // Turned a quarter clockwise to show: the stored left half becomes the top.
-    const auto upright = FeedbackScreenshot::prepare(withOrientation(encoded(halves, "jpeg", 95), 6), "photo.jpg", false);
+    const auto upright =
+        FeedbackScreenshot::prepare(withOrientation(encoded(halves, "jpeg", 95), 6), "photo.jpg", false);
     ASSERT_TRUE(upright.has_value());
     const QImage turned = decoded(*upright);
     ASSERT_EQ(turned.size(), QSize(40, 60));
@@ -200,7 +201,8 @@ TEST(FeedbackScreenshotName, TheNameRules)
         {a239 + QStringLiteral("\u00e9"), a239},
         // A letter with its combining mark is one character, kept or dropped whole.
         {QString(238, QLatin1Char('a')) + QStringLiteral("e\u0301"), QString(238, QLatin1Char('a'))},
-        {QString(237, QLatin1Char('a')) + QStringLiteral("e\u0301"), QString(237, QLatin1Char('a')) + QStringLiteral("e\u0301")},
+        {QString(237, QLatin1Char('a')) + QStringLiteral("e\u0301"),
+            QString(237, QLatin1Char('a')) + QStringLiteral("e\u0301")},
     };
     for (const auto& [typed, cleaned] : cases)
         EXPECT_EQ(FeedbackScreenshot::cleanedName(typed), cleaned) << typed.toStdString();

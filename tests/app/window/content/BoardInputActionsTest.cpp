@@ -25,17 +25,30 @@ TEST(BoardInputActionsTest, SpaceArmsOnTheOverviewAndPinchInFocusModeOnlyWhileNo
         bool space;
         bool pinch;
     };
-    const Row rows[] = {
-        {"overview", [](WindowSnapshot&) { }, true, false},
-        {"focus mode", [](WindowSnapshot& s) { s.focusedWebpage = FrameTarget {1, 2}; }, false, true},
-        {"command bar opening", [](WindowSnapshot& s) { s.view.panel = PanelPhase::opening; }, false, false},
-        {"quick look closing", [](WindowSnapshot& s) { s.focusedWebpage = FrameTarget {1, 2}; s.view.panel = PanelPhase::closing; },
-            false, false},
-        {"confirmation shown", [](WindowSnapshot& s) { s.showsUnloadConfirmation = true; }, false, false},
-        {"plenix swipe", [](WindowSnapshot& s) { s.focusedWebpage = FrameTarget {1, 2}; s.view.plenixTransitionActive = true; },
-            false, false},
+    const Row rows[] =
+        {
+            {"overview", [](WindowSnapshot&) {}, true, false},
+            {"focus mode",
+                [](WindowSnapshot& s) {
+        s.focusedWebpage = FrameTarget {1, 2};
+             },
+                false, true},
+            {"command bar opening", [](WindowSnapshot& s) { s.view.panel = PanelPhase::opening; }, false, false},
+            {"quick look closing",
+                [](WindowSnapshot& s) {
+        s.focusedWebpage = FrameTarget {1, 2};
+        s.view.panel = PanelPhase::closing;
+             },
+                false, false},
+              {"confirmation shown", [](WindowSnapshot& s) { s.showsUnloadConfirmation = true; }, false, false},
+              {"plenix swipe",
+                  [](WindowSnapshot& s) {
+        s.focusedWebpage = FrameTarget {1, 2};
+        s.view.plenixTransitionActive = true;
+               },
+                  false, false},
         {"runtime not started", [](WindowSnapshot& s) { s.runtimeStarted = false; }, false, false},
-    };
+        };
     for (const Row& row : rows) {
         WindowSnapshot s = readyWindow();
         row.change(s);

@@ -108,7 +108,8 @@ TEST_F(BrowserContentTest, ReadinessStatesReplaceEachOther)
     auto* unavailable = content->findChild<QWidget*>(QStringLiteral("window.unavailable"));
     ASSERT_TRUE(opening && unavailable);
     EXPECT_TRUE(opening->isVisible());
-    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.openingLibrary.label"))->text(), QStringLiteral("Opening library…"));
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.openingLibrary.label"))->text(),
+        QStringLiteral("Opening library…"));
     EXPECT_EQ(content->plenixContent().plenixArea(), nullptr);
     // Nothing of the plenix area is built, so no geometry reaches the bridge.
     EXPECT_TRUE(bridge->insetReports.empty());
@@ -137,7 +138,8 @@ TEST_F(BrowserContentTest, ReadinessStatesReplaceEachOther)
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->text(), QStringLiteral("Unloaded — activate to reload"));
     EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.unavailable.headline"))->text(), QStringLiteral("Browser unavailable"));
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.unavailable.headline"))->text(),
+        QStringLiteral("Browser unavailable"));
     QTest::mouseClick(content->findChild<QPushButton*>(QStringLiteral("window.unavailable.quit")), Qt::LeftButton);
     EXPECT_TRUE(called("quit"));
 }
@@ -184,7 +186,8 @@ TEST_F(BrowserContentTest, CloseWindowValueFollowsTheWindowState)
     window.libraryReady.set(true);
     // The host view sits in no window before the content shows it: closing does nothing.
     {
-        BrowserContent hidden(window, commands, *bridge, BrowserContentOptions {manualThemePresentation(main), std::nullopt, false});
+        BrowserContent hidden(window, commands, *bridge,
+            BrowserContentOptions {manualThemePresentation(main), std::nullopt, false});
         hidden.setParent(nullptr);
         bridge->hostView()->setParent(nullptr);
         hidden.browserWindowClosing().perform();
@@ -288,7 +291,8 @@ TEST_F(BrowserContentTest, LeaveConfirmationAnswersOnceAndOnlyWhereItIsHosted)
 
 TEST_F(BrowserContentTest, TheDeletionSheetsPromptMovesTheLeaveConfirmationOntoTheSheetAndBack)
 {
-    commands.setUnloadConfirmationHost = [this](UnloadConfirmationHost host) { window.unloadConfirmationHost.set(host); };
+    commands.setUnloadConfirmationHost = [this](
+                                             UnloadConfirmationHost host) { window.unloadConfirmationHost.set(host); };
     open();
     QWidget sheet(content.get());
     DeletionUnloadPrompt prompt(window, commands);
@@ -317,7 +321,8 @@ TEST_F(BrowserContentTest, EventMonitorInterruptsOnScrollsOfItsWindowAndTakesSho
     QWindow* handle = content->window()->windowHandle();
     ASSERT_NE(handle, nullptr);
     const auto wheel = [](Qt::ScrollPhase phase) {
-        return QWheelEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, phase, false);
+        return QWheelEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            phase, false);
     };
     struct Row {
         const char* name;
@@ -346,7 +351,10 @@ TEST_F(BrowserContentTest, EventMonitorInterruptsOnScrollsOfItsWindowAndTakesSho
     int keysSeen = 0;
     struct KeyCounter : QObject {
         int* seen;
-        explicit KeyCounter(int* count) : seen(count) { }
+        explicit KeyCounter(int* count)
+            : seen(count)
+        {
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::KeyPress)
@@ -386,19 +394,22 @@ TEST_F(BrowserContentTest, WindowNotificationsEndTransientInteractionsOfThisWind
         dialog.show();
         dialog.close();
     };
-    const Row rows[] = {
-        {"this window resigns key", [&] { deactivate(content->window()); },
-            {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}},
-        {"another window resigns key", [&] { deactivate(&other); }, {}},
-        {"a sheet on this window", [&] { sheet(content->window()); }, {"cancelPendingBookmark", "cancelTabActivation"}},
-        {"a sheet on another window", [&] { sheet(&other); }, {}},
-        {"a menu anywhere", [] {
-             QMenu menu;
-             menu.addAction(QStringLiteral("Item"));
-             menu.show();
-             menu.close();
-         },
-            {"cancelTabActivation"}},
+    const Row rows[] =
+        {
+            {"this window resigns key", [&] { deactivate(content->window()); },
+                {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}},
+            {"another window resigns key", [&] { deactivate(&other); }, {}},
+            {"a sheet on this window", [&] { sheet(content->window()); },
+                {"cancelPendingBookmark", "cancelTabActivation"}},
+            {"a sheet on another window", [&] { sheet(&other); }, {}},
+            {"a menu anywhere",
+                [] {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Item"));
+        menu.show();
+        menu.close();
+             },
+                {"cancelTabActivation"}},
     };
     for (const Row& row : rows) {
         calls.clear();
@@ -459,31 +470,34 @@ TEST_F(BrowserContentTest, TheWindowsNotificationsReachTheViewsBelowForThisWindo
         const char* name;
         std::function<void()> notify;
         std::vector<std::string> posted;
-    } rows[] = {
-        {"this window resigns key", [&] { send(content->window(), QEvent::WindowDeactivate); }, {"resignKey"}},
-        {"another window resigns key", [&] { send(&other, QEvent::WindowDeactivate); }, {}},
-        {"a sheet on this window", [&] { sheet(content->window()); }, {"sheet"}},
-        {"a sheet on another window", [&] { sheet(&other); }, {}},
-        {"this window is asked to close", [&] { send(content->window(), QEvent::Close); }, {"close"}},
-        {"another window is asked to close", [&] { send(&other, QEvent::Close); }, {}},
-        {"a menu with a submenu", [] {
-             QMenu menu;
-             QMenu* sub = menu.addMenu(QStringLiteral("More"));
-             sub->addAction(QStringLiteral("Item"));
-             menu.show();
-             sub->show();
-             sub->close();
-             menu.close();
-         },
-            {"menuBegins", "menuEnds"}},
-        {"a menu deleted while it shows", [] {
-             auto* menu = new QMenu;
-             menu->addAction(QStringLiteral("Item"));
-             menu->show();
-             delete menu;
-         },
-            {"menuBegins", "menuEnds"}},
-    };
+    } rows[] =
+        {
+            {"this window resigns key", [&] { send(content->window(), QEvent::WindowDeactivate); }, {"resignKey"}},
+            {"another window resigns key", [&] { send(&other, QEvent::WindowDeactivate); }, {}},
+            {"a sheet on this window", [&] { sheet(content->window()); }, {"sheet"}},
+            {"a sheet on another window", [&] { sheet(&other); }, {}},
+            {"this window is asked to close", [&] { send(content->window(), QEvent::Close); }, {"close"}},
+            {"another window is asked to close", [&] { send(&other, QEvent::Close); }, {}},
+            {"a menu with a submenu",
+                [] {
+        QMenu menu;
+        QMenu* sub = menu.addMenu(QStringLiteral("More"));
+        sub->addAction(QStringLiteral("Item"));
+        menu.show();
+        sub->show();
+        sub->close();
+        menu.close();
+             },
+                {"menuBegins", "menuEnds"}},
+            {"a menu deleted while it shows",
+                [] {
+        auto* menu = new QMenu;
+        menu->addAction(QStringLiteral("Item"));
+        menu->show();
+        delete menu;
+             },
+                {"menuBegins", "menuEnds"}},
+      };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         posted.clear();
@@ -564,12 +578,13 @@ TEST_F(BrowserContentTest, ThePlacesOfLaterViewsLeaveThePointerToThePlenixView)
     open({900, 600});
     // Everywhere over the plenix area the pointer reaches the native view, but for the
     // feedback button in the bottom trailing corner.
-    for (const QPoint point : {QPoint(450, 300), QPoint(20, 20), QPoint(820, 580), QPoint(880, 530), QPoint(450, 12),
-             QPoint(12, 300)})
+    for (const QPoint point :
+        {QPoint(450, 300), QPoint(20, 20), QPoint(820, 580), QPoint(880, 530), QPoint(450, 12), QPoint(12, 300)})
         EXPECT_EQ(content->childAt(point), bridge->hostView()) << point.x() << "," << point.y();
     const QWidget* corner = content->childAt(QPoint(866, 566));
     ASSERT_NE(corner, nullptr);
-    EXPECT_TRUE(corner->objectName() == QStringLiteral("feedback.button") || corner->parentWidget()->objectName() == QStringLiteral("feedback.button"))
+    EXPECT_TRUE(corner->objectName() == QStringLiteral("feedback.button")
+        || corner->parentWidget()->objectName() == QStringLiteral("feedback.button"))
         << corner->objectName().toStdString();
     // The 8-point margin belongs to the content, around the plenix area.
     EXPECT_EQ(content->childAt(3, 300), &content->plenixContent());
@@ -595,7 +610,8 @@ TEST_F(BrowserContentTest, TheFocusedPagesHeaderFillsItsPlaceThirtySixHighWhileA
     TestWindow model;
     const auto page = model.webpage(7);
     int made = 0;
-    content->plenixContent().setFocusedPageHeader([&](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced) {
+    content->plenixContent().setFocusedPageHeader(
+        [&](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced) {
         ++made;
         return new frames::FocusedPageHeader(*model.model, page, theme, reduced, {}, parent);
     });
@@ -655,7 +671,8 @@ TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
         return calls;
     };
     confirming.set(true);
-    EXPECT_EQ(settle(), (std::vector<std::string> {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}));
+    EXPECT_EQ(settle(),
+        (std::vector<std::string> {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}));
     confirming.set(false);
     EXPECT_TRUE(settle().empty());
 
@@ -695,8 +712,8 @@ TEST_F(BrowserContentTest, MediaPickupsFollowTheGateAndEndOnAPlenixChangeAndWhen
     const PlenixIdentity a;
     window.selected.set(a);
     open();
-    content->setMediaPickupGate({[&gate](bool enabled) { gate.push_back(enabled ? "on" : "off"); },
-                                 [&gate] { gate.push_back("cancel"); }});
+    content->setMediaPickupGate(
+        {[&gate](bool enabled) { gate.push_back(enabled ? "on" : "off"); }, [&gate] { gate.push_back("cancel"); }});
     QCoreApplication::processEvents();
     EXPECT_EQ(gate, std::vector<std::string> {"on"}) << "the value at first appearance";
     // What the gate hears after a change, taken up at once or on the next turn.
@@ -713,7 +730,8 @@ TEST_F(BrowserContentTest, MediaPickupsFollowTheGateAndEndOnAPlenixChangeAndWhen
     EXPECT_EQ(after([&] { focused.set(false); }), on);
     EXPECT_EQ(after([this] { content->state().commandBar.set(PanelPhase::opening); }), off) << "the panel opens";
     EXPECT_EQ(after([this] { content->state().commandBar.set(PanelPhase::hidden); }), on);
-    EXPECT_EQ(after([this] { content->state().switcher.set(SwitcherPhase::browsing); }), off) << "the switcher under way";
+    EXPECT_EQ(after([this] { content->state().switcher.set(SwitcherPhase::browsing); }), off)
+        << "the switcher under way";
     EXPECT_EQ(after([this] { content->state().switcher.set(SwitcherPhase::idle); }), on);
 
     // Another plenix: the pickup under way ends, pickups stay on.
@@ -731,8 +749,9 @@ TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
     window.libraryReady.set(true);
     BrowserContentOptions options;
     // A resolver that never answers keeps the window without a theme.
-    options.theme = std::make_unique<themes::ThemePresentation>(
-        [](const themes::ThemeInput&, themes::ThemePresentation::Completion) {}, main);
+    options.theme = std::make_unique<themes::ThemePresentation>([](const themes::ThemeInput&,
+                                                                    themes::ThemePresentation::Completion) {},
+        main);
     options.observeSystemBus = false;
     content = std::make_unique<BrowserContent>(window, commands, *bridge, std::move(options));
     content->resize(800, 600);

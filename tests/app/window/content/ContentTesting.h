@@ -19,7 +19,10 @@ namespace plenix::window::content::testing {
 
 class RecordingBridge final : public ContentBridge {
 public:
-    explicit RecordingBridge(QWidget* view = nullptr) : m_view(view) { }
+    explicit RecordingBridge(QWidget* view = nullptr)
+        : m_view(view)
+    {
+    }
     ~RecordingBridge() override
     {
         if (m_ownsView)
@@ -77,8 +80,8 @@ inline std::unique_ptr<themes::ThemePresentation> manualThemePresentation(platfo
 inline bool sameColors(const ThemeSelectionColors& a, const ThemeSelectionColors& b)
 {
     return a.selection == b.selection && a.selectionBacking == b.selectionBacking && a.connector == b.connector
-        && a.shell == b.shell && a.edge == b.edge && a.shadow == b.shadow && a.ambient == b.ambient && a.focus == b.focus
-        && a.grip == b.grip && a.loadingFill == b.loadingFill && a.loadingEdge == b.loadingEdge;
+        && a.shell == b.shell && a.edge == b.edge && a.shadow == b.shadow && a.ambient == b.ambient
+        && a.focus == b.focus && a.grip == b.grip && a.loadingFill == b.loadingFill && a.loadingEdge == b.loadingEdge;
 }
 
 inline themes::StoredThemePreference stored(const themes::ThemePreference& preference)

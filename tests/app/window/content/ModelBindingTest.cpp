@@ -48,22 +48,27 @@ TEST(ModelBindingTest, ObservedStateFollowsTheModel)
         std::function<bool()> holds;
     };
     BrowserModel& model = *bound.model;
-    const Row rows[] = {
-        {"release confirmation", [&] { model.showsReleaseConfirmation.set(true); },
-            [&] { return window.showsReleaseConfirmation.peek(); }},
-        {"leave confirmation", [&] { model.showsUnloadConfirmation.set(true); },
-            [&] { return window.showsUnloadConfirmation.peek(); }},
-        {"deletion sheet hosts it", [&] { model.unloadConfirmationHost.set(BrowserModel::UnloadConfirmationHost::plenixDeletion); },
-            [&] { return window.unloadConfirmationHost.peek() == UnloadConfirmationHost::plenixDeletion; }},
-        {"load state", [&] { model.state.mutate([](BrowserState& state) { state.load = LoadState::unloaded(); }); },
-            [&] { return window.load.peek() == LoadState::unloaded(); }},
-        {"focus mode on the shown plenix",
-            [&] { model.focusedWebpage.set(std::make_shared<FramePresentation>(FrameTarget {1, 5}, native::BrowserFrameInfo {})); },
-            [&] { return window.hasFocusedWebpage.peek() && window.focusOnShownPlenix.peek(); }},
-        {"another plenix shown", [&] { model.activePlenix.set(3); },
-            [&] { return window.hasFocusedWebpage.peek() && !window.focusOnShownPlenix.peek(); }},
-        {"focus mode left", [&] { model.focusedWebpage.set(nullptr); }, [&] { return !window.hasFocusedWebpage.peek(); }},
-        {"runtime gone", [&] { model.runtimeStarted.set(false); }, [&] { return !window.runtimeStarted.peek(); }},
+    const Row rows[] =
+        {
+            {"release confirmation", [&] { model.showsReleaseConfirmation.set(true); },
+                [&] { return window.showsReleaseConfirmation.peek(); }},
+            {"leave confirmation", [&] { model.showsUnloadConfirmation.set(true); },
+                [&] { return window.showsUnloadConfirmation.peek(); }},
+            {"deletion sheet hosts it",
+                [&] { model.unloadConfirmationHost.set(BrowserModel::UnloadConfirmationHost::plenixDeletion); },
+                [&] { return window.unloadConfirmationHost.peek() == UnloadConfirmationHost::plenixDeletion; }},
+            {"load state", [&] { model.state.mutate([](BrowserState& state) { state.load = LoadState::unloaded(); }); },
+                [&] { return window.load.peek() == LoadState::unloaded(); }},
+            {"focus mode on the shown plenix",
+                [&] {
+        model.focusedWebpage.set(std::make_shared<FramePresentation>(FrameTarget {1, 5}, native::BrowserFrameInfo {}));
+             },
+                [&] { return window.hasFocusedWebpage.peek() && window.focusOnShownPlenix.peek(); }},
+            {"another plenix shown", [&] { model.activePlenix.set(3); },
+                [&] { return window.hasFocusedWebpage.peek() && !window.focusOnShownPlenix.peek(); }},
+            {"focus mode left", [&] { model.focusedWebpage.set(nullptr); },
+                [&] { return !window.hasFocusedWebpage.peek(); }},
+            {"runtime gone", [&] { model.runtimeStarted.set(false); }, [&] { return !window.runtimeStarted.peek(); }},
     };
     for (const Row& row : rows) {
         row.change();
@@ -99,7 +104,8 @@ TEST(ModelBindingTest, CommandsReachTheModelAndItsSession)
     EXPECT_FALSE(bound.model->showsReleaseConfirmation.peek());
     commands.cancelPendingBookmark();
     commands.cancelTabActivation();
-    EXPECT_EQ(bound.parts.log, (std::vector<std::string> {"session.cancelPendingBookmark", "session.cancelTabActivation"}));
+    EXPECT_EQ(bound.parts.log,
+        (std::vector<std::string> {"session.cancelPendingBookmark", "session.cancelTabActivation"}));
 }
 
 } // namespace

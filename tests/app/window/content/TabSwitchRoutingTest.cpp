@@ -71,7 +71,8 @@ TEST_F(Routing, RepeatsAreTakenOnlyAfterATakenPressAndTheTabKeyUpOnce)
     EXPECT_TRUE(key(QEvent::KeyRelease, Qt::Key_Tab, Qt::ControlModifier));
     EXPECT_FALSE(key(QEvent::KeyRelease, Qt::Key_Tab, Qt::ControlModifier));
     EXPECT_TRUE(key(QEvent::KeyPress, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_EQ(session.presses, (std::vector<TabSwitchDirection> {TabSwitchDirection::forward, TabSwitchDirection::backward}));
+    EXPECT_EQ(session.presses,
+        (std::vector<TabSwitchDirection> {TabSwitchDirection::forward, TabSwitchDirection::backward}));
     // Letting Ctrl go finishes the gesture, choosing.
     EXPECT_FALSE(key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier));
     EXPECT_EQ(session.finishes, std::vector<bool> {true});

@@ -17,7 +17,8 @@ using namespace testing;
 
 ThemePreference preference(std::size_t preset, ThemeAppearance appearance)
 {
-    ThemePreference chosen = themes::ThemePreset::all().at(preset).applying(themes::ThemePreset::defaultPlenixPreference());
+    ThemePreference chosen =
+        themes::ThemePreset::all().at(preset).applying(themes::ThemePreset::defaultPlenixPreference());
     chosen.appearance = appearance;
     return chosen;
 }
@@ -34,9 +35,12 @@ TEST(ThemeSelectionColorsTest, EachArgumentTakesItsNamedColour)
     using Pick = std::function<QColor(const ThemeSelectionColors&)>;
     using Expect = std::function<QColor(const themes::ResolvedTheme&)>;
     const auto content = [](ThemeRole role) {
-        return Expect([role](const themes::ResolvedTheme& theme) { return uikit::toQColor(theme.content[role].display); });
+        return Expect(
+            [role](const themes::ResolvedTheme& theme) { return uikit::toQColor(theme.content[role].display); });
     };
-    const Expect shellFocus = [](const themes::ResolvedTheme& theme) { return uikit::toQColor(theme.shell[ThemeRole::focus].display); };
+    const Expect shellFocus = [](const themes::ResolvedTheme& theme) {
+        return uikit::toQColor(theme.shell[ThemeRole::focus].display);
+    };
     const QColor lightShadow = QColor::fromRgbF(10 / 255.0, 10 / 255.0, 10 / 255.0, 10 / 255.0);
     const QColor lightAmbient = QColor::fromRgbF(10 / 255.0, 10 / 255.0, 10 / 255.0, 5 / 255.0);
     struct Row {
@@ -46,7 +50,8 @@ TEST(ThemeSelectionColorsTest, EachArgumentTakesItsNamedColour)
         Expect dark;
     };
     const Row rows[] = {
-        {"selection", &ThemeSelectionColors::selection, content(ThemeRole::frameSelection), content(ThemeRole::frameSelection)},
+        {"selection", &ThemeSelectionColors::selection, content(ThemeRole::frameSelection),
+            content(ThemeRole::frameSelection)},
         {"backing", &ThemeSelectionColors::selectionBacking, content(ThemeRole::frameSelectionBacking),
             content(ThemeRole::frameSelectionBacking)},
         {"connector", &ThemeSelectionColors::connector, shellFocus, shellFocus},
@@ -109,7 +114,8 @@ TEST(ThemeAnimationTest, DecisionTable)
         {"back to the stand-by theme", applied(a), standBy, false, false, Expected::standard},
     };
     for (const Row& row : rows) {
-        const auto animation = themeApplicationAnimation(row.displayed, applied(row.next), standBy, row.temporary, row.reduced);
+        const auto animation =
+            themeApplicationAnimation(row.displayed, applied(row.next), standBy, row.temporary, row.reduced);
         switch (row.expected) {
         case Expected::none:
             EXPECT_FALSE(animation.has_value()) << row.name;
@@ -172,7 +178,8 @@ protected:
     {
         theme = manualThemePresentation(main);
         window.hasLibrary.set(true);
-        flow = std::make_unique<WindowThemeFlow>(*theme, bridge, window, [this] { return systemReducesMotion; }, standBy);
+        flow = std::make_unique<WindowThemeFlow>(
+            *theme, bridge, window, [this] { return systemReducesMotion; }, standBy);
     }
 
     void select(const std::optional<PlenixIdentity>& plenix, const ThemePreference& chosen)

@@ -113,8 +113,8 @@ protected:
                 ++next;
             }
             for (const library::FrameConnector& connector : library.connectors)
-                EXPECT_TRUE(operations->connectOrigin(ids.at(connector.origin.rawValue), ids.at(connector.child.rawValue),
-                    plenix, std::uint64_t(connector.openingOrder)));
+                EXPECT_TRUE(operations->connectOrigin(ids.at(connector.origin.rawValue),
+                    ids.at(connector.child.rawValue), plenix, std::uint64_t(connector.openingOrder)));
         }
 
         state.runtimeStarted.set(true);

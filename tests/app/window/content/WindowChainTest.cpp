@@ -30,7 +30,8 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
     services.bridgeServices = [environment] {
         auto bridge = native::BrowserBridgeServices::system();
         bridge.environment = environment;
-        bridge.makeHostView = [environment](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+        bridge.makeHostView = [environment](QRectF frame,
+                                  bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices made;
             made.environment = environment;
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(made));
@@ -62,7 +63,8 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
         EXPECT_EQ(operations->cameraFitInsets(), (view::CameraFitInsets {102, 32, 44, 0}));
         ASSERT_TRUE(operations->measuredViewport());
         // The window's menu bar takes its height off the top.
-        EXPECT_EQ(operations->measuredViewport()->size, (view::ViewSize {1264, 784.0 - ChromiumPlenixMenus::barHeight}));
+        EXPECT_EQ(operations->measuredViewport()->size,
+            (view::ViewSize {1264, 784.0 - ChromiumPlenixMenus::barHeight}));
         EXPECT_EQ(hostView->configuration().theme_revision, shown->content().displayedTheme()->revision);
         QDir().mkpath(QStringLiteral(PLENIX_ARTIFACTS_DIR));
         window.grab().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/window-content-model-window.png"));

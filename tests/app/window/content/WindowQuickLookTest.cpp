@@ -38,20 +38,34 @@ TEST(QuickLookSourceTest, TheFocusModeFrameIsTheSourceOnlyWhileNothingElseHoldsT
     };
     const Row rows[] = {
         {"hidden panel", base(), focused, focused},
-        {"the preview still holds a page", with([](auto& in) { in.quickLookHasPage = true; }), std::nullopt, std::nullopt},
+        {"the preview still holds a page", with([](auto& in) { in.quickLookHasPage = true; }), std::nullopt,
+            std::nullopt},
         {"on the overview", with([](auto& in) { in.focusedWebpage.reset(); }), std::nullopt, std::nullopt},
         {"no command bar now", with([](auto& in) { in.canPresentCommandBar = false; }), std::nullopt, std::nullopt},
         {"switcher waiting", with([](auto& in) { in.switcher = SwitcherPhase::waiting; }), std::nullopt, std::nullopt},
-        {"switcher browsing", with([](auto& in) { in.switcher = SwitcherPhase::browsing; }), std::nullopt, std::nullopt},
-        {"switcher preview", with([](auto& in) { in.switcher = SwitcherPhase::preview; }), focused, focused},
-        {"its own quick look closing", with([&](auto& in) { in.panel = PanelPhase::closing; in.panelQuickLook = focused; }), focused,
+        {"switcher browsing", with([](auto& in) { in.switcher = SwitcherPhase::browsing; }), std::nullopt,
             std::nullopt},
-        {"another frame's quick look closing", with([&](auto& in) { in.panel = PanelPhase::closing; in.panelQuickLook = other; }),
+        {"switcher preview", with([](auto& in) { in.switcher = SwitcherPhase::preview; }), focused, focused},
+        {"its own quick look closing", with([&](auto& in) {
+             in.panel = PanelPhase::closing;
+             in.panelQuickLook = focused;
+         }),
+            focused, std::nullopt},
+        {"another frame's quick look closing", with([&](auto& in) {
+             in.panel = PanelPhase::closing;
+             in.panelQuickLook = other;
+         }),
             std::nullopt, std::nullopt},
         {"a command bar closing", with([](auto& in) { in.panel = PanelPhase::closing; }), std::nullopt, std::nullopt},
-        {"its own quick look opening", with([&](auto& in) { in.panel = PanelPhase::opening; in.panelQuickLook = focused; }),
+        {"its own quick look opening", with([&](auto& in) {
+             in.panel = PanelPhase::opening;
+             in.panelQuickLook = focused;
+         }),
             std::nullopt, std::nullopt},
-        {"its own quick look visible", with([&](auto& in) { in.panel = PanelPhase::visible; in.panelQuickLook = focused; }),
+        {"its own quick look visible", with([&](auto& in) {
+             in.panel = PanelPhase::visible;
+             in.panelQuickLook = focused;
+         }),
             std::nullopt, std::nullopt},
         {"an edge bar held", with([](auto& in) { in.edgeBarHeld = true; }), focused, std::nullopt},
     };

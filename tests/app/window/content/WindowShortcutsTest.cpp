@@ -41,8 +41,8 @@ struct FakeParts final : ShortcutParts {
         return true;
     }
     bool editing = false, prompt = false, promptPageFocused = false, pasteTaken = false, sharingPopover = false;
-    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0, feedbackPastes = 0,
-        sharingDismissals = 0;
+    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0,
+        feedbackPastes = 0, sharingDismissals = 0;
 };
 
 // The window's commands with a count of what each did.
@@ -57,7 +57,8 @@ struct Keys : ::testing::Test {
                     ? blockerOffered
                     : command != FrameNavigationCommand::bookmark; // no frame to bookmark
                 all.push_back(FrameMenuItems::command(command,
-                    FrameNavigationAction {enabled, [this, command] { performed.push_back(std::string(rawValue(command))); }},
+                    FrameNavigationAction {enabled,
+                        [this, command] { performed.push_back(std::string(rawValue(command))); }},
                     false));
             }
             return all;
@@ -112,8 +113,8 @@ TEST_F(Keys, TheBlockersKeyOpensOncePerPressAndPassesWhenItCannotBeOffered)
 TEST_F(Keys, ComposingSwallowsCommandKeysWithoutActing)
 {
     scene.composing = true;
-    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_T,
-             Qt::CTRL | Qt::Key_L, Qt::CTRL | Qt::Key_R})
+    for (const QKeyCombination key :
+        {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_L, Qt::CTRL | Qt::Key_R})
         EXPECT_TRUE(press(key)) << QKeySequence(key).toString().toStdString();
     EXPECT_TRUE(performed.empty());
     // Plain typing still reaches the field.
@@ -133,9 +134,9 @@ TEST_F(Keys, ASheetOrModalDialogRoutesKeysAsUsual)
 TEST_F(Keys, UnderAQuickLookTheWindowsCommandsAreSwallowedAndNewWindowPasses)
 {
     scene.quickLook = true;
-    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::SHIFT | Qt::Key_T, Qt::CTRL | Qt::Key_D,
-             Qt::CTRL | Qt::SHIFT | Qt::Key_E, Qt::CTRL | Qt::SHIFT | Qt::Key_C, Qt::CTRL | Qt::Key_BracketLeft,
-             Qt::CTRL | Qt::Key_BracketRight})
+    for (const QKeyCombination key :
+        {Qt::CTRL | Qt::Key_W, Qt::CTRL | Qt::SHIFT | Qt::Key_T, Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::SHIFT | Qt::Key_E,
+            Qt::CTRL | Qt::SHIFT | Qt::Key_C, Qt::CTRL | Qt::Key_BracketLeft, Qt::CTRL | Qt::Key_BracketRight})
         EXPECT_TRUE(press(key)) << QKeySequence(key).toString().toStdString();
     EXPECT_FALSE(press(Qt::CTRL | Qt::Key_N));
     EXPECT_TRUE(performed.empty());
@@ -224,7 +225,7 @@ TEST(ChromiumPlenixMenusTest, CheckForUpdatesFollowsAboutOnlyWhereTheBuildHasUpd
     QMainWindow window;
     std::optional<FrameNavigationAction> updates;
     MenuSources sources;
-    sources.about = [] { return FrameNavigationAction {true, [] { }}; };
+    sources.about = [] { return FrameNavigationAction {true, [] {}}; };
     sources.checkForUpdates = [&] { return updates; };
     ChromiumPlenixMenus menus(window, sources);
     const auto section = [&] {
@@ -240,7 +241,7 @@ TEST(ChromiumPlenixMenusTest, CheckForUpdatesFollowsAboutOnlyWhereTheBuildHasUpd
         return names;
     };
     EXPECT_EQ(help(), (std::vector<std::string> {"help.about"}));
-    updates = FrameNavigationAction {false, [] { }};
+    updates = FrameNavigationAction {false, [] {}};
     EXPECT_EQ(help(), (std::vector<std::string> {"help.about", "app.checkForUpdates"}));
     const FrameMenuEntry item = section().at(1);
     EXPECT_EQ(item.title, "Check for Updates\u2026");
@@ -265,7 +266,7 @@ TEST(ChromiumPlenixMenusTest, EveryItemsTitleKeyAndObjectName)
     QMainWindow window;
     MenuSources sources;
     sources.undoName = [] { return std::string("Archive Tab"); };
-    sources.undo = [] { return FrameNavigationAction {true, [] { }}; };
+    sources.undo = [] { return FrameNavigationAction {true, [] {}}; };
     ChromiumPlenixMenus menus(window, sources);
     std::vector<std::string> rows;
     for (QMenu* menu : menus.bar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
@@ -327,12 +328,12 @@ TEST(ChromiumPlenixMenusTest, EveryItemsTitleKeyAndObjectName)
 struct KeyedWindow : QObject {
     KeyedWindow()
         : monitor([this]() -> QWidget* { return &window; }, [this] { return scene(); }, parts,
-              ShortcutCommands {[this] {
-                  FrameMenuSection all;
-                  for (auto& [title, section] : menus->entries())
-                      all.insert(all.end(), section.begin(), section.end());
-                  return all;
-              }})
+            ShortcutCommands {[this] {
+                FrameMenuSection all;
+                for (auto& [title, section] : menus->entries())
+                    all.insert(all.end(), section.begin(), section.end());
+                return all;
+            }})
     {
         MenuSources sources;
         sources.frameItems = [this] {

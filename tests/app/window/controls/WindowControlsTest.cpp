@@ -31,7 +31,10 @@ using namespace std::chrono_literals;
 using plenix::testing::waitFor;
 
 struct Notices {
-    explicit Notices(WindowControlCoordinator& c) { QObject::connect(&c, &WindowControlCoordinator::changed, [this] { ++count; }); }
+    explicit Notices(WindowControlCoordinator& c)
+    {
+        QObject::connect(&c, &WindowControlCoordinator::changed, [this] { ++count; });
+    }
     int count = 0;
 };
 
@@ -171,7 +174,8 @@ TEST(WindowControlReveal, PublishesTheButtonsWidthOnlyWhileRevealed)
     EXPECT_EQ(shown.reveal->revealedWindowControlsWidth(), 0);
 
     std::vector<double> published;
-    QObject::connect(shown.reveal, &WindowControlReveal::revealedWidthChanged, [&](double w) { published.push_back(w); });
+    QObject::connect(shown.reveal, &WindowControlReveal::revealedWidthChanged,
+        [&](double w) { published.push_back(w); });
     shown.c().setAvailable(true);
     EXPECT_TRUE(shown.reveal->revealed());
     EXPECT_EQ(shown.reveal->revealedWindowControlsWidth(), 88);
@@ -280,9 +284,8 @@ protected:
     }
     bool moveTo(QPoint at)
     {
-        return plenix::testing::xtestMove(at.x(), at.y()) && waitFor([&] {
-            return QCursor::pos() == at;
-        }, 5000) && (tracking->refresh(), true);
+        return plenix::testing::xtestMove(at.x(), at.y()) && waitFor([&] { return QCursor::pos() == at; }, 5000)
+            && (tracking->refresh(), true);
     }
     std::unique_ptr<Window> shown;
     WindowControlTracking* tracking = nullptr;
@@ -293,7 +296,8 @@ TEST_F(WindowControlTrackingTest, ThePointerCountsInsideTheBandWithItsEdges)
     const struct {
         QPoint at;
         bool inside;
-    } rows[] = {{{300, 0}, true}, {{300, 40}, true}, {{0, 20}, true}, {{600, 20}, true}, {{300, 41}, false}, {{300, 200}, false}};
+    } rows[] = {{{300, 0}, true}, {{300, 40}, true}, {{0, 20}, true}, {{600, 20}, true}, {{300, 41}, false},
+        {{300, 200}, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.at.y());
         ASSERT_TRUE(moveTo(shown->strip(row.at.x(), row.at.y())));
@@ -364,7 +368,8 @@ TEST_F(WindowControlTrackingTest, ADoubleClickInTheBandFillsTheScreenAndASecondR
 
     const QPoint band = shown->strip(120, 20);
     ASSERT_TRUE(plenix::testing::xtestButton(band.x(), band.y(), 1, 2));
-    ASSERT_TRUE(waitFor([&] { return shown->window.geometry() == available; }, 5000)) << shown->window.geometry().width();
+    ASSERT_TRUE(waitFor([&] { return shown->window.geometry() == available; }, 5000))
+        << shown->window.geometry().width();
     const QPoint again = shown->strip(120, 20);
     ASSERT_TRUE(plenix::testing::xtestButton(again.x(), again.y(), 1, 2));
     ASSERT_TRUE(waitFor([&] { return shown->window.geometry() == before; }, 5000)) << shown->window.geometry().width();

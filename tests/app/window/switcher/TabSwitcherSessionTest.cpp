@@ -83,7 +83,8 @@ protected:
     library::FrameIdentity candidate(std::size_t i) const { return candidates().at(i).id(); }
     bool press(Direction direction, std::optional<library::FrameIdentity> current, bool visible = false)
     {
-        return session.press(direction, current, manual.now, visible, [this] { ++dismissals; }, [this] { ++shows; });
+        return session.press(
+            direction, current, manual.now, visible, [this] { ++dismissals; }, [this] { ++shows; });
     }
     const Gesture& gesture() const { return session.gesture().peek(); }
     std::optional<library::FrameIdentity> highlighted() const

@@ -23,8 +23,8 @@ using commandbar::testing::webRecord;
 
 themes::ResolvedTheme lightTheme()
 {
-    const themes::ThemeInput input = themes::ThemePreset::defaultPlenixPreference().input(
-        themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard);
+    const themes::ThemeInput input = themes::ThemePreset::defaultPlenixPreference().input(themes::ThemeMode::light,
+        themes::ThemeContrast::normal, themes::ThemeTransparency::standard);
     return *themes::ThemeResolver::resolve(input);
 }
 
@@ -74,8 +74,8 @@ TEST(TabSwitcherLayout, TheTrayFitsItsCardsInsideTheWindow)
 TEST(TabSwitcherLayout, NamesCarryThePlenixOnlyWhenAnAlikeTitleLivesOnAnotherPlenix)
 {
     const library::PlenixIdentity home, work;
-    const std::vector<VisitedTab> tabs {tab("Inbox", home, "Home"), tab("Inbox", work, "Work"), tab("Docs", home, "Home"),
-        tab("Docs", home, "Home")};
+    const std::vector<VisitedTab> tabs {tab("Inbox", home, "Home"), tab("Inbox", work, "Work"),
+        tab("Docs", home, "Home"), tab("Docs", home, "Home")};
     EXPECT_EQ(accessibleName(tabs[0], tabs), "Inbox, Home");
     EXPECT_EQ(accessibleName(tabs[1], tabs), "Inbox, Work");
     EXPECT_EQ(accessibleName(tabs[2], tabs), "Docs") << "alike on the same plenix";
@@ -112,7 +112,8 @@ protected:
     TabSwitcherPreview& mountPreview()
     {
         open(BrowserPanelPresentation::TabSwitcherPreview {});
-        preview = new TabSwitcherPreview(*presentation, theme, true, [this] { ++dismissals; }, session, &covers, &window);
+        preview = new TabSwitcherPreview(
+            *presentation, theme, true, [this] { ++dismissals; }, session, &covers, &window);
         preview->setGeometry(window.rect());
         preview->show();
         return *preview;
@@ -157,7 +158,8 @@ TEST_F(SwitcherViews, ThePanelRevealsCentresItsTrayAndReportsItsBounds)
     EXPECT_EQ(panel.tray()->geometry().center().x(), window.rect().center().x());
     EXPECT_EQ(session.trayBounds, QRectF(panel.tray()->geometry()));
     EXPECT_EQ(panel.row()->width(), 3 * 208);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == panel.tray(); }, 2000)) << "the tray takes the keys";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == panel.tray(); }, 2000))
+        << "the tray takes the keys";
     // The tray is drawn with its cards: the highlighted cover is not the window behind it, and
     // three cards that fit fade at neither end.
     const QImage drawn = window.grab().toImage();
@@ -213,7 +215,8 @@ TEST_F(SwitcherViews, TheHighlightIsAnnouncedWithThePlenixOfAnAlikeTitle)
     ASSERT_EQ(source->switcher().candidates().peek().size(), 5u);
     ASSERT_TRUE(session.preview({}));
     open(BrowserPanelPresentation::TabSwitcherPreview {});
-    preview = new TabSwitcherPreview(*presentation, theme, true, [] { }, session, &covers, &window);
+    preview = new TabSwitcherPreview(
+        *presentation, theme, true, [] {}, session, &covers, &window);
     preview->announcer().setListening([] { return true; });
     // Index 1 is the second most recent: the first "Inbox" visited last but three.
     session.select(gesture().snapshot[3].id());

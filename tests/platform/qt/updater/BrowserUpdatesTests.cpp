@@ -55,8 +55,8 @@ protected:
     {
         auto settings = std::make_unique<UpdateSettings>(folder.filePath(QStringLiteral("Updates.ini")));
         settings->setAutomaticChecks(automatic);
-        auto made = std::make_unique<BrowserUpdates>(std::move(url), QStringLiteral("1.4.0"), [this] { return allowed; },
-            presenter, std::move(settings));
+        auto made = std::make_unique<BrowserUpdates>(
+            std::move(url), QStringLiteral("1.4.0"), [this] { return allowed; }, presenter, std::move(settings));
         made->start();
         return made;
     }
@@ -96,7 +96,8 @@ TEST_F(BrowserUpdatesTest, AFailedStartStaysEnabledAndShowsItsErrorEachTime)
     EXPECT_TRUE(checker->commandEnabled());
     checker->checkForUpdates();
     checker->checkForUpdates();
-    EXPECT_EQ(presenter->shown, (std::vector<QString> {"No update feed is configured.", "No update feed is configured."}));
+    EXPECT_EQ(presenter->shown,
+        (std::vector<QString> {"No update feed is configured.", "No update feed is configured."}));
     // While a sheet or modal window is up the command is off and does nothing.
     allowed = false;
     EXPECT_FALSE(checker->commandEnabled());
@@ -144,8 +145,10 @@ TEST(UpdateFeed, TheFeedAddressTheDistributionAndTheVersionOrder)
         {"bundle https", {}, "https://updates.example/feed.json", "https://updates.example/feed.json"},
         {"bundle http", {}, "http://updates.example/feed.json", std::nullopt},
         {"shipped: none", {}, "", std::nullopt},
-        {"test URL", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_UPDATE_FEED_URL", "http://127.0.0.1:9/f"}}, "", "http://127.0.0.1:9/f"},
-        {"test URL elsewhere", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_UPDATE_FEED_URL", "http://localhost:9/f"}}, "", std::nullopt},
+        {"test URL", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_UPDATE_FEED_URL", "http://127.0.0.1:9/f"}}, "",
+            "http://127.0.0.1:9/f"},
+        {"test URL elsewhere", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_UPDATE_FEED_URL", "http://localhost:9/f"}}, "",
+            std::nullopt},
         {"test mode without one", {{"PLENIX_TEST_MODE", "1"}}, "https://updates.example/feed.json", std::nullopt},
         {"test URL outside test mode", {{"PLENIX_TEST_UPDATE_FEED_URL", "http://127.0.0.1:9/f"}}, "", std::nullopt},
     };
@@ -154,12 +157,13 @@ TEST(UpdateFeed, TheFeedAddressTheDistributionAndTheVersionOrder)
             const auto found = c.environment.find(name);
             return found == c.environment.end() ? std::nullopt : std::optional(found->second);
         };
-        EXPECT_EQ(updateFeedURL({environment, c.bundleFeed}).transform([](const QUrl& url) { return url.toString(); }), c.url)
+        EXPECT_EQ(updateFeedURL({environment, c.bundleFeed}).transform([](const QUrl& url) { return url.toString(); }),
+            c.url)
             << c.what;
     }
     EXPECT_TRUE(distributesUpdates("public"));
-    for (const auto& other : {std::optional<std::string>("Public"), std::optional<std::string>("development"),
-             std::optional<std::string>()})
+    for (const auto& other :
+        {std::optional<std::string>("Public"), std::optional<std::string>("development"), std::optional<std::string>()})
         EXPECT_FALSE(distributesUpdates(other));
     EXPECT_LT(compareVersions("1.9", "1.10"), 0);
     EXPECT_EQ(compareVersions("1.2", "1.2.0"), 0);

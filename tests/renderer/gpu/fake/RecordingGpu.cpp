@@ -8,11 +8,15 @@ namespace {
 
 class FakeTexture final : public Texture {
 public:
-    FakeTexture(Extent size, TextureFormat format) : m_size(size), m_format(format) { }
+    FakeTexture(Extent size, TextureFormat format)
+        : m_size(size)
+        , m_format(format)
+    {
+    }
     Extent size() const override { return m_size; }
     TextureFormat format() const override { return m_format; }
     void* nativeHandle() const override { return const_cast<FakeTexture*>(this); }
-    std::uint64_t allocatedBytes() const override { return std::uint64_t{m_size.width} * m_size.height * 4; }
+    std::uint64_t allocatedBytes() const override { return std::uint64_t {m_size.width} * m_size.height * 4; }
 
 private:
     Extent m_size;
@@ -21,7 +25,11 @@ private:
 
 class FakeBuffer final : public Buffer {
 public:
-    FakeBuffer(std::string label, std::uint64_t size) : m_label(std::move(label)), m_size(size) { }
+    FakeBuffer(std::string label, std::uint64_t size)
+        : m_label(std::move(label))
+        , m_size(size)
+    {
+    }
     const std::string& label() const override { return m_label; }
     std::uint64_t size() const override { return m_size; }
     void destroy() override { m_destroyed = true; }
@@ -35,7 +43,10 @@ private:
 
 class FakeSampler final : public Sampler {
 public:
-    explicit FakeSampler(SamplerDescriptor descriptor) : m_descriptor(std::move(descriptor)) { }
+    explicit FakeSampler(SamplerDescriptor descriptor)
+        : m_descriptor(std::move(descriptor))
+    {
+    }
     const SamplerDescriptor& descriptor() const override { return m_descriptor; }
 
 private:
@@ -44,7 +55,10 @@ private:
 
 class FakeLayout final : public BindGroupLayout {
 public:
-    explicit FakeLayout(std::string label) : m_label(std::move(label)) { }
+    explicit FakeLayout(std::string label)
+        : m_label(std::move(label))
+    {
+    }
     const std::string& label() const override { return m_label; }
 
 private:
@@ -55,7 +69,10 @@ class FakeBindGroup final : public BindGroup { };
 
 class FakeModule final : public ShaderModule {
 public:
-    explicit FakeModule(std::string label) : m_label(std::move(label)) { }
+    explicit FakeModule(std::string label)
+        : m_label(std::move(label))
+    {
+    }
     const std::string& label() const override { return m_label; }
 
 private:
@@ -64,7 +81,10 @@ private:
 
 class FakePipeline final : public Pipeline {
 public:
-    explicit FakePipeline(PipelineDescriptor descriptor) : m_descriptor(std::move(descriptor)) { }
+    explicit FakePipeline(PipelineDescriptor descriptor)
+        : m_descriptor(std::move(descriptor))
+    {
+    }
     const PipelineDescriptor& descriptor() const override { return m_descriptor; }
 
 private:
@@ -73,7 +93,10 @@ private:
 
 class FakePass final : public RenderPass {
 public:
-    explicit FakePass(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
+    explicit FakePass(std::shared_ptr<Recording> recording)
+        : m_recording(std::move(recording))
+    {
+    }
     void setPipeline(const Pipeline& pipeline) override { log("setPipeline " + pipeline.descriptor().label); }
     void setBindGroup(const BindGroup&) override { log("setBindGroup"); }
     void setVertexBuffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset) override
@@ -100,7 +123,10 @@ private:
 
 class FakeQueue final : public Queue {
 public:
-    explicit FakeQueue(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
+    explicit FakeQueue(std::shared_ptr<Recording> recording)
+        : m_recording(std::move(recording))
+    {
+    }
     void writeBuffer(Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) override
     {
         m_recording->calls.push_back(
@@ -108,7 +134,8 @@ public:
     }
     void writeTexture(Texture&, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
-        m_recording->calls.push_back("writeTexture " + std::to_string(region.width) + "x" + std::to_string(region.height));
+        m_recording->calls.push_back(
+            "writeTexture " + std::to_string(region.width) + "x" + std::to_string(region.height));
         m_recording->textureWrites.push_back({region, bytesPerRow, std::vector<std::byte>(data.begin(), data.end())});
     }
     void submit(std::function<void()> done) override
@@ -142,7 +169,9 @@ private:
 class FakeDevice final : public Device {
 public:
     FakeDevice(std::shared_ptr<Recording> recording, Limits limits)
-        : m_recording(std::move(recording)), m_limits(limits), m_queue(m_recording)
+        : m_recording(std::move(recording))
+        , m_limits(limits)
+        , m_queue(m_recording)
     {
     }
     Backend backend() const override { return m_recording->backend; }
@@ -178,7 +207,8 @@ public:
         m_recording->layouts.push_back(label);
         return std::make_shared<FakeLayout>(label);
     }
-    std::shared_ptr<BindGroup> createBindGroup(const BindGroupLayout&, std::shared_ptr<Texture>, std::shared_ptr<Sampler>) override
+    std::shared_ptr<BindGroup> createBindGroup(const BindGroupLayout&, std::shared_ptr<Texture>,
+        std::shared_ptr<Sampler>) override
     {
         return std::make_shared<FakeBindGroup>();
     }
@@ -206,7 +236,10 @@ private:
 
 class FakeSurface final : public Surface {
 public:
-    FakeSurface(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
+    FakeSurface(std::shared_ptr<Recording> recording)
+        : m_recording(std::move(recording))
+    {
+    }
     Capabilities capabilities() const override { return m_recording->capabilities; }
     void configure(Extent size) override
     {
@@ -231,7 +264,10 @@ private:
 
 class FakeAdapter final : public Adapter {
 public:
-    explicit FakeAdapter(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
+    explicit FakeAdapter(std::shared_ptr<Recording> recording)
+        : m_recording(std::move(recording))
+    {
+    }
     const Limits& limits() const override { return m_recording->adapterLimits; }
     std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) override
     {
@@ -248,7 +284,10 @@ private:
 
 class FakeInstance final : public Instance {
 public:
-    explicit FakeInstance(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
+    explicit FakeInstance(std::shared_ptr<Recording> recording)
+        : m_recording(std::move(recording))
+    {
+    }
     std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
         if (m_recording->surfaceError)

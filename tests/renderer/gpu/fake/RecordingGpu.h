@@ -25,8 +25,8 @@ struct Recording {
     std::optional<std::string> adapterError;
     std::optional<std::string> deviceError;
     Backend backend = Backend::OpenGL;
-    Limits adapterLimits{16384};
-    Surface::Capabilities capabilities{{TextureFormat::Bgra8Unorm, TextureFormat::Rgba8Unorm},
+    Limits adapterLimits {16384};
+    Surface::Capabilities capabilities {{TextureFormat::Bgra8Unorm, TextureFormat::Rgba8Unorm},
         {CompositeAlphaMode::Opaque, CompositeAlphaMode::PostMultiplied}};
     std::optional<std::string> waitError;
     // Drawables whose longer side exceeds this are refused.
@@ -53,8 +53,16 @@ struct Recording {
     Device::ErrorHandler onError;
     Device::LostCallback onLost;
 
-    void raiseError(const std::string& message) const { if (onError) onError(message); }
-    void loseDevice() const { if (onLost) onLost(DeviceLostReason::Unknown, "lost"); }
+    void raiseError(const std::string& message) const
+    {
+        if (onError)
+            onError(message);
+    }
+    void loseDevice() const
+    {
+        if (onLost)
+            onLost(DeviceLostReason::Unknown, "lost");
+    }
 };
 
 std::unique_ptr<Instance> makeRecordingInstance(std::shared_ptr<Recording> recording);

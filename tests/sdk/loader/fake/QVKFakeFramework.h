@@ -32,10 +32,10 @@ enum class Export : std::size_t {
 
 template <Export E>
 struct Traits;
-#define QVK_FAKE_TRAITS(index, member, export_name, result, parameters, arguments) \
-    template <> \
-    struct Traits<Export::export_name> { \
-        using Function = result parameters; \
+#define QVK_FAKE_TRAITS(index, member, export_name, result, parameters, arguments)                                     \
+    template <>                                                                                                        \
+    struct Traits<Export::export_name> {                                                                               \
+        using Function = result parameters;                                                                            \
     };
 QVK_EXPORTS(QVK_FAKE_TRAITS)
 #undef QVK_FAKE_TRAITS
@@ -57,7 +57,8 @@ struct Recorded<const char*> {
 // twice and which never.
 QVK_FAKE_API void* mintHandle();
 template <class Handle>
-Handle* mint() {
+Handle* mint()
+{
     return static_cast<Handle*>(mintHandle());
 }
 QVK_FAKE_API void noteRelease(Export which, const void* handle);
@@ -68,9 +69,10 @@ QVK_FAKE_API std::vector<const void*> unreleasedHandles();
 QVK_FAKE_API std::vector<const void*> handlesReleasedTwice();
 QVK_FAKE_API std::vector<const void*> unmintedReleases();
 
-constexpr bool isRelease(Export which) {
-    return which == Export::QVKPageRelease || which == Export::QVKContextRelease ||
-           which == Export::QVKDevToolsSessionRelease || which == Export::QVKDownloadRelease;
+constexpr bool isRelease(Export which)
+{
+    return which == Export::QVKPageRelease || which == Export::QVKContextRelease
+        || which == Export::QVKDevToolsSessionRelease || which == Export::QVKDownloadRelease;
 }
 
 QVK_FAKE_API void noteCall(Export which);
@@ -91,24 +93,29 @@ struct Slot<E, R(A...)> {
     // Runs inside the call, while every argument is still valid.
     std::function<R(A...)> handler;
     // Returned when no handler is set.
-    Result result{};
+    Result result {};
 
-    R operator()(A... arguments) {
+    R operator()(A... arguments)
+    {
         calls.emplace_back(record(arguments)...);
         noteCall(E);
-        if constexpr (isRelease(E)) noteRelease(E, std::get<0>(std::forward_as_tuple(arguments...)));
+        if constexpr (isRelease(E))
+            noteRelease(E, std::get<0>(std::forward_as_tuple(arguments...)));
         if (handler) {
             auto current = handler; // the handler may replace itself
             return current(arguments...);
         }
-        if constexpr (!std::is_void_v<R>) return result;
+        if constexpr (!std::is_void_v<R>)
+            return result;
     }
 
 private:
     template <class T>
-    static typename Recorded<T>::type record(T value) {
+    static typename Recorded<T>::type record(T value)
+    {
         if constexpr (std::is_same_v<T, const char*>) {
-            if (value == nullptr) return std::nullopt;
+            if (value == nullptr)
+                return std::nullopt;
             return std::string(value);
         } else {
             return value;
@@ -117,12 +124,14 @@ private:
 };
 
 template <Export E>
-Slot<E>& slot() {
+Slot<E>& slot()
+{
     return *static_cast<Slot<E>*>(slotStorage(E));
 }
 
 template <Export E>
-std::size_t callCount() {
+std::size_t callCount()
+{
     return slot<E>().calls.size();
 }
 
