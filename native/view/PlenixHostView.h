@@ -38,6 +38,7 @@
 #include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
+#include "native/view/ViewLifecycle.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
@@ -188,7 +189,7 @@ public:
     std::uint64_t plenixHandle() const override { return m_scenes->plenixID(); }
     QWidget* widget() const override { return const_cast<PlenixHostView*>(this); }
     void setMemoryPressureOutput(bool on) override;
-    void setHostsEmbeddedPages(bool hosts) override { m_hostsEmbeddedPages = hosts; }
+    void setHostsEmbeddedPages(bool hosts) override { m_live->setHostsEmbedded(hosts); }
     void startRenderer() override;
     void setCallbacks(native::PlenixHostViewCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
     void setFocusCallbacks(native::PlenixHostViewFocusCallbacks callbacks) override { m_focus = std::move(callbacks); }
@@ -307,10 +308,10 @@ public:
     SceneTable& scenes() { return *m_scenes; }
     const PlenixConfiguration& configuration() const { return m_geometry.configuration(); }
     const PresentationLayer& presentationLayer() const { return m_layer; }
-    bool hostsEmbeddedPages() const { return m_hostsEmbeddedPages; }
+    bool hostsEmbeddedPages() const { return m_live->hostsEmbedded(); }
     bool privatePlenix() const { return m_privatePlenix; }
-    bool deferArtwork() const { return m_deferArtwork; }
-    bool closing() const { return m_closing; }
+    bool deferArtwork() const { return m_captures->defersArtwork(); }
+    bool closing() const { return m_lifecycle.closing(); }
     ViewSize pageSize() const { return m_geometry.pageSize(); }
     RenderLoop* renderLoop() const { return m_loop.get(); }
 
@@ -568,7 +569,7 @@ private:
     void createGlRenderer();
     bool outputVisible() const;
     // The renderer exists once the view started it (the GL one once its context exists).
-    bool hasRenderer() const { return m_started && m_services.renderer != nullptr; }
+    bool hasRenderer() const { return m_lifecycle.started() && m_services.renderer != nullptr; }
     // The window was shown, hidden or minimised.
     void outputVisibilityChanged();
     void framePresented();
@@ -637,11 +638,8 @@ private:
     std::unique_ptr<SceneTable> m_scenes;
     OutputGeometry m_geometry;
     PresentationLayer m_layer;
-    bool m_hostsEmbeddedPages = false;
     bool m_privatePlenix = false;
-    bool m_deferArtwork = false;
-    bool m_closing = false;
-    bool m_started = false;
+    ViewLifecycle m_lifecycle;
 
     platform::SteadyClock m_steadyClock;
     std::unique_ptr<platform::TimerService> m_ownTimers;
@@ -666,7 +664,6 @@ private:
     HeaderProjection m_headers;
     SceneCounters m_sceneCounters;
     FocusTravel m_travel;
-    std::uint64_t m_pageID = 0;
     FocusOwner m_focusOwner;
     SelectedAccessibility m_selectedAccessibility;
 
@@ -785,7 +782,6 @@ private:
     std::vector<BoardFrame> boardFrames() const;
     std::unique_ptr<LivePages> m_live;
     std::unique_ptr<PreviewCaptures> m_captures;
-    platform::Timer m_maintenanceTimer;
     RenderingStatusReporter m_renderingStatus;
 };
 
