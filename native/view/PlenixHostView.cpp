@@ -75,7 +75,6 @@ struct PlenixHostViewDriver final : RenderDriver {
 PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent)
     : QOpenGLWidget(parent)
     , m_services(std::move(services))
-    , m_privatePlenix(privateWindow)
 {
     setGeometry(frame.toRect());
     // The renderer's backend is OpenGL 3.3 core, drawn with alpha so an embedded layer can
@@ -85,10 +84,9 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     surface.setProfile(QSurfaceFormat::CoreProfile);
     surface.setAlphaBufferSize(8);
     setFormat(surface);
-    if (!m_services.environment)
-        m_services.environment = processEnvironment();
     const ViewSize size {frame.width(), frame.height()};
-    m_settings = ViewSettings::read(m_services.environment, size, true);
+    m_settings = m_services.settings.madeWith(size);
+    m_settings.privateWindow = privateWindow;
     m_geometry.setPageSize(m_settings.pageSize);
     m_geometry.resized(size);
     const ViewSize creationWindow =
@@ -142,11 +140,11 @@ void PlenixHostView::startRenderer()
 
 void PlenixHostView::startTelemetry()
 {
-    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
-    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || m_telemetryWriter)
+    const std::string& folder = m_settings.telemetryFolder;
+    if (folder.empty() || m_settings.privateWindow || !m_settings.root || m_telemetryWriter)
         return;
     m_telemetryWriter =
-        std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(*folder), *m_services.timers);
+        std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(folder), *m_services.timers);
     const auto& telemetry = m_telemetryWriter->telemetry();
     m_driver->telemetry = telemetry;
     if (!m_services.copyStream)

@@ -156,7 +156,8 @@ public:
 // What the view is built over; tests hand in a fake clock, a manual render queue and a
 // recording renderer. Unset members get the real ones.
 struct HostViewServices {
-    EnvironmentLookup environment;
+    // Read by the view's maker; its page size and private flag are the view's own.
+    ViewSettings settings = ViewSettings::shipped();
     platform::TimerService* timers = nullptr;
     platform::Executor* renderQueue = nullptr;
     // The main thread's queue, for publications after their delay.
@@ -309,7 +310,7 @@ public:
     const PlenixConfiguration& configuration() const { return m_geometry.configuration(); }
     const PresentationLayer& presentationLayer() const { return m_layer; }
     bool hostsEmbeddedPages() const { return m_live->hostsEmbedded(); }
-    bool privatePlenix() const { return m_privatePlenix; }
+    bool privatePlenix() const { return m_settings.privateWindow; }
     bool deferArtwork() const { return m_captures->defersArtwork(); }
     bool closing() const { return m_lifecycle.closing(); }
     ViewSize pageSize() const { return m_geometry.pageSize(); }
@@ -638,7 +639,6 @@ private:
     std::unique_ptr<SceneTable> m_scenes;
     OutputGeometry m_geometry;
     PresentationLayer m_layer;
-    bool m_privatePlenix = false;
     ViewLifecycle m_lifecycle;
 
     platform::SteadyClock m_steadyClock;

@@ -163,11 +163,11 @@ nlohmann::json PlenixHostView::summaryObject() const
 
 void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const
 {
-    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
+    const std::string& folder = m_settings.telemetryFolder;
     // A view that never started its renderer has nothing to report.
-    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || !m_lifecycle.started())
+    if (folder.empty() || m_settings.privateWindow || !m_settings.root || !m_lifecycle.started())
         return;
-    const std::filesystem::path directory(*folder);
+    const std::filesystem::path directory(folder);
     writeAtomically(directory / "plenix-configuration.json",
         {
             {"placement", {configuration.placement[0], configuration.placement[1], configuration.placement[2]}},
