@@ -5,9 +5,7 @@
 #include "native/view/StartupMoments.h"
 
 #include "platform/Log.h"
-#include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
-#include "platform/qt/QtTimerDriver.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -93,11 +91,8 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
         window() != this ? ViewSize {double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
     m_focusOwner.setPlenix(m_settings.plenixFocus);
-    if (!m_services.timers) {
-        m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
-        m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
-        m_services.timers = m_ownTimers.get();
-    }
+    if (!m_services.timers)
+        m_services.timers = &m_own.timers();
     if (!m_services.mainQueue)
         m_services.mainQueue = &platform::MainQueue::executor();
     m_geometry.configuration().placement[0] = m_settings.placement.x;
@@ -163,10 +158,8 @@ bool PlenixHostView::start()
         reportRendering(fixtureRefused);
         return false;
     }
-    if (!m_services.renderQueue) {
-        m_ownQueue = std::make_unique<platform::SerialQueue>("local.plenix.render");
-        m_services.renderQueue = m_ownQueue.get();
-    }
+    if (!m_services.renderQueue)
+        m_services.renderQueue = &m_own.renderQueue();
     m_driver = std::make_unique<PlenixHostViewDriver>();
     if (m_services.renderer)
         m_driver->renderer.store(m_services.renderer.get());
@@ -488,7 +481,7 @@ void PlenixHostView::shutdown()
     if (m_loop)
         m_loop->shutdown();
     // The render queue finishes what it holds before the renderer goes.
-    m_ownQueue.reset();
+    m_own.endRenderQueue();
     if (m_driver)
         m_driver->renderer.store(nullptr);
     const bool drained = !m_services.renderer || m_services.renderer->drain();

@@ -9,6 +9,7 @@
 #include "native/view/CameraRest.h"
 #include "native/view/CornerResize.h"
 #include "native/view/OutputGeometry.h"
+#include "native/view/OwnServices.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
 #include "native/view/FocusOwner.h"
@@ -62,10 +63,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-
-namespace plenix::platform {
-class SerialQueue;
-}
 
 namespace plenix::view {
 
@@ -641,10 +638,7 @@ private:
     PresentationLayer m_layer;
     ViewLifecycle m_lifecycle;
 
-    platform::SteadyClock m_steadyClock;
-    std::unique_ptr<platform::TimerService> m_ownTimers;
-    std::unique_ptr<QObject> m_timerDriver;
-    std::unique_ptr<platform::SerialQueue> m_ownQueue;
+    OwnServices m_own;
     std::unique_ptr<PlenixHostViewDriver> m_driver;
     std::unique_ptr<RenderLoop> m_loop;
     // With a telemetry folder, in a root view of a window that is not private.
