@@ -55,7 +55,7 @@ public:
 
     void setClosing();
 
-    // The page views are laid over the board as embedded views; the bridge says so once.
+    // Whether the page views are laid over the board as embedded views; the bridge sets it.
     void setHostsEmbedded(bool hosts) { m_hostsEmbedded = hosts; }
     bool hostsEmbedded() const { return m_hostsEmbedded; }
 
