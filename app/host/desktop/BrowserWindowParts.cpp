@@ -119,7 +119,7 @@ window::NativeWindowServices nativeServices()
         bridge.makeHostView = [environment = bridge.environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices services;
-            services.environment = environment;
+            services.settings = view::ViewSettings::read(environment, true);
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(services));
         };
         // Without a reading of the machine's memory pressure no page starts automatically.

@@ -69,7 +69,7 @@ protected:
             bridge.makeHostView = [environment](QRectF frame,
                                       bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
                 view::HostViewServices made;
-                made.environment = environment;
+                made.settings = view::ViewSettings::read(environment, true);
                 return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(made));
             };
             return bridge;
