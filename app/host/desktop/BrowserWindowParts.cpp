@@ -112,11 +112,15 @@ private:
 
 window::NativeWindowServices nativeServices()
 {
+    // The window's switches, read from the process environment once when it is made.
+    const native::EnvironmentLookup environment = native::processEnvironment();
     window::NativeWindowServices services;
-    services.bridgeServices = [] {
+    services.runtimeSwitches = native::RuntimeSwitches::read(environment);
+    services.bridgeServices = [environment, settings = native::BridgeSettings::read(environment),
+                                  pressureSwitches = native::PagePressureSwitches::read(environment)] {
         auto bridge = native::BrowserBridgeServices::system();
-        // The views read the variables the bridge was handed.
-        bridge.makeHostView = [environment = bridge.environment](QRectF frame,
+        bridge.settings = settings;
+        bridge.makeHostView = [environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices services;
             services.environment = environment;
@@ -128,7 +132,7 @@ window::NativeWindowServices nativeServices()
         pressure.clock = &chrome.timers->clock();
         pressure.timers = chrome.timers;
         pressure.main = chrome.executor;
-        pressure.environment = bridge.environment;
+        pressure.switches = pressureSwitches;
         bridge.makePressureSampler = native::PagePressure::maker(std::move(pressure));
         return bridge;
     };

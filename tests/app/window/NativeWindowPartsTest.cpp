@@ -28,7 +28,7 @@ struct NativeWindow {
             bridge.mainQueue = &queue;
             bridge.timers = &timers;
             bridge.artifactQueue = &writer;
-            bridge.environment = environmentOf({{"PLENIX_RENDERER", "1"}});
+            bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_RENDERER", "1"}}));
             bridge.physicalMemory = [] { return std::uint64_t(16) << 30; };
             return bridge;
         };
@@ -103,7 +103,7 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     NativeWindowServices services;
     services.bridgeServices = [] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.environment = environmentOf({{"PLENIX_RENDERER", "1"}});
+        bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_RENDERER", "1"}}));
         return bridge;
     };
     services.temporaryDirectory = folder.path();
@@ -136,7 +136,7 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
         bridge.mainQueue = &queue;
         bridge.timers = &timers;
         bridge.artifactQueue = &queue;
-        bridge.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+        bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}}));
         bridge.makeHostView = [view](QRectF, bool) {
             return std::make_unique<native::testing::FakeHostView>(view, 11);
         };

@@ -65,7 +65,7 @@ protected:
         window::NativeWindowServices services;
         services.bridgeServices = [environment] {
             auto bridge = native::BrowserBridgeServices::system();
-            bridge.environment = environment;
+            bridge.settings = native::BridgeSettings::read(environment);
             bridge.makeHostView = [environment](QRectF frame,
                                       bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
                 view::HostViewServices made;

@@ -29,7 +29,7 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
     NativeWindowServices services;
     services.bridgeServices = [environment] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.environment = environment;
+        bridge.settings = native::BridgeSettings::read(environment);
         bridge.makeHostView = [environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices made;
