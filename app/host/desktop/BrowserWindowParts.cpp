@@ -761,7 +761,7 @@ public:
         auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
-        options.environment = platform::environmentValue;
+        options.switches = window::WindowSwitches::read(platform::environmentValue);
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
         options.downloads = std::move(downloads);
@@ -846,7 +846,7 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
     window::BrowserModelOptions options;
-    options.environment = platform::environmentValue;
+    options.switches = window::WindowSwitches::read(platform::environmentValue);
     options.embeddedPages = made->pages.get();
     options.undoManager = made->undo;
     options.privateWindow = true;

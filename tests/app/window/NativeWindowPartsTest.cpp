@@ -38,7 +38,7 @@ struct NativeWindow {
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         model = BrowserModel::create(options, *parts).value();
     }
 
@@ -111,7 +111,7 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     platform::ManualExecutor queue;
     BrowserModelOptions options;
     options.mainQueue = &queue;
-    options.environment = environmentOf({});
+    options.switches = WindowSwitches::read(environmentOf({}));
     auto model = BrowserModel::create(options, parts).value();
     EXPECT_FALSE(model->runtimeStarted.peek());
     EXPECT_EQ(model->state.peek().load,
@@ -155,7 +155,7 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
     NativeWindowParts parts(std::move(services));
     BrowserModelOptions options;
     options.mainQueue = &queue;
-    options.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+    options.switches = WindowSwitches::read(environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}}));
     auto model = BrowserModel::create(options, parts).value();
     ASSERT_TRUE(model->runtimeStarted.peek());
     ASSERT_TRUE(model->standaloneProfile());

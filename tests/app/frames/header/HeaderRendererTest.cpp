@@ -77,7 +77,7 @@ protected:
         parts = std::make_unique<window::NativeWindowParts>(std::move(services));
         window::BrowserModelOptions options;
         options.embeddedPages = &pages;
-        options.environment = environment;
+        options.switches = window::WindowSwitches::read(environment);
         auto made = window::BrowserModel::create(std::move(options), *parts);
         ASSERT_TRUE(made.has_value());
         model = std::move(*made);

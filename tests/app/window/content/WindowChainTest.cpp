@@ -42,7 +42,7 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
     window::testing::NoPages pages;
     BrowserModelOptions options;
     options.embeddedPages = &pages;
-    options.environment = environment;
+    options.switches = WindowSwitches::read(environment);
     auto model = BrowserModel::create(std::move(options), parts);
     ASSERT_TRUE(model.has_value());
 
