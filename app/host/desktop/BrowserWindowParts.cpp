@@ -112,11 +112,15 @@ private:
 
 window::NativeWindowServices nativeServices()
 {
+    // The window's switches, read from the process environment once when it is made.
+    const native::EnvironmentLookup environment = native::processEnvironment();
     window::NativeWindowServices services;
-    services.bridgeServices = [] {
+    services.runtimeSwitches = native::RuntimeSwitches::read(environment);
+    services.bridgeServices = [environment, settings = native::BridgeSettings::read(environment),
+                                  pressureSwitches = native::PagePressureSwitches::read(environment)] {
         auto bridge = native::BrowserBridgeServices::system();
-        // The views read the variables the bridge was handed.
-        bridge.makeHostView = [environment = bridge.environment](QRectF frame,
+        bridge.settings = settings;
+        bridge.makeHostView = [environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices services;
             services.settings = view::ViewSettings::read(environment, true);
@@ -128,7 +132,7 @@ window::NativeWindowServices nativeServices()
         pressure.clock = &chrome.timers->clock();
         pressure.timers = chrome.timers;
         pressure.main = chrome.executor;
-        pressure.environment = bridge.environment;
+        pressure.switches = pressureSwitches;
         bridge.makePressureSampler = native::PagePressure::maker(std::move(pressure));
         return bridge;
     };
@@ -757,7 +761,7 @@ public:
         auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
-        options.environment = platform::environmentValue;
+        options.switches = window::WindowSwitches::read(platform::environmentValue);
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
         options.downloads = std::move(downloads);
@@ -842,7 +846,7 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
     window::BrowserModelOptions options;
-    options.environment = platform::environmentValue;
+    options.switches = window::WindowSwitches::read(platform::environmentValue);
     options.embeddedPages = made->pages.get();
     options.undoManager = made->undo;
     options.privateWindow = true;

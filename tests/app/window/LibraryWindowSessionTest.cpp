@@ -39,7 +39,7 @@ struct LibraryWindow {
         options.embeddedPages = &pages;
         options.mainQueue = &main;
         options.regularLibrary = &windows;
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         options.finishEmbeddedSession = [this] { finished = true; };
         model = BrowserModel::create(options, parts).value();
     }

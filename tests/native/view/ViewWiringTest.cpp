@@ -106,7 +106,7 @@ protected:
         services.clock = &clock;
         services.mainQueue = &queue;
         services.timers = &timers;
-        services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+        services.settings = native::BridgeSettings::read(testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}}));
         services.physicalMemory = [] { return std::uint64_t(16) << 30; };
         services.makeHostView = [this](QRectF frame, bool privateWindow) {
             HostViewServices viewServices;
@@ -404,7 +404,7 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         const std::map<std::string, std::string> values {{"PLENIX_MANUAL_FRAMES", "1"},
             {"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}};
         native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
-        services.environment = testing::environment(values);
+        services.settings = native::BridgeSettings::read(testing::environment(values));
         PlenixHostView* view = nullptr;
         services.makeHostView = [&](QRectF frame, bool isPrivate) {
             HostViewServices viewServices;
