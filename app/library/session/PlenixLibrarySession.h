@@ -480,8 +480,6 @@ public:
         std::function<void(Outcome)> completion);
     // Clears the landing only when it is still the given one.
     void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
-    std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() { return m_branchUndoTargets; }
-    const std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() const { return m_branchUndoTargets; }
     // Forgets the undo targets of one plenix, or of all when none is given.
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix) { m_branchTidy->retireBranchUndo(plenix); }
 
@@ -770,7 +768,6 @@ private:
     std::vector<std::shared_ptr<MediaRuntime>> m_retiring;
     Acquisitions m_acquisitions;
     std::optional<ImageDrop> m_imageDrop;
-    std::vector<std::shared_ptr<BranchUndoTarget>> m_branchUndoTargets;
     std::unordered_map<FrameTarget, VerifiedFavicon> m_verifiedFavicons;
     SiteIconSelections<FrameTarget> m_iconSelections;
     std::shared_ptr<TabActivation> m_tabActivation;

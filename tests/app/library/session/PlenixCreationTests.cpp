@@ -537,7 +537,8 @@ TEST(DeletionState, RetiredBranchUndoTargetsLoseTheirActions)
     auto manager = std::make_shared<platform::UndoManager>(main);
     auto gone = std::make_shared<platform::UndoManager>(main);
     const Identity<PlenixTag> one, two;
-    s.branchUndoTargets() = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
+    auto& held = BranchTidyTestAccess::undoTargets(s.branchTidy());
+    held = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, gone}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager})};
@@ -545,21 +546,21 @@ TEST(DeletionState, RetiredBranchUndoTargetsLoseTheirActions)
     for (int index = 0; index < 4; ++index) {
         auto& owner = index == 2 ? *gone : *manager;
         owner.beginUndoGrouping();
-        owner.registerUndo(s.branchUndoTargets()[static_cast<std::size_t>(index)].get(),
+        owner.registerUndo(s.branchTidy().undoTargets()[static_cast<std::size_t>(index)].get(),
             [&ran, index] { ran.push_back(index); });
         owner.endUndoGrouping();
     }
     gone.reset();
 
     s.retireBranchUndo(one);
-    ASSERT_EQ(s.branchUndoTargets().size(), 2u);
-    EXPECT_EQ(s.branchUndoTargets()[0]->plenix, two);
+    ASSERT_EQ(s.branchTidy().undoTargets().size(), 2u);
+    EXPECT_EQ(s.branchTidy().undoTargets()[0]->plenix, two);
     while (manager->canUndo())
         manager->undo();
     EXPECT_EQ(ran, (std::vector<int> {3, 1}));
 
     s.retireBranchUndo(std::nullopt);
-    EXPECT_TRUE(s.branchUndoTargets().empty());
+    EXPECT_TRUE(s.branchTidy().undoTargets().empty());
     EXPECT_FALSE(manager->canRedo());
 }
 

@@ -38,6 +38,10 @@ struct PlenixLibrarySessionTestAccess {
     }
 };
 
+struct BranchTidyTestAccess {
+    static std::vector<std::shared_ptr<BranchUndoTarget>>& undoTargets(BranchTidy& tidy) { return tidy.m_undoTargets; }
+};
+
 } // namespace plenix::library
 
 namespace plenix::library::testing {
