@@ -178,8 +178,8 @@ void LibraryWindowSession::joinVisibleContent()
     m_session->setActivityCounts([session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
         library::PlenixLibrarySession::ActivityCounts counts;
         counts.mediaViewers = std::int64_t(session->media.peek().size());
-        counts.retiringViewers = std::int64_t(session->retiring().size());
-        counts.remoteAcquisitions = std::int64_t(session->acquisitions().size());
+        counts.retiringViewers = std::int64_t(session->retiring().count());
+        counts.remoteAcquisitions = std::int64_t(session->acquisitions().count());
         if (const auto media = weakMedia.lock())
             counts.automaticMediaStarts = media->automaticMediaStarts();
         if (const auto visible = weak.lock()) {

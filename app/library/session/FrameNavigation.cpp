@@ -291,7 +291,7 @@ void PlenixLibrarySession::reloadImage(const FrameTarget& target)
 
 std::size_t PlenixLibrarySession::mediaOwnerCount() const
 {
-    return media.get().size() + m_retiring.size() + m_acquisitions.size() + (m_imageDrop ? 1 : 0);
+    return media.get().size() + m_retiring.count() + m_acquisitions.count() + (m_imageDrop ? 1 : 0);
 }
 
 void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)

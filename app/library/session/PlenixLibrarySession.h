@@ -27,6 +27,7 @@
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
+#include "app/library/session/RetiringViewers.h"
 #include "app/library/records/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
@@ -429,11 +430,10 @@ public:
         FrameTarget target;
     };
     Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
-    std::vector<std::shared_ptr<MediaRuntime>>& retiring() { return m_retiring; }
-    const std::vector<std::shared_ptr<MediaRuntime>>& retiring() const { return m_retiring; }
-    using Acquisitions = std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>>;
-    Acquisitions& acquisitions() { return m_acquisitions; }
-    const Acquisitions& acquisitions() const { return m_acquisitions; }
+    RetiringViewers& retiring() { return m_retiring; }
+    const RetiringViewers& retiring() const { return m_retiring; }
+    RemoteAcquisitions& acquisitions() { return m_acquisitions; }
+    const RemoteAcquisitions& acquisitions() const { return m_acquisitions; }
     const std::optional<ImageDrop>& imageDrop() const { return m_imageDrop; }
     void setImageDrop(std::optional<ImageDrop> drop) { m_imageDrop = std::move(drop); }
     // The owners of media memory that the media budgets count; observes `media` only.
@@ -765,8 +765,8 @@ private:
     NavigationStates m_navigationStates;
     StoredThemes m_storedThemes;
     SessionFrameWork* m_frameWork = nullptr;
-    std::vector<std::shared_ptr<MediaRuntime>> m_retiring;
-    Acquisitions m_acquisitions;
+    RetiringViewers m_retiring;
+    RemoteAcquisitions m_acquisitions;
     std::optional<ImageDrop> m_imageDrop;
     std::unordered_map<FrameTarget, VerifiedFavicon> m_verifiedFavicons;
     SiteIconSelections<FrameTarget> m_iconSelections;

@@ -65,8 +65,7 @@ void PlenixLibrarySession::archiveTab(const Identity<FrameTag>& frame, const Ide
         || frames().archiving(target))
         return;
     // A frame being filled by a download stays.
-    if (std::ranges::any_of(m_acquisitions,
-            [&](const auto& item) { return item.second && item.second->target == target; }))
+    if (m_acquisitions.fills(target))
         return;
     if (isPrivate()) {
         m_bridge->removeFrame(target.frame, target.plenix);

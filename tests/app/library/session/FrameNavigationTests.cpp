@@ -411,10 +411,13 @@ TEST_F(FrameNavigationTest, MediaOwnersCountViewersTeardownsDownloadsAndTheImage
         for (std::size_t i = 0; i < row.viewers; ++i)
             running[FrameTarget {3, i + 1}] = std::make_shared<Viewer>();
         session().media.set(std::move(running));
-        session().retiring().assign(row.retiring, std::make_shared<Viewer>());
+        PlenixLibrarySessionTestAccess::retiring(session()) = {};
+        const auto retiring = std::make_shared<Viewer>();
+        for (std::size_t i = 0; i < row.retiring; ++i)
+            session().retiring().hold(retiring);
         session().acquisitions().clear();
         for (std::size_t i = 0; i < row.downloads; ++i)
-            session().acquisitions()["token-" + std::to_string(i)] = {};
+            session().acquisitions().admit("token-" + std::to_string(i), nullptr);
         session().setImageDrop({});
         if (row.drop)
             session().setImageDrop(PlenixLibrarySession::ImageDrop {"drop", FrameTarget {3, 1}});

@@ -149,7 +149,7 @@ TEST(SessionMediaTest, FourViewersThatMayNotBeEvictedChangeNothing)
     frames.media->setPreviews(previews);
     frames.media->activateMedia({handle, 5}, false);
     EXPECT_EQ(frames.session->media.peek().size(), 4u);
-    EXPECT_EQ(frames.session->retiring().size(), 0u);
+    EXPECT_EQ(frames.session->retiring().count(), 0u);
     EXPECT_FALSE(frames.viewer(5));
 }
 

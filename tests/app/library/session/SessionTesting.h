@@ -36,6 +36,7 @@ struct PlenixLibrarySessionTestAccess {
     {
         return session.m_iconSelections;
     }
+    static RetiringViewers& retiring(PlenixLibrarySession& session) { return session.m_retiring; }
 };
 
 struct BranchTidyTestAccess {
