@@ -314,9 +314,9 @@ void LibraryWindowSession::BranchFeedback::branchTidied(const library::Uuid& id)
 std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates().find(target);
-    if (found == m_session->navigationStates().end())
+    if (!found)
         return std::nullopt;
-    return found->second->history.current;
+    return found->history.current;
 }
 
 void LibraryWindowSession::setReloadEntry(const FrameTarget& target,
@@ -333,7 +333,7 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target,
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates().find(target);
-    return found != m_session->navigationStates().end() && found->second->pendingToken.has_value();
+    return found && found->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const

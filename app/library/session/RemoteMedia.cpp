@@ -340,9 +340,9 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     if (!session)
         return false;
     const auto state = session->navigationStates().find(target);
-    if (state == session->navigationStates().end() || !state->second->pendingToken)
+    if (!state || !state->pendingToken)
         return false;
-    const std::string token = *state->second->pendingToken;
+    const std::string token = *state->pendingToken;
     const auto acquisition = session->acquisitions().find(token);
     const auto prepared = m_prepared.find(token);
     if (!acquisition || !acquisition->committing || acquisition->entry != entry.id || prepared == m_prepared.end()
@@ -357,9 +357,9 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
         acquisition->durabilityLease.reset();
     }
     session->acquisitions().forget(acquisition);
-    state->second->pendingToken.reset();
-    state->second->acquiring.set(false);
-    state->second->prepared.erase(entry.id);
+    state->pendingToken.reset();
+    state->acquiring.set(false);
+    state->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
     const bool focus = acquisition->interaction == session->interactionRevision()
         && record != session->frames().records().end() && session->selected.peek() == record->second.plenix
@@ -468,13 +468,12 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
     if (!session)
         return;
     session->acquisitions().forget(acquisition);
-    if (const auto state = session->navigationStates().find(acquisition->target);
-        state != session->navigationStates().end()) {
-        state->second->prepared.erase(acquisition->entry);
+    if (const auto state = session->navigationStates().find(acquisition->target)) {
+        state->prepared.erase(acquisition->entry);
         // A newer acquisition of the frame keeps its own token.
-        if (state->second->pendingToken == acquisition->token) {
-            state->second->pendingToken.reset();
-            state->second->acquiring.set(false);
+        if (state->pendingToken == acquisition->token) {
+            state->pendingToken.reset();
+            state->acquiring.set(false);
         }
     }
     if (session->store())

@@ -210,8 +210,8 @@ void SessionMedia::saveRestoration(const FrameRecord& record, const FrameTarget&
 {
     const SaveKey key = m_owner->recordKey(record.id.rawValue);
     const auto state = m_owner->navigationStates().find(target);
-    if (state != m_owner->navigationStates().end() && state->second->history.current) {
-        auto& history = state->second->history;
+    if (state && state->history.current) {
+        auto& history = state->history;
         if (const auto entry = history.entries.find(*history.current); entry != history.entries.end()) {
             HistoryEntry updated = entry->second;
             updated.restoration = record.restoration;

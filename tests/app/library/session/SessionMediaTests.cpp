@@ -251,7 +251,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     const SaveKey key = opened.session().recordKey(heldFrames(opened.session()).records.at(target).id.rawValue);
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_EQ(heldFrames(opened.session()).records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
-    const auto& history = opened.session().navigationStates().at(target)->history;
+    const auto& history = opened.session().navigationStates().find(target)->history;
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
     // An equal report queues nothing.

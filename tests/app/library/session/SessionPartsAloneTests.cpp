@@ -1,7 +1,11 @@
 // The small parts that hold one kind of the session's state, each on its own.
 
+#include "app/library/session/NavigationStates.h"
 #include "app/library/session/RemoteAcquisition.h"
+#include "app/library/session/ResidentScenes.h"
 #include "app/library/session/RetiringViewers.h"
+#include "app/library/session/StoredThemes.h"
+#include "app/library/session/TabActivation.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,147 @@ TEST(RemoteAcquisitionsAlone, OnlyCancelledOnesThePageIsDoneWithAndNoCleanUpTook
         EXPECT_EQ(acquisitions.ended(),
             row.ended ? std::vector {held} : std::vector<std::shared_ptr<RemoteAcquisition>> {});
     }
+}
+
+TEST(ResidentScenesAlone, ScenesAreHeldUntilReleasedAndTheThirtySecondFillsThem)
+{
+    ResidentScenes resident;
+    std::vector<Identity<PlenixTag>> plenixes(ResidentScenes::maximum);
+    for (std::size_t index = 0; index + 1 < plenixes.size(); ++index)
+        resident.admit(plenixes[index]);
+    EXPECT_FALSE(resident.full());
+    resident.admit(plenixes.back());
+    EXPECT_TRUE(resident.full());
+    EXPECT_EQ(resident.count(), 32u);
+    EXPECT_TRUE(resident.holds(plenixes.front()));
+
+    resident.release(plenixes.front());
+    EXPECT_FALSE(resident.full());
+    EXPECT_FALSE(resident.holds(plenixes.front()));
+    EXPECT_EQ(resident.scenes().size(), 31u);
+}
+
+TEST(ResidentScenesAlone, AdmittingAHeldSceneOrReleasingAnUnknownOneChangesNothing)
+{
+    ResidentScenes resident;
+    const Identity<PlenixTag> work, other;
+    resident.admit(work);
+    resident.admit(work);
+    resident.release(other);
+    EXPECT_EQ(resident.count(), 1u);
+    EXPECT_TRUE(resident.holds(work));
+}
+
+themes::StoredThemePreference stored(themes::ThemeAppearance appearance)
+{
+    auto theme = themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}.preference();
+    theme.appearance = appearance;
+    return themes::StoredThemePreference {themes::StoredThemePreference::Valid {theme}};
+}
+
+TEST(StoredThemesAlone, AKeptThemeIsShownUntilForgottenAndThenAMissingOne)
+{
+    StoredThemes kept;
+    const Identity<PlenixTag> work;
+    const themes::StoredThemePreference missing {themes::StoredThemePreference::Missing {}};
+    EXPECT_FALSE(kept.holds(work));
+    EXPECT_EQ(kept.find(work), nullptr);
+    EXPECT_EQ(kept.themeOf(work), missing);
+
+    kept.keep(work, stored(themes::ThemeAppearance::light));
+    kept.keep(work, stored(themes::ThemeAppearance::dark));
+    ASSERT_NE(kept.find(work), nullptr);
+    EXPECT_EQ(*kept.find(work), stored(themes::ThemeAppearance::dark));
+    EXPECT_EQ(kept.themeOf(work), stored(themes::ThemeAppearance::dark));
+
+    kept.forget(work);
+    EXPECT_FALSE(kept.holds(work));
+    EXPECT_EQ(kept.themeOf(work), missing);
+}
+
+TEST(StoredThemesAlone, AMissingThemeReadFromTheStoreIsHeldLikeAnyOther)
+{
+    StoredThemes kept;
+    const Identity<PlenixTag> work, other;
+    kept.keep(work, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    EXPECT_TRUE(kept.holds(work));
+    EXPECT_FALSE(kept.holds(other));
+    kept.forget(other);
+    EXPECT_TRUE(kept.holds(work));
+}
+
+TEST(NavigationStatesAlone, AFrameKeepsOneSharedStateUntilForgotten)
+{
+    NavigationStates states;
+    EXPECT_EQ(states.find({3, 1}), nullptr);
+    const auto made = states.of({3, 1});
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->history.order.empty());
+    made->page = 70;
+    EXPECT_EQ(states.of({3, 1}), made);
+    EXPECT_EQ(states.find({3, 1}), made);
+    EXPECT_EQ(states.count(), 1u);
+
+    // The presentation that shares it keeps it after the session forgets the frame.
+    states.forget({3, 1});
+    EXPECT_FALSE(states.holds({3, 1}));
+    EXPECT_TRUE(states.empty());
+    EXPECT_EQ(made->page, 70u);
+    EXPECT_NE(states.of({3, 1}), made);
+}
+
+TEST(NavigationStatesAlone, AStateReadWithTheSceneReplacesTheOneTheFrameHad)
+{
+    NavigationStates states;
+    const auto before = states.of({3, 1});
+    const auto read = std::make_shared<FrameNavigationState>();
+    states.replace({3, 1}, read);
+    EXPECT_EQ(states.find({3, 1}), read);
+    EXPECT_EQ(states.of({3, 1}), read);
+    EXPECT_EQ(states.count(), 1u);
+    // Another frame of the same board is its own.
+    EXPECT_FALSE(states.holds({3, 2}));
+}
+
+TEST(PendingTabActivationAlone, TheActivationStartedLastIsPendingUntilTakenOrCleared)
+{
+    PendingTabActivation pending;
+    EXPECT_FALSE(pending.current());
+    EXPECT_FALSE(pending.take());
+    const auto first = std::make_shared<TabActivation>();
+    const auto second = std::make_shared<TabActivation>();
+    pending.start(first);
+    EXPECT_TRUE(pending.isCurrent(first));
+    pending.start(second);
+    EXPECT_FALSE(pending.isCurrent(first));
+    EXPECT_TRUE(pending.isCurrent(second));
+    EXPECT_EQ(pending.take(), second);
+    EXPECT_FALSE(pending.current());
+    EXPECT_FALSE(pending.isCurrent(second));
+
+    pending.start(first);
+    pending.clear();
+    EXPECT_FALSE(pending.current());
+    // None is never the pending activation, even when none is pending.
+    EXPECT_FALSE(pending.isCurrent(nullptr));
+}
+
+TEST(PendingTabActivationAlone, ItAwaitsOnlyThePageOfTheFrameItShows)
+{
+    PendingTabActivation pending;
+    EXPECT_FALSE(pending.shows({3, 1}));
+    EXPECT_FALSE(pending.awaits({3, 1}, 0));
+    const auto activation = std::make_shared<TabActivation>();
+    pending.start(activation);
+    // Before its frame is known it shows none.
+    EXPECT_FALSE(pending.shows({3, 1}));
+    activation->target = FrameTarget {3, 1};
+    activation->page = 70;
+    EXPECT_TRUE(pending.shows({3, 1}));
+    EXPECT_FALSE(pending.shows({3, 2}));
+    EXPECT_TRUE(pending.awaits({3, 1}, 70));
+    EXPECT_FALSE(pending.awaits({3, 1}, 71));
+    EXPECT_FALSE(pending.awaits({3, 2}, 70));
 }
 
 } // namespace
