@@ -16,11 +16,6 @@ themes::StoredThemePreference valid(const themes::ThemePreference& theme)
     return themes::StoredThemePreference {themes::StoredThemePreference::Valid {theme}};
 }
 
-themes::StoredThemePreference missing()
-{
-    return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
-}
-
 LibraryFailure busy()
 {
     return LibraryFailure {LibraryRefusal::creationBusy};
@@ -39,9 +34,9 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
 
     cancelPendingBookmark();
     collectGeometry();
-    if (m_resident.size() >= maximumResidentScenes) {
+    if (m_resident.full()) {
         evictCleanScene();
-        if (m_resident.size() >= maximumResidentScenes)
+        if (m_resident.full())
             return failure(LibraryFailure {LibraryRefusal::creationCapacity});
     }
     if (!m_bridge->ensurePlenix(m_handles.next()))
@@ -50,9 +45,9 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
 
     temporaryPlenix.set(TemporaryPlenix {*selected.peek(), creation});
     m_handles.bind(creation.id, handle);
-    m_resident.insert(creation.id);
+    m_resident.admit(creation.id);
     const auto theme = valid(creation.theme);
-    m_storedThemes.insert_or_assign(creation.id, theme);
+    m_storedThemes.keep(creation.id, theme);
     selectedTheme.set(theme);
     // Listed here only: no other window, no command bar and no save hears of it yet.
     m_catalogue->append(*record);
@@ -88,9 +83,9 @@ bool PlenixLibrarySession::updateCreation(const PlenixCreation& draft)
         record.emoji = draft.emoji;
         m_catalogue->write(*position, record);
     }
-    const auto stored = m_storedThemes.find(draft.id);
-    if (stored == m_storedThemes.end() || stored->second.preference() != draft.theme) {
-        m_storedThemes.insert_or_assign(draft.id, valid(draft.theme));
+    const auto* stored = m_storedThemes.find(draft.id);
+    if (!stored || stored->preference() != draft.theme) {
+        m_storedThemes.keep(draft.id, valid(draft.theme));
         selectedTheme.set(valid(draft.theme));
     }
     return true;
@@ -164,8 +159,7 @@ bool PlenixLibrarySession::cancelCreation()
         return false;
     }
     selected.set(temporary.origin);
-    const auto theme = m_storedThemes.find(temporary.origin);
-    selectedTheme.set(theme != m_storedThemes.end() ? theme->second : missing());
+    selectedTheme.set(m_storedThemes.themeOf(temporary.origin));
     const auto count = m_bridge->savedFrameCount(originHandle);
     if (count != frameCount.peek())
         frameCount.set(count);
@@ -175,8 +169,8 @@ bool PlenixLibrarySession::cancelCreation()
         m_callbacks.evicted(draftHandle);
     removeFromCatalog(temporary.draft.id);
     m_handles.unbind(temporary.draft.id);
-    m_storedThemes.erase(temporary.draft.id);
-    m_resident.erase(temporary.draft.id);
+    m_storedThemes.forget(temporary.draft.id);
+    m_resident.release(temporary.draft.id);
     // Handles are never given out twice: the next one stays where it is.
     temporaryPlenix.set(std::nullopt);
     return true;
@@ -269,7 +263,7 @@ bool PlenixLibrarySession::commitTheme(const themes::ThemePreference& theme)
     if (!canEdit() || !selected.peek() || !theme.isSupported())
         return false;
     const auto plenix = *selected.peek();
-    m_storedThemes.insert_or_assign(plenix, valid(theme));
+    m_storedThemes.keep(plenix, valid(theme));
     selectedTheme.set(valid(theme));
     enqueue(LibraryChange::theme(plenix, theme), SaveKey::theme(plenix));
     save();

@@ -220,18 +220,14 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     if (deletion.fresh) {
         claimIfUnowned(remaining.id);
         m_handles.bind(remaining.id, handle);
-        m_resident.insert(remaining.id);
-        m_storedThemes.insert_or_assign(remaining.id,
-            themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+        m_resident.admit(remaining.id);
+        m_storedThemes.keep(remaining.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
         if (m_tabs)
             m_tabs->install({}, remaining.id, m_tabFixtures);
     }
     updateCatalog(remaining);
     selected.set(remaining.id);
-    const auto theme = m_storedThemes.find(remaining.id);
-    selectedTheme.set(theme != m_storedThemes.end()
-            ? theme->second
-            : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selectedTheme.set(m_storedThemes.themeOf(remaining.id));
     activeMedia.set(std::nullopt);
     failedLink.set(std::nullopt);
     m_bridge->switchPlenix(handle);
@@ -254,8 +250,8 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
         m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.removeFromCatalog(deletion.id); });
         m_windows->release(deletion.id, *this);
     }
-    m_resident.erase(deletion.id);
-    m_storedThemes.erase(deletion.id);
+    m_resident.release(deletion.id);
+    m_storedThemes.forget(deletion.id);
     m_handles.unbind(deletion.id);
     m_bridge->discardPlenix(deletion.doomed);
     if (m_callbacks.evicted)
@@ -269,7 +265,7 @@ void PlenixLibrarySession::endDeletion(const std::shared_ptr<Deletion>& deletion
         return;
     deletion->ended = true;
     // A scene made for a fresh plenix that never became resident goes again.
-    if (deletion->fresh && deletion->remainingHandle != 0 && !m_resident.contains(deletion->remaining.id))
+    if (deletion->fresh && deletion->remainingHandle != 0 && !m_resident.holds(deletion->remaining.id))
         m_bridge->discardPlenix(deletion->remainingHandle);
     m_bridge->endPlenixDeletion(deletion->doomed);
     deletingPlenix.set(std::nullopt);

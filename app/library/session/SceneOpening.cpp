@@ -44,7 +44,7 @@ void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
         if (pair.first.plenix != handle)
             return false;
         const auto& id = pair.second.id;
-        m_navigationStates.erase(pair.first);
+        m_navigationStates.forget(pair.first);
         frames().eraseTarget(id);
         removeConnectors(id);
         return true;
@@ -63,7 +63,7 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
     }
     if (m_windows)
         m_windows->claim(plenix, shared_from_this());
-    if (m_resident.contains(plenix)) {
+    if (m_resident.holds(plenix)) {
         const auto handle = m_handles.handle(plenix);
         if (!handle) {
             preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixUnavailable}));
@@ -72,9 +72,9 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
         finishPreparation(preparation, *handle);
         return;
     }
-    if (m_resident.size() >= maximumResidentScenes) {
+    if (m_resident.full()) {
         evictCleanScene();
-        if (m_resident.size() >= maximumResidentScenes) {
+        if (m_resident.full()) {
             failPreparation(preparation, LibraryRefusal::sceneLimit, false);
             return;
         }
@@ -171,7 +171,7 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
             return;
         }
         const auto& record = preparation->frames[position];
-        self->navigationStates().insert_or_assign(target,
+        self->m_navigationStates.replace(target,
             std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
         self->loadHistory(preparation, position + 1);
         });
@@ -219,7 +219,7 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
         if (self->m_tabs)
             self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
         self->prepareFavicons(preparation->frames);
-        self->resident().insert(preparation->plenix);
+        self->m_resident.admit(preparation->plenix);
         self->finishPreparation(preparation, handle);
     });
 }
@@ -231,7 +231,7 @@ void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>&
         preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixUnavailable}));
         return;
     }
-    if (m_storedThemes.contains(preparation->plenix)) {
+    if (m_storedThemes.holds(preparation->plenix)) {
         preparation->completion(*handle);
         return;
     }
@@ -245,7 +245,7 @@ void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>&
             preparation->completion(failure(LibraryFailure {theme.error().description()}));
             return;
         }
-        self->storedThemes().insert_or_assign(preparation->plenix, std::move(theme.value()));
+        self->m_storedThemes.keep(preparation->plenix, std::move(theme.value()));
         preparation->completion(value);
     });
 }
@@ -259,7 +259,7 @@ void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& p
         if (m_callbacks.evicted)
             m_callbacks.evicted(preparation->handle);
     }
-    if (!m_resident.contains(preparation->plenix) && m_windows)
+    if (!m_resident.holds(preparation->plenix) && m_windows)
         m_windows->release(preparation->plenix, *this);
     preparation->completion(failure(std::move(failed)));
 }
@@ -351,10 +351,7 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     std::uint64_t handle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto theme = m_storedThemes.find(plenix);
-    selectedTheme.set(theme != m_storedThemes.end()
-            ? theme->second
-            : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selectedTheme.set(m_storedThemes.themeOf(plenix));
     // A refused link belongs to the plenix it was opened on.
     if (selected.peek() != plenix)
         failedLink.set(std::nullopt);
@@ -398,11 +395,11 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
     const auto handle = m_handles.take();
     setCatalog({record});
     m_handles.bind(record.id, handle);
-    m_resident.insert(record.id);
+    m_resident.admit(record.id);
     selected.set(record.id);
     const auto theme = carbonTheme();
     selectedTheme.set(theme);
-    m_storedThemes.insert_or_assign(record.id, theme);
+    m_storedThemes.keep(record.id, theme);
     m_commandSearch->update(record);
     ready.set(true);
     m_bridge->switchPlenix(handle);
