@@ -195,6 +195,8 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
         {"largest double", outcome(placed(-std::numeric_limits<double>::max())), R"("x":-1.7976931348623157e+308)"},
         {"fifteen digits", outcome(placed(123456789012345.0)), R"("x":123456789012345.0)"},
         {"sixteen digits", outcome(placed(1234567890123456.0)), R"("x":1.234567890123456e+15)"},
+        {"largest fifteen-digit whole", outcome(placed(-999999999999999.0)), R"("x":-999999999999999.0)"},
+        {"smallest sixteen-digit whole", outcome(placed(1e15)), R"("x":1e+15)"},
         {"a third", outcome(placed(1.0 / 3))},
         {"a date", outcome(framed([](FrameRecord& f) { f.archivedAt = Date {-978307200.125}; }))},
         {"largest stacking", outcome(framed([](FrameRecord& f) { f.placement.stacking = UINT64_MAX; })),
