@@ -354,10 +354,11 @@ private:
         fades.finish();
 
         RunRoad& road = m_gpu.runs;
-        road.prepare(*m_gpu.device, *m_gpu.layout, *m_gpu.module, m_gpu.aperture_pipeline != nullptr);
+        if (!m_gpu.item_draws)
+            road.prepare(*m_gpu.device, *m_gpu.layout, m_gpu.aperture_pipeline != nullptr);
         const Encoding encoding {*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
             *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
-            *m_drawable, &road, road.shapes[*m_slot].get()};
+            *m_drawable, m_gpu.item_draws ? nullptr : &road, road.shapes[*m_slot].get()};
         if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
             m_renderer.lockState()->pool.complete_render(m_claim.id);
             return std::unexpected(encoded.error());

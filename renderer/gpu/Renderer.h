@@ -110,6 +110,7 @@ struct Gpu {
     std::uint32_t max_drawable_axis = 0;
     std::optional<std::uint32_t> unavailable_above;
     bool scene_marker = false;
+    bool item_draws = false; // no runs: each board item is a draw of its own
     std::chrono::steady_clock::time_point epoch;
 
     // Draw bookkeeping per output: a redraw asked for, and the change count last drawn.

@@ -28,8 +28,8 @@ struct ShapeInstance {
 };
 static_assert(sizeof(ShapeInstance) == 32);
 
-// Vertex buffer 1 of the pipelines that step it per vertex: a quad's shape with the rectangle
-// it is clipped to and the layer it samples, so that runs of quads need no scissor change.
+// Vertex buffer 1 of the pipelines that step it per quad: a quad's shape with the rectangle it
+// is clipped to and the layer it samples, so that runs of quads need no scissor change.
 struct RunShape {
     ShapeInstance shape;
     // Left, top, right, bottom in framebuffer pixels from the top-left corner; pixels whose
@@ -71,6 +71,7 @@ inline constexpr const char* shaderLabel = "Browser quad";
 inline constexpr const char* bindGroupLayoutLabel = "Completed browser image";
 inline constexpr const char* compositionPipelineLabel = "Browser composition";
 inline constexpr const char* aperturePipelineLabel = "Embedded page aperture";
+inline constexpr const char* runShaderLabel = "Browser quad in runs";
 inline constexpr const char* arrayShaderLabel = "Browser quad over layers";
 inline constexpr const char* batchedPipelineLabel = "Browser composition in runs";
 inline constexpr const char* batchedAperturePipelineLabel = "Embedded page aperture in runs";
@@ -82,13 +83,16 @@ inline constexpr std::uint64_t quadBufferBytes = 3 * 1024 * 1024;
 inline constexpr std::uint64_t connectorBufferBytes = 6 * 1024 * 1024;
 
 const ShaderSource& browserQuadShader();
-// The same shader sampling layer ShapeInstance::layer of an array texture.
-const ShaderSource& browserQuadArrayShader();
+// The same shader reading a RunShape per quad, and its form sampling layer RunShape::layer of an
+// array texture.
+const ShaderSource& runQuadShader();
+const ShaderSource& runQuadArrayShader();
 
 // Premultiplied compositing, and the aperture that erases what it covers.
 PipelineDescriptor compositionPipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor aperturePipeline(const ShaderModule& module, const BindGroupLayout& layout);
-// The forms that step the shape records per vertex, for runs of quads in one draw.
+// The forms that read a shape record per quad, for runs of quads in one draw (modules of
+// runQuadShader and runQuadArrayShader).
 PipelineDescriptor batchedPipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor batchedAperturePipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor layeredPipeline(const ShaderModule& arrayModule, const BindGroupLayout& layout);
