@@ -72,8 +72,13 @@ public:
             m_grip = m_fades.grip(0, 0, m_in.now);
         for (const scene::VisibleTab& tab : snapshot->tabs)
             tile(tab);
-        for (const scene::FrameSnapshot& entry : snapshot->frames)
-            frame(m_in.projection ? m_in.projection->project(entry) : entry, snapshot->plenix);
+        for (std::size_t i = 0; i < snapshot->frames.size(); ++i) {
+            const scene::FrameSnapshot& entry = snapshot->frames[i];
+            if (m_in.projection)
+                frame(m_in.projection->project(entry), snapshot->plenix, i);
+            else
+                frame(entry, snapshot->plenix, i);
+        }
         if (m_in.pages_mode && !m_in.projection && m_in.popup_page != 0)
             popup(*snapshot);
         if (snapshot->marquee)
@@ -148,7 +153,8 @@ private:
         return m_lists.items.size() > before;
     }
 
-    void frame(const scene::FrameSnapshot& entry, std::uint64_t plenix)
+    // `position` is the entry's place in the snapshot.
+    void frame(const scene::FrameSnapshot& entry, std::uint64_t plenix, std::size_t position)
     {
         const scene::Frame& f = entry.frame;
         const scene::Rect& r = entry.view;
@@ -203,19 +209,24 @@ private:
                 record != nullptr ? record->loading.progress.value_or(0) : 0, m_in.now);
 
         bool picture = false;
-        std::shared_ptr<const CachedImage> shown;
+        // The drawn picture is referenced once, by the flight's references.
+        std::shared_ptr<const CachedImage> outgoing;
+        const CachedImage* shown = nullptr;
+        const std::shared_ptr<CachedImage>* resident = nullptr;
         if (live) {
             // The picture the page replaces stays under it while the page fades in.
-            if (fade.page_opacity < 1)
-                shown = m_fades.outgoing_preview(f.id, true, nullptr);
+            if (fade.page_opacity < 1) {
+                outgoing = m_fades.outgoing_preview(f.id, true, nullptr);
+                shown = outgoing.get();
+            }
         } else {
-            std::shared_ptr<const CachedImage> image = m_previews.image(plenix, f);
+            resident = &m_previews.image(plenix, f, position);
             if (f.page)
-                m_fades.outgoing_preview(f.id, false, image);
-            shown = std::move(image);
+                m_fades.outgoing_preview(f.id, false, *resident);
+            shown = resident->get();
             picture = shown != nullptr;
         }
-        if (shown && shown->binding) {
+        if (shown != nullptr && shown->binding) {
             scene::Rect area = content;
             if (shown->logical) {
                 area.width = shown->logical->first * z;
@@ -229,7 +240,10 @@ private:
             }
             append_quad(m_lists.vertices, area, Color {1, 1, 1, 1}, m_in.configuration);
             m_lists.items.push_back(DrawItem {shown->binding.get(), clipOf(content)});
-            m_lists.references.push_back(shown);
+            if (resident != nullptr)
+                m_lists.references.push_back(*resident);
+            else
+                m_lists.references.push_back(std::move(outgoing));
         } else if (!live) {
             solid(content, emptyBody, std::nullopt);
         }

@@ -225,15 +225,21 @@ std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scen
     return bestChoice(scene, frame).key;
 }
 
-const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
+void PreviewCache::keepBestFrom(std::uint64_t scene) const
 {
     // Every draw asks for every visible frame: the answer stands until something it read changes.
     const std::pair<std::uint64_t, std::uint64_t> from {m_generation, m_resolutionsEpoch};
     if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
         m_best.clear();
+        m_bestAt.clear();
         m_bestFrom = from;
         m_bestScene = scene;
     }
+}
+
+const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
+{
+    keepBestFrom(scene);
     // Entries leave only with a new generation, so the entry found stays valid with the answer.
     const auto found = m_best.find(frame.id);
     if (found != m_best.end() && found->second.matches(frame))
@@ -280,11 +286,26 @@ std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const sc
     return std::nullopt;
 }
 
-std::shared_ptr<CachedImage> PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
+const std::shared_ptr<CachedImage>& PreviewCache::image(std::uint64_t scene, const scene::Frame& frame,
+    std::size_t position)
 {
-    const BestChoice& choice = bestChoice(scene, frame);
+    static const std::shared_ptr<CachedImage> none;
+    keepBestFrom(scene);
+    const BestChoice* found = nullptr;
+    if (position < m_bestAt.size() && m_bestAt[position].first == frame.id && m_bestAt[position].second.matches(frame))
+        found = &m_bestAt[position].second;
+    if (found == nullptr) {
+        found = &bestChoice(scene, frame);
+        // Places stay within the answers the map may keep.
+        if (position < 4 * entryCeiling) {
+            if (m_bestAt.size() <= position)
+                m_bestAt.resize(position + 1);
+            m_bestAt[position] = {frame.id, *found};
+        }
+    }
+    const BestChoice& choice = *found;
     if (choice.entry == nullptr)
-        return nullptr;
+        return none;
     // The entry is one of this cache's own, found through a const lookup.
     Entry& entry = const_cast<Entry&>(*choice.entry);
     touchEntry(entry);
@@ -727,6 +748,7 @@ void PreviewCache::shutdown()
     m_pinned.clear();
     m_pinnedFrom.reset();
     m_best.clear();
+    m_bestAt.clear();
     m_wantedOrder.clear();
     m_wantedSettled = false;
     m_bytes = 0;

@@ -100,7 +100,12 @@ public:
     void touch(const PreviewKey& key);
     void unlink(const PreviewKey& key);
     std::optional<PreviewKey> best_key(std::uint64_t scene, const scene::Frame& frame) const;
-    std::shared_ptr<CachedImage> image(std::uint64_t scene, const scene::Frame& frame);
+    // The frame's best resident picture, touched; none when it has none. `position` is the frame's
+    // place in the snapshot the draw composes: there the answer is found without a lookup while
+    // the entries stay as they were.
+    static constexpr std::size_t noPosition = static_cast<std::size_t>(-1);
+    const std::shared_ptr<CachedImage>& image(std::uint64_t scene, const scene::Frame& frame,
+        std::size_t position = noPosition);
     void superseded(const PreviewKey& key);
     bool upload_pending(const PreviewKey& key) const;
     void shutdown();
@@ -180,6 +185,7 @@ private:
     };
     std::optional<PreviewKey> chooseBest(std::uint64_t scene, const scene::Frame& frame) const;
     const BestChoice& bestChoice(std::uint64_t scene, const scene::Frame& frame) const;
+    void keepBestFrom(std::uint64_t scene) const;
 
     void touchEntry(Entry& entry);
     void settleTouches();
@@ -238,6 +244,8 @@ private:
     // The entries and resolutions m_pinned was built from.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_pinnedFrom;
     mutable std::unordered_map<std::uint64_t, BestChoice> m_best; // by frame id
+    // The same answers by the frame's place in the drawn snapshot, with the frame's id.
+    mutable std::vector<std::pair<std::uint64_t, BestChoice>> m_bestAt;
     mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom {};
     mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;

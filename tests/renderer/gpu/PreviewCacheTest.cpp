@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -210,6 +211,52 @@ TEST_F(PreviewCacheTest, BestKeyTriesSmallerThenLargerThenTheThumbnail)
     scene::Frame bare = record.frame;
     bare.artifact.reset();
     EXPECT_FALSE(cache->best_key(sceneHandle, bare));
+}
+
+// The draw asks by the frame's place in its snapshot: whatever frame comes to a place, and
+// whatever changes in a frame or in the entries, the answer is that frame's own best picture.
+TEST_F(PreviewCacheTest, APictureAskedByPlaceIsThatFramesOwn)
+{
+    auto cache = make();
+    const std::uint64_t token = noPreviewToken | 1;
+    std::vector<scene::FrameSnapshot> frames {frameRecord(1, 100, token), frameRecord(2, 100, token),
+        frameRecord(3, 100, token)};
+    std::map<std::uint64_t, std::shared_ptr<CachedImage>> pictures;
+    for (const scene::FrameSnapshot& record : frames) {
+        pictures[record.frame.id] = imageOf(100);
+        cache->insert(sizedKey(sceneHandle, record.frame, 256), pictures[record.frame.id]);
+    }
+    scene::Frame retokened = frames[1].frame;
+    retokened.preview = noPreviewToken | 2;
+    struct Step {
+        const char* what;
+        std::vector<scene::Frame> places;
+        bool insertRetokened = false;
+    };
+    const Step steps[] = {
+        {"in order", {frames[0].frame, frames[1].frame, frames[2].frame}},
+        {"again", {frames[0].frame, frames[1].frame, frames[2].frame}},
+        {"swapped", {frames[2].frame, frames[1].frame, frames[0].frame}},
+        {"one fewer", {frames[1].frame, frames[2].frame}},
+        {"a new preview token", {frames[0].frame, retokened, frames[2].frame}},
+        {"its picture arrives", {frames[0].frame, retokened, frames[2].frame}, true},
+        {"back in order", {frames[0].frame, frames[1].frame, frames[2].frame}},
+    };
+    for (const Step& step : steps) {
+        if (step.insertRetokened) {
+            pictures[0] = imageOf(100);
+            cache->insert(sizedKey(sceneHandle, retokened, 256), pictures[0]);
+        }
+        for (std::size_t place = 0; place < step.places.size(); ++place) {
+            const scene::Frame& frame = step.places[place];
+            const bool isRetokened = frame.preview == retokened.preview;
+            const std::shared_ptr<CachedImage> expected = !isRetokened ? pictures[frame.id]
+                : step.insertRetokened || pictures.contains(0)         ? pictures[0]
+                                                                       : nullptr;
+            EXPECT_EQ(cache->image(sceneHandle, frame, place), expected) << step.what << ", place " << place;
+            EXPECT_EQ(cache->image(sceneHandle, frame), expected) << step.what << ", by the frame alone";
+        }
+    }
 }
 
 TEST_F(PreviewCacheTest, RoomNeverEvictsAHeldImageAndHonoursPins)
