@@ -72,6 +72,7 @@ void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> im
 {
     ++m_generation;
     if (const auto found = m_entries.find(key); found != m_entries.end()) {
+        forgetDrawnEntry(found->second);
         unlinkEntry(found->second);
         m_entries.erase(found);
     }
@@ -180,6 +181,7 @@ std::vector<PreviewKey> PreviewCache::recency() const
 
 void PreviewCache::evict(const PreviewKey& key)
 {
+    forgetDrawnEntry(m_entries.at(key));
     unlink(key);
     m_bytes -= m_entries.at(key).image->bytes;
     m_entries.erase(key);
@@ -205,7 +207,7 @@ Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_
         --allowance;
         Entry& entry = *m_head;
         const PreviewKey oldest = *entry.key;
-        if (entry.image.use_count() > 1 || (m_pinned.contains(oldest) && m_bytes <= budget))
+        if (held(entry) || (m_pinned.contains(oldest) && m_bytes <= budget))
             touchEntry(entry);
         else
             evict(oldest);
@@ -231,10 +233,39 @@ void PreviewCache::keepBestFrom(std::uint64_t scene) const
     const std::pair<std::uint64_t, std::uint64_t> from {m_generation, m_resolutionsEpoch};
     if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
         m_best.clear();
-        m_bestAt.clear();
         m_bestFrom = from;
         m_bestScene = scene;
     }
+}
+
+void PreviewCache::keepDrawnFrom(std::uint64_t scene)
+{
+    keepBestFrom(scene);
+    if (m_drawnFrom != std::tuple(m_generation, m_resolutionsEpoch, scene)) {
+        m_drawnFrom = std::tuple(m_generation, m_resolutionsEpoch, scene);
+        forgetDrawn();
+    }
+}
+
+void PreviewCache::forgetDrawn()
+{
+    m_bestAt.clear();
+    m_drawn = nullptr;
+    m_drawnHold.reset();
+    ++m_drawnEpoch;
+}
+
+void PreviewCache::forgetDrawnEntry(const Entry& entry)
+{
+    // A picture leaving the cache is not kept by the set after the draws that hold it.
+    if (m_drawn != nullptr && entry.drawn_epoch == m_drawnEpoch)
+        forgetDrawn();
+}
+
+bool PreviewCache::held(const Entry& entry) const
+{
+    const bool drawn = m_drawn != nullptr && entry.drawn_epoch == m_drawnEpoch;
+    return entry.image.use_count() > (drawn ? 2 : 1) || (drawn && m_drawnHold.use_count() > 1);
 }
 
 const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
@@ -286,24 +317,52 @@ std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const sc
     return std::nullopt;
 }
 
-const std::shared_ptr<CachedImage>& PreviewCache::image(std::uint64_t scene, const scene::Frame& frame,
+const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene, const scene::Frame& frame,
     std::size_t position)
 {
-    static const std::shared_ptr<CachedImage> none;
-    keepBestFrom(scene);
-    const BestChoice* found = nullptr;
-    if (position < m_bestAt.size() && m_bestAt[position].first == frame.id && m_bestAt[position].second.matches(frame))
-        found = &m_bestAt[position].second;
-    if (found == nullptr) {
-        found = &bestChoice(scene, frame);
-        // Places stay within the answers the map may keep.
-        if (position < 4 * entryCeiling) {
-            if (m_bestAt.size() <= position)
-                m_bestAt.resize(position + 1);
-            m_bestAt[position] = {frame.id, *found};
-        }
+    keepDrawnFrom(scene);
+    if (position < m_bestAt.size() && m_bestAt[position].frame == frame.id
+        && m_bestAt[position].choice.matches(frame)) {
+        Placed& placed = m_bestAt[position];
+        if (placed.choice.entry != nullptr)
+            touchEntry(const_cast<Entry&>(*placed.choice.entry));
+        return placed.picture;
     }
-    const BestChoice& choice = *found;
+    const BestChoice& choice = bestChoice(scene, frame);
+    // The set holds what it answered until the entries change; a set grown well past the
+    // places asked for starts again, so that it holds no picture long after its last draw.
+    if (!m_drawn || m_drawn->held.size() > 2 * m_bestAt.size() + 64) {
+        forgetDrawn();
+        auto set = std::make_shared<DrawnSet>();
+        m_drawn = set.get();
+        m_drawnHold = std::move(set);
+    }
+    DrawnPicture picture;
+    if (choice.entry != nullptr) {
+        // The entry is one of this cache's own, found through a const lookup.
+        Entry& entry = const_cast<Entry&>(*choice.entry);
+        touchEntry(entry);
+        if (entry.drawn_epoch != m_drawnEpoch) {
+            entry.drawn_epoch = m_drawnEpoch;
+            m_drawn->held.push_back(entry.image);
+        }
+        picture = DrawnPicture {entry.image->binding.get(), entry.image->logical, &entry.image};
+    }
+    // Places stay within the answers the map may keep.
+    if (position >= 4 * entryCeiling) {
+        m_scratch = picture;
+        return m_scratch;
+    }
+    if (m_bestAt.size() <= position)
+        m_bestAt.resize(position + 1);
+    m_bestAt[position] = Placed {frame.id, choice, picture};
+    return m_bestAt[position].picture;
+}
+
+const std::shared_ptr<CachedImage>& PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
+{
+    static const std::shared_ptr<CachedImage> none;
+    const BestChoice& choice = bestChoice(scene, frame);
     if (choice.entry == nullptr)
         return none;
     // The entry is one of this cache's own, found through a const lookup.
@@ -585,10 +644,11 @@ bool PreviewCache::retireSuperseded()
             m_superseded.erase(key);
             continue;
         }
-        if (m_pinned.contains(key) || entry->second.image.use_count() > 1) {
+        if (m_pinned.contains(key) || held(entry->second)) {
             m_supersededQueue.push_back(key);
             continue;
         }
+        forgetDrawnEntry(entry->second);
         unlink(key);
         m_bytes -= entry->second.image->bytes;
         m_entries.erase(entry);
@@ -748,7 +808,7 @@ void PreviewCache::shutdown()
     m_pinned.clear();
     m_pinnedFrom.reset();
     m_best.clear();
-    m_bestAt.clear();
+    forgetDrawn();
     m_wantedOrder.clear();
     m_wantedSettled = false;
     m_bytes = 0;

@@ -253,8 +253,42 @@ TEST_F(PreviewCacheTest, APictureAskedByPlaceIsThatFramesOwn)
             const std::shared_ptr<CachedImage> expected = !isRetokened ? pictures[frame.id]
                 : step.insertRetokened || pictures.contains(0)         ? pictures[0]
                                                                        : nullptr;
-            EXPECT_EQ(cache->image(sceneHandle, frame, place), expected) << step.what << ", place " << place;
+            const PreviewCache::DrawnPicture& drawn = cache->drawn_image(sceneHandle, frame, place);
+            EXPECT_EQ(drawn.image != nullptr ? *drawn.image : nullptr, expected) << step.what << ", place " << place;
+            EXPECT_EQ(drawn.binding, expected ? expected->binding.get() : nullptr) << step.what << ", place " << place;
             EXPECT_EQ(cache->image(sceneHandle, frame), expected) << step.what << ", by the frame alone";
+        }
+    }
+}
+
+// A picture a draw showed through the drawn set is held while a flight references the set, and
+// only then: without that reference it is evicted as any other.
+TEST_F(PreviewCacheTest, ADrawnPictureIsHeldWhileAFlightReferencesTheDrawnSet)
+{
+    for (const bool inFlight : {true, false}) {
+        auto cache = make();
+        const std::uint64_t token = noPreviewToken | 1;
+        const scene::FrameSnapshot record = frameRecord(1, 100, token);
+        const PreviewKey drawnKey = sizedKey(sceneHandle, record.frame, 256);
+        const PreviewKey loose {sceneHandle, 5, token, 64, 64, 40};
+        cache->charge(2000);
+        cache->insert(drawnKey, imageOf(1000));
+        cache->insert(loose, imageOf(1000));
+        ASSERT_NE(cache->drawn_image(sceneHandle, record.frame, 0).image, nullptr);
+        std::shared_ptr<const void> flight = inFlight ? cache->drawn() : nullptr;
+        cache->touch(loose); // the drawn picture is the oldest
+        cache->reset_eviction_steps();
+        std::uint64_t allowance = 16;
+        EXPECT_EQ(cache->room(1000, cache->bytes(), allowance), Room::Fits) << inFlight;
+        EXPECT_EQ(cache->contains(drawnKey), inFlight) << inFlight;
+        EXPECT_EQ(cache->contains(loose), !inFlight) << inFlight;
+        if (inFlight) {
+            // The flight ended: the picture goes at the next need for room.
+            flight.reset();
+            cache->reset_eviction_steps();
+            allowance = 16;
+            EXPECT_EQ(cache->room(1000, cache->bytes(), allowance), Room::Fits);
+            EXPECT_FALSE(cache->contains(drawnKey));
         }
     }
 }
