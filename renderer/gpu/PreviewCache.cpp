@@ -92,6 +92,7 @@ void PreviewCache::settleTouches()
         return;
     // The entries after the run go before it, as the touches would have left them.
     if (Entry* older = m_runLast->next) {
+        ++m_links;
         Entry* last = m_tail;
         m_runLast->next = nullptr;
         m_tail = m_runLast;
@@ -109,6 +110,7 @@ void PreviewCache::settleTouches()
 void PreviewCache::linkAtTail(Entry& entry)
 {
     settleTouches();
+    ++m_links;
     entry.prev = m_tail;
     entry.next = nullptr;
     if (m_tail != nullptr)
@@ -121,6 +123,7 @@ void PreviewCache::linkAtTail(Entry& entry)
 void PreviewCache::unlinkEntry(Entry& entry)
 {
     settleTouches();
+    ++m_links;
     if (entry.prev != nullptr)
         entry.prev->next = entry.next;
     else
@@ -323,10 +326,9 @@ const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene,
     keepDrawnFrom(scene);
     if (position < m_bestAt.size() && m_bestAt[position].frame == frame.id
         && m_bestAt[position].choice.matches(frame)) {
-        Placed& placed = m_bestAt[position];
-        if (placed.choice.entry != nullptr)
-            touchEntry(const_cast<Entry&>(*placed.choice.entry));
-        return placed.picture;
+        if (m_bestAt[position].choice.entry != nullptr)
+            touchPlaced(position);
+        return m_bestAt[position].picture;
     }
     const BestChoice& choice = bestChoice(scene, frame);
     // The set holds what it answered until the entries change; a set grown well past the
@@ -341,7 +343,8 @@ const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene,
     if (choice.entry != nullptr) {
         // The entry is one of this cache's own, found through a const lookup.
         Entry& entry = const_cast<Entry&>(*choice.entry);
-        touchEntry(entry);
+        if (position >= 4 * entryCeiling)
+            touchEntry(entry);
         if (entry.drawn_epoch != m_drawnEpoch) {
             entry.drawn_epoch = m_drawnEpoch;
             m_drawn->held.push_back(entry.image);
@@ -356,7 +359,30 @@ const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene,
     if (m_bestAt.size() <= position)
         m_bestAt.resize(position + 1);
     m_bestAt[position] = Placed {frame.id, choice, picture};
+    if (choice.entry != nullptr)
+        touchPlaced(position);
     return m_bestAt[position].picture;
+}
+
+void PreviewCache::touchPlaced(std::size_t position)
+{
+    Entry& entry = const_cast<Entry&>(*m_bestAt[position].choice.entry);
+    // A draw touches its pictures in the order of the last one: whether an entry follows the
+    // one touched before it is remembered while no link changed, so the touch reads no entry.
+    if (m_lastPlaced < m_bestAt.size() && m_runLast != nullptr && m_bestAt[m_lastPlaced].choice.entry == m_runLast) {
+        Placed& last = m_bestAt[m_lastPlaced];
+        if (last.follower == &entry && last.follower_links == m_links) {
+            m_runLast = &entry;
+            m_lastPlaced = position;
+            return;
+        }
+        if (m_runLast->next == &entry) {
+            last.follower = &entry;
+            last.follower_links = m_links;
+        }
+    }
+    touchEntry(entry);
+    m_lastPlaced = position;
 }
 
 const std::shared_ptr<CachedImage>& PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)

@@ -198,6 +198,7 @@ private:
     void keepDrawnFrom(std::uint64_t scene);
     void forgetDrawn();
     void forgetDrawnEntry(const Entry& entry);
+    void touchPlaced(std::size_t position);
     // Held by anything but the cache and its own set of drawn pictures, or by a draw through it.
     bool held(const Entry& entry) const;
 
@@ -264,6 +265,8 @@ private:
         std::uint64_t frame = 0;
         BestChoice choice;
         DrawnPicture picture;
+        const Entry* follower = nullptr; // the entry after this one in the list, while m_links was
+        std::uint64_t follower_links = 0;
     };
     std::vector<Placed> m_bestAt;
     struct DrawnSet {
@@ -274,6 +277,8 @@ private:
     std::uint64_t m_drawnEpoch = 1;
     std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> m_drawnFrom {}; // generation, resolutions, scene
     DrawnPicture m_scratch;                                                 // the answer for a place beyond m_bestAt
+    std::size_t m_lastPlaced = static_cast<std::size_t>(-1);                // the place touched last
+    std::uint64_t m_links = 0;                                              // bumped whenever a list link changes
     mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom {};
     mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;

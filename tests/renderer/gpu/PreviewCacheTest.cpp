@@ -261,6 +261,54 @@ TEST_F(PreviewCacheTest, APictureAskedByPlaceIsThatFramesOwn)
     }
 }
 
+// Draws that ask by place leave the recency list as asking by frame does, over repeated draws
+// in the same order, draws in another order, and touches and insertions between them.
+TEST_F(PreviewCacheTest, TouchesByPlaceKeepTheRecencyOfTouchesByFrame)
+{
+    auto byPlace = make();
+    auto byFrame = make();
+    const std::uint64_t token = noPreviewToken | 1;
+    std::vector<scene::Frame> frames;
+    for (std::uint64_t id = 1; id <= 6; ++id) {
+        frames.push_back(frameRecord(id, 100, token).frame);
+        for (PreviewCache* cache : {byPlace.get(), byFrame.get()})
+            cache->insert(sizedKey(sceneHandle, frames.back(), 256), imageOf(10));
+    }
+    const PreviewKey loose {sceneHandle, 99, token, 64, 64, 40};
+    struct Step {
+        std::vector<std::size_t> order; // frames, by index, at places 0, 1, ...
+        bool touchBetween = false;
+        bool insertBetween = false;
+    };
+    const Step steps[] = {
+        {{0, 1, 2, 3, 4, 5}},
+        {{0, 1, 2, 3, 4, 5}},
+        {{0, 1, 2, 3, 4, 5}, true},
+        {{0, 1, 2, 3, 4, 5}},
+        {{2, 3, 0, 1}},
+        {{2, 3, 0, 1}},
+        {{0, 1, 2, 3, 4, 5}, false, true},
+        {{5, 4, 3, 2, 1, 0}, true},
+        {{5, 4, 3, 2, 1, 0}},
+        {{0, 2, 4}},
+        {{0, 1, 2, 3, 4, 5}},
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        for (PreviewCache* cache : {byPlace.get(), byFrame.get()}) {
+            if (step.touchBetween)
+                cache->touch(sizedKey(sceneHandle, frames[2], 256));
+            if (step.insertBetween)
+                cache->insert(loose, imageOf(10));
+        }
+        for (std::size_t place = 0; place < step.order.size(); ++place) {
+            byPlace->drawn_image(sceneHandle, frames[step.order[place]], place);
+            byFrame->image(sceneHandle, frames[step.order[place]]);
+        }
+        EXPECT_EQ(byPlace->recency(), byFrame->recency()) << "step " << n;
+    }
+}
+
 // A picture a draw showed through the drawn set is held while a flight references the set, and
 // only then: without that reference it is evicted as any other.
 TEST_F(PreviewCacheTest, ADrawnPictureIsHeldWhileAFlightReferencesTheDrawnSet)
