@@ -217,7 +217,7 @@ private:
             if (fade.page_opacity < 1) {
                 outgoing = m_fades.outgoing_preview(f.id, true, nullptr);
                 if (outgoing)
-                    shown = PreviewCache::DrawnPicture {outgoing->binding.get(), outgoing->logical, nullptr};
+                    shown = PreviewCache::DrawnPicture {outgoing->binding.get(), {}, outgoing->logical, nullptr};
             }
         } else {
             const PreviewCache::DrawnPicture& resident = m_previews.drawn_image(plenix, f, position);
@@ -244,7 +244,7 @@ private:
                 area = {content.x + (content.width - w) / 2, content.y + (content.height - ht) / 2, w, ht};
             }
             append_quad(m_lists.vertices, area, Color {1, 1, 1, 1}, m_in.configuration);
-            m_lists.items.push_back(DrawItem {shown.binding, clipOf(content)});
+            m_lists.items.push_back(DrawItem {shown.binding, clipOf(content), shown.facts});
             if (outgoing)
                 m_lists.references.push_back(std::move(outgoing));
         } else if (!live) {

@@ -349,7 +349,9 @@ const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene,
             entry.drawn_epoch = m_drawnEpoch;
             m_drawn->held.push_back(entry.image);
         }
-        picture = DrawnPicture {entry.image->binding.get(), entry.image->logical, &entry.image};
+        const gpu::BindGroup* binding = entry.image->binding.get();
+        picture = DrawnPicture {binding, binding != nullptr ? gpu::BindingFacts::of(*binding) : gpu::BindingFacts {},
+            entry.image->logical, &entry.image};
     }
     // Places stay within the answers the map may keep.
     if (position >= 4 * entryCeiling) {

@@ -8,6 +8,7 @@
 #include "renderer/gpu/Gpu.h"
 #include "renderer/gpu/PreviewLayers.h"
 #include "renderer/gpu/Previews.h"
+#include "renderer/gpu/Shader.h"
 #include "renderer/scene/Snapshot.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ public:
     // picture through drawn(), which it references once for all its frames.
     struct DrawnPicture {
         const gpu::BindGroup* binding = nullptr; // none without a picture
+        gpu::BindingFacts facts;
         std::optional<std::pair<double, double>> logical;
         const std::shared_ptr<CachedImage>* image = nullptr;
     };

@@ -30,6 +30,7 @@ struct RunRoad {
     std::shared_ptr<gpu::Pipeline> layered; // none without array textures
     std::array<std::shared_ptr<gpu::Buffer>, 2> shapes;
     std::vector<gpu::RunShape> records; // kept between draws: its storage is reused
+    std::vector<gpu::BindingFacts> facts;
 
     void prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, bool aperture);
 };

@@ -42,10 +42,33 @@ struct RunShape {
 };
 static_assert(sizeof(RunShape) == 48);
 inline constexpr std::uint32_t untexturedFlag = 1;
+
+// What a run reads of a quad's bind group, once for each picture where it is kept (so that the
+// draw reads no bind group per quad), else from the bind group itself.
+struct BindingFacts {
+    const Texture* texture = nullptr;
+    std::uint32_t layer = 0;
+    std::uint32_t picture_flags = 0; // of a picture in a layer of an array texture
+    bool layered = false;
+    bool known = false;
+
+    static BindingFacts of(const BindGroup& binding);
+};
 inline constexpr std::uint32_t pictureAxisLimit = 4095;
 inline constexpr std::uint32_t pictureFlags(Extent picture)
 {
     return (std::min(picture.width, pictureAxisLimit) << 1) | (std::min(picture.height, pictureAxisLimit) << 13);
+}
+
+inline BindingFacts BindingFacts::of(const BindGroup& binding)
+{
+    BindingFacts facts;
+    facts.texture = binding.texture();
+    facts.layer = binding.layer();
+    facts.layered = facts.texture != nullptr && facts.texture->layered();
+    facts.picture_flags = facts.layered ? pictureFlags(binding.picture()) : 0;
+    facts.known = true;
+    return facts;
 }
 
 // The clip of a scissor rectangle.
