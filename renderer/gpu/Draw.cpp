@@ -119,8 +119,26 @@ public:
     DrawPhases(Renderer& renderer, Gpu& gpu)
         : m_renderer(renderer)
         , m_gpu(gpu)
+        , m_lists(gpu.lists)
     {
+        // The lists keep their storage between draws: fresh storage of their size would be
+        // mapped and faulted in at every draw.
+        m_lists.vertices.clear();
+        m_lists.shapes.clear();
+        m_lists.items.clear();
+        m_lists.connectors.clear();
+        m_lists.live_items.clear();
+        m_lists.composed.clear();
+        m_lists.references.clear();
     }
+    // What a draw that ended early holds goes with it, as it did with lists of its own.
+    ~DrawPhases()
+    {
+        m_lists.references.clear();
+        m_lists.composed.clear();
+    }
+    DrawPhases(const DrawPhases&) = delete;
+    DrawPhases& operator=(const DrawPhases&) = delete;
 
     std::expected<void, gpu::GpuError> run()
     {
@@ -349,7 +367,6 @@ private:
         const BoardInputs inputs {composed, m_snapshot.get(), m_pages, m_claim, m_bindings, m_gpu.captions.textures,
             *m_headerStates, m_projection, m_grip, m_reducedMotion, m_gpu.scene_marker, m_pagesMode, m_popupPage, m_now,
             tabArt};
-        m_lists.vertices.reserve(600);
         compose_board(inputs, fades, *m_gpu.previews, m_lists);
         fades.finish();
 
@@ -471,7 +488,7 @@ private:
     std::uint64_t m_popupPage = 0;
     std::optional<std::size_t> m_slot;
 
-    BoardLists m_lists;
+    BoardLists& m_lists;
 };
 
 std::expected<void, gpu::GpuError> Renderer::draw()
