@@ -425,8 +425,7 @@ void PlenixHostView::framePresented()
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
-        if (m_settings.startupMoments)
-            StartupMoments::framePresented(pagePixels);
+        StartupMoments::framePresented(pagePixels, m_settings.startupMoments);
         reportCameraRest(frame.displayed.get());
         watchImageDrop(frame.displayed.get());
         m_hits.windowPresented();

@@ -249,10 +249,12 @@ struct FakeParts final : RegularWindowParts {
         ++contentsMade;
         return new QWidget;
     }
+    void attachSettings(QWidget* content, ProfileSettings&) override { settingsAttachedTo = content; }
     std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel&) override { return model->ownBudget; }
     bool freeForPrompt(const QWidget&) const override { return free; }
 
     int contentsMade = 0;
+    QWidget* settingsAttachedTo = nullptr;
     FakeBlocker contentBlocker;
     // Every window of these parts shares the one fake.
     std::shared_ptr<FakeTransfers> madeDownloads = std::make_shared<FakeTransfers>();
