@@ -354,6 +354,7 @@ void RegularWindowHost::openProfile(bool continueWithoutBlocker)
             false);
         return;
     }
+    hostLog().debug("The window opens the browser profile");
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     m_owner->openProfile([weak, continueWithoutBlocker](
                              std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {

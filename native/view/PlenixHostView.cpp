@@ -351,6 +351,7 @@ void PlenixHostView::createGlRenderer()
     m_services.renderer = makeGlRenderer(*this, std::move(presenter));
     if (!m_services.renderer) {
         reportRendering(rendererRefused);
+        StartupMoments::boardUnavailable();
         return;
     }
     m_services.renderer->configure(m_geometry.configuration());

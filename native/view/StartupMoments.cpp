@@ -36,7 +36,7 @@ std::vector<std::function<void()>>& boardWaiters()
     return waiters;
 }
 
-bool boardShown = false;
+bool boardSettled = false;
 
 } // namespace
 
@@ -49,9 +49,15 @@ void StartupMoments::framePresented(bool showsPagePixels, bool logged)
         if (showsPagePixels)
             once(page, "A live page's first frame");
     }
-    if (boardShown)
+    boardUnavailable();
+}
+
+void StartupMoments::boardUnavailable()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (boardSettled)
         return;
-    boardShown = true;
+    boardSettled = true;
     for (auto& shown : std::exchange(boardWaiters(), {}))
         shown();
 }
@@ -59,7 +65,7 @@ void StartupMoments::framePresented(bool showsPagePixels, bool logged)
 void StartupMoments::whenBoardShown(std::function<void()> shown)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (boardShown)
+    if (boardSettled)
         shown();
     else
         boardWaiters().push_back(std::move(shown));

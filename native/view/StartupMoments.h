@@ -13,8 +13,11 @@ public:
     // Called for each frame presented on screen; `showsPagePixels` when it places a page with
     // pixels, `logged` when the moments are written.
     static void framePresented(bool showsPagePixels, bool logged);
-    // Runs `shown` once a board's first frame is on screen in this process; at once when one was.
+    // Runs `shown` once a board's first frame is on screen in this process, or a board found it
+    // cannot draw; at once when either happened.
     static void whenBoardShown(std::function<void()> shown);
+    // A board cannot draw: nothing waits for its frame.
+    static void boardUnavailable();
 };
 
 } // namespace plenix::view

@@ -797,7 +797,7 @@ public:
 
     void whenShown(QWidget* content, std::function<void()> shown) override
     {
-        // The board's first frame, or a board that draws none within a second: once, on a later
+        // The board's first frame, or a board that draws none within three seconds: once, on a later
         // turn than the frame's own.
         auto once = std::make_shared<std::function<void()>>(std::move(shown));
         const auto run = [once] {
@@ -809,7 +809,7 @@ public:
             if (guard)
                 QTimer::singleShot(0, guard.data(), run);
         });
-        QTimer::singleShot(1000, content, run);
+        QTimer::singleShot(3000, content, run);
     }
 
     void attachSettings(QWidget* content, ProfileSettings& settings) override
