@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -371,7 +372,7 @@ void RegularWindowHost::openProfile(bool continueWithoutBlocker)
 
 void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& context, bool continueWithoutBlocker)
 {
-    if (m_closing) {
+    if (m_closing || m_droppingBoard) {
         openingEnded();
         return;
     }
@@ -389,7 +390,7 @@ void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& cont
             host->openingFailed(*error, true);
             return;
         }
-        if (host->m_closing) {
+        if (host->m_closing || host->m_droppingBoard) {
             host->openingEnded();
             return;
         }
@@ -544,12 +545,33 @@ void RegularWindowHost::closeRegularWindow()
         });
         return;
     }
-    // A board built ahead of the profile quits like an open one, saving what it holds.
-    if (const auto& model = m_model ? m_model : m_board) {
-        model->quit();
+    if (m_model) {
+        m_model->quit();
         return;
     }
-    // The window never built a board.
+    // A board built ahead of the profile quits like an open one, saving what it holds; one whose
+    // library is still opening holds nothing of the user's yet and goes with the window.
+    if (m_board && !m_board->libraryOpening()) {
+        m_board->quit();
+        return;
+    }
+    if (m_content && m_window) {
+        if (m_droppingBoard)
+            return;
+        m_droppingBoard = true;
+        // The content goes first, while the parts of this host it uses are still there.
+        const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+        QObject::connect(m_content.data(), &QObject::destroyed, QCoreApplication::instance(), [weak] {
+            QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+                if (const auto host = weak.lock())
+                    host->completeClose();
+            });
+        });
+        m_window->hide();
+        m_window->present(new QWidget);
+        return;
+    }
+    // The window never finished opening.
     completeClose();
 }
 

@@ -119,6 +119,8 @@ private:
     std::shared_ptr<RegularWindowModel> m_board;
     QPointer<QWidget> m_content;
     bool m_boardBuilt = false;
+    // A close waits for the content of a board still opening its library to go.
+    bool m_droppingBoard = false;
     BoardPages m_boardPages;
     bool m_opening = false;
     // Runs once the opening under way ends.

@@ -72,6 +72,8 @@ public:
     virtual void presentLinkNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void inputNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void quit() = 0;
+    // The model's library is still opening: nothing of the user's is in it yet.
+    virtual bool libraryOpening() const { return false; }
     // What the window's pickups reach: the bridge with its board, the library session's drops
     // and the profile's usage statistics; none leaves pickups without a place to land.
     virtual std::shared_ptr<PickupBridge> pickupBridge() const { return nullptr; }

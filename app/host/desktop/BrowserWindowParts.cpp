@@ -499,6 +499,11 @@ public:
             live->returnToDownloadSource({page->plenixID, page->frameID}, std::move(valid));
     }
     void quit() override { model->quit(); }
+    bool libraryOpening() const override
+    {
+        const auto* live = session();
+        return live && live->opening();
+    }
 
     library::PlenixLibrarySession* session() const
     {

@@ -83,6 +83,7 @@ struct FakeOwner final : RegularHostOwner {
 
 struct FakeModel final : RegularWindowModel {
     bool quitting() const override { return isQuitting; }
+    bool libraryOpening() const override { return opensLibrary; }
     bool hasFocusedWebpage() const override { return focused; }
     std::optional<std::string> currentFrame() const override { return frame; }
     std::shared_ptr<PlenixChromiumPage> activePage(const std::string& id) const override
@@ -125,6 +126,7 @@ struct FakeModel final : RegularWindowModel {
     RegularWindowModelHandlers handlers;
     std::vector<std::shared_ptr<PlenixChromiumPage>> livePages;
     bool isQuitting = false;
+    bool opensLibrary = false;
     bool focused = false;
     std::optional<std::string> frame;
     std::weak_ptr<PlenixChromiumPage> active;

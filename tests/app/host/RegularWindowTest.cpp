@@ -387,22 +387,33 @@ TEST_F(RegularWindow, LinkPreviewPagesAreMadeOnlyForTheOpenProfile)
     EXPECT_FALSE(second->preview.maker(owner->context).has_value()) << "none once closing";
 }
 
-TEST_F(RegularWindow, ClosingWhileOpeningQuitsTheBoardWaitsAndNeverOpensTheModel)
+TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverOpensTheModel)
 {
-    const auto host = makeHost(parts);
-    host->start(nullptr);
-    host->closeRegularWindow();
-    ASSERT_NE(parts->model, nullptr);
-    EXPECT_TRUE(parts->model->isQuitting) << "the board built ahead quits, saving what it holds";
-    EXPECT_TRUE(host->closing());
-    EXPECT_NE(host->chromiumWindow(), nullptr) << "the close waits for the opening";
-    EXPECT_TRUE(owner->trace.empty());
-    owner->answerProfile(owner->context);
-    EXPECT_EQ(host->model(), nullptr);
-    EXPECT_EQ(owner->installs, 0);
-    EXPECT_EQ(parts->contentsMade, 1);
-    EXPECT_EQ(host->chromiumWindow(), nullptr);
-    EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
+    // A board whose library is open quits, saving what it holds; one still opening its library
+    // holds nothing of the user's yet and goes with the window.
+    for (const bool libraryOpening : {false, true}) {
+        SCOPED_TRACE(libraryOpening ? "library opening" : "library open");
+        auto with = std::make_shared<FakeParts>();
+        owner->trace.clear();
+        const auto host = makeHost(with);
+        host->start(nullptr);
+        ASSERT_NE(with->model, nullptr);
+        with->model->opensLibrary = libraryOpening;
+        host->closeRegularWindow();
+        EXPECT_EQ(with->model->isQuitting, !libraryOpening);
+        // The board's content goes before the close goes on.
+        flushReplaced();
+        QApplication::processEvents();
+        EXPECT_TRUE(host->closing());
+        EXPECT_NE(host->chromiumWindow(), nullptr) << "the close waits for the opening";
+        EXPECT_TRUE(owner->trace.empty());
+        owner->answerProfile(owner->context);
+        EXPECT_EQ(host->model(), nullptr);
+        EXPECT_EQ(owner->installs, 0);
+        EXPECT_EQ(with->contentsMade, 1);
+        EXPECT_EQ(host->chromiumWindow(), nullptr);
+        EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
+    }
 }
 
 TEST_F(RegularWindow, WindowCloseButtonGoesThroughTheCloseSequence)
