@@ -342,6 +342,7 @@ void PlenixHostView::createGlRenderer()
     m_services.renderer = makeGlRenderer(*this, std::move(presenter));
     if (!m_services.renderer) {
         reportRendering(rendererRefused);
+        StartupMoments::boardUnavailable();
         return;
     }
     m_services.renderer->configure(m_geometry.configuration());
@@ -416,8 +417,7 @@ void PlenixHostView::framePresented()
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
-        if (m_settings.startupMoments)
-            StartupMoments::framePresented(pagePixels);
+        StartupMoments::framePresented(pagePixels, m_settings.startupMoments);
         reportCameraRest(frame.displayed.get());
         watchImageDrop(frame.displayed.get());
         m_hits.windowPresented();
