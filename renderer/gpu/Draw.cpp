@@ -9,6 +9,7 @@
 #include "renderer/gpu/Submission.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace plenix::renderer {
 
@@ -171,7 +172,7 @@ private:
             gpu::Queue& queue = m_gpu.device->queue();
             queue.poll();
             if (!m_renderer.freeFlightSlot(m_gpu) && !anyFlightDone())
-                if (auto waited = queue.waitOldest(); !waited)
+                if (auto waited = queue.waitFor(oldestFlight()); !waited)
                     return std::unexpected(waited.error());
         }
         std::vector<Flight> retired;
@@ -196,6 +197,16 @@ private:
         // The retired flights' textures go after the state lock is given back.
         retired.clear();
         return m_renderer.fault() == 0;
+    }
+
+    // The older flight's own submission: work submitted before it (an upload, say) may finish
+    // first and free no slot.
+    gpu::Submission oldestFlight() const
+    {
+        gpu::Submission oldest = std::numeric_limits<gpu::Submission>::max();
+        for (const auto& flight : m_gpu.flights)
+            oldest = flight ? std::min(oldest, flight->submission) : oldest;
+        return oldest;
     }
 
     bool anyFlightDone() const
@@ -415,7 +426,7 @@ private:
         flight.references.insert(flight.references.end(), m_held.begin(), m_held.end());
         flight.pages = std::move(m_lists.composed);
         const auto done = flight.done;
-        m_gpu.device->queue().submit([done] { done->store(true, std::memory_order_release); });
+        flight.submission = m_gpu.device->queue().submit([done] { done->store(true, std::memory_order_release); });
         m_gpu.flights[*m_slot] = std::move(flight);
 
         if (m_output == childOutput || m_gpu.present_embedded == nullptr) {

@@ -750,13 +750,15 @@ public:
         return glTexture.grow(layers);
     }
 
-    void submit(std::function<void()> done) override
+    Submission submit(std::function<void()> done) override
     {
         const Functions& gl = *m_context->gl;
         GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         gl.Flush();
-        m_pending.push_back({fence, std::move(done)});
+        const Submission number = ++m_submitted;
+        m_pending.push_back({fence, number, std::move(done)});
         m_context->check("submit");
+        return number;
     }
 
     void poll() override
@@ -787,12 +789,16 @@ public:
         return {};
     }
 
-    std::expected<void, gpu::GpuError> waitOldest() override
+    std::expected<void, gpu::GpuError> waitFor(Submission submission) override
     {
-        if (m_pending.empty())
+        const auto found = std::ranges::find(m_pending, submission, &Pending::number);
+        if (found == m_pending.end())
             return {};
-        if (auto waited = wait(m_pending.front().fence); !waited)
+        if (auto waited = wait(found->fence); !waited)
             return waited;
+        // One context finishes its work in order: what was submitted before has finished too.
+        while (!m_pending.empty() && m_pending.front().number <= submission)
+            retireFront();
         poll();
         return {};
     }
@@ -852,6 +858,7 @@ private:
 
     struct Pending {
         GLsync fence;
+        Submission number;
         std::function<void()> done;
     };
 
@@ -866,6 +873,7 @@ private:
 
     std::shared_ptr<Context> m_context;
     std::deque<Pending> m_pending;
+    Submission m_submitted = 0;
 };
 
 class GlDevice final : public Device {

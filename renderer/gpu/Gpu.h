@@ -209,6 +209,9 @@ public:
     virtual void present() = 0;
 };
 
+// The number of a queue's submission: each submit answers one above the last.
+using Submission = std::uint64_t;
+
 class Queue {
 public:
     virtual ~Queue() = default;
@@ -226,16 +229,16 @@ public:
     // Gives an array texture `layers` layers, keeping what its present layers hold; false when
     // the storage could not be made (the texture then stays as it was).
     virtual bool growTextureArray(Texture&, std::uint32_t) { return false; }
-    // Ends the work recorded since the last submit; `done` runs from poll() once the GPU
-    // finished it.
-    virtual void submit(std::function<void()> done) = 0;
+    // Ends the work recorded since the last submit, answering its number; `done` runs from
+    // poll() once the GPU finished it.
+    virtual Submission submit(std::function<void()> done) = 0;
     // Runs the callbacks of finished submissions and reports errors the backend noticed.
     virtual void poll() = 0;
     // Waits, without a time limit, until every submitted command has finished.
     virtual std::expected<void, gpu::GpuError> waitIdle() = 0;
-    // Waits until the oldest submission still pending has finished, then runs the callbacks
-    // of every finished one.
-    virtual std::expected<void, gpu::GpuError> waitOldest() { return waitIdle(); }
+    // Waits until the submission has finished, and with it every earlier one, then runs the
+    // callbacks of every finished one. Later work is not waited for.
+    virtual std::expected<void, gpu::GpuError> waitFor(Submission) { return waitIdle(); }
     // The backend's own queue object, for the host.
     virtual void* nativeHandle() const = 0;
 };

@@ -64,6 +64,8 @@ inline constexpr std::size_t surfaceSlotCount = 8;
 struct Flight {
     std::uint64_t sequence = 0;
     std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    // The queue's submission of the frame's work.
+    gpu::Submission submission = 0;
     // The surface pool's render claim on the storage the frame read, if it read any.
     std::optional<std::uint64_t> render_claim;
     // What the GPU work reads and so must outlive it.

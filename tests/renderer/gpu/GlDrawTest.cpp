@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -611,6 +612,42 @@ TEST_F(GlDrawTest, PressureHoldsFinishedWorkForSixtyDraws)
     drawChanged();
     drawChanged();
     EXPECT_GT(plenix_statistics(handle).rendered, statistics.rendered) << "retiring again";
+    EXPECT_EQ(plenix_statistics(handle).failure, 0u);
+}
+
+// With both flight slots taken a draw waits for the older flight itself. Work the queue took
+// before that flight (an upload, say) finishes first and frees no slot: waiting only for it
+// would skip the draw while the GPU is one frame behind.
+TEST_F(GlDrawTest, WithBothFlightsOutADrawWaitsForTheOlderFlightAndNotForEarlierWork)
+{
+    create();
+    SceneHandle scene(plenix_scene_create(50, false, 0, 14));
+    ASSERT_TRUE(plenix_scene_restore_camera(scene.get(), 0, -400, 0.2));
+    PlenixConfiguration configuration = view(true);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+    // Two large targets in turn, so that each clear is work of its own that takes a while.
+    std::array<std::shared_ptr<plenix::gpu::Texture>, 2> earlier {device->createTexture("earlier work", {4096, 4096},
+                                                                      plenix::gpu::TextureFormat::Bgra8Unorm),
+        device->createTexture("earlier work", {4096, 4096}, plenix::gpu::TextureFormat::Bgra8Unorm)};
+    ASSERT_TRUE(earlier[0] && earlier[1]);
+    for (int round = 0; round < 6; ++round) {
+        drawUntilSettled();
+        for (int clear = 0; clear < 8; ++clear) {
+            auto pass = device->beginRenderPass({earlier[clear % 2].get(), plenix::gpu::Color {0.1, 0.2, 0.3, 1}});
+            ASSERT_TRUE(pass);
+            pass->end();
+        }
+        // The earlier work goes through the renderer's own queue, ahead of the next flights.
+        renderer->lockGpu()->device->queue().submit({});
+        for (int draw = 0; draw < 3; ++draw) {
+            const std::uint64_t rendered = plenix_statistics(handle).rendered;
+            plenix_scene_submit(handle, scene.get(), &configuration);
+            EXPECT_TRUE(plenix_draw(handle));
+            EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1) << "round " << round << ", draw " << draw;
+            clock.advance(drawInterval);
+        }
+    }
     EXPECT_EQ(plenix_statistics(handle).failure, 0u);
 }
 

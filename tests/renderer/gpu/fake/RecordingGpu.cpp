@@ -138,10 +138,11 @@ public:
             "writeTexture " + std::to_string(region.width) + "x" + std::to_string(region.height));
         m_recording->textureWrites.push_back({region, bytesPerRow, std::vector<std::byte>(data.begin(), data.end())});
     }
-    void submit(std::function<void()> done) override
+    Submission submit(std::function<void()> done) override
     {
         m_recording->calls.push_back("submit");
         m_recording->pendingSubmissions.push_back(std::move(done));
+        return ++m_submitted;
     }
     void poll() override
     {
@@ -164,6 +165,7 @@ public:
 
 private:
     std::shared_ptr<Recording> m_recording;
+    Submission m_submitted = 0;
 };
 
 class FakeDevice final : public Device {
