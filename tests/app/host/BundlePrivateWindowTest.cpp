@@ -681,7 +681,15 @@ TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeaves
     // Drawn once it is on the screen; the picture is for the eye.
     (void)waitFor(
         process, [] { return false; }, std::chrono::seconds(1));
-    save(grabScreen(), m_window, "bundle-private-pdf-close-question");
+    const QImage question = grabScreen();
+    save(question, m_window, "bundle-private-pdf-close-question");
+    // The question wears the private window's dark look: its face beside the answers, and the
+    // answer's own face off its text, are dark.
+    for (const QPoint point :
+        {QPoint(cancel->left() - 6, cancel->center().y()), QPoint(cancel->left() + 4, cancel->center().y())}) {
+        SCOPED_TRACE(std::to_string(point.x()) + "," + std::to_string(point.y()));
+        EXPECT_LT(qGray(question.pixel(point)), 90) << QColor(question.pixel(point)).name().toStdString();
+    }
     EXPECT_FALSE(m_output.contains("A private window closed")) << m_output.toStdString();
 
     // Its answer cancels the save and closes the window, the private context with it; the file
