@@ -556,11 +556,7 @@ void PlenixChromiumPage::syncState()
         endRejoinMonitor();
     }
 
-    if (page.hoveredLink() != m_lastHoveredAddress) {
-        m_lastHoveredAddress = page.hoveredLink();
-        if (m_parts.linkDestination)
-            m_parts.linkDestination->changed(m_lastHoveredAddress, *this, preview());
-    }
+    reportHoveredLink();
 
     if (page.isLoading() || page.isCrashed())
         resetBlockerForThisPage();
@@ -1525,6 +1521,21 @@ void PlenixChromiumPage::presentIn(QWidget* hostView, QRectF viewport, QRectF cl
         m_nativeView->show();
     m_page->setVisible(true);
     m_visible = true;
+    reportHoveredLink();
+}
+
+void PlenixChromiumPage::reportHoveredLink()
+{
+    const bool live = m_visible && m_page->isLive() && !m_page->isCrashed();
+    const auto& link = m_page->hoveredLink();
+    // A link reported while the page could not show it is told again once it can.
+    const bool retry = live && !m_hoverLive && link && !link->empty();
+    m_hoverLive = live;
+    if (link == m_lastHoveredAddress && !retry)
+        return;
+    m_lastHoveredAddress = link;
+    if (m_parts.linkDestination)
+        m_parts.linkDestination->changed(m_lastHoveredAddress, *this, preview());
 }
 
 void PlenixChromiumPage::hide()
@@ -1536,6 +1547,7 @@ void PlenixChromiumPage::hide()
     if (m_parts.linkDestination)
         m_parts.linkDestination->dismiss(*this);
     resignFrameActions();
+    m_hoverLive = false;
     if (m_visible) {
         m_visible = false;
         m_page->setVisible(false);

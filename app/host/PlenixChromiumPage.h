@@ -282,6 +282,7 @@ public:
 
     // State synchronisation, run on every change of the SDK page once bound.
     void syncState();
+    void reportHoveredLink();
 
     // A PDF the page's view loaded; the clip reports it.
     void loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
@@ -336,6 +337,8 @@ private:
     QPointer<QWidget> m_nativeView;
 
     std::optional<std::string> m_lastHoveredAddress;
+    // Whether the page could show a hovered link when it last reported one.
+    bool m_hoverLive = false;
     std::function<void(std::int64_t, const std::string&)> m_event;
     std::function<void(std::function<void(bool)>)> m_confirmLeave;
     std::function<void()> m_cancelLeave;

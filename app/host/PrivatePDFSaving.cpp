@@ -119,6 +119,9 @@ void PrivatePDFClosePrompt::show()
     auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(title), QString::fromLatin1(title),
         QMessageBox::NoButton, m_window);
     alert->setObjectName(QStringLiteral("downloads.privatePDFClose"));
+    // A dialog is a window of its own, which takes no palette from its parent: it wears the
+    // private window's dark look explicitly.
+    alert->setPalette(m_window->palette());
     alert->setInformativeText(QString::fromLatin1(message));
     auto* keep = alert->addButton(QString::fromLatin1(keepOpen), QMessageBox::RejectRole);
     auto* cancel = alert->addButton(QString::fromLatin1(cancelSave), QMessageBox::DestructiveRole);

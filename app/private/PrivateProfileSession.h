@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plenix::incognito {
 
@@ -41,12 +42,17 @@ struct PrivateOpenSwitches {
 // never an address).
 class PrivateContextCount {
 public:
+    using Listener = std::function<void(std::uint64_t)>;
     std::uint64_t value() const { return m_value; }
     void opened();
     void closed();
+    // `listener` hears each new value for as long as the answer is kept.
+    [[nodiscard]] std::shared_ptr<Listener> listen(Listener listener);
 
 private:
+    void changed();
     std::uint64_t m_value = 0;
+    std::vector<std::weak_ptr<Listener>> m_listeners;
 };
 
 // What the session's open and close ask of the runtime.

@@ -77,14 +77,32 @@ std::string freshPrivateWindowKey()
 void PrivateContextCount::opened()
 {
     ++m_value;
-    countLog().debug("Private contexts open: " + std::to_string(m_value));
+    changed();
 }
 
 void PrivateContextCount::closed()
 {
     if (m_value > 0)
         --m_value;
+    changed();
+}
+
+std::shared_ptr<PrivateContextCount::Listener> PrivateContextCount::listen(Listener listener)
+{
+    auto kept = std::make_shared<Listener>(std::move(listener));
+    std::erase_if(m_listeners, [](const auto& weak) { return weak.expired(); });
+    m_listeners.push_back(kept);
+    return kept;
+}
+
+void PrivateContextCount::changed()
+{
     countLog().debug("Private contexts open: " + std::to_string(m_value));
+    // A listener may drop itself or another while it hears.
+    const auto listeners = m_listeners;
+    for (const auto& weak : listeners)
+        if (const auto listener = weak.lock())
+            (*listener)(m_value);
 }
 
 void fetchOpenGate(const std::string& address, sdk::ChromiumCancellation cancellation,

@@ -525,6 +525,8 @@ public:
         std::make_shared<platform::UndoManager>(*uikit::ChromeClock::system().executor);
     std::unique_ptr<HostEmbeddedPages> pages;
     std::shared_ptr<window::BrowserModel> model;
+    // Keeps the window's bridge told of the private contexts open; dropped before the model.
+    std::shared_ptr<incognito::PrivateContextCount::Listener> privateContexts;
 
 private:
     // The window holds it weakly.
@@ -680,9 +682,11 @@ window::content::WindowHostCommands hostMenuCommands()
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
-    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules)
+    BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules,
+        std::shared_ptr<incognito::PrivateContextCount> privateContexts)
         : m_rules(rules)
         , m_capture(std::move(rules))
+        , m_privateContexts(std::move(privateContexts))
     {
     }
     ContentBlocker& blocker() override { return *m_blocker; }
@@ -780,6 +784,11 @@ public:
         if (!model)
             return nullptr;
         made->model = std::move(*model);
+        if (native::BrowserBridge* bridge = made->model->bridge().nativeBridge(); bridge && m_privateContexts) {
+            bridge->setPrivateContextCount(m_privateContexts->value());
+            made->privateContexts =
+                m_privateContexts->listen([bridge](std::uint64_t count) { bridge->setPrivateContextCount(count); });
+        }
         return made;
     }
 
@@ -862,6 +871,8 @@ private:
     std::shared_ptr<CaptureSiteRules> m_rules;
     // Answers only what reaches the parts outside any window: it has no page to ask for.
     WindowCapture m_capture;
+    // The private contexts open in the process, which every window's bridge reports.
+    std::shared_ptr<incognito::PrivateContextCount> m_privateContexts;
     // Every window's feedback goes to the one endpoint the process was started with.
     std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
@@ -910,24 +921,26 @@ std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumConte
     return std::filesystem::path(url.toLocalFile().toStdString());
 }
 
-std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules)
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules,
+    std::shared_ptr<incognito::PrivateContextCount> privateContexts)
 {
-    return std::make_shared<BrowserWindowParts>(rules ? std::move(rules) : std::make_shared<ProfileCaptureRules>());
+    return std::make_shared<BrowserWindowParts>(rules ? std::move(rules) : std::make_shared<ProfileCaptureRules>(),
+        privateContexts ? std::move(privateContexts) : std::make_shared<incognito::PrivateContextCount>());
 }
 
 HostNeighbours browserNeighbours()
 {
     const auto rules = std::make_shared<ProfileCaptureRules>();
-    const auto parts = makeBrowserWindowParts(rules);
+    const auto count = std::make_shared<incognito::PrivateContextCount>();
+    const auto parts = makeBrowserWindowParts(rules, count);
     BrowserDesktop::Makers makers;
     // Private windows keep their choices in a store of their own, in memory.
     makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
     };
-    // Read once: the private open's and export's test switches and the count all private sessions share.
+    // Read once: the private open's and export's test switches; the count all private sessions share is above.
     const auto switches = incognito::PrivateOpenSwitches::read(platform::environmentValue);
-    const auto count = std::make_shared<incognito::PrivateContextCount>();
     makers.privateSession = [switches, count](const std::string& profileKey,
                                 std::shared_ptr<CaptureSiteRules> rules) -> std::shared_ptr<IncognitoSession> {
         const auto& host = MainPlenixChromiumHost::active;

@@ -7,6 +7,7 @@
 
 #include "app/host/MainPlenix.h"
 #include "app/host/RegularWindowParts.h"
+#include "app/private/PrivateProfileSession.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,8 +20,10 @@ namespace plenix::host {
 std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumContext& context);
 
 // Makes the parts of every regular window of the process, over the regular profile's capture
-// rules (a store of their own, unopened, when none are given).
-std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules = nullptr);
+// rules (a store of their own, unopened, when none are given); each window's bridge reports
+// `privateContexts` (a count of their own when none is given).
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules = nullptr,
+    std::shared_ptr<incognito::PrivateContextCount> privateContexts = nullptr);
 
 // The application host's neighbours over the real desktop and window parts.
 HostNeighbours browserNeighbours();

@@ -589,6 +589,11 @@ void PlenixIsland::presentThemePicker()
     rebuild();
 }
 
+bool PlenixIsland::themePickerPresented() const
+{
+    return m_state->themePicker.isPresented;
+}
+
 QWidget* PlenixIsland::themeButton(const PlenixIdentity& plenix)
 {
     if (!m_themeOwner)
@@ -932,6 +937,8 @@ void PlenixIsland::rebuild()
     if (m_themeButton && !state.themePicker.isPresented && m_themeButton->selector())
         m_themeButton->setPicker(m_themeButton->picker());
     expand(expanded);
+    if (std::exchange(m_pickerShown, state.themePicker.isPresented) != state.themePicker.isPresented)
+        emit themePickerChanged();
 }
 
 void PlenixIsland::trackSwipes(ChromeScrollHost& host)

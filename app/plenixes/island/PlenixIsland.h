@@ -148,6 +148,7 @@ public:
     // Opens the theme picker from outside the island (the command bar's theme command): the
     // panel expands and its theme button shows the selector.
     void presentThemePicker();
+    bool themePickerPresented() const;
     // A random draft of a new plenix over the selected plenix's appearance.
     static library::PlenixCreation randomDraft(themes::ThemeAppearance appearance);
 
@@ -164,6 +165,8 @@ public:
 
 signals:
     void regionChanged();
+    // The theme picker opened or closed.
+    void themePickerChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<PlenixIslandState> m_state;
     double m_windowWidth = 0;
     bool m_built = false;
+    bool m_pickerShown = false;
     bool m_swipeWasActive = false;
     uikit::ChromeSpringAnimation* m_scroll = nullptr;
     // Clips the row to the island's width.

@@ -41,6 +41,7 @@ void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::The
     m_session = session;
     m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place, theme, unloadPrompt);
     connect(m_island, &PlenixIsland::regionChanged, this, &PlenixIslandPlace::regionChanged);
+    connect(m_island, &PlenixIsland::themePickerChanged, this, &PlenixIslandPlace::themePickerChanged);
     if (m_scrollHost)
         m_island->trackSwipes(*m_scrollHost);
     m_island->show();
@@ -81,6 +82,7 @@ void PlenixIslandPlace::retire()
     connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
     animation->start();
     emit regionChanged();
+    emit themePickerChanged();
 }
 
 void PlenixIslandPlace::layout(const QRect& area)

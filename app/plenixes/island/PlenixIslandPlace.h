@@ -53,6 +53,8 @@ public:
 signals:
     // The island's size changed, or it came or went.
     void regionChanged();
+    // The island's theme picker opened or closed, or the island went.
+    void themePickerChanged();
 
 private:
     void retire();

@@ -290,6 +290,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
     connect(m_content, &PlenixContentView::trailingUtilitiesBuilt, this, [this] { refreshFeedbackControl(); });
+    // The picker's state is the island's own, not an observed property.
+    connect(m_content, &PlenixContentView::themePickerChanged, this, [this] { postAvailability(); });
     m_unloadPrompt = std::make_unique<DeletionUnloadPrompt>(m_window, m_commands);
     m_content->setIslandLibrary(options.library, m_theme.get(), m_unloadPrompt.get());
     m_library = options.library;
@@ -1167,6 +1169,8 @@ WindowViewState BrowserContent::viewState() const
     view.downloadsClosed = !m_content || !m_content->plenixArea()
         || m_content->downloadsControl().presentation().phase.peek() == downloads::DownloadsPresentation::Phase::closed;
     view.reduceMotion = uikit::accessibilityReduceMotion(this);
+    const island::PlenixIsland* shown = m_content ? m_content->plenixIsland() : nullptr;
+    view.themePickerPresented = shown && shown->themePickerPresented();
     return view;
 }
 
@@ -1176,19 +1180,26 @@ void BrowserContent::watchAvailability()
     const QPointer<BrowserContent> self = this;
     m_availabilityWatch = library::trackObservation([this] { m_commands.snapshot(viewState()); },
         [self] {
-        if (!self || self->m_availabilityPosted)
-            return;
-        self->m_availabilityPosted = true;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-            if (!self)
-                return;
-            self->m_availabilityPosted = false;
-            self->availabilityChanged();
-            },
-            Qt::QueuedConnection);
+        if (self)
+            self->postAvailability();
     });
+}
+
+void BrowserContent::postAvailability()
+{
+    if (m_availabilityPosted)
+        return;
+    m_availabilityPosted = true;
+    const QPointer<BrowserContent> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+        if (!self)
+            return;
+        self->m_availabilityPosted = false;
+        self->availabilityChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void BrowserContent::availabilityChanged()

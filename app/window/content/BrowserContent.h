@@ -218,6 +218,7 @@ private:
     WindowViewState viewState() const;
     void watchAvailability();
     void availabilityChanged();
+    void postAvailability();
     bool inThisWindow(QObject* receiver) const;
     void buildCommandBar();
     void buildTabSwitcher();

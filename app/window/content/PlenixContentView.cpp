@@ -494,6 +494,8 @@ void PlenixContentView::buildPlenixArea()
             header->setWindowControlsWidth(width);
     });
     connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { publishIslandRegion(); });
+    connect(m_islandPlace, &island::PlenixIslandPlace::themePickerChanged, this,
+        &PlenixContentView::themePickerChanged);
     m_windowControls->show();
     // Last: the dock places itself at once, which lays out every layer.
     installBookmarksDock();

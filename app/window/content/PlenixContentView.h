@@ -223,6 +223,8 @@ public:
 signals:
     // The trailing cluster exists from now on, with the feedback control's place.
     void trailingUtilitiesBuilt();
+    // The island's theme picker opened or closed.
+    void themePickerChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -22,6 +22,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include <sqlite3.h>
 
 namespace plenix::testing {
@@ -238,6 +240,14 @@ protected:
     }
     // After the quit: the token in no file and no library cell; the regular frame's page, the
     // scan's control, in the library.
+    // The private contexts the regular window's memory sample reports, -1 before one is written.
+    std::int64_t sampledPrivateContexts() const
+    {
+        std::ifstream in(m_root / "telemetry" / "memory-sample.json");
+        const auto sample = nlohmann::json::parse(in, nullptr, false);
+        return sample.is_object() ? sample.value("private_contexts", std::int64_t(-1)) : -1;
+    }
+
     void expectNothingLeftBehind()
     {
         // Nor in the log: nothing of a private page (its address, its title) is told.
@@ -264,11 +274,14 @@ TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothi
     openStoredPage(process, "bundle-private-window");
     if (HasFatalFailure())
         return;
+    // The regular window's memory sample counts the open private context.
+    EXPECT_TRUE(waitFor(process, [&] { return sampledPrivateContexts() == 1; })) << sampledPrivateContexts();
     ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"})
         && xtestKey("Shift_L", false) && xtestKey("Control_L", false));
     ASSERT_TRUE(loggedWithin(process, "The private window is asked to close")) << m_output.toStdString();
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return sampledPrivateContexts() == 0; })) << sampledPrivateContexts();
     EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); }))
         << m_output.toStdString();
     stop(process);
@@ -668,7 +681,15 @@ TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeaves
     // Drawn once it is on the screen; the picture is for the eye.
     (void)waitFor(
         process, [] { return false; }, std::chrono::seconds(1));
-    save(grabScreen(), m_window, "bundle-private-pdf-close-question");
+    const QImage question = grabScreen();
+    save(question, m_window, "bundle-private-pdf-close-question");
+    // The question wears the private window's dark look: its face beside the answers, and the
+    // answer's own face off its text, are dark.
+    for (const QPoint point :
+        {QPoint(cancel->left() - 6, cancel->center().y()), QPoint(cancel->left() + 4, cancel->center().y())}) {
+        SCOPED_TRACE(std::to_string(point.x()) + "," + std::to_string(point.y()));
+        EXPECT_LT(qGray(question.pixel(point)), 90) << QColor(question.pixel(point)).name().toStdString();
+    }
     EXPECT_FALSE(m_output.contains("A private window closed")) << m_output.toStdString();
 
     // Its answer cancels the save and closes the window, the private context with it; the file

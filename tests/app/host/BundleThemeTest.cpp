@@ -1,7 +1,7 @@
 // The theme picker end to end in the real bundle: the island's theme button opens the selector,
 // a swatch changes the board's backdrop, and the stored plenix keeps the theme after a restart.
 
-#include "BundleSession.h"
+#include "BundleCommandBar.h"
 
 namespace {
 
@@ -137,6 +137,9 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry()))
         .save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
+    // While the picker is open the window takes no commands: Ctrl+T opens no command bar.
+    const qsizetype beforeKeys = m_output.size();
+    ASSERT_TRUE(strokes({{"t", "Control_L"}}));
     // Escape closes the selector: the rose disc gives way to the board again.
     ASSERT_TRUE(xtestKeys({"Escape"}));
     EXPECT_TRUE(waitFor(process, [&] {
@@ -144,6 +147,14 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
         const QColor place = meanColour(shown, rose, 3);
         return channelDistance(place, meanColour(shown, rose + QPoint(0, 40), 3)) <= 6;
     })) << "the selector stayed open";
+    EXPECT_FALSE(m_output.mid(beforeKeys).contains("The command bar is ")) << m_output.mid(beforeKeys).toStdString();
+    // Closed, the same keys open it: its first opening.
+    ASSERT_TRUE(strokes({{"t", "Control_L"}}));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The command bar is visible (opening 1)"); }))
+        << m_output.toStdString();
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The command bar is hidden (opening 1)"); }))
+        << m_output.toStdString();
     ASSERT_TRUE(xtestMove(window->center().x(), window->bottom() - 40));
     stop(process);
 

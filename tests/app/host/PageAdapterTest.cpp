@@ -385,6 +385,36 @@ TEST_F(PageAdapter, HoveredLinksBlockerAndPromptsFollowThePage)
     EXPECT_EQ(permission.invalidated, invalidated + 1);
 }
 
+TEST_F(PageAdapter, ALinkHoveredWhileThePageCannotShowItIsToldAgainOnceItCan)
+{
+    bind();
+    PageState hovering = loaded(a, "A");
+    hovering.hovered = "http://a.test/link";
+    // Reported while the page is not on the board: told once, then again when it is shown.
+    send(hovering);
+    QWidget host;
+    adapter->presentIn(&host, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300), 0, false);
+    send(hovering);
+    EXPECT_EQ(links.shown, (std::vector<std::string> {"http://a.test/link", "http://a.test/link"}));
+
+    // A crashed page cannot show it either; the reload that brings it back tells it again.
+    links.shown.clear();
+    PageState crashed = hovering;
+    crashed.crashed = true;
+    send(crashed);
+    send(crashed);
+    EXPECT_TRUE(links.shown.empty());
+    send(hovering);
+    send(hovering);
+    EXPECT_EQ(links.shown, (std::vector<std::string> {"http://a.test/link"})) << "once, not on every report";
+
+    // Hidden and shown again, the link still under the pointer is tried again.
+    links.shown.clear();
+    adapter->hide();
+    adapter->presentIn(&host, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300), 0, false);
+    EXPECT_EQ(links.shown, (std::vector<std::string> {"http://a.test/link"}));
+}
+
 TEST_F(PageAdapter, ACaptionMovingToAnotherOriginDropsThePublishedIcon)
 {
     QImage red(4, 4, QImage::Format_ARGB32);

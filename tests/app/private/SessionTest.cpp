@@ -265,6 +265,11 @@ TEST_F(SessionTest, TheLastLeaveDuringTheOpenClosesTheLateContext)
 
 TEST_F(SessionTest, ALeaseKeepsTheContextAfterTheWindowLeaves)
 {
+    // The windows' bridges hear each value while they listen; a dropped listener hears nothing.
+    std::vector<std::uint64_t> heard;
+    std::vector<std::uint64_t> dropped;
+    const auto listening = count->listen([&](std::uint64_t value) { heard.push_back(value); });
+    (void)count->listen([&](std::uint64_t value) { dropped.push_back(value); });
     const auto shared = session();
     shared->join(first);
     const auto context = succeed(0);
@@ -279,6 +284,8 @@ TEST_F(SessionTest, ALeaseKeepsTheContextAfterTheWindowLeaves)
     EXPECT_EQ(count->value(), 0u);
     release();
     EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(heard, (std::vector<std::uint64_t> {1, 0}));
+    EXPECT_TRUE(dropped.empty());
 }
 
 TEST_F(SessionTest, AContextUnderAnotherKeyIsClosedAndRefused)

@@ -334,9 +334,13 @@ namespace {
 // Escape in the selector closes it.
 TEST_F(IslandPanelTest, PresentingThePickerFromOutsideExpandsTheIslandWithTheSelectorShown)
 {
+    int told = 0;
+    QObject::connect(island.get(), &PlenixIsland::themePickerChanged, [&] { ++told; });
     EXPECT_FALSE(island->state().isExpanded());
     island->presentThemePicker();
     EXPECT_TRUE(island->state().themePicker.isPresented);
+    EXPECT_TRUE(island->themePickerPresented());
+    EXPECT_EQ(told, 1) << "the window hears the picker open";
     EXPECT_FALSE(island->state().themePicker.returnsFocus);
     EXPECT_TRUE(island->state().isExpanded());
     themes::ThemePickerButton* button = island->themeButton();
@@ -347,12 +351,15 @@ TEST_F(IslandPanelTest, PresentingThePickerFromOutsideExpandsTheIslandWithTheSel
     EXPECT_TRUE(selector->isVisible());
     island->presentThemePicker();
     EXPECT_EQ(button->selector(), selector);
+    EXPECT_EQ(told, 1);
     EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
 
     selector->setFocus();
     QTest::keyClick(selector, Qt::Key_Escape);
     EXPECT_TRUE(plenix::testing::waitFor([&] { return button->selector() == nullptr; }, 3000));
     EXPECT_FALSE(island->state().themePicker.isPresented);
+    EXPECT_FALSE(island->themePickerPresented());
+    EXPECT_EQ(told, 2) << "and close";
 }
 
 TEST_F(IslandPanelTest, OpenCreationDoesNothingAtAllWhileTheLibraryMayNotEditOrASaveFailed)
