@@ -25,6 +25,7 @@
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Maintenance.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
 #include "app/library/records/PlenixNavigationItem.h"
@@ -444,7 +445,7 @@ public:
     static constexpr std::string_view creationBusyText = describe(LibraryRefusal::creationBusy);
     static constexpr std::string_view creationCapacityText = describe(LibraryRefusal::creationCapacity);
     static constexpr std::string_view releaseRefusedText = describe(LibraryRefusal::releaseRefused);
-    static constexpr std::string_view untitledName = "Untitled Plenix";
+    static constexpr std::string_view untitledName = untitledPlenixName;
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
     [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
     // Applies an edit of the draft live; true when applied or already equal.
@@ -471,9 +472,8 @@ public:
     static constexpr std::string_view keepOneText = describe(LibraryRefusal::lastPlenix);
     static constexpr std::string_view pagesKeptText = describe(LibraryRefusal::pagesKept);
     static constexpr std::string_view deletionCancelledText = describe(LibraryRefusal::deletionCancelled);
-    static constexpr auto deletionPoll = std::chrono::milliseconds(20);
-    // A page that never answers its close must not hold the deletion for ever.
-    static constexpr auto pageCloseLimit = std::chrono::seconds(10);
+    static constexpr auto deletionPoll = PlenixDeletion::poll;
+    static constexpr auto pageCloseLimit = PlenixDeletion::pageCloseLimit;
     [[nodiscard]] bool canDeletePlenix() const;
     // `publish` must run the removal step it is given exactly once, before it returns.
     void deletePlenix(const Identity<PlenixTag>& plenix, std::function<void(const std::function<void()>&)> publish,
@@ -846,17 +846,9 @@ private:
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
     void claimIfUnowned(const Identity<PlenixTag>& plenix);
-    struct Deletion;
-    void drainForDeletion(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
-    void awaitDrain(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
-    void chooseRemaining(const std::shared_ptr<Deletion>& deletion);
-    void closeDoomedPages(const std::shared_ptr<Deletion>& deletion);
-    void awaitFrameWork(const std::shared_ptr<Deletion>& deletion);
-    void commitDeletion(const std::shared_ptr<Deletion>& deletion);
-    void removeDeletedPlenix(const Deletion& deletion);
-    // Set while a deletion's batch is being written: scenes collected then would be saved
-    // after it, bringing the doomed plenix back or writing the remaining one still closed.
-    bool m_committingDeletion = false;
+    class SceneLink;
+    std::unique_ptr<SceneLink> m_sceneLink;
+    std::unique_ptr<PlenixDeletion> m_deletion;
     Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix,
         const std::string& address, bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);
@@ -880,6 +872,7 @@ private:
         FrameNavigationState& state, const FrameTarget& target);
     // The page-event intake, one step a kind.
     struct PageEvent;
+    void sceneChanged();
     void routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target);
     void routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target);
     void pageCreated(PageEvent& page);
@@ -897,7 +890,6 @@ private:
     void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);
     void dropFavicon(const FrameTarget& target);
-    void endDeletion(const std::shared_ptr<Deletion>& deletion, Outcome outcome);
 };
 
 } // namespace plenix::library
