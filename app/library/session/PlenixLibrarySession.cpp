@@ -220,6 +220,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     m_catalogue = std::make_unique<SessionCatalogue>(m_emojiCatalogue, *m_commandSearch);
     m_sceneLink = std::make_unique<SceneLink>(*this);
     m_deletion = std::make_unique<PlenixDeletion>(*m_sceneLink);
+    m_sceneOpening = std::make_unique<SceneOpening>(*m_sceneLink);
 }
 
 PlenixLibrarySession::~PlenixLibrarySession() = default;

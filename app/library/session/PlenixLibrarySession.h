@@ -40,6 +40,7 @@
 #include "app/library/session/SessionSwitches.h"
 #include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
+#include "app/library/session/SceneOpening.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "platform/Clock.h"
 #include "app/library/store/LibraryStore.h"
@@ -101,7 +102,7 @@ struct PlenixLibrarySessionParameters {
 class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
 public:
     // Edit admission limits.
-    static constexpr std::size_t maximumFrameRecords = 32768;                        // this many refuses edits
+    static constexpr std::size_t maximumFrameRecords = SceneOpening::maximumFrameRecords; // this many refuses edits
     static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = PlenixHandles::first;
@@ -372,10 +373,13 @@ public:
     using StoredThemes = std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference>;
     StoredThemes& storedThemes() { return m_storedThemes; }
     const StoredThemes& storedThemes() const { return m_storedThemes; }
-    static constexpr std::size_t maximumResidentScenes = 32;
-    using Prepared = Expected<std::uint64_t, LibraryFailure>;
+    static constexpr std::size_t maximumResidentScenes = SceneOpening::maximumResidentScenes;
+    using Prepared = SceneOpening::Prepared;
     // Makes the plenix resident and answers its handle; does not select it.
-    void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion);
+    void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
+    {
+        m_sceneOpening->prepare(plenix, std::move(completion));
+    }
     // Drops every record, target, navigation state and connector of the scene's frames.
     void forgetSceneFrames(std::uint64_t handle);
 
@@ -837,18 +841,13 @@ private:
     void startCommandSearch(platform::Executor& main);
     // An indexing failure told while opening, shown once the first plenix is.
     std::optional<LibraryFailure> m_searchIndexFailure;
-    struct Preparation;
-    void loadFrames(const std::shared_ptr<Preparation>& preparation);
-    void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);
-    void restoreConnectors(const std::shared_ptr<Preparation>& preparation);
-    void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
-    void failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
     void claimIfUnowned(const Identity<PlenixTag>& plenix);
     class SceneLink;
     std::unique_ptr<SceneLink> m_sceneLink;
     std::unique_ptr<PlenixDeletion> m_deletion;
+    std::unique_ptr<SceneOpening> m_sceneOpening;
     Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix,
         const std::string& address, bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);

@@ -1,5 +1,5 @@
-// The session's side of the plenix deletion: its admission and the removal of the deleted
-// plenix from the session's state.
+// The session's side of the scene opening and of the plenix deletion: the reads, the state
+// they fill, the deletion's admission and the removal of the deleted plenix.
 
 #include "app/library/session/SceneLink.h"
 
@@ -90,6 +90,84 @@ void PlenixLibrarySession::SceneLink::removeDeleted(const DeletedPlenix& deletio
     if (session.m_callbacks.evicted)
         session.m_callbacks.evicted(deletion.doomed);
     session.operationError.set(std::nullopt);
+}
+
+bool PlenixLibrarySession::SceneLink::mayOpen(const Identity<PlenixTag>& plenix) const
+{
+    auto& session = m_session;
+    return !(session.retired.get() || !session.m_store || !session.m_main || !session.catalogIndex(plenix)
+        || (session.m_windows && session.m_windows->otherOwner(plenix, session)));
+}
+
+void PlenixLibrarySession::SceneLink::claim(const Identity<PlenixTag>& plenix)
+{
+    if (m_session.m_windows)
+        m_session.m_windows->claim(plenix, m_session.shared_from_this());
+}
+
+void PlenixLibrarySession::SceneLink::release(const Identity<PlenixTag>& plenix)
+{
+    if (m_session.m_windows)
+        m_session.m_windows->release(plenix, m_session);
+}
+
+std::optional<CameraRecord> PlenixLibrarySession::SceneLink::camera(const Identity<PlenixTag>& plenix) const
+{
+    const auto index = m_session.catalogIndex(plenix);
+    if (!index)
+        return std::nullopt;
+    return m_session.plenixes().peek()[*index].camera;
+}
+
+void PlenixLibrarySession::SceneLink::readFrameCount(const Identity<PlenixTag>& plenix, Read<std::int64_t> done)
+{
+    m_session.m_store->async([plenix](LibraryStore& library) { return library.frameCount(plenix); }, *m_session.m_main,
+        std::move(done));
+}
+
+void PlenixLibrarySession::SceneLink::readFrames(const Identity<PlenixTag>& plenix,
+    Read<TolerantRecords<FrameRecord>> done)
+{
+    m_session.m_store->async([plenix](LibraryStore& library) { return library.framesForOpening(plenix); },
+        *m_session.m_main, std::move(done));
+}
+
+void PlenixLibrarySession::SceneLink::readHistory(const Identity<FrameTag>& frame, Read<std::vector<HistoryEntry>> done)
+{
+    m_session.m_store
+        ->async([frame = frame.text()](
+                    LibraryStore& library) { return library.records<HistoryEntry>(LibraryStore::historyQuery, frame); },
+            *m_session.m_main, std::move(done));
+}
+
+void PlenixLibrarySession::SceneLink::readConnectors(const Identity<PlenixTag>& plenix,
+    Read<std::vector<FrameConnector>> done)
+{
+    m_session.m_store->async([plenix](LibraryStore& library) { return library.connectors(plenix); }, *m_session.m_main,
+        std::move(done));
+}
+
+void PlenixLibrarySession::SceneLink::readTheme(const Identity<PlenixTag>& plenix,
+    Read<themes::StoredThemePreference> done)
+{
+    m_session.m_store->async([plenix](LibraryStore& library) { return library.theme(plenix); }, *m_session.m_main,
+        std::move(done));
+}
+
+void PlenixLibrarySession::SceneLink::installFrames(const std::vector<FrameRecord>& frames,
+    const Identity<PlenixTag>& plenix)
+{
+    if (m_session.m_tabs)
+        m_session.m_tabs->install(frames, plenix, m_session.m_tabFixtures);
+    m_session.prepareFavicons(frames);
+}
+
+void PlenixLibrarySession::SceneLink::discardScene(std::uint64_t handle)
+{
+    m_session.forgetSceneFrames(handle);
+    m_session.m_bridge->discardPlenix(handle);
+    if (m_session.m_callbacks.evicted)
+        m_session.m_callbacks.evicted(handle);
 }
 
 bool PlenixLibrarySession::canDeletePlenix() const

@@ -1,14 +1,15 @@
 #pragma once
 
-// The scene components' view of their session: what the plenix deletion reaches through its
-// host. Only the session's own files include it.
+// The scene components' view of their session: what the scene opening and the plenix deletion
+// reach through their hosts. Only the session's own files include it.
 
 #include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/SceneOpening.h"
 
 namespace plenix::library {
 
-class PlenixLibrarySession::SceneLink final : public PlenixDeletionHost {
+class PlenixLibrarySession::SceneLink final : public PlenixDeletionHost, public SceneOpeningHost {
 public:
     explicit SceneLink(PlenixLibrarySession& session)
         : m_session(session)
@@ -49,6 +50,45 @@ public:
     }
     void retireBranchUndo(const Identity<PlenixTag>& plenix) override { m_session.retireBranchUndo(plenix); }
     void removeDeleted(const DeletedPlenix& deleted) override;
+
+    // The scene opening's.
+    bool mayOpen(const Identity<PlenixTag>& plenix) const override;
+    void claim(const Identity<PlenixTag>& plenix) override;
+    void release(const Identity<PlenixTag>& plenix) override;
+    std::size_t residentCount() const override { return m_session.m_resident.size(); }
+    bool evictCleanScene() override { return m_session.evictCleanScene(); }
+    FrameGraph& frames() override { return m_session.m_frames; }
+    std::optional<CameraRecord> camera(const Identity<PlenixTag>& plenix) const override;
+    void readFrameCount(const Identity<PlenixTag>& plenix, Read<std::int64_t> done) override;
+    void readFrames(const Identity<PlenixTag>& plenix, Read<TolerantRecords<FrameRecord>> done) override;
+    void readHistory(const Identity<FrameTag>& frame, Read<std::vector<HistoryEntry>> done) override;
+    void readConnectors(const Identity<PlenixTag>& plenix, Read<std::vector<FrameConnector>> done) override;
+    void readTheme(const Identity<PlenixTag>& plenix, Read<themes::StoredThemePreference> done) override;
+    void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped) override
+    {
+        m_session.reportSkippedFrames(plenix, std::move(skipped));
+    }
+    void updateTidyRoot(const FrameRecord& record) override { m_session.updateTidyRoot(record); }
+    void keepNavigation(const FrameTarget& target, std::shared_ptr<FrameNavigationState> state) override
+    {
+        m_session.m_navigationStates.insert_or_assign(target, std::move(state));
+    }
+    bool connectActiveEndpoints(const FrameConnector& connector) override
+    {
+        return m_session.connectActiveEndpoints(connector);
+    }
+    void retainConnector(const FrameConnector& connector) override { m_session.retainConnector(connector); }
+    void installFrames(const std::vector<FrameRecord>& frames, const Identity<PlenixTag>& plenix) override;
+    void makeResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.insert(plenix); }
+    bool hasTheme(const Identity<PlenixTag>& plenix) const override
+    {
+        return m_session.m_storedThemes.contains(plenix);
+    }
+    void keepTheme(const Identity<PlenixTag>& plenix, themes::StoredThemePreference theme) override
+    {
+        m_session.m_storedThemes.insert_or_assign(plenix, std::move(theme));
+    }
+    void discardScene(std::uint64_t handle) override;
 
 private:
     PlenixLibrarySession& m_session;
