@@ -1,5 +1,7 @@
 #include "app/library/session/PlenixDeletion.h"
 
+#include "app/library/session/PlenixCreationSession.h"
+
 #include "platform/MainThread.h"
 
 #include <algorithm>
@@ -82,10 +84,7 @@ void PlenixDeletion::chooseRemaining(const Step& deletion)
 
     if (!remaining) {
         deletion->fresh = true;
-        deletion->remaining.name = std::string(untitledPlenixName);
-        deletion->remaining.open = true;
-        deletion->remaining.camera = CameraRecord {0, 0, 1.0};
-        deletion->remaining.emoji = std::nullopt;
+        deletion->remaining = freshPlenix(std::string(untitledPlenixName));
         if (!m_host.bridge().ensurePlenix(m_host.handles().next()))
             return end(deletion, refused(LibraryRefusal::sceneRefused));
         deletion->remainingHandle = m_host.handles().take();
@@ -151,7 +150,7 @@ void PlenixDeletion::commit(const Step& deletion)
     deletion->remaining.open = true;
     const auto remembered = m_host.acknowledgedRevision();
     m_committing = true;
-    m_host.saveStore().commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)},
+    m_host.saveStore()->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)},
         {}, std::nullopt, [this, alive = m_host.lifetime(), deletion, remembered](SaveQueueStore::CommitResult result) {
             const auto held = alive.lock();
             if (!held)
@@ -173,7 +172,7 @@ void PlenixDeletion::commit(const Step& deletion)
             else
                 removal();
             // A failed clean-up of unused assets leaves the deletion done.
-            m_host.saveStore().cleanAssets(16, [this, alive, deletion](SaveQueueStore::CleanResult) {
+            m_host.saveStore()->cleanAssets(16, [this, alive, deletion](SaveQueueStore::CleanResult) {
                 if (alive.lock())
                     end(deletion, {});
             });

@@ -18,13 +18,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace plenix::library {
-
-// The name of a plenix made without one.
-inline constexpr std::string_view untitledPlenixName = "Untitled Plenix";
 
 // What a committed deletion removes, and the plenix that takes its place.
 struct DeletedPlenix {
@@ -60,7 +56,8 @@ public:
     virtual const std::optional<std::string>& persistenceError() const = 0;
     // Runs `work` later while the session lives; false, running nothing, without timers.
     virtual bool after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
-    virtual SaveQueueStore& saveStore() = 0;
+    // Present whenever a deletion was admitted.
+    virtual SaveQueueStore* saveStore() = 0;
     virtual std::int64_t acknowledgedRevision() const = 0;
     virtual void setAcknowledgedRevision(std::int64_t revision) = 0;
     // Makes the plenix resident and answers its handle; does not select it.

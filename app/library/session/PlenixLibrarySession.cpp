@@ -221,6 +221,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     m_sceneLink = std::make_unique<SceneLink>(*this);
     m_deletion = std::make_unique<PlenixDeletion>(*m_sceneLink);
     m_sceneOpening = std::make_unique<SceneOpening>(*m_sceneLink);
+    m_creation = std::make_unique<PlenixCreationSession>(*m_sceneLink, m_emojiCatalogue);
 }
 
 PlenixLibrarySession::~PlenixLibrarySession() = default;

@@ -25,6 +25,7 @@
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Maintenance.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixCreationSession.h"
 #include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
@@ -451,17 +452,20 @@ public:
     static constexpr std::string_view releaseRefusedText = describe(LibraryRefusal::releaseRefused);
     static constexpr std::string_view untitledName = untitledPlenixName;
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
-    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
+    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation) { return m_creation->begin(creation); }
     // Applies an edit of the draft live; true when applied or already equal.
-    [[nodiscard]] bool updateCreation(const PlenixCreation& draft);
+    [[nodiscard]] bool updateCreation(const PlenixCreation& draft) { return m_creation->update(draft); }
     [[nodiscard]] bool canPromotePlenix() const;
     // Commits the plenix and its theme in one batch; answers on the main thread.
-    void promoteCreation(std::function<void(Outcome)> completion);
+    void promoteCreation(std::function<void(Outcome)> completion) { m_creation->promote(std::move(completion)); }
     // Throws the temporary plenix away and goes back to where creation began; true when no
     // temporary plenix is left.
-    [[nodiscard]] bool cancelCreation();
+    [[nodiscard]] bool cancelCreation() { return m_creation->cancel(); }
     // Creates, queues and selects a plenix in one step; a refusal ends it silently.
-    void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
+    void createPlenix(bool, std::string name, std::function<void()> completion = {})
+    {
+        m_creation->create(std::move(name), std::move(completion));
+    }
 
     // Name, emoji and theme.
     static constexpr std::string_view renameRefusedText = describe(LibraryRefusal::renameRefused);
@@ -848,6 +852,7 @@ private:
     std::unique_ptr<SceneLink> m_sceneLink;
     std::unique_ptr<PlenixDeletion> m_deletion;
     std::unique_ptr<SceneOpening> m_sceneOpening;
+    std::unique_ptr<PlenixCreationSession> m_creation;
     Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix,
         const std::string& address, bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);

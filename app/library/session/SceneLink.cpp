@@ -1,5 +1,5 @@
-// The session's side of the scene opening and of the plenix deletion: the reads, the state
-// they fill, the deletion's admission and the removal of the deleted plenix.
+// The session's side of the scene opening, the plenix creation and the plenix deletion: the
+// reads, the state they fill, the deletion's admission and the removal of the deleted plenix.
 
 #include "app/library/session/SceneLink.h"
 
@@ -168,6 +168,27 @@ void PlenixLibrarySession::SceneLink::discardScene(std::uint64_t handle)
     m_session.m_bridge->discardPlenix(handle);
     if (m_session.m_callbacks.evicted)
         m_session.m_callbacks.evicted(handle);
+}
+
+std::optional<themes::StoredThemePreference> PlenixLibrarySession::SceneLink::storedTheme(
+    const Identity<PlenixTag>& plenix) const
+{
+    const auto stored = m_session.m_storedThemes.find(plenix);
+    if (stored == m_session.m_storedThemes.end())
+        return std::nullopt;
+    return stored->second;
+}
+
+void PlenixLibrarySession::SceneLink::share(const PlenixRecord& record)
+{
+    m_session.publishPlenix(record);
+    m_session.m_commandSearch->update(record);
+}
+
+void PlenixLibrarySession::SceneLink::queue(const PlenixRecord& record)
+{
+    m_session.enqueue(LibraryChange::plenix(record), m_session.recordKey(record.id.rawValue));
+    m_session.m_commandSearch->update(record);
 }
 
 bool PlenixLibrarySession::canDeletePlenix() const

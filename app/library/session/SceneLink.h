@@ -1,15 +1,18 @@
 #pragma once
 
-// The scene components' view of their session: what the scene opening and the plenix deletion
-// reach through their hosts. Only the session's own files include it.
+// The scene components' view of their session: what the scene opening, the plenix creation
+// and the plenix deletion reach through their hosts. Only the session's own files include it.
 
+#include "app/library/session/PlenixCreationSession.h"
 #include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/SceneOpening.h"
 
 namespace plenix::library {
 
-class PlenixLibrarySession::SceneLink final : public PlenixDeletionHost, public SceneOpeningHost {
+class PlenixLibrarySession::SceneLink final : public PlenixDeletionHost,
+                                              public SceneOpeningHost,
+                                              public PlenixCreationHost {
 public:
     explicit SceneLink(PlenixLibrarySession& session)
         : m_session(session)
@@ -31,7 +34,7 @@ public:
     {
         return m_session.m_maintenance.after(delay, std::move(work));
     }
-    SaveQueueStore& saveStore() override { return *m_session.m_saveQueue.store(); }
+    SaveQueueStore* saveStore() override { return m_session.m_saveQueue.store().get(); }
     std::int64_t acknowledgedRevision() const override { return m_session.m_saveQueue.acknowledgedRevision(); }
     void setAcknowledgedRevision(std::int64_t revision) override
     {
@@ -89,6 +92,63 @@ public:
         m_session.m_storedThemes.insert_or_assign(plenix, std::move(theme));
     }
     void discardScene(std::uint64_t handle) override;
+
+    // The creation's.
+    bool canEdit() const override { return m_session.canEdit(); }
+    bool canPromote() const override { return m_session.canPromotePlenix(); }
+    SessionCatalogue& listing() override { return *m_session.m_catalogue; }
+    void removeFromCatalog(const Identity<PlenixTag>& plenix) override { m_session.removeFromCatalog(plenix); }
+    void settle() override
+    {
+        m_session.cancelPendingBookmark();
+        m_session.collectGeometry();
+    }
+    void leaveResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.erase(plenix); }
+    std::optional<themes::StoredThemePreference> storedTheme(const Identity<PlenixTag>& plenix) const override;
+    void forgetTheme(const Identity<PlenixTag>& plenix) override { m_session.m_storedThemes.erase(plenix); }
+    const std::optional<Identity<PlenixTag>>& selected() const override { return m_session.selected.peek(); }
+    void showSelected(const Identity<PlenixTag>& plenix) override { m_session.selected.set(plenix); }
+    void showTheme(const themes::StoredThemePreference& theme) override { m_session.selectedTheme.set(theme); }
+    const std::optional<TemporaryPlenix>& temporary() const override { return m_session.temporaryPlenix.peek(); }
+    void showTemporary(std::optional<TemporaryPlenix> temporary) override
+    {
+        m_session.temporaryPlenix.set(std::move(temporary));
+    }
+    bool creating() const override { return m_session.creating.peek(); }
+    void showCreating(bool creating) override { m_session.creating.set(creating); }
+    void clearFocus() override
+    {
+        m_session.activeMedia.set(std::nullopt);
+        m_session.failedLink.set(std::nullopt);
+    }
+    void showFrameCount(std::int64_t count) override
+    {
+        if (count != m_session.frameCount.peek())
+            m_session.frameCount.set(count);
+    }
+    void showError(std::optional<std::string> message) override { m_session.operationError.set(std::move(message)); }
+    void switched(std::uint64_t handle) override
+    {
+        if (m_session.m_callbacks.switched)
+            m_session.m_callbacks.switched(handle);
+    }
+    void evicted(std::uint64_t handle) override
+    {
+        if (m_session.m_callbacks.evicted)
+            m_session.m_callbacks.evicted(handle);
+    }
+    void raiseAcknowledgedRevision(std::int64_t revision) override
+    {
+        m_session.m_saveQueue.raiseAcknowledgedRevision(revision);
+    }
+    void claimIfUnowned(const Identity<PlenixTag>& plenix) override { m_session.claimIfUnowned(plenix); }
+    void share(const PlenixRecord& record) override;
+    void queue(const PlenixRecord& record) override;
+    void select(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion) override
+    {
+        m_session.select(plenix, std::nullopt, std::move(completion));
+    }
+    void save() override { m_session.save(); }
 
 private:
     PlenixLibrarySession& m_session;

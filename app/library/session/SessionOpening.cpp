@@ -167,11 +167,7 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
         openRegular(timers, main);
         return;
     }
-    PlenixRecord record;
-    record.name = std::string(privatePlenixName);
-    record.open = true;
-    record.camera = CameraRecord {0, 0, 1.0};
-    record.emoji = std::nullopt;
+    const auto record = freshPlenix(std::string(privatePlenixName));
     if (!m_bridge->ensurePlenix(m_handles.next())) {
         operationError.set(std::string(describe(LibraryRefusal::privatePlenixRefused)));
         return;

@@ -78,7 +78,7 @@ public:
         waits.push_back({delay, std::move(work)});
         return true;
     }
-    SaveQueueStore& saveStore() override { return store; }
+    SaveQueueStore* saveStore() override { return &store; }
     std::int64_t acknowledgedRevision() const override { return acknowledged; }
     void setAcknowledgedRevision(std::int64_t revision) override { acknowledged = revision; }
     void prepare(const Identity<PlenixTag>& plenix,
