@@ -1,5 +1,7 @@
 #include "launcher/EngineArguments.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -80,6 +82,17 @@ std::vector<std::string> engineArguments(const std::vector<std::string>& argumen
     addFeatures(enabledFeatures(), enabledFeaturesPrefix, head);
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
+}
+
+void execArguments(const std::string& executable, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> copies(arguments);
+    std::vector<char*> vector;
+    vector.reserve(copies.size() + 1);
+    for (auto& argument : copies)
+        vector.push_back(argument.data());
+    vector.push_back(nullptr);
+    ::execv(executable.c_str(), vector.data());
 }
 
 } // namespace plenix::launcher

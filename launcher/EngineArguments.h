@@ -21,4 +21,7 @@ void addFeatures(std::span<const std::string_view> features, std::string_view pr
 // unchanged, with "--no-startup-window" and the feature switches inserted before a literal "--".
 std::vector<std::string> engineArguments(const std::vector<std::string>& arguments);
 
+// Replaces the process with `executable` and `arguments`; returns only when execv fails.
+void execArguments(const std::string& executable, const std::vector<std::string>& arguments);
+
 } // namespace plenix::launcher

@@ -1,5 +1,6 @@
 #include "launcher/LaunchFailure.h"
 
+#include "launcher/EngineArguments.h"
 #include "launcher/LauncherApplication.h"
 #include "platform/qt/Bundle.h"
 
@@ -11,8 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <unistd.h>
 
 #include <memory>
 
@@ -26,17 +25,6 @@ std::function<void(const std::vector<std::string>&)> LaunchFailure::relaunch =
     const auto executable = bundle.string("CFBundleExecutable").value_or("PlenixChromium");
     execArguments((bundle.contents() / "MacOS" / executable).string(), arguments);
 };
-
-void execArguments(const std::string& executable, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> vector;
-    vector.reserve(copies.size() + 1);
-    for (auto& argument : copies)
-        vector.push_back(argument.data());
-    vector.push_back(nullptr);
-    ::execv(executable.c_str(), vector.data());
-}
 
 QWidget* LaunchFailure::makeWindow(const std::vector<std::string>& arguments)
 {

@@ -25,7 +25,4 @@ public:
     static QWidget* makeWindow(const std::vector<std::string>& arguments);
 };
 
-// Replaces the process with `executable` and `arguments`; returns only when execv fails.
-void execArguments(const std::string& executable, const std::vector<std::string>& arguments);
-
 } // namespace plenix::launcher

@@ -1,7 +1,7 @@
 #include "launcher/Launcher.h"
 
 #include "launcher/EngineArguments.h"
-#include "launcher/LaunchFailure.h"
+#include "launcher/LaunchFailureLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -65,10 +65,8 @@ LaunchEnvironment Launcher::processEnvironment(int argc, char** argv, const Proc
     environment.exec = [](const std::string& path, const std::vector<std::string>& arguments) {
         execArguments(path, arguments);
     };
-    environment.showFailure = [arguments = environment.arguments](const std::string& message) {
-        LaunchFailure::message = message;
-        LaunchFailure::run(arguments);
-    };
+    environment.showFailure = [arguments = environment.arguments, contents = environment.bundle.contents()](
+                                  const std::string& message) { runLaunchFailure(contents, message, arguments); };
     environment.alphaSignup = currentAlphaSignup();
     environment.runWelcome = [contents = environment.bundle.contents()] {
         const auto library = contents / "Frameworks/OstrelChromiumClient.dylib";

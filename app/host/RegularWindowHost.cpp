@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -329,7 +330,18 @@ void RegularWindowHost::start(QWidget* beside)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
-    openProfile(false);
+    // The board opens its library and draws before the profile opens, which blocks the main
+    // thread on the engine for a while; its pages wait for the profile.
+    if (!developmentSwitchesRefused())
+        buildBoard();
+    if (!m_content) {
+        openProfile(false);
+        return;
+    }
+    m_parts->whenShown(m_content, [weak] {
+        if (const auto host = weak.lock())
+            host->openProfile(false);
+    });
 }
 
 void RegularWindowHost::openProfile(bool continueWithoutBlocker)
@@ -337,11 +349,13 @@ void RegularWindowHost::openProfile(bool continueWithoutBlocker)
     if (m_closing || m_opening || !m_window)
         return;
     m_opening = true;
+    m_boardPages.wait();
     if (developmentSwitchesRefused()) {
         openingFailed(sdk::ChromiumError::unavailable("Open the main Plenix window to use Chromium.").description(),
             false);
         return;
     }
+    hostLog().debug("The window opens the browser profile");
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     m_owner->openProfile([weak, continueWithoutBlocker](
                              std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
@@ -358,7 +372,7 @@ void RegularWindowHost::openProfile(bool continueWithoutBlocker)
 
 void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& context, bool continueWithoutBlocker)
 {
-    if (m_closing) {
+    if (m_closing || m_droppingBoard) {
         openingEnded();
         return;
     }
@@ -376,7 +390,7 @@ void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& cont
             host->openingFailed(*error, true);
             return;
         }
-        if (host->m_closing) {
+        if (host->m_closing || host->m_droppingBoard) {
             host->openingEnded();
             return;
         }
@@ -384,14 +398,11 @@ void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& cont
     });
 }
 
-void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& context)
+void RegularWindowHost::buildBoard()
 {
-    m_settings = m_parts->makeSettings(context);
-    const auto usage = m_owner->usage();
-    if (m_settings && usage)
-        m_settings->setUsage(usage);
-    if (m_settings && m_owner->updates())
-        m_settings->setUpdates(m_owner->updates());
+    if (m_boardBuilt)
+        return;
+    m_boardBuilt = true;
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     RegularWindowModelHandlers handlers;
     handlers.quitCancelled = [weak] {
@@ -420,26 +431,49 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
         if (const auto host = weak.lock())
             host->completeClose();
     };
-    m_model = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers), m_downloads->shelf());
+    m_board = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers), m_downloads->shelf());
     if (m_window)
         m_downloads->present(m_window);
-    if (m_window && m_model) {
-        m_window->setBridge(m_model->pickupBridge());
-        m_window->dropModel = m_model->dropLibrary();
-        m_window->usage = m_model->usageStatistics();
-        if (m_window->usage.expired() && usage)
-            m_window->usage = usage;
-    }
+    if (!m_window || !m_board)
+        return;
+    m_window->setBridge(m_board->pickupBridge());
+    m_window->dropModel = m_board->dropLibrary();
+    m_window->usage = m_board->usageStatistics();
+    QWidget* content = m_parts->makeContent(*m_board);
+    m_parts->attachWindowParts(content, *m_board, m_quickLook, m_links);
+    if (m_capture)
+        m_parts->attachCapture(content, *m_board, *m_capture);
+    m_content = content;
+    m_window->present(content);
+}
+
+void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& context)
+{
+    m_settings = m_parts->makeSettings(context);
+    const auto usage = m_owner->usage();
+    if (m_settings && usage)
+        m_settings->setUsage(usage);
+    if (m_settings && m_owner->updates())
+        m_settings->setUpdates(m_owner->updates());
+    buildBoard();
+    m_model = m_board;
+    if (m_window && m_model && m_window->usage.expired() && usage)
+        m_window->usage = usage;
     if (m_window) {
-        QWidget* content = m_model ? m_parts->makeContent(*m_model) : new QWidget;
-        if (m_model) {
-            m_parts->attachWindowParts(content, *m_model, m_quickLook, m_links);
-            if (m_capture)
-                m_parts->attachCapture(content, *m_model, *m_capture);
+        if (m_content) {
+            if (m_settings)
+                m_parts->attachSettings(m_content, *m_settings);
+            // Back from behind a failure view.
+            if (m_window->centralWidget() != m_content) {
+                m_window->present(m_content);
+                m_content->show();
+            }
+        } else {
+            m_window->present(new QWidget);
         }
-        m_window->present(content);
     }
     m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);
+    m_boardPages.open();
     openingEnded();
 }
 
@@ -460,6 +494,12 @@ void RegularWindowHost::openingFailed(const std::string& description, bool block
             host->m_owner->setQuittingAll(true);
             host->m_owner->closeNextWindow();
         };
+        // The board waits behind the failure view for the next try.
+        if (m_content && m_window->centralWidget() == m_content) {
+            m_window->takeCentralWidget();
+            m_content->hide();
+            m_content->setParent(m_window);
+        }
         m_window->showFailure(blockerStep ? "Couldn\u2019t set up Plenix Filters"
                                           : "Couldn\u2019t open the browser profile",
             description, reopen(false), blockerStep ? reopen(true) : std::function<void()> {}, quit);
@@ -470,6 +510,9 @@ void RegularWindowHost::openingFailed(const std::string& description, bool block
 void RegularWindowHost::openingEnded()
 {
     m_opening = false;
+    // Pages that waited for an opening that did not end open are refused.
+    if (m_boardPages.state() == BoardPages::State::waiting)
+        m_boardPages.refuse();
     if (auto after = std::exchange(m_afterOpening, nullptr))
         after();
 }
@@ -504,6 +547,28 @@ void RegularWindowHost::closeRegularWindow()
     }
     if (m_model) {
         m_model->quit();
+        return;
+    }
+    // A board built ahead of the profile quits like an open one, saving what it holds; one whose
+    // library is still opening holds nothing of the user's yet and goes with the window.
+    if (m_board && !m_board->libraryOpening()) {
+        m_board->quit();
+        return;
+    }
+    if (m_content && m_window) {
+        if (m_droppingBoard)
+            return;
+        m_droppingBoard = true;
+        // The content goes first, while the parts of this host it uses are still there.
+        const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+        QObject::connect(m_content.data(), &QObject::destroyed, QCoreApplication::instance(), [weak] {
+            QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+                if (const auto host = weak.lock())
+                    host->completeClose();
+            });
+        });
+        m_window->hide();
+        m_window->present(new QWidget);
         return;
     }
     // The window never finished opening.
@@ -566,6 +631,7 @@ void RegularWindowHost::stop()
         std::exchange(m_window, nullptr)->deleteLater();
     }
     m_model.reset();
+    m_board.reset();
 }
 
 // Pages.
@@ -574,10 +640,16 @@ std::shared_ptr<PlenixChromiumPage> RegularWindowHost::makePage()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto context = m_owner->profile();
-    if (m_closing || !context)
+    if (m_closing || !context || m_boardPages.state() != BoardPages::State::open)
         return nullptr;
     auto made = wrap(false, [context, id = m_windowID]() { return newPage(*context, id); });
     return made ? *made : nullptr;
+}
+
+bool RegularWindowHost::deferPage(std::function<void()> resume)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    return !m_closing && m_boardPages.defer(std::move(resume));
 }
 
 std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> RegularWindowHost::wrap(bool preview,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/host/BoardPages.h"
 #include "app/host/MainPlenix.h"
 #include "app/host/PlenixChromiumWindow.h"
 #include "app/host/RegularWindowParts.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -62,6 +64,7 @@ public:
     void closeRegularWindow() override;
 
     std::shared_ptr<PlenixChromiumPage> makePage() override;
+    bool deferPage(std::function<void()> resume) override;
     // Wraps a page, holding a shared slot for later windows; a refused slot or page is the error.
     std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> wrap(bool preview,
         const std::function<std::expected<PagePointer, std::string>()>& make);
@@ -89,6 +92,8 @@ private:
     RegularWindowHost(std::shared_ptr<RegularHostOwner> owner, std::shared_ptr<RegularWindowParts> parts);
     void openProfile(bool continueWithoutBlocker);
     void opened(const std::shared_ptr<sdk::ChromiumContext>& context, bool continueWithoutBlocker);
+    // The window model and its content, shown before the profile opens.
+    void buildBoard();
     void buildModel(const std::shared_ptr<sdk::ChromiumContext>& context);
     void openingFailed(const std::string& description, bool blockerStep);
     void openingEnded();
@@ -110,6 +115,13 @@ private:
         m_pages;
     std::shared_ptr<ProfileSettings> m_settings;
     std::shared_ptr<RegularWindowModel> m_model;
+    // The board built ahead of the profile; it becomes `m_model` once the profile is open.
+    std::shared_ptr<RegularWindowModel> m_board;
+    QPointer<QWidget> m_content;
+    bool m_boardBuilt = false;
+    // A close waits for the content of a board still opening its library to go.
+    bool m_droppingBoard = false;
+    BoardPages m_boardPages;
     bool m_opening = false;
     // Runs once the opening under way ends.
     std::function<void()> m_afterOpening;

@@ -72,6 +72,8 @@ public:
     virtual void presentLinkNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void inputNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void quit() = 0;
+    // The model's library is still opening: nothing of the user's is in it yet.
+    virtual bool libraryOpening() const { return false; }
     // What the window's pickups reach: the bridge with its board, the library session's drops
     // and the profile's usage statistics; none leaves pickups without a place to land.
     virtual std::shared_ptr<PickupBridge> pickupBridge() const { return nullptr; }
@@ -88,6 +90,8 @@ class PlenixEmbeddedPageFactory {
 public:
     virtual ~PlenixEmbeddedPageFactory() = default;
     virtual std::shared_ptr<PlenixChromiumPage> makePage() = 0;
+    // True when pages cannot be made yet but soon can: `resume` runs once they can, or are refused.
+    virtual bool deferPage(std::function<void()> /*resume*/) { return false; }
 };
 
 class ContentBlocker {
@@ -205,6 +209,11 @@ public:
         std::shared_ptr<downloads::DownloadShelf> downloads) = 0;
     // What the window shows over its model; the window takes the widget.
     virtual QWidget* makeContent(RegularWindowModel& model) = 0;
+    // Runs `shown` once `content` has drawn its first picture on screen, so that work that blocks
+    // the main thread waits behind that picture; at once by default.
+    virtual void whenShown(QWidget* /*content*/, std::function<void()> shown) { shown(); }
+    // Joins the profile's settings, made once the profile is open, to the content made earlier.
+    virtual void attachSettings(QWidget* /*content*/, ProfileSettings& /*settings*/) { }
     // The page budget the model's bridge keeps, which later windows share.
     virtual std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel& model) = 0;
     // The window is key, has no sheet and the application shows no modal window.

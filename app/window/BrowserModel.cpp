@@ -39,7 +39,7 @@ public:
     std::optional<std::filesystem::path> summaryPath() const override
     {
         // An empty folder name is still a folder name: the summary then goes to the working folder.
-        const auto directory = m_model.environmentValue("PLENIX_TELEMETRY_DIR");
+        const auto& directory = m_model.m_switches.telemetryDirectory;
         if (!m_model.m_switches.recordsSession || !directory)
             return std::nullopt;
         return std::filesystem::path(*directory) / summaryFile;
@@ -63,9 +63,6 @@ PlenixZoomActions BrowserModel::zoomActions(bool reduceMotion)
 BrowserModel::BrowserModel(BrowserModelOptions options)
     : m_options(std::move(options))
 {
-    // The host hands the process environment in; a model made without one reads no switches.
-    if (!m_options.environment)
-        m_options.environment = [](std::string_view) { return std::optional<std::string>(); };
     m_undoManager = m_options.undoManager
         ? m_options.undoManager
         : std::make_shared<platform::UndoManager>(
@@ -81,11 +78,6 @@ std::expected<std::shared_ptr<BrowserModel>, BrowserModelError> BrowserModel::cr
     if (!model->construct(parts))
         return std::unexpected(BrowserModelError::bridgeUnavailable);
     return model;
-}
-
-std::optional<std::string> BrowserModel::environmentValue(std::string_view name) const
-{
-    return m_options.environment(name);
 }
 
 downloads::DownloadShelf* BrowserModel::downloads()
@@ -109,8 +101,8 @@ void BrowserModel::post(std::function<void()> task)
 
 bool BrowserModel::construct(WindowParts& parts)
 {
-    m_switches = WindowSwitches::read(m_options.environment,
-        m_options.privateBudget != nullptr || m_options.privateWindow, m_options.sharedBudget != nullptr);
+    m_switches = m_options.switches.forWindow(m_options.privateBudget != nullptr || m_options.privateWindow,
+        m_options.sharedBudget != nullptr);
     m_feedback = parts.makeFeedback(m_switches.isPrivate);
     m_bookmarks = parts.makeDock(m_switches.bookmarkFixtures, 10);
     m_artwork = parts.makeArtwork();
@@ -120,7 +112,7 @@ bool BrowserModel::construct(WindowParts& parts)
 
     m_normalizedAddress = parts.addressNormaliser();
     std::string initialURL = "about:blank";
-    if (const auto text = environmentValue("PLENIX_INITIAL_URL"))
+    if (const auto& text = m_switches.initialURL)
         if (auto normalized = m_normalizedAddress(*text))
             initialURL = std::move(*normalized);
     m_bridge = parts.makeBridge(initialURL, *m_runtime,
@@ -139,8 +131,7 @@ bool BrowserModel::construct(WindowParts& parts)
 
     // Which windows get a library session, and whether the standalone profile lives in the library.
     const bool plenixMode = m_bridge->manualFrames();
-    const bool libraryPathSet = environmentValue("PLENIX_LIBRARY_PATH").has_value();
-    const bool libraryWindow = plenixMode && (!m_switches.testMode || libraryPathSet);
+    const bool libraryWindow = plenixMode && (!m_switches.testMode || m_switches.libraryPathSet);
     if (m_switches.isPrivate || libraryWindow)
         openLibrary(parts);
     bindArtwork();
@@ -150,7 +141,7 @@ bool BrowserModel::construct(WindowParts& parts)
     runtimeStarted.set(true);
 
     if (m_switches.recordsSession) {
-        if (const auto directory = environmentValue("PLENIX_TELEMETRY_DIR")) {
+        if (const auto& directory = m_switches.telemetryDirectory) {
             m_runtime->startRecordingAtPath(*directory,
                 {{"plenix", "0"}, {"frame", "0"}, {"page", "0"},
                     {"initial_artifact", state.peek().placement.artifact.text()}});

@@ -62,8 +62,8 @@ struct BrowserModelOptions {
     // lost, to keep the window and retry or to close anyway; none keeps the window open.
     std::function<void(const std::string& unsaved, std::function<void(bool closeAnyway)> answer)> unsavedChanges;
 
-    // The process environment, handed in by the host; none reads no switches.
-    EnvironmentLookup environment;
+    // The switches the host read from the process environment; none set by default.
+    WindowSwitches switches;
     // Where the model's own tasks run; the main queue when none.
     platform::Executor* mainQueue = nullptr;
     // The window's one undo manager; the model makes one on its main queue when none.
@@ -325,7 +325,6 @@ public:
 private:
     explicit BrowserModel(BrowserModelOptions options);
     bool construct(WindowParts& parts);
-    std::optional<std::string> environmentValue(std::string_view name) const;
     void post(std::function<void()> task);
     // Standalone development host; false when the runtime could not start.
     bool startStandaloneRuntime(WindowParts& parts, bool libraryRootProfile);

@@ -178,8 +178,8 @@ void LibraryWindowSession::joinVisibleContent()
     m_session->setActivityCounts([session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
         library::PlenixLibrarySession::ActivityCounts counts;
         counts.mediaViewers = std::int64_t(session->media.peek().size());
-        counts.retiringViewers = std::int64_t(session->retiring().size());
-        counts.remoteAcquisitions = std::int64_t(session->acquisitions().size());
+        counts.retiringViewers = std::int64_t(session->retiring().count());
+        counts.remoteAcquisitions = std::int64_t(session->acquisitions().count());
         if (const auto media = weakMedia.lock())
             counts.automaticMediaStarts = media->automaticMediaStarts();
         if (const auto visible = weak.lock()) {
@@ -314,9 +314,9 @@ void LibraryWindowSession::BranchFeedback::branchTidied(const library::Uuid& id)
 std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates().find(target);
-    if (found == m_session->navigationStates().end())
+    if (!found)
         return std::nullopt;
-    return found->second->history.current;
+    return found->history.current;
 }
 
 void LibraryWindowSession::setReloadEntry(const FrameTarget& target,
@@ -333,7 +333,7 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target,
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates().find(target);
-    return found != m_session->navigationStates().end() && found->second->pendingToken.has_value();
+    return found && found->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const

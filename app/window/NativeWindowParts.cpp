@@ -52,9 +52,10 @@ public:
 
 } // namespace
 
-NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate,
-    std::unique_ptr<engine::windowless::RuntimeEngine> engine)
+NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry, native::RuntimeSwitches switches,
+    std::function<void()> terminate, std::unique_ptr<engine::windowless::RuntimeEngine> engine)
     : m_runtime(telemetry)
+    , m_switches(switches)
     , m_terminate(std::move(terminate))
 {
     m_runtime.setEngine(std::move(engine));
@@ -63,7 +64,7 @@ NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry,
 std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const std::filesystem::path& path,
     int lifetime)
 {
-    auto started = m_runtime.startWithProfilePath(path, static_cast<native::ProfileLifetime>(lifetime));
+    auto started = m_runtime.startWithProfilePath(path, static_cast<native::ProfileLifetime>(lifetime), m_switches);
     if (!started)
         return std::unexpected(std::string(native::describe(started.error())));
     m_runtime.setQuitRequested([this] {
@@ -184,8 +185,8 @@ void NativeWindowBridge::focusPlenix()
 
 std::unique_ptr<WindowRuntime> NativeWindowParts::makeRuntime()
 {
-    auto runtime = std::make_unique<NativeWindowRuntime>(m_services.telemetry, m_services.terminate,
-        m_services.makeEngine ? m_services.makeEngine() : nullptr);
+    auto runtime = std::make_unique<NativeWindowRuntime>(m_services.telemetry, m_services.runtimeSwitches,
+        m_services.terminate, m_services.makeEngine ? m_services.makeEngine() : nullptr);
     runtime->runtime().setPageMaker(m_services.pageMaker);
     return runtime;
 }

@@ -17,8 +17,8 @@ namespace plenix::window {
 
 class NativeWindowRuntime final : public WindowRuntime {
 public:
-    NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate,
-        std::unique_ptr<engine::windowless::RuntimeEngine> engine = nullptr);
+    NativeWindowRuntime(native::TelemetryEnvironment telemetry, native::RuntimeSwitches switches,
+        std::function<void()> terminate, std::unique_ptr<engine::windowless::RuntimeEngine> engine = nullptr);
 
     native::BrowserRuntime& runtime() { return m_runtime; }
 
@@ -34,6 +34,7 @@ public:
 
 private:
     native::BrowserRuntime m_runtime;
+    native::RuntimeSwitches m_switches;
     std::function<void()> m_terminate;
     std::function<void()> m_quitRequested;
 };
@@ -232,6 +233,8 @@ struct NativeWindowServices {
     // Each window's bridge gets a copy of these.
     std::function<native::BrowserBridgeServices()> bridgeServices;
     native::TelemetryEnvironment telemetry;
+    // What the standalone runtime's start honours, read by the host; none set by default.
+    native::RuntimeSwitches runtimeSwitches;
     // Ends the standalone application.
     std::function<void()> terminate;
     // The development host's engine; without it the standalone runtime reports a missing engine.

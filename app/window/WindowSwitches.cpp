@@ -58,7 +58,7 @@ BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
     return Set::empty;
 }
 
-WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment, bool isPrivate, bool joinsBudget)
+WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment)
 {
     WindowSwitches switches;
     switches.testMode = environment("PLENIX_TEST_MODE") == std::optional<std::string>("1");
@@ -71,11 +71,22 @@ WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment, bool i
         switches.testDelaysCommandCovers =
             environment("PLENIX_TEST_DELAY_COMMAND_COVERS") == std::optional<std::string>("1");
     }
+    switches.frameNavigationFixtures = window::tabFixtures(environment);
+    switches.bookmarkFixtures = window::bookmarkFixtures(environment);
+    switches.telemetryDirectory = environment("PLENIX_TELEMETRY_DIR");
+    switches.initialURL = environment("PLENIX_INITIAL_URL");
+    switches.libraryPathSet = environment("PLENIX_LIBRARY_PATH").has_value();
+    return switches;
+}
+
+WindowSwitches WindowSwitches::forWindow(bool isPrivate, bool joinsBudget) const
+{
+    WindowSwitches switches = *this;
     switches.isPrivate = isPrivate;
     switches.recordsSession = !isPrivate && !joinsBudget;
-    if (!isPrivate) {
-        switches.frameNavigationFixtures = window::tabFixtures(environment);
-        switches.bookmarkFixtures = window::bookmarkFixtures(environment);
+    if (isPrivate) {
+        switches.frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
+        switches.bookmarkFixtures = BookmarkFixtureSet::empty;
     }
     return switches;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The switches of one window, read once when it is made: whether it is private, whether it
-// records the runtime's session, and the test mode's switches and fixture sets named by the
-// environment (none outside test mode, and no fixtures in a private window).
+// The switches of one window: those the host read from the environment once (the test mode's
+// switches and fixture sets, none outside test mode), then, when the window is made, whether it is
+// private and whether it records the runtime's session (no fixtures in a private window).
 
 #include "app/window/WindowServices.h"
 
@@ -26,9 +26,18 @@ struct WindowSwitches {
     bool testDelaysCommandCovers = false;
     library::FrameNavigationFixtureSet frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
     BookmarkFixtureSet bookmarkFixtures = BookmarkFixtureSet::empty;
+    // PLENIX_TELEMETRY_DIR: where a recording window writes its session and summary.
+    std::optional<std::string> telemetryDirectory;
+    // PLENIX_INITIAL_URL: the first page's address, before normalising.
+    std::optional<std::string> initialURL;
+    // PLENIX_LIBRARY_PATH set: a test-mode window opens its library too.
+    bool libraryPathSet = false;
 
-    // `joinsBudget`: the window shares another regular window's page budget.
-    static WindowSwitches read(const EnvironmentLookup& environment, bool isPrivate, bool joinsBudget);
+    static WindowSwitches read(const EnvironmentLookup& environment);
+    // These switches for one window; `joinsBudget`: it shares another regular window's page budget.
+    WindowSwitches forWindow(bool isPrivate, bool joinsBudget) const;
+
+    friend bool operator==(const WindowSwitches&, const WindowSwitches&) = default;
 };
 
 // Test fixture sets named by the environment in test mode; the empty sets otherwise.

@@ -49,7 +49,7 @@ void BM_PublishScene(benchmark::State& state)
     platform::TimerService timers(clock);
     platform::ManualExecutor queue;
     view::HostViewServices services;
-    services.environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    services.settings = view::ViewSettings::shipped();
     services.timers = &timers;
     services.renderQueue = &queue;
     services.mainQueue = &queue;

@@ -22,12 +22,25 @@
 
 namespace plenix::engine::devhost {
 
-DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address,
+DevelopmentHostSwitches DevelopmentHostSwitches::read(const native::EnvironmentLookup& environment)
+{
+    DevelopmentHostSwitches switches;
+    switches.manualFrames = environment("PLENIX_MANUAL_FRAMES") == std::optional<std::string>("1");
+    switches.remoteProbe = native::PageSwitches::read(environment).remoteProbe;
+    if (native::testModeOn(environment))
+        switches.fault = environment("PLENIX_FAULT").value_or("");
+    switches.telemetryDirectory = environment("PLENIX_TELEMETRY_DIR");
+    switches.mediaSetupFailure = native::mediaSetupFailureFromEnvironment(environment);
+    return switches;
+}
+
+DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address, DevelopmentHostSwitches switches,
     std::optional<std::uint16_t> devToolsPort, std::filesystem::path mediaStaging)
     : m_runtime(runtime)
     , m_address(std::move(address))
     , m_devToolsPort(devToolsPort)
     , m_mediaStaging(std::move(mediaStaging))
+    , m_switches(std::move(switches))
 {
 }
 
@@ -54,20 +67,18 @@ void DevelopmentHost::open()
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_windowless = m_runtime.windowlessRendering();
-    const auto environment = native::processEnvironment();
-    m_manualFrames = environment("PLENIX_MANUAL_FRAMES") == std::optional<std::string>("1");
     m_client = native::devhost::PageClient::create(weak_from_this(), false, platform::MainQueue::executor(),
-        native::PageSwitches::read(environment).remoteProbe);
+        m_switches.remoteProbe);
     m_runtime.setQuitRequested([this] { quitRequested(); });
     m_hostView = new native::BrowserHostView();
     m_hostView->setObjectName("devhost.page");
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
         // Faults are injected only in test mode.
-        if (native::testModeOn(environment))
-            m_board->setFault(environment("PLENIX_FAULT").value_or(""));
-        if (const auto folder = environment("PLENIX_TELEMETRY_DIR"))
-            m_board->startTelemetry(*folder);
+        if (m_switches.fault)
+            m_board->setFault(*m_switches.fault);
+        if (m_switches.telemetryDirectory)
+            m_board->startTelemetry(*m_switches.telemetryDirectory);
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
@@ -186,7 +197,7 @@ bool DevelopmentHost::mediaNavigationEnabled() const
 std::optional<native::MediaNavigation::Services> DevelopmentHost::mediaServices()
 {
     return native::MediaNavigation::Services {platform::MainQueue::executor(), platform::bootTimers(),
-        native::mediaSetupFailureFromEnvironment(native::processEnvironment())};
+        m_switches.mediaSetupFailure};
 }
 
 void DevelopmentHost::mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "native/bridge/BridgeSettings.h"
 #include "native/bridge/BrowserHostView.h"
+#include "native/bridge/MediaNavigation.h"
 #include "native/bridge/PageClient.h"
 #include "native/bridge/Runtime.h"
 
@@ -23,6 +25,19 @@ class QuickPage;
 class QuickSignals;
 class WindowlessQuickPage;
 
+// The host's switches, read from the process environment once where the host is made.
+struct DevelopmentHostSwitches {
+    bool manualFrames = false; // PLENIX_MANUAL_FRAMES "1"
+    bool remoteProbe = false;
+    // PLENIX_FAULT, in test mode only: the board's injected fault.
+    std::optional<std::string> fault;
+    // PLENIX_TELEMETRY_DIR: where the board keeps its records.
+    std::optional<std::string> telemetryDirectory;
+    native::MediaSetupFailure mediaSetupFailure = native::MediaSetupFailure::none;
+
+    static DevelopmentHostSwitches read(const native::EnvironmentLookup& environment);
+};
+
 // The development host's one window and its one page: windowed, or windowless on a board that
 // shows its caption and frames. The close button asks the application to quit; the runtime hands
 // the quit here, the page closes, then the runtime ends. What the page reports is logged.
@@ -31,7 +46,7 @@ class DevelopmentHost final : public native::devhost::PageClientHost,
 public:
     // Windowless pages talk DevTools to the engine at `devToolsPort` on 127.0.0.1, when given, and
     // save the media they navigate to into `mediaStaging`, when given.
-    DevelopmentHost(native::BrowserRuntime& runtime, std::string address,
+    DevelopmentHost(native::BrowserRuntime& runtime, std::string address, DevelopmentHostSwitches switches,
         std::optional<std::uint16_t> devToolsPort = std::nullopt, std::filesystem::path mediaStaging = {});
     ~DevelopmentHost() override;
 
@@ -66,7 +81,7 @@ public:
     native::WindowlessPageView* windowlessView() override;
     std::uint64_t pageID() const override { return 1; }
     bool provisionalFocus() const override { return false; }
-    bool manualFrames() const override { return m_manualFrames; }
+    bool manualFrames() const override { return m_switches.manualFrames; }
     bool mediaNavigationEnabled() const override;
     bool linkMenuEnabled() const override { return false; }
     platform::TimerService& timers() override;
@@ -98,6 +113,7 @@ private:
     std::string m_address;
     std::optional<std::uint16_t> m_devToolsPort;
     std::filesystem::path m_mediaStaging;
+    DevelopmentHostSwitches m_switches;
     std::unique_ptr<QWidget> m_window;
     QPointer<native::BrowserHostView> m_hostView;
     std::shared_ptr<native::devhost::PageClient> m_client;
@@ -107,7 +123,6 @@ private:
     std::shared_ptr<DevToolsPagePinch> m_pinch;
     QPointer<QuickSignals> m_signals;
     bool m_windowless = false;
-    bool m_manualFrames = false;
     bool m_quitting = false;
 };
 

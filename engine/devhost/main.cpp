@@ -39,9 +39,11 @@ int main(int argc, char** argv)
     // The engine refuses to start its sandbox as root; elsewhere the sandbox stays on.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    // Every switch is read from the process environment here, once.
+    const native::EnvironmentLookup environment = native::processEnvironment();
     // The engine reads its DevTools address when it starts.
     std::string devToolsError;
-    const auto devToolsPort = engine::devhost::enableRemoteDebugging(native::processEnvironment(), devToolsError);
+    const auto devToolsPort = engine::devhost::enableRemoteDebugging(environment, devToolsError);
     if (!devToolsPort) {
         std::fprintf(stderr, "plenix-devhost: %s\n", devToolsError.c_str());
         return 2;
@@ -60,17 +62,21 @@ int main(int argc, char** argv)
     // One window over a window model without embedded pages: the model picks the profile folder and
     // starts the runtime on it. The host's one page is its own, so the model's bridge hosts none.
     window::NativeWindowServices services;
-    services.bridgeServices = [] {
-        auto bridge = native::BrowserBridgeServices::system();
-        bridge.environment = [](std::string_view name) -> std::optional<std::string> {
+    // The model's bridge reads the environment as a legacy, windowed one.
+    const native::BridgeSettings bridgeSettings =
+        native::BridgeSettings::read([&environment](std::string_view name) -> std::optional<std::string> {
             if (name == "PLENIX_MANUAL_FRAMES")
                 return std::nullopt;
             if (name == "PLENIX_RENDERER")
                 return "legacy";
-            return native::processEnvironment()(name);
-        };
+            return environment(name);
+        });
+    services.bridgeServices = [bridgeSettings] {
+        auto bridge = native::BrowserBridgeServices::system();
+        bridge.settings = bridgeSettings;
         return bridge;
     };
+    services.runtimeSwitches = native::RuntimeSwitches::read(environment);
     services.terminate = [] { QCoreApplication::exit(0); };
     services.makeEngine = [] { return std::make_unique<engine::devhost::QuickEngine>(); };
     services.pageMaker = engine::devhost::quickPageMaker(*devToolsPort);
@@ -89,8 +95,8 @@ int main(int argc, char** argv)
     const std::filesystem::path profile = *(*model)->standaloneProfile();
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
     std::fprintf(stderr, "plenix-devhost: devtools 127.0.0.1:%u\n", unsigned(*devToolsPort));
-    auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv), *devToolsPort,
-        profile / "Media Staging");
+    auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv),
+        engine::devhost::DevelopmentHostSwitches::read(environment), *devToolsPort, profile / "Media Staging");
     host->open();
     const int status = application->exec();
     host.reset();

@@ -244,8 +244,7 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     }
 
     const std::string address = m_texts.addressOr(key, m_initialURL);
-    std::shared_ptr<BrowserPage> made =
-        BrowserPage::create(address, m_view.get(), PageSwitches::read(m_services.environment));
+    std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), m_settings.page);
     made->setSession(this);
     made->pageID = effect.page;
     made->plenixID = effect.plenix;

@@ -215,8 +215,8 @@ std::shared_ptr<devhost::PopupClient> BridgePageClientHost::preparePopup()
     if (!page || !page->session())
         return nullptr;
     BrowserBridge& bridge = *page->session();
-    auto client = devhost::PageClient::create(weak_from_this(), false, bridge.mainQueue(),
-        PageSwitches::read(bridge.environment()).remoteProbe);
+    auto client =
+        devhost::PageClient::create(weak_from_this(), false, bridge.mainQueue(), bridge.pageSwitches().remoteProbe);
     // The bridge and the page are held weakly: either may be gone when the engine lets go.
     auto released = [weak = m_page] {
         if (const auto page = weak.lock(); page && page->session())

@@ -109,6 +109,12 @@ public:
     virtual ~PlenixEmbeddedPageFactory() = default;
     // A new, unbound page, or none when no page can be made now.
     virtual std::unique_ptr<PlenixEmbeddedPage> makePage() = 0;
+    // True when pages cannot be made yet but soon can: `resume` runs once they can, or are refused.
+    virtual bool deferPage(std::function<void()> resume)
+    {
+        (void)resume;
+        return false;
+    }
 };
 
 // Answered by the window that holds the plenix view, consulted only while it hosts embedded pages.

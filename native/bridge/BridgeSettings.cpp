@@ -90,6 +90,8 @@ BridgeSettings BridgeSettings::read(const EnvironmentLookup& environment)
         : defaultBackgroundIdleMs;
     settings.lifecyclePreflight =
         testMode && environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1");
+    settings.telemetryDirectory = environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
+    settings.page = PageSwitches::read(environment);
     return settings;
 }
 

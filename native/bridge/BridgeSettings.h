@@ -46,22 +46,30 @@ struct PageSwitches {
     bool remoteProbe = false;                   // PLENIX_REMOTE_PROBE set
 
     static PageSwitches read(const EnvironmentLookup& environment);
+
+    friend bool operator==(const PageSwitches&, const PageSwitches&) = default;
 };
 
-// Every setting a bridge reads from the environment at construction.
+// Every switch a bridge and its pages honour, read from the environment once by whoever makes
+// the bridge; the defaults are those of an environment that sets none.
 struct BridgeSettings {
     static constexpr std::uint64_t defaultGraceMs = 30'000;
     static constexpr std::uint64_t defaultBackgroundIdleMs = 300'000;
 
-    BridgeHostingMode mode;
+    BridgeHostingMode mode {.registry = true, .manualFrames = true};
     std::uint64_t graceMs = defaultGraceMs;
     std::uint64_t backgroundIdleMs = defaultBackgroundIdleMs;
     // Test switches, honoured only in test mode.
     std::optional<std::string> testUnavailableResource;
     std::uint64_t testRelatedFailures = 0;
     bool lifecyclePreflight = false;
+    // PLENIX_TELEMETRY_DIR: where a regular window's budget writes diagnosis files; empty for none.
+    std::string telemetryDirectory;
+    PageSwitches page;
 
     static BridgeSettings read(const EnvironmentLookup& environment);
+
+    friend bool operator==(const BridgeSettings&, const BridgeSettings&) = default;
 };
 
 } // namespace plenix::native

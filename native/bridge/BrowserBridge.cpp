@@ -34,7 +34,6 @@ BrowserBridgeServices BrowserBridgeServices::system()
 {
     BrowserBridgeServices services;
     services.clock = &steadyClock();
-    services.environment = processEnvironment();
     services.physicalMemory = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
         const long size = sysconf(_SC_PAGESIZE);
@@ -49,9 +48,7 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
     PLENIX_ASSERT_MAIN_THREAD();
     if (!services.clock)
         services.clock = &steadyClock();
-    if (!services.environment)
-        services.environment = processEnvironment();
-    BridgeSettings settings = BridgeSettings::read(services.environment);
+    BridgeSettings settings = std::move(services.settings);
 
     std::unique_ptr<BrowserBridge> bridge(
         new BrowserBridge(std::move(initialURL), runtime, std::move(settings), std::move(services)));
@@ -80,8 +77,7 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
         bridge->m_pressure.heard(PagePressureLevel::unknown);
         // Diagnosis files are never written for private windows, so their budget never asks.
         if (!privatePlenix) {
-            bridge->m_diagnosticsDirectory =
-                bridge->m_services.environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
+            bridge->m_diagnosticsDirectory = bridge->m_settings.telemetryDirectory;
             bridge->m_keepsPageTimeline = !bridge->m_diagnosticsDirectory.empty();
             if (bridge->m_keepsPageTimeline)
                 bridge->m_pageTimeline = std::make_unique<PageTimeline>();

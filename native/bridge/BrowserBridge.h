@@ -56,7 +56,8 @@ struct BrowserBridgeServices {
     // none means the main queue and the real clock's timers.
     platform::Executor* mainQueue = nullptr;
     platform::TimerService* timers = nullptr;
-    EnvironmentLookup environment;
+    // The switches the maker read from the environment; none set by default.
+    BridgeSettings settings;
     // Registry mode needs a view; legacy mode makes none.
     PlenixHostViewMaker makeHostView;
     // Budget owners start one; none means no pressure observations arrive.
@@ -66,7 +67,7 @@ struct BrowserBridgeServices {
     // Where diagnosis files are formatted and written; none uses one shared background queue.
     platform::Executor* artifactQueue = nullptr;
 
-    // The real clock, the process environment and the machine's memory; view and sampler unset.
+    // The real clock and the machine's memory; no switches set, view and sampler unset.
     static BrowserBridgeServices system();
 };
 
@@ -247,7 +248,7 @@ public:
     // What page objects use.
     platform::Executor& mainQueue() const override;
     platform::TimerService& timers() const override;
-    const EnvironmentLookup& environment() const { return m_services.environment; }
+    const PageSwitches& pageSwitches() const { return m_settings.page; }
     // Expires with the bridge, so deferred work of its pages can hold it weakly.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
     // The one door of page notifications; the app sees them through the delegate.

@@ -391,6 +391,14 @@ void BrowserPage::attach()
 
     BrowserBridge* bridge = session();
     if (PlenixEmbeddedPageFactory* factory = bridge ? bridge->embeddedPages() : nullptr) {
+        // A page asked for before the profile opens waits for it, still creating.
+        if (!failing && factory->deferPage([weak = weak_from_this()] {
+                if (const auto page = weak.lock()) {
+                    page->m_creating = false;
+                    page->attach();
+                }
+            }))
+            return;
         std::unique_ptr<PlenixEmbeddedPage> made = failing ? nullptr : factory->makePage();
         m_creating = false;
         if (made) {

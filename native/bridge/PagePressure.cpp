@@ -138,23 +138,28 @@ private:
     std::thread m_thread;
 };
 
+PagePressureSwitches PagePressureSwitches::read(const EnvironmentLookup& environment)
+{
+    PagePressureSwitches switches;
+    const auto directory = environment("PLENIX_TELEMETRY_DIR");
+    switches.samplesFootprint = directory && !directory->empty();
+    if (!testModeOn(environment))
+        return switches;
+    if (auto file = environment("PLENIX_TEST_PRESSURE_FILE"); file && !file->empty())
+        switches.testPressureFile = std::move(file);
+    switches.testIncompleteSample = environment("PLENIX_TEST_INCOMPLETE_SAMPLE") == std::optional<std::string>("1");
+    return switches;
+}
+
 PagePressure::PagePressure(PagePressureEnvironment environment, PagePressureCallbacks callbacks)
     : m_state(std::make_shared<State>())
 {
-    // The variables come from the caller only: without a lookup none is set.
-    const EnvironmentLookup lookup = environment.environment
-        ? environment.environment
-        : EnvironmentLookup([](std::string_view) { return std::optional<std::string>(); });
-    const bool testMode = testModeOn(lookup);
     m_state->clock = environment.clock;
     m_state->main = environment.main;
     m_state->procRoot = environment.procRoot;
     m_state->root = environment.rootPid > 0 ? environment.rootPid : getpid();
     m_state->callbacks = std::move(callbacks);
-    if (testMode) {
-        if (const auto file = lookup("PLENIX_TEST_PRESSURE_FILE"); file && !file->empty())
-            m_state->testFile = *file;
-    }
+    m_state->testFile = environment.switches.testPressureFile;
 
     if (environment.worker) {
         m_worker = environment.worker;
@@ -173,10 +178,8 @@ PagePressure::PagePressure(PagePressureEnvironment environment, PagePressureCall
     m_worker->post([state = m_state] { takePressureSample(state, 0); });
     m_timer = environment.timers->every(1s, *m_worker, [state = m_state] { takePressureSample(state, 0); });
 
-    const auto directory = lookup("PLENIX_TELEMETRY_DIR");
-    if (directory && !directory->empty()) {
-        const auto incomplete = lookup("PLENIX_TEST_INCOMPLETE_SAMPLE");
-        m_state->forceIncomplete = testMode && incomplete && *incomplete == "1";
+    if (environment.switches.samplesFootprint) {
+        m_state->forceIncomplete = environment.switches.testIncompleteSample;
         platform::Executor* footprint = environment.footprintWorker;
         if (!footprint) {
             m_ownFootprintWorker = std::make_unique<platform::SerialQueue>("local.plenix.footprint");

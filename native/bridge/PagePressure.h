@@ -14,6 +14,21 @@
 
 namespace plenix::native {
 
+// The switches a sampler honours, read from the environment by whoever makes it.
+struct PagePressureSwitches {
+    // PLENIX_TEST_PRESSURE_FILE, in test mode only and when not empty: a file whose word overrides
+    // the reading.
+    std::optional<std::string> testPressureFile;
+    // PLENIX_TELEMETRY_DIR set and not empty: the footprint is sampled too.
+    bool samplesFootprint = false;
+    // PLENIX_TEST_INCOMPLETE_SAMPLE "1" in test mode: every footprint sample counts as incomplete.
+    bool testIncompleteSample = false;
+
+    static PagePressureSwitches read(const EnvironmentLookup& environment);
+
+    friend bool operator==(const PagePressureSwitches&, const PagePressureSwitches&) = default;
+};
+
 struct PagePressureEnvironment {
     platform::Clock* clock = nullptr;
     platform::TimerService* timers = nullptr; // on `clock`
@@ -24,8 +39,8 @@ struct PagePressureEnvironment {
     platform::Executor* footprintWorker = nullptr;
     std::filesystem::path procRoot = "/proc";
     pid_t rootPid = 0; // the root of the measured process tree; 0 is this process
-    // The variables the host read; none when empty.
-    EnvironmentLookup environment;
+    // None set by default.
+    PagePressureSwitches switches;
     // Kernel pressure triggers, when the kernel lets this process set them.
     bool watchPressureEvents = true;
 };

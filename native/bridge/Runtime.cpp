@@ -31,6 +31,11 @@ bool windowlessRenderingEnabled(const EnvironmentLookup& environment)
     return renderer == std::optional<std::string>("plenix");
 }
 
+RuntimeSwitches RuntimeSwitches::read(const EnvironmentLookup& environment)
+{
+    return {.windowlessRendering = windowlessRenderingEnabled(environment), .testMode = testModeOn(environment)};
+}
+
 // ---------------------------------------------------------------------------------- application
 
 BrowserApplication::BrowserApplication(int& argc, char** argv)
@@ -86,7 +91,7 @@ void BrowserRuntime::setEngine(std::unique_ptr<engine::windowless::RuntimeEngine
 }
 
 std::expected<void, RuntimeError> BrowserRuntime::startWithProfilePath(const std::filesystem::path& profile,
-    ProfileLifetime lifetime, const EnvironmentLookup& environment)
+    ProfileLifetime lifetime, const RuntimeSwitches& switches)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (auto* application = BrowserApplication::shared())
@@ -96,8 +101,8 @@ std::expected<void, RuntimeError> BrowserRuntime::startWithProfilePath(const std
     if (folder.empty())
         folder = profile;
     m_disposableProfilePath = lifetime == ProfileLifetime::disposable ? folder : std::filesystem::path();
-    m_windowlessRendering = windowlessRenderingEnabled(environment);
-    m_mockKeychain = lifetime == ProfileLifetime::session || testModeOn(environment);
+    m_windowlessRendering = switches.windowlessRendering;
+    m_mockKeychain = lifetime == ProfileLifetime::session || switches.testMode;
 
     auto fail = [this](RuntimeError error) {
         shutdown();

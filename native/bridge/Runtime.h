@@ -48,6 +48,17 @@ std::string_view describe(RuntimeError error);
 // without manual frames.
 [[nodiscard]] bool windowlessRenderingEnabled(const EnvironmentLookup& environment);
 
+// The switches a runtime's start honours, read from the environment by whoever starts it; the
+// defaults are those of an environment that sets none.
+struct RuntimeSwitches {
+    bool windowlessRendering = true;
+    bool testMode = false; // PLENIX_TEST_MODE "1": the engine keeps no secrets in the system's keychain
+
+    static RuntimeSwitches read(const EnvironmentLookup& environment);
+
+    friend bool operator==(const RuntimeSwitches&, const RuntimeSwitches&) = default;
+};
+
 class BrowserRuntime;
 
 // The application object of the development host: it hands every input event to the runtime's
@@ -86,7 +97,7 @@ public:
     // Locks the profile folder and creates the website session. On failure the runtime is shut
     // down (a disposable folder is deleted).
     [[nodiscard]] std::expected<void, RuntimeError> startWithProfilePath(const std::filesystem::path& profile,
-        ProfileLifetime lifetime, const EnvironmentLookup& environment = processEnvironment());
+        ProfileLifetime lifetime, const RuntimeSwitches& switches);
     bool isStarted() const { return m_started; }
     engine::windowless::WebsiteSession* websiteContext() const { return m_websiteContext.get(); }
     // Pages are windowless (drawn by the plenix view) rather than windowed; chosen at start.

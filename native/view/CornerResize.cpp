@@ -94,7 +94,8 @@ bool CornerResize::takeDiscardedRelease()
 
 bool PlenixHostView::resizeGripAllowed(QPointF point) const
 {
-    if (m_travel.frame() != 0 || m_pointer.handTool() || m_space.held() || m_closing || !windowIsKeyWithoutSheet())
+    if (m_travel.frame() != 0 || m_pointer.handTool() || m_space.held() || m_lifecycle.closing()
+        || !windowIsKeyWithoutSheet())
         return false;
     return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
 }
@@ -176,7 +177,7 @@ void PlenixHostView::cancelResizeInput()
 
 bool PlenixHostView::resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y)
 {
-    if (!m_settings.manualFrames || m_closing)
+    if (!m_settings.manualFrames || m_lifecycle.closing())
         return false;
     PlenixScene* scene = m_scenes->scene();
     bool result = true;

@@ -53,7 +53,7 @@ bool PlenixHostView::hitHasScene() const
 
 std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
 {
-    if (m_hostsEmbeddedPages)
+    if (hostsEmbeddedPages())
         return plenix_displayed_body_hit(m_frames.displayed().get(), m_scenes->scene(), point.x(), point.y());
     return plenix_scene_body_hit(m_scenes->scene(), point.x(), point.y());
 }
@@ -75,7 +75,7 @@ bool PlenixHostView::hitFocusTravelling() const
 
 void PlenixHostView::installWindowMonitor()
 {
-    if (m_windowMonitor || !manualRoot() || m_closing)
+    if (m_windowMonitor || !manualRoot() || m_lifecycle.closing())
         return;
     m_windowMonitor = std::make_unique<WindowEventMonitor>(this);
 }
@@ -98,7 +98,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     }
     // Each event is decided once, where it enters the window, before Qt picks its widget and
     // grabs the mouse for it.
-    if (m_closing || !manualRoot() || receiver == nullptr || !receiver->isWindowType()
+    if (m_lifecycle.closing() || !manualRoot() || receiver == nullptr || !receiver->isWindowType()
         || receiver != window()->windowHandle())
         return false;
     if (event->type() == QEvent::KeyPress) {
@@ -108,7 +108,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
             return true;
         }
         const std::uint64_t page = currentPage();
-        const NativePageState* record = m_hostsEmbeddedPages && page != 0 ? m_pages->record(page) : nullptr;
+        const NativePageState* record = hostsEmbeddedPages() && page != 0 ? m_pages->record(page) : nullptr;
         if (record != nullptr && record->placedGeneration != 0)
             m_pages->userInteracted(page);
         return false;
@@ -170,7 +170,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         }
     }
     // The user works with the page under a release: no preview is taken meanwhile.
-    if (leftUp && m_hostsEmbeddedPages && m_pages != nullptr) {
+    if (leftUp && hostsEmbeddedPages() && m_pages != nullptr) {
         const std::uint64_t page = m_hits.displayedPage(m_hits.bodyAt(plenixPoint(local)));
         const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
         if (record != nullptr && record->placedGeneration != 0)
@@ -213,7 +213,7 @@ bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool
         if (leftUp)
             m_pointer.releaseMediaPointer();
         if (m_pointer.mediaPointerPlenix() == m_scenes->plenixID() && (m_pointer.plenixPointer() || m_resize.captured())
-            && m_travel.frame() == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
+            && m_travel.frame() == 0 && overlayState() == 0 && !m_lifecycle.closing() && m_scenes->scene() != nullptr) {
             const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
                 click(*copy, true, PointerButton::left);
@@ -252,7 +252,7 @@ bool PlenixHostView::routeWindowPress(QWidget* hit, QMouseEvent* mouse, PointerB
         return true;
     }
     // Other buttons go to the page.
-    if (button != PointerButton::left || !m_hostsEmbeddedPages || m_travel.frame() != 0 || overlayState() != 0
+    if (button != PointerButton::left || !hostsEmbeddedPages() || m_travel.frame() != 0 || overlayState() != 0
         || m_scenes->scene() == nullptr)
         return false;
     return routeWebPagePress(mouse, local, target);
@@ -317,7 +317,7 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const QPointF local = mapFrom(window(), wheel.windowPosition);
     const QPointF p = plenixPoint(local);
     const std::uint64_t body = scene != nullptr && rect().contains(local.toPoint()) ? m_hits.bodyAt(p) : 0;
-    if (m_hostsEmbeddedPages && m_pages != nullptr) {
+    if (hostsEmbeddedPages() && m_pages != nullptr) {
         const std::uint64_t page = m_hits.displayedPage(body);
         const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
         if (record != nullptr && record->placedGeneration != 0) {
@@ -331,14 +331,14 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     // The chrome sees the derived ends too, so a gesture it took ends where it began, even when
     // focus mode or an overlay came on since it began.
     const bool ending = wheel.phase == phaseEnded || wheel.phase == phaseCancelled;
-    if (ending && !m_closing && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
+    if (ending && !m_lifecycle.closing() && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
-    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing || scene == nullptr)
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_lifecycle.closing() || scene == nullptr)
         return false;
     if (!ending && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
-    QWidget* target = web && m_hostsEmbeddedPages ? m_hits.pageTargetAt(hit) : nullptr;
+    QWidget* target = web && hostsEmbeddedPages() ? m_hits.pageTargetAt(hit) : nullptr;
     const bool media = body != 0 && !web;
     if (m_wheels.recipient() != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
         scrollWheel(wheel);
@@ -403,7 +403,7 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     if (routeFocusPinch(pinch))
         return true;
     m_space.drop();
-    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_lifecycle.closing() || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
     if (hit == this || m_hits.pageTargetAt(hit) != nullptr
@@ -448,7 +448,7 @@ bool controlUnder(QWidget* hit, const QWidget* stop)
 
 bool PlenixHostView::routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local)
 {
-    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing)
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_lifecycle.closing())
         return false;
     const std::uint64_t body = m_hits.mediaBodyAt(hit, local);
     if (body == 0)

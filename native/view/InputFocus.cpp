@@ -9,7 +9,7 @@ namespace plenix::view {
 void PlenixHostView::takeFocus(Qt::FocusReason reason)
 {
     // An overlay holding the keyboard keeps it.
-    if (overlayState() != 1 && !m_closing)
+    if (overlayState() != 1 && !m_lifecycle.closing())
         setFocus(reason);
 }
 
@@ -30,7 +30,7 @@ void PlenixHostView::setOverlayInput(std::uint32_t overlay)
 
 bool PlenixHostView::ownsInputFocus() const
 {
-    return hasFocus() || (m_hostsEmbeddedPages && m_hits.responder() != nullptr);
+    return hasFocus() || (hostsEmbeddedPages() && m_hits.responder() != nullptr);
 }
 
 std::uint64_t PlenixHostView::keyboardPage() const
@@ -42,7 +42,7 @@ void PlenixHostView::focusOutEvent(QFocusEvent* event)
 {
     QOpenGLWidget::focusOutEvent(event);
     // The view moving focus into its page is not the page losing its input.
-    if (m_focusOwner.transferring() || m_closing)
+    if (m_focusOwner.transferring() || m_lifecycle.closing())
         return;
     if (overlayState() != 1 && m_callbacks.lostInput)
         m_callbacks.lostInput(currentPage());

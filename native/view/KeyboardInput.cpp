@@ -44,7 +44,7 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
     default:
         return;
     }
-    if (m_closing || m_scenes->scene() == nullptr)
+    if (m_lifecycle.closing() || m_scenes->scene() == nullptr)
         return;
     markTravel();
     pointerSceneInput(SceneInputKind::pan, {dx, dy}, 0, nullptr);
@@ -55,7 +55,7 @@ bool PlenixHostView::spaceTapAllowed() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
     return held == Qt::NoModifier && m_focusOwner.boardKeys() && m_travel.frame() == 0 && ownsInputFocus()
-        && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
+        && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_lifecycle.closing() && !m_input.waiting()
         && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 

@@ -55,11 +55,16 @@ public:
 
     void setClosing();
 
+    // Whether the page views are laid over the board as embedded views; the bridge sets it.
+    void setHostsEmbedded(bool hosts) { m_hostsEmbedded = hosts; }
+    bool hostsEmbedded() const { return m_hostsEmbedded; }
+
 private:
     PageTable m_table;
     EmbeddedSceneDisplay m_display;
     std::map<std::uint64_t, std::shared_ptr<BridgeEmbeddedPage>> m_adapters;
     std::vector<std::function<void(bool)>> m_presentedHooks;
+    bool m_hostsEmbedded = false;
 };
 
 } // namespace plenix::view

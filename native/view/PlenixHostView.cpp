@@ -5,9 +5,7 @@
 #include "native/view/StartupMoments.h"
 
 #include "platform/Log.h"
-#include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
-#include "platform/qt/QtTimerDriver.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -75,7 +73,6 @@ struct PlenixHostViewDriver final : RenderDriver {
 PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent)
     : QOpenGLWidget(parent)
     , m_services(std::move(services))
-    , m_privatePlenix(privateWindow)
 {
     setGeometry(frame.toRect());
     // The renderer's backend is OpenGL 3.3 core, drawn with alpha so an embedded layer can
@@ -85,21 +82,17 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     surface.setProfile(QSurfaceFormat::CoreProfile);
     surface.setAlphaBufferSize(8);
     setFormat(surface);
-    if (!m_services.environment)
-        m_services.environment = processEnvironment();
     const ViewSize size {frame.width(), frame.height()};
-    m_settings = ViewSettings::read(m_services.environment, size, true);
+    m_settings = m_services.settings.madeWith(size);
+    m_settings.privateWindow = privateWindow;
     m_geometry.setPageSize(m_settings.pageSize);
     m_geometry.resized(size);
     const ViewSize creationWindow =
         window() != this ? ViewSize {double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
     m_focusOwner.setPlenix(m_settings.plenixFocus);
-    if (!m_services.timers) {
-        m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
-        m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
-        m_services.timers = m_ownTimers.get();
-    }
+    if (!m_services.timers)
+        m_services.timers = &m_own.timers();
     if (!m_services.mainQueue)
         m_services.mainQueue = &platform::MainQueue::executor();
     m_geometry.configuration().placement[0] = m_settings.placement.x;
@@ -142,11 +135,11 @@ void PlenixHostView::startRenderer()
 
 void PlenixHostView::startTelemetry()
 {
-    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
-    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || m_telemetryWriter)
+    const std::string& folder = m_settings.telemetryFolder;
+    if (folder.empty() || m_settings.privateWindow || !m_settings.root || m_telemetryWriter)
         return;
     m_telemetryWriter =
-        std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(*folder), *m_services.timers);
+        std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(folder), *m_services.timers);
     const auto& telemetry = m_telemetryWriter->telemetry();
     m_driver->telemetry = telemetry;
     if (!m_services.copyStream)
@@ -155,9 +148,9 @@ void PlenixHostView::startTelemetry()
 
 bool PlenixHostView::start()
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return false;
-    if (m_started) {
+    if (m_lifecycle.started()) {
         updateGeometry();
         return true;
     }
@@ -165,10 +158,8 @@ bool PlenixHostView::start()
         reportRendering(fixtureRefused);
         return false;
     }
-    if (!m_services.renderQueue) {
-        m_ownQueue = std::make_unique<platform::SerialQueue>("local.plenix.render");
-        m_services.renderQueue = m_ownQueue.get();
-    }
+    if (!m_services.renderQueue)
+        m_services.renderQueue = &m_own.renderQueue();
     m_driver = std::make_unique<PlenixHostViewDriver>();
     if (m_services.renderer)
         m_driver->renderer.store(m_services.renderer.get());
@@ -177,17 +168,17 @@ bool PlenixHostView::start()
     m_loop = std::make_unique<RenderLoop>(*m_driver, *m_services.timers, *m_services.renderQueue, [self] {
         // Maintenance is the main thread's; it reports what the draw changed.
         platform::MainQueue::post([self] {
-            if (self && !self->m_closing)
+            if (self && !self->m_lifecycle.closing())
                 self->update();
         });
     });
-    m_started = true;
+    m_lifecycle.start();
     if (m_settings.runsPage)
-        m_maintenanceTimer =
+        m_lifecycle.keepMaintenance(
             m_services.timers->every(std::chrono::nanoseconds(1'000'000'000 / 30), *m_services.mainQueue, [self] {
                 if (self)
                     self->maintain();
-            });
+            }));
     // A widget shown before the start has its context already; otherwise the renderer is
     // made when the context is.
     if (!m_services.renderer && isValid()) {
@@ -203,7 +194,7 @@ bool PlenixHostView::start()
 void PlenixHostView::setBackdrop(QImage picture)
 {
     m_backdrop.set(std::move(picture));
-    if (m_closing || !m_services.renderer)
+    if (m_lifecycle.closing() || !m_services.renderer)
         return;
     // The renderer draws only when something changed; the backdrop is such a change.
     m_services.renderer->configure(m_geometry.configuration());
@@ -212,14 +203,14 @@ void PlenixHostView::setBackdrop(QImage picture)
 
 void PlenixHostView::requestRender()
 {
-    if (m_loop && !m_closing)
+    if (m_loop && !m_lifecycle.closing())
         m_loop->requestRender();
 }
 
 void PlenixHostView::setMemoryPressureOutput(bool on)
 {
-    m_deferArtwork = on;
-    if (!m_started || m_closing || !m_services.renderer)
+    m_captures->setDeferArtwork(on);
+    if (!m_lifecycle.running() || !m_services.renderer)
         return;
     m_services.renderer->outputCapacityChanged(on ? 1 : 0);
     requestRender();
@@ -227,7 +218,7 @@ void PlenixHostView::setMemoryPressureOutput(bool on)
 
 void PlenixHostView::updateGeometry()
 {
-    if (!m_started || m_closing)
+    if (!m_lifecycle.running())
         return;
     const ViewSize bounds {double(width()), double(height())};
     if (!m_settings.fixedPageSize) {
@@ -302,7 +293,7 @@ bool PlenixHostView::outputVisible() const
 
 void PlenixHostView::outputVisibilityChanged()
 {
-    if (!m_started || m_closing || outputVisible() == m_geometry.wasOutputVisible())
+    if (!m_lifecycle.running() || outputVisible() == m_geometry.wasOutputVisible())
         return;
     if (m_services.renderer)
         m_services.renderer->outputCapacityChanged(2);
@@ -335,22 +326,23 @@ void PlenixHostView::changeEvent(QEvent* event)
 
 void PlenixHostView::initializeGL()
 {
-    if (m_started)
+    if (m_lifecycle.started())
         createGlRenderer();
 }
 
 void PlenixHostView::createGlRenderer()
 {
-    if (m_closing || m_services.renderer)
+    if (m_lifecycle.closing() || m_services.renderer)
         return;
     EmbeddedPresenter presenter;
-    if (m_hostsEmbeddedPages)
+    if (hostsEmbeddedPages())
         presenter = [this](std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale) {
             return presentEmbeddedRoot(std::move(displayed), generation, scale);
         };
     m_services.renderer = makeGlRenderer(*this, std::move(presenter));
     if (!m_services.renderer) {
         reportRendering(rendererRefused);
+        StartupMoments::boardUnavailable();
         return;
     }
     m_services.renderer->configure(m_geometry.configuration());
@@ -361,7 +353,7 @@ void PlenixHostView::createGlRenderer()
 
 void PlenixHostView::paintGL()
 {
-    if (m_closing || !m_services.renderer)
+    if (m_lifecycle.closing() || !m_services.renderer)
         return;
     m_frames.drop();
     const std::uint64_t rendered = m_services.renderer->statistics().rendered;
@@ -383,14 +375,14 @@ void PlenixHostView::paintGL()
     if (!scenes.empty() && m_services.renderer->publishCaptures(scenes))
         scheduleScene();
     // A view with embedded pages presents only the root frames the renderer handed over.
-    if (!m_hostsEmbeddedPages)
+    if (!hostsEmbeddedPages())
         m_frames.painted({m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0});
 }
 
 bool PlenixHostView::presentEmbeddedRoot(std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation,
     double scale)
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return false;
     m_frames.painted({m_layer.submit(), generation, std::move(displayed), scale});
     return true;
@@ -409,7 +401,7 @@ void PlenixHostView::framePresented()
             // The page views move with the board frame in the same turn, or the frame does not count
             // as shown and they stay where they were.
             // A directory of another owner places its page views itself.
-            if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
+            if (frame.displayed && hostsEmbeddedPages() && m_pages == this) {
                 m_live->display().setPlenix(m_scenes->plenixID());
                 const std::shared_ptr<const DisplayedPlacements> placements = placementsOf(frame.displayed.get());
                 if (!m_live->present(placements, boardFrames()))
@@ -425,8 +417,7 @@ void PlenixHostView::framePresented()
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
-        if (m_settings.startupMoments)
-            StartupMoments::framePresented(pagePixels);
+        StartupMoments::framePresented(pagePixels, m_settings.startupMoments);
         reportCameraRest(frame.displayed.get());
         watchImageDrop(frame.displayed.get());
         m_hits.windowPresented();
@@ -470,20 +461,19 @@ bool PlenixHostView::event(QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::WindowDeactivate && !m_closing)
+    if (event->type() == QEvent::WindowDeactivate && !m_lifecycle.closing())
         windowResignedKey();
     return QOpenGLWidget::event(event);
 }
 
 void PlenixHostView::shutdown()
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     // Nothing is solved, planned or applied once the view closes.
     m_tidy->shutdown();
     const PlenixConfiguration configuration = m_geometry.configuration();
-    m_closing = true;
-    m_maintenanceTimer.cancel();
+    m_lifecycle.close();
     m_live->setClosing();
     m_captures->close();
     m_windowMonitor.reset();
@@ -491,7 +481,7 @@ void PlenixHostView::shutdown()
     if (m_loop)
         m_loop->shutdown();
     // The render queue finishes what it holds before the renderer goes.
-    m_ownQueue.reset();
+    m_own.endRenderQueue();
     if (m_driver)
         m_driver->renderer.store(nullptr);
     const bool drained = !m_services.renderer || m_services.renderer->drain();

@@ -9,6 +9,7 @@
 #include "native/view/CameraRest.h"
 #include "native/view/CornerResize.h"
 #include "native/view/OutputGeometry.h"
+#include "native/view/OwnServices.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
 #include "native/view/FocusOwner.h"
@@ -38,6 +39,7 @@
 #include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
+#include "native/view/ViewLifecycle.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
@@ -61,10 +63,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-
-namespace plenix::platform {
-class SerialQueue;
-}
 
 namespace plenix::view {
 
@@ -155,7 +153,8 @@ public:
 // What the view is built over; tests hand in a fake clock, a manual render queue and a
 // recording renderer. Unset members get the real ones.
 struct HostViewServices {
-    EnvironmentLookup environment;
+    // Read by the view's maker; its page size and private flag are the view's own.
+    ViewSettings settings = ViewSettings::shipped();
     platform::TimerService* timers = nullptr;
     platform::Executor* renderQueue = nullptr;
     // The main thread's queue, for publications after their delay.
@@ -188,7 +187,7 @@ public:
     std::uint64_t plenixHandle() const override { return m_scenes->plenixID(); }
     QWidget* widget() const override { return const_cast<PlenixHostView*>(this); }
     void setMemoryPressureOutput(bool on) override;
-    void setHostsEmbeddedPages(bool hosts) override { m_hostsEmbeddedPages = hosts; }
+    void setHostsEmbeddedPages(bool hosts) override { m_live->setHostsEmbedded(hosts); }
     void startRenderer() override;
     void setCallbacks(native::PlenixHostViewCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
     void setFocusCallbacks(native::PlenixHostViewFocusCallbacks callbacks) override { m_focus = std::move(callbacks); }
@@ -307,10 +306,10 @@ public:
     SceneTable& scenes() { return *m_scenes; }
     const PlenixConfiguration& configuration() const { return m_geometry.configuration(); }
     const PresentationLayer& presentationLayer() const { return m_layer; }
-    bool hostsEmbeddedPages() const { return m_hostsEmbeddedPages; }
-    bool privatePlenix() const { return m_privatePlenix; }
-    bool deferArtwork() const { return m_deferArtwork; }
-    bool closing() const { return m_closing; }
+    bool hostsEmbeddedPages() const { return m_live->hostsEmbedded(); }
+    bool privatePlenix() const { return m_settings.privateWindow; }
+    bool deferArtwork() const { return m_captures->defersArtwork(); }
+    bool closing() const { return m_lifecycle.closing(); }
     ViewSize pageSize() const { return m_geometry.pageSize(); }
     RenderLoop* renderLoop() const { return m_loop.get(); }
 
@@ -568,7 +567,7 @@ private:
     void createGlRenderer();
     bool outputVisible() const;
     // The renderer exists once the view started it (the GL one once its context exists).
-    bool hasRenderer() const { return m_started && m_services.renderer != nullptr; }
+    bool hasRenderer() const { return m_lifecycle.started() && m_services.renderer != nullptr; }
     // The window was shown, hidden or minimised.
     void outputVisibilityChanged();
     void framePresented();
@@ -637,16 +636,9 @@ private:
     std::unique_ptr<SceneTable> m_scenes;
     OutputGeometry m_geometry;
     PresentationLayer m_layer;
-    bool m_hostsEmbeddedPages = false;
-    bool m_privatePlenix = false;
-    bool m_deferArtwork = false;
-    bool m_closing = false;
-    bool m_started = false;
+    ViewLifecycle m_lifecycle;
 
-    platform::SteadyClock m_steadyClock;
-    std::unique_ptr<platform::TimerService> m_ownTimers;
-    std::unique_ptr<QObject> m_timerDriver;
-    std::unique_ptr<platform::SerialQueue> m_ownQueue;
+    OwnServices m_own;
     std::unique_ptr<PlenixHostViewDriver> m_driver;
     std::unique_ptr<RenderLoop> m_loop;
     // With a telemetry folder, in a root view of a window that is not private.
@@ -666,7 +658,6 @@ private:
     HeaderProjection m_headers;
     SceneCounters m_sceneCounters;
     FocusTravel m_travel;
-    std::uint64_t m_pageID = 0;
     FocusOwner m_focusOwner;
     SelectedAccessibility m_selectedAccessibility;
 
@@ -785,7 +776,6 @@ private:
     std::vector<BoardFrame> boardFrames() const;
     std::unique_ptr<LivePages> m_live;
     std::unique_ptr<PreviewCaptures> m_captures;
-    platform::Timer m_maintenanceTimer;
     RenderingStatusReporter m_renderingStatus;
 };
 

@@ -173,7 +173,7 @@ void PlenixHostView::leaveEvent(QEvent* event)
 
 void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton button)
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     if (up && m_pointer.takeIgnoredRelease(button))
         return;
@@ -312,7 +312,7 @@ void PlenixHostView::mouseDragged(const QMouseEvent& event)
 
 void PlenixHostView::mouseMoved(const QMouseEvent& event)
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     // Without a selection the address target is the frame under the pointer.
     refreshLocationTarget();
@@ -376,7 +376,7 @@ std::uint64_t PlenixHostView::readyPageAt(QPointF point, bool promote)
 
 void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift)
 {
-    if (!m_settings.manualFrames || m_closing)
+    if (!m_settings.manualFrames || m_lifecycle.closing())
         return;
     PlenixScene* scene = m_scenes->scene();
     if (phase == 0) {
@@ -437,7 +437,7 @@ void PlenixHostView::setHandTool(bool on)
 
 bool PlenixHostView::permitsPointerPromotion() const
 {
-    if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture()
+    if (overlayState() == 1 || m_lifecycle.closing() || m_pointer.plenixPointer() || m_pointer.chromeGesture()
         || m_wheels.inProgress() || m_pointer.handTool())
         return false;
     return !m_publication.travelling();
@@ -455,8 +455,8 @@ void PlenixHostView::cancelInput()
         scheduleScene();
     }
     if (m_settings.lifecycleDemo && m_callbacks.protection) {
-        m_callbacks.protection(m_pageID, 3, false);
-        m_callbacks.protection(m_pageID, 4, false);
+        m_callbacks.protection(m_live->table().pageID(), 3, false);
+        m_callbacks.protection(m_live->table().pageID(), 4, false);
     }
     m_pointer.cancel();
     cancelWaiting();
@@ -469,7 +469,7 @@ void PlenixHostView::windowResignedKey()
     interruptRelatedFocus();
     // The bridge hears of it before the input goes, so it can tell the user what was dropped.
     if (m_callbacks.lostInput)
-        m_callbacks.lostInput(m_pageID);
+        m_callbacks.lostInput(m_live->table().pageID());
     cancelInput();
     m_pointer.stopTrackingHeader();
     m_resize.showGrip({});
@@ -479,7 +479,7 @@ void PlenixHostView::windowResignedKey()
 
 void PlenixHostView::focusPlenix()
 {
-    if (m_scenes->scene() == nullptr || m_closing)
+    if (m_scenes->scene() == nullptr || m_lifecycle.closing())
         return;
     if (m_settings.manualFrames && m_callbacks.plenixFocused)
         m_callbacks.plenixFocused();
@@ -523,7 +523,7 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
     scheduleScene();
     if (clicked == 0 || clicked != press.frame || press.plenix != m_scenes->plenixID())
         return;
-    if (m_hostsEmbeddedPages && press.page != 0) {
+    if (hostsEmbeddedPages() && press.page != 0) {
         // A page that needed new pixels or was replaced since the press never gets the stale click.
         const NativePageState* record = m_pages != nullptr ? m_pages->record(press.page) : nullptr;
         QWidget* target = press.embeddedTarget;
@@ -540,7 +540,7 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
             return;
         }
     }
-    if (m_hostsEmbeddedPages && press.embeddedTarget == nullptr && replayToBoardDrawnPage(press, clicked, event))
+    if (hostsEmbeddedPages() && press.embeddedTarget == nullptr && replayToBoardDrawnPage(press, clicked, event))
         return;
     if (m_focus.activation)
         m_focus.activation(m_scenes->plenixID(), clicked);

@@ -21,7 +21,7 @@ void PreviewCaptures::capture(std::uint64_t pageID)
     if (!available() || state == nullptr || m_embeddedReads >= maximumCaptures)
         return;
     Capture& capture = m_captures[pageID];
-    if (m_host.deferArtwork && m_host.deferArtwork() && !capture.completion)
+    if (m_deferArtwork && !capture.completion)
         return;
     const std::shared_ptr<native::PlenixEmbeddedPage> page = m_host.page ? m_host.page(pageID) : nullptr;
     if (!page || state->placedGeneration == 0 || capture.reading || state->captureInFlight

@@ -42,8 +42,6 @@ struct PreviewCaptureHost {
     platform::Executor* mainQueue = nullptr;
     // Closing, or no renderer: nothing is captured or read.
     std::function<bool()> available;
-    // Capture only for a waiting finish.
-    std::function<bool()> deferArtwork;
     std::function<NativePageState*(std::uint64_t page)> record;
     std::function<std::shared_ptr<native::PlenixEmbeddedPage>(std::uint64_t page)> page;
     std::function<void(std::uint64_t page)> markPreviewDirty;
@@ -82,6 +80,9 @@ public:
     // the next one when the page's preview is behind.
     void maintainPage(std::uint64_t page, bool resizing);
     void forget(std::uint64_t page);
+    // Under memory pressure a page is captured only for a waiting finish.
+    void setDeferArtwork(bool defer) { m_deferArtwork = defer; }
+    bool defersArtwork() const { return m_deferArtwork; }
     // The view closes: reads end without a picture and waiting finishes run.
     void close();
 
@@ -122,6 +123,7 @@ private:
     std::map<std::uint64_t, PendingRead> m_reads;
     std::uint64_t m_lastRead = 0;
     bool m_readDeferred = false;
+    bool m_deferArtwork = false;
     platform::Timer m_readPoll;
     std::function<void()> m_readAvailable;
 };

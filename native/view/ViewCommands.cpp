@@ -85,7 +85,7 @@ void PlenixHostView::makePickups()
     pickup.scene = [this] { return m_scenes->scene(); };
     pickup.displayedScene = [this] { return m_frames.displayed().get(); };
     pickup.plenixID = [this] { return m_scenes->plenixID(); };
-    pickup.closing = [this] { return m_closing; };
+    pickup.closing = [this] { return m_lifecycle.closing(); };
     pickup.focusFrame = [this] { return m_travel.frame(); };
     pickup.moved = [this] {
         cancelPendingReveal();
@@ -102,9 +102,9 @@ void PlenixHostView::makePickups()
     PickupGuidesHost guides;
     guides.scene = [this]() -> const PlenixScene* { return m_scenes->scene(); };
     guides.plenixID = [this] { return m_scenes->plenixID(); };
-    guides.closing = [this] { return m_closing; };
+    guides.closing = [this] { return m_lifecycle.closing(); };
     guides.focusFrame = [this] { return m_travel.frame(); };
-    guides.hostsEmbeddedPages = [this] { return m_hostsEmbeddedPages; };
+    guides.hostsEmbeddedPages = [this] { return hostsEmbeddedPages(); };
     guides.overlayInput = [this] { return overlayState() != 0; };
     guides.windowFree = [this] { return windowIsKeyWithoutSheet(); };
     guides.arrowSize = [this] { return configuration().connector_arrow; };
@@ -383,7 +383,7 @@ void PlenixHostView::switchPlenix(std::uint64_t plenix)
 void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focusedFrame)
 {
     PlenixScene* target = m_scenes->sceneForPlenix(plenix);
-    if (target == nullptr || m_closing)
+    if (target == nullptr || m_lifecycle.closing())
         return;
     const std::uint64_t current = m_scenes->plenixID();
     m_geometry.invalidateOutputGeneration();
@@ -412,7 +412,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     finishFocusedSurface(0);
     const std::uint64_t previousFocus = m_travel.frame();
     // A page the view presents itself keeps the viewport it had in the plenix it leaves.
-    if (!m_hostsEmbeddedPages && previousFocus != 0)
+    if (!hostsEmbeddedPages() && previousFocus != 0)
         syncViewportForFrame(previousFocus, current);
 
     m_scenes->show(plenix);

@@ -64,20 +64,20 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     const std::uint64_t plenix = m_scenes->plenixID();
     if (previous == 0) {
         // Entering: a page already showing keeps its size until the travel lands.
-        if (m_hostsEmbeddedPages && !reducedMotion()) {
+        if (hostsEmbeddedPages() && !reducedMotion()) {
             const std::uint64_t page = boundPage(frame, plenix);
             if (const NativePageState* state = m_live->table().record(page); state && state->placedGeneration != 0)
                 m_travel.holdLayout(page);
         }
-        syncViewportForFrame(frame, plenix, m_hostsEmbeddedPages);
+        syncViewportForFrame(frame, plenix, hostsEmbeddedPages());
     } else if (frame == 0) {
         // Leaving: during a travel the page keeps the focus size until it lands.
-        if (m_hostsEmbeddedPages && m_travel.pending())
+        if (hostsEmbeddedPages() && m_travel.pending())
             m_travel.holdLayout(boundPage(previous, plenix));
         else
-            syncViewportForFrame(previous, plenix, m_hostsEmbeddedPages);
+            syncViewportForFrame(previous, plenix, hostsEmbeddedPages());
     } else {
-        if (!m_hostsEmbeddedPages)
+        if (!hostsEmbeddedPages())
             syncViewportForFrame(previous, plenix, false);
         syncViewportForFrame(frame, plenix, false);
     }
@@ -87,7 +87,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
 void PlenixHostView::animateFocusFrame(std::uint64_t frame, double headerHeight, bool entering)
 {
     PlenixScene* scene = m_scenes->scene();
-    if (!hasRenderer() || scene == nullptr || m_closing)
+    if (!hasRenderer() || scene == nullptr || m_lifecycle.closing())
         return;
     finishReturningControls();
     // The travel waits for a presented sample only when a page-layer camera runs with it,
@@ -169,7 +169,7 @@ std::uint64_t PlenixHostView::boundPage(std::uint64_t frame, std::uint64_t pleni
 void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t plenix, bool liveResize)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (scene == nullptr || m_closing)
+    if (scene == nullptr || m_lifecycle.closing())
         return;
     const std::uint64_t page = boundPage(frame, plenix);
     auto& pages = m_live->table().pages();
@@ -197,13 +197,13 @@ void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t ple
     state->configuration.page_pixels[0] = pixels.width;
     state->configuration.page_pixels[1] = pixels.height;
     ++state->configuration.viewport_generation;
-    if (page == m_pageID) {
+    if (page == m_live->table().pageID()) {
         m_geometry.setPageSize(ViewSize {target.width(), target.height()});
         m_geometry.configuration().page_pixels[0] = pixels.width;
         m_geometry.configuration().page_pixels[1] = pixels.height;
         m_geometry.configuration().viewport_generation = state->configuration.viewport_generation;
     }
-    if (m_hostsEmbeddedPages) {
+    if (hostsEmbeddedPages()) {
         if (!keepPixels)
             waitForEmbeddedPixels(page);
         if (const auto object = state->page.lock())
@@ -249,7 +249,7 @@ void PlenixHostView::endFocusViewportPreparation(std::uint64_t pageID)
 
 bool PlenixHostView::canHoldFocusedView(const QWidget* view) const
 {
-    if (m_closing || view == nullptr || m_travel.frame() == 0 || m_travel.pending())
+    if (m_lifecycle.closing() || view == nullptr || m_travel.frame() == 0 || m_travel.pending())
         return false;
     const std::uint64_t page = boundPage(m_travel.frame(), m_scenes->plenixID());
     const NativePageState* state = m_live->table().record(page);
@@ -292,7 +292,7 @@ void PlenixHostView::finishFocusedSurface(double delay)
 bool PlenixHostView::fitFocusedFrameForReturn()
 {
     PlenixScene* scene = m_scenes->scene();
-    if (m_travel.frame() == 0 || scene == nullptr || m_closing)
+    if (m_travel.frame() == 0 || scene == nullptr || m_lifecycle.closing())
         return false;
     const PlenixRect viewport = m_operations->cameraViewportForSize(ViewSize {double(width()), double(height())});
     return plenix_scene_reveal(scene, m_travel.frame(), true, true, viewport.x, viewport.y, viewport.width,

@@ -8,7 +8,7 @@ namespace plenix::view {
 
 void PlenixHostView::setHeaderSkin(const QImage& picture, double scale, const PlenixSkinMetrics& metrics)
 {
-    if (!hasRenderer() || m_closing || !acceptsSkin(picture))
+    if (!hasRenderer() || m_lifecycle.closing() || !acceptsSkin(picture))
         return;
     const std::vector<std::uint8_t> pixels = headerPixels(picture, picture.width(), picture.height());
     if (pixels.empty())
@@ -21,7 +21,7 @@ void PlenixHostView::setHeaderSkin(const QImage& picture, double scale, const Pl
 void PlenixHostView::setCaptionImage(const QImage* picture, double scale, const PlenixCaptionMetrics& metrics,
     std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame)
 {
-    if (!hasRenderer() || m_closing)
+    if (!hasRenderer() || m_lifecycle.closing())
         return;
     if (picture != nullptr) {
         if (!acceptsCaption(*picture))
@@ -45,7 +45,7 @@ void PlenixHostView::setCaptionImage(const QImage* picture, double scale, const 
 
 void PlenixHostView::setHeaderState(const PlenixHeaderState& state, std::uint64_t plenix, std::uint64_t frame)
 {
-    if (!hasRenderer() || m_closing)
+    if (!hasRenderer() || m_lifecycle.closing())
         return;
     if (plenix == m_scenes->plenixID()) {
         const bool pointed = state.revealed && state.acceptsInput && (state.enabled & state.hovered) != 0;

@@ -23,12 +23,12 @@ void PlenixHostView::makeLivePages()
     PageTableHost table;
     table.sceneForPlenix = [this](std::uint64_t plenix) { return m_scenes->sceneForPlenix(plenix); };
     table.renderer = [this]() -> PageRenderer* {
-        return hasRenderer() && !m_closing ? m_services.renderer->pages() : nullptr;
+        return hasRenderer() && !m_lifecycle.closing() ? m_services.renderer->pages() : nullptr;
     };
     table.configuration = &m_geometry.configuration();
     table.backingScale = [this] { return backingScale(); };
     table.manualFrames = [this] { return m_settings.manualFrames; };
-    table.closing = [this] { return m_closing; };
+    table.closing = [this] { return m_lifecycle.closing(); };
     table.focusFrame = [this] { return m_travel.frame(); };
     table.scheduleScene = [this] { scheduleScene(); };
     table.requestRender = [this] { requestRender(); };
@@ -101,8 +101,7 @@ void PlenixHostView::makePreviewCaptures()
     host.clock = &m_services.timers->clock();
     host.timers = m_services.timers;
     host.mainQueue = m_services.mainQueue;
-    host.available = [this] { return hasRenderer() && !m_closing; };
-    host.deferArtwork = [this] { return m_deferArtwork; };
+    host.available = [this] { return hasRenderer() && !m_lifecycle.closing(); };
     host.record = [this](std::uint64_t page) -> NativePageState* {
         auto& pages = m_live->table().pages();
         const auto found = pages.find(page);
@@ -156,12 +155,12 @@ void PlenixHostView::makePreviewCaptures()
 
 bool PlenixHostView::preparePage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame)
 {
-    return !m_closing && m_live->table().preparePage(pageID, plenix, frame);
+    return !m_lifecycle.closing() && m_live->table().preparePage(pageID, plenix, frame);
 }
 
 void PlenixHostView::attachEmbeddedPage(const std::shared_ptr<native::PlenixEmbeddedPage>& page, std::uint64_t pageID)
 {
-    if (!m_closing)
+    if (!m_lifecycle.closing())
         m_live->attach(page, pageID);
 }
 
@@ -178,10 +177,7 @@ bool PlenixHostView::removePage(std::uint64_t pageID)
     if (pageID != 0 && pageID == m_live->table().pageID() && m_live->table().record(pageID) != nullptr)
         endPageInput();
     m_captures->forget(pageID);
-    const bool current = m_live->remove(pageID);
-    if (current)
-        m_pageID = 0;
-    return current;
+    return m_live->remove(pageID);
 }
 
 void PlenixHostView::beginLoadingPage(std::uint64_t pageID)
@@ -199,7 +195,6 @@ void PlenixHostView::selectPage(std::uint64_t pageID)
     if (pageID == m_live->table().pageID())
         return;
     cancelInput();
-    m_pageID = pageID;
     m_live->table().selectPage(pageID);
 }
 
@@ -313,13 +308,13 @@ std::vector<BoardFrame> PlenixHostView::boardFrames() const
 
 void PlenixHostView::maintain()
 {
-    if (m_closing || !hasRenderer())
+    if (m_lifecycle.closing() || !hasRenderer())
         return;
     drainInput();
     maintainFocusTravel();
     const PlenixStatistics statistics = m_services.renderer->statistics();
     m_live->display().setPlenix(m_scenes->plenixID());
-    if (statistics.failure == 0 && m_hostsEmbeddedPages) {
+    if (statistics.failure == 0 && hostsEmbeddedPages()) {
         m_live->display().maintainPages([this](const NativePageState& state) {
             const PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
             return scene != nullptr && m_services.renderer->hasPreview(scene, state.frame);

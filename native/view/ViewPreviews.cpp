@@ -54,7 +54,7 @@ std::unique_ptr<FramePreviewRead> ViewRenderer::beginFramePreviewRead(const Plen
 
 bool PlenixHostView::presentedImageDrop(std::uint64_t frame, std::uint64_t plenix)
 {
-    if (plenix != m_scenes->plenixID() || !m_hostsEmbeddedPages || m_closing || !m_scenes->scene())
+    if (plenix != m_scenes->plenixID() || !hostsEmbeddedPages() || m_lifecycle.closing() || !m_scenes->scene())
         return false;
     const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
     if (m_imageDrop.ask(frame, plenix, now))
@@ -67,7 +67,7 @@ bool PlenixHostView::presentedImageDrop(std::uint64_t frame, std::uint64_t pleni
 bool PlenixHostView::hasPreview(std::uint64_t frame, std::uint64_t plenix) const
 {
     const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    return hasRenderer() && !m_closing && scene != nullptr && m_services.renderer->hasPreview(scene, frame);
+    return hasRenderer() && !m_lifecycle.closing() && scene != nullptr && m_services.renderer->hasPreview(scene, frame);
 }
 
 bool PlenixHostView::readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion)
@@ -79,7 +79,7 @@ bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, s
     std::uint32_t height, std::uint64_t frame, std::uint64_t plenix)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (!hasRenderer() || m_closing || scene == nullptr
+    if (!hasRenderer() || m_lifecycle.closing() || scene == nullptr
         || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
         return false;
     if (!m_services.renderer->mediaPreview(scene, frame, width, height, pixels))
@@ -92,7 +92,8 @@ std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t p
 {
     const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
     // A focused frame covers the board, and only the shown plenix is drawn.
-    if (!hasRenderer() || m_closing || scene == nullptr || m_travel.frame() != 0 || plenix != m_scenes->plenixID())
+    if (!hasRenderer() || m_lifecycle.closing() || scene == nullptr || m_travel.frame() != 0
+        || plenix != m_scenes->plenixID())
         return 0;
     return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
 }
@@ -101,7 +102,7 @@ bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels,
     std::uint32_t height, std::uint64_t frame, std::uint64_t plenix)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (!hasRenderer() || m_closing || scene == nullptr || plenix != m_scenes->plenixID()
+    if (!hasRenderer() || m_lifecycle.closing() || scene == nullptr || plenix != m_scenes->plenixID()
         || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
         return false;
     if (!m_services.renderer->savedThumbnail(scene, frame, width, height, pixels,
@@ -113,7 +114,7 @@ bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels,
 
 PlenixStatistics PlenixHostView::memoryStatistics() const
 {
-    return hasRenderer() && !m_closing ? m_services.renderer->statistics() : PlenixStatistics {};
+    return hasRenderer() && !m_lifecycle.closing() ? m_services.renderer->statistics() : PlenixStatistics {};
 }
 
 // ------------------------------------------------------------------ shutdown
@@ -162,11 +163,11 @@ nlohmann::json PlenixHostView::summaryObject() const
 
 void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const
 {
-    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
+    const std::string& folder = m_settings.telemetryFolder;
     // A view that never started its renderer has nothing to report.
-    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || !m_started)
+    if (folder.empty() || m_settings.privateWindow || !m_settings.root || !m_lifecycle.started())
         return;
-    const std::filesystem::path directory(*folder);
+    const std::filesystem::path directory(folder);
     writeAtomically(directory / "plenix-configuration.json",
         {
             {"placement", {configuration.placement[0], configuration.placement[1], configuration.placement[2]}},

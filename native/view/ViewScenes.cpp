@@ -26,7 +26,7 @@ std::uint64_t PlenixHostView::nowNanoseconds() const
 
 void PlenixHostView::scheduleScene()
 {
-    if (m_scenes->scene() == nullptr || m_closing)
+    if (m_scenes->scene() == nullptr || m_lifecycle.closing())
         return;
     updatePlacement();
     updateSceneStatus();
@@ -60,7 +60,7 @@ std::chrono::nanoseconds PlenixHostView::publicationTestDelay() const
 
 bool PlenixHostView::publicationPacesPages() const
 {
-    return m_hostsEmbeddedPages;
+    return hostsEmbeddedPages();
 }
 
 void PlenixHostView::publicationDue()
@@ -72,7 +72,7 @@ void PlenixHostView::publishScene()
 {
     m_publication.publishing();
     PlenixScene* scene = m_scenes->scene();
-    if (scene == nullptr || !hasRenderer() || m_closing)
+    if (scene == nullptr || !hasRenderer() || m_lifecycle.closing())
         return;
     const platform::Instant now = m_publication.stamp();
     const PlenixSceneStatus first = plenix_scene_status(scene);
@@ -92,7 +92,7 @@ void PlenixHostView::publishScene()
     PlenixConfiguration& configuration = m_geometry.configuration();
 
     if (m_travel.frame() != 0) {
-        m_services.renderer->focusSubmit(scene, m_travel.frame(), m_pageID, configuration);
+        m_services.renderer->focusSubmit(scene, m_travel.frame(), m_live->table().pageID(), configuration);
         requestRender();
         return;
     }
@@ -238,7 +238,7 @@ void PlenixHostView::updateSelectedAccessibility()
 
 bool PlenixHostView::activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame)
 {
-    if (m_closing || plenix != m_scenes->plenixID() || plenix_scene_focus_target(m_scenes->scene()) != frame
+    if (m_lifecycle.closing() || plenix != m_scenes->plenixID() || plenix_scene_focus_target(m_scenes->scene()) != frame
         || !m_focus.activation)
         return false;
     m_focus.activation(plenix, frame);

@@ -1,7 +1,5 @@
 #include "native/view/ViewSettings.h"
 
-#include "platform/Environment.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -52,11 +50,6 @@ std::uint32_t fixtureCountOf(const std::string& text)
 
 } // namespace
 
-EnvironmentLookup processEnvironment()
-{
-    return [](std::string_view name) { return platform::environmentValue(name); };
-}
-
 bool PlenixManualFrames(const EnvironmentLookup& environment)
 {
     if (isOne(environment("PLENIX_MANUAL_FRAMES")))
@@ -64,11 +57,24 @@ bool PlenixManualFrames(const EnvironmentLookup& environment)
     return !environment("PLENIX_RENDERER") && !environment("PLENIX_SCENE_COUNT") && !environment("PLENIX_LIFECYCLE");
 }
 
-ViewSettings ViewSettings::read(const EnvironmentLookup& environment, ViewSize frame, bool root)
+ViewSettings ViewSettings::shipped()
+{
+    return read([](std::string_view) -> std::optional<std::string> { return std::nullopt; }, true);
+}
+
+ViewSettings ViewSettings::madeWith(ViewSize frame) const
+{
+    ViewSettings made = *this;
+    if (made.pageSize == ViewSize {})
+        made.pageSize = frame;
+    return made;
+}
+
+ViewSettings ViewSettings::read(const EnvironmentLookup& environment, bool root)
 {
     ViewSettings settings;
     settings.root = root;
-    settings.pageSize = frame;
+    settings.telemetryFolder = environment("PLENIX_TELEMETRY_DIR").value_or("");
 
     const std::optional<double> hold = wholeNumber(environment("PLENIX_PICKUP_HOLD_MS"));
     settings.pickupHoldDuration = (hold && *hold >= 0 && *hold <= 10'000 ? *hold : 500.0) / 1000.0;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The modes and test values a plenix view fixes when it is made, read from the environment.
+// The modes and test values a plenix view fixes when it is made, read from the environment once
+// by whoever makes the view.
 
 #include <chrono>
 #include <cstdint>
@@ -13,9 +14,6 @@ namespace plenix::view {
 
 // Reads one environment variable; none when it is not set. Tests hand in a table.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process environment.
-EnvironmentLookup processEnvironment();
 
 // Manual frames when PLENIX_MANUAL_FRAMES is "1", or when none of the mode switches is present.
 bool PlenixManualFrames(const EnvironmentLookup& environment);
@@ -51,8 +49,13 @@ struct ViewSettings {
     std::uint32_t fixtureCount = 0;
     std::uint32_t fixtureLayout = 0;
     std::optional<double> fixtureScale;
+    // Empty until the view is made with its frame, unless a switch fixes it.
     ViewSize pageSize;
     Placement placement;
+    // The view's window is private; its maker says so, no switch does.
+    bool privateWindow = false;
+    // PLENIX_TELEMETRY_DIR: where a root view of a window that is not private writes its records.
+    std::string telemetryFolder;
 
     // Test mode only; 0 or empty outside it.
     double testEmbeddedHandoffDelay = 0; // seconds
@@ -63,8 +66,20 @@ struct ViewSettings {
     bool startupMoments = false;                        // the start-up moments are logged
     std::string fault;
 
-    // The settings of a view made with the given frame size; `root` is false for a child view.
-    static ViewSettings read(const EnvironmentLookup& environment, ViewSize frame, bool root);
+    bool operator==(const ViewSettings&) const = default;
+
+    // The settings of a view, before its frame is known; `root` is false for a child view.
+    static ViewSettings read(const EnvironmentLookup& environment, bool root);
+    // The settings of a view made with the given frame size.
+    static ViewSettings read(const EnvironmentLookup& environment, ViewSize frame, bool root)
+    {
+        return read(environment, root).madeWith(frame);
+    }
+    // The shipped road: a root view and no switch set.
+    static ViewSettings shipped();
+    // These settings in a view made with the given frame size: a page size no switch fixed is
+    // the frame's.
+    ViewSettings madeWith(ViewSize frame) const;
 };
 
 } // namespace plenix::view

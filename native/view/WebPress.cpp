@@ -93,7 +93,7 @@ void WebPress::countPress(std::uint64_t time, QPointF windowPoint, std::uint64_t
 bool PlenixHostView::backgroundPress(const QMouseEvent& event) const
 {
     const Qt::KeyboardModifiers held = heldModifiers(event.modifiers());
-    return m_hostsEmbeddedPages && m_travel.frame() == 0 && event.type() == QEvent::MouseButtonPress
+    return hostsEmbeddedPages() && m_travel.frame() == 0 && event.type() == QEvent::MouseButtonPress
         && event.button() == Qt::LeftButton && (held == Qt::ControlModifier || held == Qt::AltModifier)
         && overlayState() == 0 && QApplication::activeModalWidget() == nullptr;
 }
@@ -130,7 +130,7 @@ void PlenixHostView::webPressHeld(const FrameBodyPress& press)
 
 QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
 {
-    if (press.plenix != m_scenes->plenixID() || m_travel.frame() != 0 || m_closing || m_pointer.handTool()
+    if (press.plenix != m_scenes->plenixID() || m_travel.frame() != 0 || m_lifecycle.closing() || m_pointer.handTool()
         || overlayState() != 0 || !windowIsKeyWithoutSheet() || m_pages == nullptr)
         return nullptr;
     const NativePageState* record = m_pages->record(press.page);

@@ -11,14 +11,14 @@ namespace plenix::view {
 void PlenixHostView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     scrollWheel(m_wheels.sequencer().take(*event, window(), mapTo(window(), event->position())));
 }
 
 void PlenixHostView::wheelRunEnded(const WheelRecord& wheel)
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     // The end of a run goes where its events went.
     if (m_windowMonitor) {
@@ -31,7 +31,7 @@ void PlenixHostView::wheelRunEnded(const WheelRecord& wheel)
 
 void PlenixHostView::scrollWheel(const WheelRecord& wheel)
 {
-    if (m_closing)
+    if (m_lifecycle.closing())
         return;
     interruptRelatedFocus();
     if (focusTravelInProgress())
@@ -111,9 +111,9 @@ void PlenixHostView::panWithWheel(QPointF delta, bool travel)
 
 bool PlenixHostView::wheelZoomAllowed()
 {
-    const bool gate = m_travel.frame() == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
-        && overlayState() == 0 && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && !m_resize.captured()
-        && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
+    const bool gate = m_travel.frame() == 0 && !m_lifecycle.closing() && m_scenes->scene() != nullptr
+        && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_pointer.plenixPointer() && !m_pointer.chromeGesture()
+        && !m_resize.captured() && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
     return gate && !focusTravelInProgress();
 }
 
@@ -167,7 +167,7 @@ bool PlenixHostView::inFocusMode() const
 
 bool PlenixHostView::focusPinchFree() const
 {
-    return !m_closing && windowIsKeyWithoutSheet() && overlayState() == 0
+    return !m_lifecycle.closing() && windowIsKeyWithoutSheet() && overlayState() == 0
         && QApplication::activePopupWidget() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 

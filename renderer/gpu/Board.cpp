@@ -72,8 +72,13 @@ public:
             m_grip = m_fades.grip(0, 0, m_in.now);
         for (const scene::VisibleTab& tab : snapshot->tabs)
             tile(tab);
-        for (const scene::FrameSnapshot& entry : snapshot->frames)
-            frame(m_in.projection ? m_in.projection->project(entry) : entry, snapshot->plenix);
+        for (std::size_t i = 0; i < snapshot->frames.size(); ++i) {
+            const scene::FrameSnapshot& entry = snapshot->frames[i];
+            if (m_in.projection)
+                frame(m_in.projection->project(entry), snapshot->plenix, i);
+            else
+                frame(entry, snapshot->plenix, i);
+        }
         if (m_in.pages_mode && !m_in.projection && m_in.popup_page != 0)
             popup(*snapshot);
         if (snapshot->marquee)
@@ -148,7 +153,8 @@ private:
         return m_lists.items.size() > before;
     }
 
-    void frame(const scene::FrameSnapshot& entry, std::uint64_t plenix)
+    // `position` is the entry's place in the snapshot.
+    void frame(const scene::FrameSnapshot& entry, std::uint64_t plenix, std::size_t position)
     {
         const scene::Frame& f = entry.frame;
         const scene::Rect& r = entry.view;
@@ -203,23 +209,33 @@ private:
                 record != nullptr ? record->loading.progress.value_or(0) : 0, m_in.now);
 
         bool picture = false;
-        std::shared_ptr<const CachedImage> shown;
+        // A resident picture is held by the cache's drawn set, which the flight references once.
+        std::shared_ptr<const CachedImage> outgoing;
+        PreviewCache::DrawnPicture shown;
         if (live) {
             // The picture the page replaces stays under it while the page fades in.
-            if (fade.page_opacity < 1)
-                shown = m_fades.outgoing_preview(f.id, true, nullptr);
+            if (fade.page_opacity < 1) {
+                outgoing = m_fades.outgoing_preview(f.id, true, nullptr);
+                if (outgoing)
+                    shown = PreviewCache::DrawnPicture {outgoing->binding.get(), {}, outgoing->logical, nullptr};
+            }
         } else {
-            std::shared_ptr<const CachedImage> image = m_previews.image(plenix, f);
+            const PreviewCache::DrawnPicture& resident = m_previews.drawn_image(plenix, f, position);
+            if (m_previews.drawn() != m_drawnHeld) {
+                m_drawnHeld = m_previews.drawn();
+                if (m_drawnHeld)
+                    m_lists.references.push_back(m_drawnHeld);
+            }
             if (f.page)
-                m_fades.outgoing_preview(f.id, false, image);
-            shown = std::move(image);
-            picture = shown != nullptr;
+                m_fades.outgoing_preview(f.id, false, resident.image != nullptr ? *resident.image : nullptr);
+            shown = resident;
+            picture = resident.image != nullptr;
         }
-        if (shown && shown->binding) {
+        if (shown.binding != nullptr) {
             scene::Rect area = content;
-            if (shown->logical) {
-                area.width = shown->logical->first * z;
-                area.height = shown->logical->second * z;
+            if (shown.logical) {
+                area.width = shown.logical->first * z;
+                area.height = shown.logical->second * z;
             } else if (f.kind == scene::FrameKind::Image && f.capture_size.width > 0 && f.capture_size.height > 0) {
                 const double factor =
                     std::min(content.width / f.capture_size.width, content.height / f.capture_size.height);
@@ -228,8 +244,9 @@ private:
                 area = {content.x + (content.width - w) / 2, content.y + (content.height - ht) / 2, w, ht};
             }
             append_quad(m_lists.vertices, area, Color {1, 1, 1, 1}, m_in.configuration);
-            m_lists.items.push_back(DrawItem {shown->binding.get(), clipOf(content)});
-            m_lists.references.push_back(shown);
+            m_lists.items.push_back(DrawItem {shown.binding, clipOf(content), shown.facts});
+            if (outgoing)
+                m_lists.references.push_back(std::move(outgoing));
         } else if (!live) {
             solid(content, emptyBody, std::nullopt);
         }
@@ -435,6 +452,7 @@ private:
     double m_scale;
     bool m_colors;
     std::optional<GripShown> m_grip;
+    std::shared_ptr<const void> m_drawnHeld; // the preview cache's drawn set, in the references
     // The shimmer's position across a body and the band it lights, from the renderer's clock.
     double m_shimmer = std::fmod(m_in.now / 1.7, 1.0) * 1.68 - 0.34;
     std::array<double, 2> m_band {std::max(m_shimmer - 0.34, 0.0), std::min(m_shimmer + 0.34, 1.0)};

@@ -119,8 +119,26 @@ public:
     DrawPhases(Renderer& renderer, Gpu& gpu)
         : m_renderer(renderer)
         , m_gpu(gpu)
+        , m_lists(gpu.lists)
     {
+        // The lists keep their storage between draws: fresh storage of their size would be
+        // mapped and faulted in at every draw.
+        m_lists.vertices.clear();
+        m_lists.shapes.clear();
+        m_lists.items.clear();
+        m_lists.connectors.clear();
+        m_lists.live_items.clear();
+        m_lists.composed.clear();
+        m_lists.references.clear();
     }
+    // What a draw that ended early holds goes with it, as it did with lists of its own.
+    ~DrawPhases()
+    {
+        m_lists.references.clear();
+        m_lists.composed.clear();
+    }
+    DrawPhases(const DrawPhases&) = delete;
+    DrawPhases& operator=(const DrawPhases&) = delete;
 
     std::expected<void, gpu::GpuError> run()
     {
@@ -349,15 +367,15 @@ private:
         const BoardInputs inputs {composed, m_snapshot.get(), m_pages, m_claim, m_bindings, m_gpu.captions.textures,
             *m_headerStates, m_projection, m_grip, m_reducedMotion, m_gpu.scene_marker, m_pagesMode, m_popupPage, m_now,
             tabArt};
-        m_lists.vertices.reserve(600);
         compose_board(inputs, fades, *m_gpu.previews, m_lists);
         fades.finish();
 
         RunRoad& road = m_gpu.runs;
-        road.prepare(*m_gpu.device, *m_gpu.layout, *m_gpu.module, m_gpu.aperture_pipeline != nullptr);
+        if (!m_gpu.item_draws)
+            road.prepare(*m_gpu.device, *m_gpu.layout, m_gpu.aperture_pipeline != nullptr);
         const Encoding encoding {*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
             *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
-            *m_drawable, &road, road.shapes[*m_slot].get()};
+            *m_drawable, m_gpu.item_draws ? nullptr : &road, road.shapes[*m_slot].get()};
         if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
             m_renderer.lockState()->pool.complete_render(m_claim.id);
             return std::unexpected(encoded.error());
@@ -470,7 +488,7 @@ private:
     std::uint64_t m_popupPage = 0;
     std::optional<std::size_t> m_slot;
 
-    BoardLists m_lists;
+    BoardLists& m_lists;
 };
 
 std::expected<void, gpu::GpuError> Renderer::draw()

@@ -30,9 +30,10 @@ PLENIX_EXPORT PlenixRenderer* plenix_create(void* layer, PlenixObservePresentati
     try {
         // The renderer's switches are read here once, as it is made.
         const auto switches = plenix::renderer::RendererSwitches::read();
-        auto renderer =
-            Renderer::create(plenix::gpu::makeGlInstance(switches.gl_plain_draws, switches.gl_plain_textures), layer,
-                observe_presentation, present_embedded, switches);
+        // Only runs sample array layers, so draws item by item keep every picture in its own texture.
+        const bool plainTextures = switches.gl_plain_textures || switches.gl_item_draws;
+        auto renderer = Renderer::create(plenix::gpu::makeGlInstance(switches.gl_plain_draws, plainTextures), layer,
+            observe_presentation, present_embedded, switches);
         if (!renderer)
             return nullptr;
         return plenix::renderer::toHandle(std::move(*renderer));

@@ -29,8 +29,8 @@ using gpu::ShapeInstance;
 struct DrawItem {
     const gpu::BindGroup* binding = nullptr;
     gpu::PixelRect clip;
+    gpu::BindingFacts facts; // of `binding`, when the composition has them
 };
-static_assert(sizeof(DrawItem) == 24);
 
 // Shape 0 is the stroke record of the connector draw call.
 inline constexpr ShapeInstance strokeShape {{0, 0, 0, 0}, {0, 0, 0, 6}};

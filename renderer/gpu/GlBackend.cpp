@@ -31,6 +31,8 @@ struct Context {
     PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC drawBaseInstance = nullptr;
     // Layers an array texture may have; 0 where the backend keeps to plain textures.
     std::uint32_t maxLayers = 0;
+    // Texels a buffer texture may have, which bounds the quads of one draw in runs.
+    std::uint64_t maxTexelBuffer = 0;
 
     void report(const std::string& message) const
     {
@@ -254,17 +256,34 @@ public:
     {
         if (m_name == 0)
             return;
+        if (m_texels != 0)
+            m_context->gl->DeleteTextures(1, &m_texels);
+        m_texels = 0;
         m_context->gl->DeleteBuffers(1, &m_name);
         m_name = 0;
     }
     bool destroyed() const override { return m_name == 0; }
     GLuint name() const { return m_name; }
 
+    // The buffer read as texels of four unsigned integers, made (and bound to the active unit)
+    // when first asked for.
+    GLuint texels() const
+    {
+        const Functions& gl = *m_context->gl;
+        if (m_texels == 0) {
+            gl.GenTextures(1, &m_texels);
+            gl.BindTexture(GL_TEXTURE_BUFFER, m_texels);
+            gl.TexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, m_name);
+        }
+        return m_texels;
+    }
+
 private:
     std::shared_ptr<Context> m_context;
     std::string m_label;
     std::uint64_t m_size;
     GLuint m_name = 0;
+    mutable GLuint m_texels = 0;
 };
 
 class GlSampler final : public Sampler {
@@ -353,6 +372,7 @@ public:
             } else {
                 gl.UseProgram(m_program);
                 gl.Uniform1i(gl.GetUniformLocation(m_program, "page"), 0);
+                gl.Uniform1i(gl.GetUniformLocation(m_program, "shapes"), 1);
                 m_targetHeight = gl.GetUniformLocation(m_program, "target_height");
                 gl.UseProgram(0);
             }
@@ -550,15 +570,21 @@ public:
             return;
         }
         const auto vertexEnd = m_buffers[0].offset + (std::uint64_t {firstVertex} + vertexCount) * vertexStride;
-        const auto shapeEnd = m_step == ShapeStep::Vertex
-            ? m_buffers[1].offset + (std::uint64_t {firstVertex} + vertexCount) * runStride
+        const std::uint64_t quads = (std::uint64_t {firstVertex} + vertexCount + 5) / 6;
+        const auto shapeEnd = m_step == ShapeStep::Quad
+            ? m_buffers[1].offset + quads * runStride
             : m_buffers[1].offset + (std::uint64_t {firstInstance} + instanceCount) * shapeStride;
         if (vertexEnd > m_buffers[0].buffer->size() || shapeEnd > m_buffers[1].buffer->size()) {
             m_context->report("Draw reads past the end of a vertex buffer");
             return;
         }
-        if (m_step == ShapeStep::Vertex) {
-            // The shape records run beside the vertices: one draw of the whole range.
+        if (m_step == ShapeStep::Quad) {
+            // The vertex index finds its quad's record in the buffer's texels, which start at
+            // the buffer's beginning.
+            if (m_buffers[1].offset != 0 || quads * (runStride / 16) > m_context->maxTexelBuffer) {
+                m_context->report("Draw in runs reads shape records the buffer texture cannot hold");
+                return;
+            }
             if (m_pointedInstance != 0u)
                 pointInstances(0);
             m_context->gl->DrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(firstVertex),
@@ -587,6 +613,11 @@ public:
         m_ended = true;
         const Functions& gl = *m_context->gl;
         gl.BindVertexArray(0);
+        if (m_shapeTexels != 0) {
+            gl.ActiveTexture(GL_TEXTURE1);
+            gl.BindTexture(GL_TEXTURE_BUFFER, 0);
+            gl.ActiveTexture(GL_TEXTURE0);
+        }
         gl.BindSampler(0, 0);
         gl.BindTexture(GL_TEXTURE_2D, 0);
         if (m_arrayTexture != 0)
@@ -627,19 +658,16 @@ private:
     {
         const Functions& gl = *m_context->gl;
         const Binding& binding = m_buffers[1];
-        gl.BindBuffer(GL_ARRAY_BUFFER, binding.buffer->name());
-        if (m_step == ShapeStep::Vertex) {
-            gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, runStride, at(binding.offset));
-            gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, runStride, at(binding.offset + 16));
-            gl.VertexAttribIPointer(5, 4, GL_UNSIGNED_SHORT, runStride, at(binding.offset + 32));
-            gl.VertexAttribIPointer(6, 2, GL_UNSIGNED_INT, runStride, at(binding.offset + 40));
-            for (GLuint location = 3; location < 7; ++location) {
-                gl.EnableVertexAttribArray(location);
-                gl.VertexAttribDivisor(location, 0);
-            }
+        if (m_step == ShapeStep::Quad) {
+            // The records are texels on unit 1; the page's texture stays on unit 0.
+            gl.ActiveTexture(GL_TEXTURE1);
+            m_shapeTexels = binding.buffer->texels();
+            gl.BindTexture(GL_TEXTURE_BUFFER, m_shapeTexels);
+            gl.ActiveTexture(GL_TEXTURE0);
             m_pointedInstance = firstInstance;
             return;
         }
+        gl.BindBuffer(GL_ARRAY_BUFFER, binding.buffer->name());
         const std::uint64_t base = binding.offset + std::uint64_t {firstInstance} * shapeStride;
         gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base));
         gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base + 16));
@@ -665,6 +693,7 @@ private:
     ShapeStep m_step = ShapeStep::Instance;
     GLuint m_texture = 0;
     GLuint m_arrayTexture = 0;
+    GLuint m_shapeTexels = 0; // on unit 1
     GLuint m_sampler = 0;
     std::optional<PixelRect> m_scissor;
     bool m_hasPipeline = false;
@@ -1158,6 +1187,9 @@ public:
         gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
         if (!m_plainTextures)
             m_context->maxLayers = static_cast<std::uint32_t>(std::max(maxLayers, 0));
+        GLint maxTexels = 0;
+        gl.GetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxTexels);
+        m_context->maxTexelBuffer = static_cast<std::uint64_t>(std::max(maxTexels, 0));
         drainErrors(gl);
         Limits limits;
         limits.maxTextureDimension2D = static_cast<std::uint32_t>(std::max(maxTexture, 0));

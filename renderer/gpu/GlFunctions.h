@@ -26,6 +26,7 @@ namespace plenix::gpu::gl {
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                               \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                                 \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                                           \
+    X(PFNGLTEXBUFFERPROC, TexBuffer)                                                                                   \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                           \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                               \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                           \

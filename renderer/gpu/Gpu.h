@@ -149,11 +149,11 @@ struct BlendComponent {
     bool operator==(const BlendComponent&) const = default;
 };
 
-// How vertex buffer 1 steps: one record per instance, or one per vertex beside buffer 0 (so
-// that one draw covers many quads, each with its own record).
+// How vertex buffer 1 steps: one record per instance, or one per quad (six vertices of buffer
+// 0, from offset 0), so that one draw covers many quads, each with its own record.
 enum class ShapeStep : std::uint8_t {
     Instance,
-    Vertex,
+    Quad,
 };
 
 struct PipelineDescriptor {
@@ -173,7 +173,7 @@ public:
 };
 
 // What one render pass records. Vertex buffer 0 steps per vertex with 32-byte records, buffer 1
-// per instance with 32-byte records or, as the pipeline says, per vertex with 48-byte ones.
+// per instance with 32-byte records or, as the pipeline says, per quad with 48-byte ones.
 class RenderPass {
 public:
     virtual ~RenderPass() = default;

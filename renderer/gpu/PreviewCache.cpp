@@ -72,6 +72,7 @@ void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> im
 {
     ++m_generation;
     if (const auto found = m_entries.find(key); found != m_entries.end()) {
+        forgetDrawnEntry(found->second);
         unlinkEntry(found->second);
         m_entries.erase(found);
     }
@@ -91,6 +92,7 @@ void PreviewCache::settleTouches()
         return;
     // The entries after the run go before it, as the touches would have left them.
     if (Entry* older = m_runLast->next) {
+        ++m_links;
         Entry* last = m_tail;
         m_runLast->next = nullptr;
         m_tail = m_runLast;
@@ -108,6 +110,7 @@ void PreviewCache::settleTouches()
 void PreviewCache::linkAtTail(Entry& entry)
 {
     settleTouches();
+    ++m_links;
     entry.prev = m_tail;
     entry.next = nullptr;
     if (m_tail != nullptr)
@@ -120,6 +123,7 @@ void PreviewCache::linkAtTail(Entry& entry)
 void PreviewCache::unlinkEntry(Entry& entry)
 {
     settleTouches();
+    ++m_links;
     if (entry.prev != nullptr)
         entry.prev->next = entry.next;
     else
@@ -180,6 +184,7 @@ std::vector<PreviewKey> PreviewCache::recency() const
 
 void PreviewCache::evict(const PreviewKey& key)
 {
+    forgetDrawnEntry(m_entries.at(key));
     unlink(key);
     m_bytes -= m_entries.at(key).image->bytes;
     m_entries.erase(key);
@@ -205,7 +210,7 @@ Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_
         --allowance;
         Entry& entry = *m_head;
         const PreviewKey oldest = *entry.key;
-        if (entry.image.use_count() > 1 || (m_pinned.contains(oldest) && m_bytes <= budget))
+        if (held(entry) || (m_pinned.contains(oldest) && m_bytes <= budget))
             touchEntry(entry);
         else
             evict(oldest);
@@ -225,7 +230,7 @@ std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scen
     return bestChoice(scene, frame).key;
 }
 
-const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
+void PreviewCache::keepBestFrom(std::uint64_t scene) const
 {
     // Every draw asks for every visible frame: the answer stands until something it read changes.
     const std::pair<std::uint64_t, std::uint64_t> from {m_generation, m_resolutionsEpoch};
@@ -234,6 +239,41 @@ const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, co
         m_bestFrom = from;
         m_bestScene = scene;
     }
+}
+
+void PreviewCache::keepDrawnFrom(std::uint64_t scene)
+{
+    keepBestFrom(scene);
+    if (m_drawnFrom != std::tuple(m_generation, m_resolutionsEpoch, scene)) {
+        m_drawnFrom = std::tuple(m_generation, m_resolutionsEpoch, scene);
+        forgetDrawn();
+    }
+}
+
+void PreviewCache::forgetDrawn()
+{
+    m_bestAt.clear();
+    m_drawn = nullptr;
+    m_drawnHold.reset();
+    ++m_drawnEpoch;
+}
+
+void PreviewCache::forgetDrawnEntry(const Entry& entry)
+{
+    // A picture leaving the cache is not kept by the set after the draws that hold it.
+    if (m_drawn != nullptr && entry.drawn_epoch == m_drawnEpoch)
+        forgetDrawn();
+}
+
+bool PreviewCache::held(const Entry& entry) const
+{
+    const bool drawn = m_drawn != nullptr && entry.drawn_epoch == m_drawnEpoch;
+    return entry.image.use_count() > (drawn ? 2 : 1) || (drawn && m_drawnHold.use_count() > 1);
+}
+
+const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
+{
+    keepBestFrom(scene);
     // Entries leave only with a new generation, so the entry found stays valid with the answer.
     const auto found = m_best.find(frame.id);
     if (found != m_best.end() && found->second.matches(frame))
@@ -280,11 +320,79 @@ std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const sc
     return std::nullopt;
 }
 
-std::shared_ptr<CachedImage> PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
+const PreviewCache::DrawnPicture& PreviewCache::drawn_image(std::uint64_t scene, const scene::Frame& frame,
+    std::size_t position)
 {
+    keepDrawnFrom(scene);
+    if (position < m_bestAt.size() && m_bestAt[position].frame == frame.id
+        && m_bestAt[position].choice.matches(frame)) {
+        if (m_bestAt[position].choice.entry != nullptr)
+            touchPlaced(position);
+        return m_bestAt[position].picture;
+    }
+    const BestChoice& choice = bestChoice(scene, frame);
+    // The set holds what it answered until the entries change; a set grown well past the
+    // places asked for starts again, so that it holds no picture long after its last draw.
+    if (!m_drawn || m_drawn->held.size() > 2 * m_bestAt.size() + 64) {
+        forgetDrawn();
+        auto set = std::make_shared<DrawnSet>();
+        m_drawn = set.get();
+        m_drawnHold = std::move(set);
+    }
+    DrawnPicture picture;
+    if (choice.entry != nullptr) {
+        // The entry is one of this cache's own, found through a const lookup.
+        Entry& entry = const_cast<Entry&>(*choice.entry);
+        if (position >= 4 * entryCeiling)
+            touchEntry(entry);
+        if (entry.drawn_epoch != m_drawnEpoch) {
+            entry.drawn_epoch = m_drawnEpoch;
+            m_drawn->held.push_back(entry.image);
+        }
+        const gpu::BindGroup* binding = entry.image->binding.get();
+        picture = DrawnPicture {binding, binding != nullptr ? gpu::BindingFacts::of(*binding) : gpu::BindingFacts {},
+            entry.image->logical, &entry.image};
+    }
+    // Places stay within the answers the map may keep.
+    if (position >= 4 * entryCeiling) {
+        m_scratch = picture;
+        return m_scratch;
+    }
+    if (m_bestAt.size() <= position)
+        m_bestAt.resize(position + 1);
+    m_bestAt[position] = Placed {frame.id, choice, picture};
+    if (choice.entry != nullptr)
+        touchPlaced(position);
+    return m_bestAt[position].picture;
+}
+
+void PreviewCache::touchPlaced(std::size_t position)
+{
+    Entry& entry = const_cast<Entry&>(*m_bestAt[position].choice.entry);
+    // A draw touches its pictures in the order of the last one: whether an entry follows the
+    // one touched before it is remembered while no link changed, so the touch reads no entry.
+    if (m_lastPlaced < m_bestAt.size() && m_runLast != nullptr && m_bestAt[m_lastPlaced].choice.entry == m_runLast) {
+        Placed& last = m_bestAt[m_lastPlaced];
+        if (last.follower == &entry && last.follower_links == m_links) {
+            m_runLast = &entry;
+            m_lastPlaced = position;
+            return;
+        }
+        if (m_runLast->next == &entry) {
+            last.follower = &entry;
+            last.follower_links = m_links;
+        }
+    }
+    touchEntry(entry);
+    m_lastPlaced = position;
+}
+
+const std::shared_ptr<CachedImage>& PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
+{
+    static const std::shared_ptr<CachedImage> none;
     const BestChoice& choice = bestChoice(scene, frame);
     if (choice.entry == nullptr)
-        return nullptr;
+        return none;
     // The entry is one of this cache's own, found through a const lookup.
     Entry& entry = const_cast<Entry&>(*choice.entry);
     touchEntry(entry);
@@ -564,10 +672,11 @@ bool PreviewCache::retireSuperseded()
             m_superseded.erase(key);
             continue;
         }
-        if (m_pinned.contains(key) || entry->second.image.use_count() > 1) {
+        if (m_pinned.contains(key) || held(entry->second)) {
             m_supersededQueue.push_back(key);
             continue;
         }
+        forgetDrawnEntry(entry->second);
         unlink(key);
         m_bytes -= entry->second.image->bytes;
         m_entries.erase(entry);
@@ -727,6 +836,7 @@ void PreviewCache::shutdown()
     m_pinned.clear();
     m_pinnedFrom.reset();
     m_best.clear();
+    forgetDrawn();
     m_wantedOrder.clear();
     m_wantedSettled = false;
     m_bytes = 0;

@@ -8,6 +8,7 @@
 #include "renderer/gpu/Gpu.h"
 #include "renderer/gpu/PreviewLayers.h"
 #include "renderer/gpu/Previews.h"
+#include "renderer/gpu/Shader.h"
 #include "renderer/scene/Snapshot.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -100,7 +102,20 @@ public:
     void touch(const PreviewKey& key);
     void unlink(const PreviewKey& key);
     std::optional<PreviewKey> best_key(std::uint64_t scene, const scene::Frame& frame) const;
-    std::shared_ptr<CachedImage> image(std::uint64_t scene, const scene::Frame& frame);
+    // The frame's best resident picture, touched; none when it has none.
+    const std::shared_ptr<CachedImage>& image(std::uint64_t scene, const scene::Frame& frame);
+    // What a draw needs of that picture, asked by the frame's place in the snapshot it composes:
+    // found there without a lookup while the entries stay as they were. The draw holds the
+    // picture through drawn(), which it references once for all its frames.
+    struct DrawnPicture {
+        const gpu::BindGroup* binding = nullptr; // none without a picture
+        gpu::BindingFacts facts;
+        std::optional<std::pair<double, double>> logical;
+        const std::shared_ptr<CachedImage>* image = nullptr;
+    };
+    const DrawnPicture& drawn_image(std::uint64_t scene, const scene::Frame& frame, std::size_t position);
+    // Holds every picture drawn_image answered since the entries last changed.
+    const std::shared_ptr<const void>& drawn() const { return m_drawnHold; }
     void superseded(const PreviewKey& key);
     bool upload_pending(const PreviewKey& key) const;
     void shutdown();
@@ -150,6 +165,7 @@ private:
         Entry* prev = nullptr;
         Entry* next = nullptr;
         const PreviewKey* key = nullptr; // the map node's own key
+        std::uint64_t drawn_epoch = 0;   // in the drawn set of that epoch
     };
     struct Upload {
         std::shared_ptr<CachedImage> image;
@@ -180,6 +196,13 @@ private:
     };
     std::optional<PreviewKey> chooseBest(std::uint64_t scene, const scene::Frame& frame) const;
     const BestChoice& bestChoice(std::uint64_t scene, const scene::Frame& frame) const;
+    void keepBestFrom(std::uint64_t scene) const;
+    void keepDrawnFrom(std::uint64_t scene);
+    void forgetDrawn();
+    void forgetDrawnEntry(const Entry& entry);
+    void touchPlaced(std::size_t position);
+    // Held by anything but the cache and its own set of drawn pictures, or by a draw through it.
+    bool held(const Entry& entry) const;
 
     void touchEntry(Entry& entry);
     void settleTouches();
@@ -238,6 +261,26 @@ private:
     // The entries and resolutions m_pinned was built from.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> m_pinnedFrom;
     mutable std::unordered_map<std::uint64_t, BestChoice> m_best; // by frame id
+    // The same answers by the frame's place in the drawn snapshot, with the frame's id, and the
+    // pictures they name, held once each.
+    struct Placed {
+        std::uint64_t frame = 0;
+        BestChoice choice;
+        DrawnPicture picture;
+        const Entry* follower = nullptr; // the entry after this one in the list, while m_links was
+        std::uint64_t follower_links = 0;
+    };
+    std::vector<Placed> m_bestAt;
+    struct DrawnSet {
+        std::vector<std::shared_ptr<CachedImage>> held;
+    };
+    DrawnSet* m_drawn = nullptr;             // the set m_drawnHold holds
+    std::shared_ptr<const void> m_drawnHold; // the one reference beside the draws' own
+    std::uint64_t m_drawnEpoch = 1;
+    std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> m_drawnFrom {}; // generation, resolutions, scene
+    DrawnPicture m_scratch;                                                 // the answer for a place beyond m_bestAt
+    std::size_t m_lastPlaced = static_cast<std::size_t>(-1);                // the place touched last
+    std::uint64_t m_links = 0;                                              // bumped whenever a list link changes
     mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom {};
     mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;

@@ -182,6 +182,7 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
         gpu->max_drawable_axis = std::min(*switches.drawable_axis, textureLimit);
     gpu->unavailable_above = switches.unavailable_above;
     gpu->scene_marker = switches.scene_marker;
+    gpu->item_draws = switches.gl_item_draws;
     gpu->faults = switches.faults;
 
     return renderer;

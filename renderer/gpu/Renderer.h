@@ -17,6 +17,7 @@
 #include "renderer/gpu/Presentation.h"
 #include "renderer/gpu/PreviewCache.h"
 #include "renderer/gpu/RendererSwitches.h"
+#include "renderer/gpu/Board.h"
 #include "renderer/gpu/Runs.h"
 #include "renderer/gpu/Shader.h"
 #include "renderer/scene/Scene.h"
@@ -106,10 +107,12 @@ struct Gpu {
     std::unique_ptr<gpu::Surface> child_surface;
     std::shared_ptr<gpu::Pipeline> aperture_pipeline;
     RunRoad runs;
+    BoardLists lists; // the draw's, kept for their storage
 
     std::uint32_t max_drawable_axis = 0;
     std::optional<std::uint32_t> unavailable_above;
     bool scene_marker = false;
+    bool item_draws = false; // no runs: each board item is a draw of its own
     std::chrono::steady_clock::time_point epoch;
 
     // Draw bookkeeping per output: a redraw asked for, and the change count last drawn.

@@ -19,6 +19,8 @@ struct RendererSwitches {
     bool gl_plain_draws = false;
     // PLENIX_TEST_GL_PLAIN_TEXTURES: every picture in a texture of its own, no array layers.
     bool gl_plain_textures = false;
+    // PLENIX_TEST_GL_ITEM_DRAWS: one draw per board item, with its scissor, instead of runs.
+    bool gl_item_draws = false;
     // PLENIX_FAULT.
     FaultPlan faults;
     PreviewSwitches previews;

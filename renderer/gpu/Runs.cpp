@@ -4,15 +4,15 @@
 
 namespace plenix::renderer {
 
-void RunRoad::prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module,
-    bool aperture)
+void RunRoad::prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, bool aperture)
 {
     if (!batched) {
-        batched = device.createPipeline(gpu::batchedPipeline(module, layout));
+        run_module = device.createShaderModule(gpu::runShaderLabel, gpu::runQuadShader());
+        batched = device.createPipeline(gpu::batchedPipeline(*run_module, layout));
         if (aperture)
-            batched_aperture = device.createPipeline(gpu::batchedAperturePipeline(module, layout));
+            batched_aperture = device.createPipeline(gpu::batchedAperturePipeline(*run_module, layout));
         if (device.maxTextureLayers() > 0) {
-            array_module = device.createShaderModule(gpu::arrayShaderLabel, gpu::browserQuadArrayShader());
+            array_module = device.createShaderModule(gpu::arrayShaderLabel, gpu::runQuadArrayShader());
             layered = device.createPipeline(gpu::layeredPipeline(*array_module, layout));
         }
     }
@@ -41,20 +41,20 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
     const gpu::BindGroup& placeholder, bool aperture)
 {
     const std::size_t count = run.items.size();
-    if (std::uint64_t {count} * 6 * sizeof(gpu::RunShape) > buffer.size())
+    if (std::uint64_t {count} * sizeof(gpu::RunShape) > buffer.size())
         return false;
     std::vector<gpu::RunShape>& records = road.records;
-    records.resize(count * 6);
+    records.resize(count);
+    std::vector<gpu::BindingFacts>& facts = road.facts;
+    facts.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const DrawItem& item = run.items[i];
-        gpu::RunShape record;
+        facts[i] = item.facts.known || item.binding == nullptr ? item.facts : gpu::BindingFacts::of(*item.binding);
+        gpu::RunShape& record = records[i];
         record.shape = i + 1 < run.shapes.size() ? run.shapes[i + 1] : ShapeInstance {};
         record.clip = gpu::clipOf(item.clip);
-        record.layer = item.binding != nullptr ? item.binding->layer() : 0;
-        record.flags = item.binding == &placeholder ? gpu::untexturedFlag : 0;
-        if (item.binding != nullptr && item.binding->texture() != nullptr && item.binding->texture()->layered())
-            record.flags |= gpu::pictureFlags(item.binding->picture());
-        std::fill_n(records.begin() + static_cast<std::ptrdiff_t>(6 * i), 6, record);
+        record.layer = facts[i].layer;
+        record.flags = (item.binding == &placeholder ? gpu::untexturedFlag : 0) | facts[i].picture_flags;
     }
     // The buffer is the flight slot's, and a slot is drawn into only once its last flight
     // finished: no draw still reads it, so it is written in place.
@@ -94,11 +94,11 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
             continue;
         }
         const bool untextured = item.binding == &placeholder && !live;
-        const gpu::Texture* texture = item.binding->texture();
+        const gpu::Texture* texture = facts[i].texture;
         const void* identity = texture != nullptr ? static_cast<const void*>(texture) : item.binding;
-        const Blend blend = live && aperture                           ? Blend::Aperture
-            : texture != nullptr && texture->layered() && road.layered ? Blend::Layered
-                                                                       : Blend::Plain;
+        const Blend blend = live && aperture   ? Blend::Aperture
+            : facts[i].layered && road.layered ? Blend::Layered
+                                               : Blend::Plain;
         // Untextured quads join any run but an aperture's; a picture joins a run of its own
         // texture and blending, or one of untextured quads alone.
         bool fits = false;

@@ -19,17 +19,20 @@ namespace plenix::renderer {
 
 // Made on the first board draw, so that a renderer that never draws a board makes none of it.
 struct RunRoad {
-    static constexpr std::uint64_t shapeBufferBytes = 4 * 1024 * 1024;
+    // One record per quad: room for every item a composition may hold, and no more texels
+    // than every GL 3.3 context can read from a buffer texture (65,536).
+    static constexpr std::uint64_t shapeBufferBytes = 1024 * 1024;
 
+    std::shared_ptr<gpu::ShaderModule> run_module;
     std::shared_ptr<gpu::ShaderModule> array_module;
     std::shared_ptr<gpu::Pipeline> batched;
     std::shared_ptr<gpu::Pipeline> batched_aperture;
     std::shared_ptr<gpu::Pipeline> layered; // none without array textures
     std::array<std::shared_ptr<gpu::Buffer>, 2> shapes;
     std::vector<gpu::RunShape> records; // kept between draws: its storage is reused
+    std::vector<gpu::BindingFacts> facts;
 
-    void prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module,
-        bool aperture);
+    void prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, bool aperture);
 };
 
 struct RunItems {
@@ -38,7 +41,7 @@ struct RunItems {
     std::span<const std::size_t> live;     // items showing a live page, ascending
 };
 
-// Writes one record per vertex into `buffer` and records the runs into `pass` (whose vertex
+// Writes one record per item into `buffer` and records the runs into `pass` (whose vertex
 // buffer 0 holds the items' vertices from 0); false when the records do not fit the buffer.
 bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::Buffer& buffer, const RunItems& run,
     const gpu::BindGroup& placeholder, bool aperture);

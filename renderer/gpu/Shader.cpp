@@ -8,14 +8,11 @@ namespace plenix::gpu {
 
 namespace {
 
-constexpr const char* vertexSource = R"(#version 330 core
+// Both vertex forms: the corner's own attributes and what the fragment stage reads.
+constexpr const char* vertexHead = R"(#version 330 core
 layout(location = 0) in vec2 xy;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
-layout(location = 3) in vec4 bounds;
-layout(location = 4) in vec4 shape;
-layout(location = 5) in uvec4 clip;
-layout(location = 6) in uvec2 layer;
 
 out vec2 v_uv;
 out vec4 v_color;
@@ -25,6 +22,12 @@ flat out vec4 v_clip;
 flat out float v_layer;
 flat out float v_untextured;
 flat out vec2 v_picture;
+)";
+
+constexpr const char* instanceVertexBody = R"(layout(location = 3) in vec4 bounds;
+layout(location = 4) in vec4 shape;
+layout(location = 5) in uvec4 clip;
+layout(location = 6) in uvec2 layer;
 
 void main()
 {
@@ -37,6 +40,26 @@ void main()
     v_layer = float(layer.x);
     v_untextured = float(layer.y & 1u);
     v_picture = vec2(float((layer.y >> 1) & 4095u), float((layer.y >> 13) & 4095u));
+}
+)";
+
+// The form for runs: one 48-byte record per quad (six vertices), fetched by the vertex index as
+// three texels of a buffer texture, so that a quad's record is written once instead of six times.
+constexpr const char* runVertexBody = R"(uniform usamplerBuffer shapes;
+
+void main()
+{
+    int record = (gl_VertexID / 6) * 3;
+    uvec4 rest = texelFetch(shapes, record + 2);
+    gl_Position = vec4(xy, 0.0, 1.0);
+    v_uv = uv;
+    v_color = color;
+    v_bounds = uintBitsToFloat(texelFetch(shapes, record));
+    v_shape = uintBitsToFloat(texelFetch(shapes, record + 1));
+    v_clip = vec4(uvec4(rest.x & 65535u, rest.x >> 16, rest.y & 65535u, rest.y >> 16));
+    v_layer = float(rest.z);
+    v_untextured = float(rest.w & 1u);
+    v_picture = vec2(float((rest.w >> 1) & 4095u), float((rest.w >> 13) & 4095u));
 }
 )";
 
@@ -162,7 +185,7 @@ PipelineDescriptor pipeline(const char* label, const ShaderModule& module, const
 
 PipelineDescriptor stepped(PipelineDescriptor descriptor)
 {
-    descriptor.shapes = ShapeStep::Vertex;
+    descriptor.shapes = ShapeStep::Quad;
     return descriptor;
 }
 
@@ -180,13 +203,22 @@ std::uint32_t clampedPixel(double value, std::uint32_t limit)
 
 const ShaderSource& browserQuadShader()
 {
-    static const ShaderSource source {vertexSource, std::string(fragmentHead) + plainDefinitions + fragmentBody};
+    static const ShaderSource source {std::string(vertexHead) + instanceVertexBody,
+        std::string(fragmentHead) + plainDefinitions + fragmentBody};
     return source;
 }
 
-const ShaderSource& browserQuadArrayShader()
+const ShaderSource& runQuadShader()
 {
-    static const ShaderSource source {vertexSource, std::string(fragmentHead) + arrayDefinitions + fragmentBody};
+    static const ShaderSource source {std::string(vertexHead) + runVertexBody,
+        std::string(fragmentHead) + plainDefinitions + fragmentBody};
+    return source;
+}
+
+const ShaderSource& runQuadArrayShader()
+{
+    static const ShaderSource source {std::string(vertexHead) + runVertexBody,
+        std::string(fragmentHead) + arrayDefinitions + fragmentBody};
     return source;
 }
 

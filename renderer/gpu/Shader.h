@@ -28,8 +28,8 @@ struct ShapeInstance {
 };
 static_assert(sizeof(ShapeInstance) == 32);
 
-// Vertex buffer 1 of the pipelines that step it per vertex: a quad's shape with the rectangle
-// it is clipped to and the layer it samples, so that runs of quads need no scissor change.
+// Vertex buffer 1 of the pipelines that step it per quad: a quad's shape with the rectangle it
+// is clipped to and the layer it samples, so that runs of quads need no scissor change.
 struct RunShape {
     ShapeInstance shape;
     // Left, top, right, bottom in framebuffer pixels from the top-left corner; pixels whose
@@ -42,10 +42,33 @@ struct RunShape {
 };
 static_assert(sizeof(RunShape) == 48);
 inline constexpr std::uint32_t untexturedFlag = 1;
+
+// What a run reads of a quad's bind group, once for each picture where it is kept (so that the
+// draw reads no bind group per quad), else from the bind group itself.
+struct BindingFacts {
+    const Texture* texture = nullptr;
+    std::uint32_t layer = 0;
+    std::uint32_t picture_flags = 0; // of a picture in a layer of an array texture
+    bool layered = false;
+    bool known = false;
+
+    static BindingFacts of(const BindGroup& binding);
+};
 inline constexpr std::uint32_t pictureAxisLimit = 4095;
 inline constexpr std::uint32_t pictureFlags(Extent picture)
 {
     return (std::min(picture.width, pictureAxisLimit) << 1) | (std::min(picture.height, pictureAxisLimit) << 13);
+}
+
+inline BindingFacts BindingFacts::of(const BindGroup& binding)
+{
+    BindingFacts facts;
+    facts.texture = binding.texture();
+    facts.layer = binding.layer();
+    facts.layered = facts.texture != nullptr && facts.texture->layered();
+    facts.picture_flags = facts.layered ? pictureFlags(binding.picture()) : 0;
+    facts.known = true;
+    return facts;
 }
 
 // The clip of a scissor rectangle.
@@ -71,6 +94,7 @@ inline constexpr const char* shaderLabel = "Browser quad";
 inline constexpr const char* bindGroupLayoutLabel = "Completed browser image";
 inline constexpr const char* compositionPipelineLabel = "Browser composition";
 inline constexpr const char* aperturePipelineLabel = "Embedded page aperture";
+inline constexpr const char* runShaderLabel = "Browser quad in runs";
 inline constexpr const char* arrayShaderLabel = "Browser quad over layers";
 inline constexpr const char* batchedPipelineLabel = "Browser composition in runs";
 inline constexpr const char* batchedAperturePipelineLabel = "Embedded page aperture in runs";
@@ -82,13 +106,16 @@ inline constexpr std::uint64_t quadBufferBytes = 3 * 1024 * 1024;
 inline constexpr std::uint64_t connectorBufferBytes = 6 * 1024 * 1024;
 
 const ShaderSource& browserQuadShader();
-// The same shader sampling layer ShapeInstance::layer of an array texture.
-const ShaderSource& browserQuadArrayShader();
+// The same shader reading a RunShape per quad, and its form sampling layer RunShape::layer of an
+// array texture.
+const ShaderSource& runQuadShader();
+const ShaderSource& runQuadArrayShader();
 
 // Premultiplied compositing, and the aperture that erases what it covers.
 PipelineDescriptor compositionPipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor aperturePipeline(const ShaderModule& module, const BindGroupLayout& layout);
-// The forms that step the shape records per vertex, for runs of quads in one draw.
+// The forms that read a shape record per quad, for runs of quads in one draw (modules of
+// runQuadShader and runQuadArrayShader).
 PipelineDescriptor batchedPipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor batchedAperturePipeline(const ShaderModule& module, const BindGroupLayout& layout);
 PipelineDescriptor layeredPipeline(const ShaderModule& arrayModule, const BindGroupLayout& layout);

@@ -1,9 +1,11 @@
 #include "launcher/EngineArguments.h"
+#include "launcher/LaunchFailureLibrary.h"
 #include "launcher/Launcher.h"
 #include "LauncherTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -197,8 +200,8 @@ protected:
         addSiblings({1, 2});
     }
 
-    // Runs the launcher with `arguments` (argv[0] included) and returns its exit status.
-    int runLauncher(const std::vector<std::string>& arguments)
+    // Starts the launcher with `arguments` (argv[0] included), its standard error in `errors`.
+    pid_t spawnLauncher(const std::vector<std::string>& arguments)
     {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -206,6 +209,9 @@ protected:
             ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
             ::unsetenv("DISPLAY");
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errorFile >= 0)
+                ::dup2(errorFile, STDERR_FILENO);
             std::vector<std::string> copies(arguments);
             std::vector<char*> vector;
             for (auto& a : copies)
@@ -215,9 +221,22 @@ protected:
             ::execv(launcher.c_str(), vector.data());
             ::_exit(127);
         }
+        return child;
+    }
+
+    // Runs the launcher with `arguments` (argv[0] included) and returns its exit status.
+    int runLauncher(const std::vector<std::string>& arguments)
+    {
+        const pid_t child = spawnLauncher(arguments);
         int status = 0;
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string errorText()
+    {
+        std::ifstream in(errors);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     std::vector<std::string> recorded()
@@ -230,7 +249,68 @@ protected:
     }
 
     std::filesystem::path record = folder.path() / "argv.txt";
+    std::filesystem::path errors = folder.path() / "errors.txt";
 };
+
+// Kills and reaps a child process however the test ends.
+struct Reaper {
+    pid_t pid;
+    ~Reaper()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+// The libraries a process has mapped, one path a line.
+std::string mappedFiles(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LauncherProcessTest, AFailingLaunchLoadsTheWidgetToolkitOnlyWithItsWindowLibrary)
+{
+    std::filesystem::remove(bundleURL / "Contents" / siblingFiles[2]);
+    const auto library = bundleURL / "Contents" / launchFailureLibrary;
+    std::filesystem::create_directories(library.parent_path());
+    std::filesystem::create_symlink(LAUNCH_FAILURE_LIBRARY, library);
+    const pid_t child = spawnLauncher({"launcher-argv0"});
+    const Reaper reaper {child};
+    // The window's loop keeps the process: it has loaded the library and the toolkit with it.
+    bool loaded = false;
+    for (int i = 0; i < 1000 && !loaded; ++i) {
+        const std::string maps = mappedFiles(child);
+        loaded = maps.find("PlenixLaunchFailure.dylib") != std::string::npos
+            && maps.find("libQt6Widgets") != std::string::npos;
+        if (!loaded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(loaded) << mappedFiles(child) << errorText();
+    EXPECT_EQ(errorText().find("Plenix: "), std::string::npos) << errorText();
+
+    // The launcher itself names no toolkit library among those it needs, so a launch that hands
+    // off loads none.
+    std::ifstream program(LAUNCHER_EXECUTABLE, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(program)), {});
+    ASSERT_FALSE(bytes.empty());
+    for (const char* needed : {"libQt6Widgets.so", "libQt6Gui.so", "libQt6DBus.so"})
+        EXPECT_EQ(bytes.find(needed), std::string::npos) << needed;
+}
+
+TEST_F(LauncherProcessTest, WithoutItsWindowLibraryAFailingLaunchTellsTheMessageOnStandardError)
+{
+    std::filesystem::remove(bundleURL / "Contents" / siblingFiles[2]);
+    EXPECT_EQ(runLauncher({"launcher-argv0"}), 0);
+    const std::string text = errorText();
+    EXPECT_EQ(text.rfind(std::string("Plenix: Missing ") + siblingFiles[2]
+                      + ". Rebuild or reinstall the app, then open it again.\n",
+                  0),
+        0u)
+        << text;
+    EXPECT_NE(text.find("Plenix: the launch-failure window did not load: "), std::string::npos) << text;
+    EXPECT_TRUE(recorded().empty()) << "nothing was started";
+}
 
 TEST_F(LauncherProcessTest, HandsTheExactVectorToChromium)
 {
@@ -259,14 +339,7 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
         ::_exit(127);
     }
     // The child is killed however the test ends.
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reaper {running};
+    const Reaper reaper {running};
 
     // Wait until the child has become the owner's executable.
     bool becameOwner = false;

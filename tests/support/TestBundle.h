@@ -25,6 +25,9 @@ inline std::filesystem::path makeTestBundle(const std::filesystem::path& root, c
     fs::create_symlink(ENGINE_FRAMEWORK,
         contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
     fs::create_symlink(client, contents / "Frameworks" / "OstrelChromiumClient.dylib");
+    // The launcher loads its failure window from beside the client library.
+    fs::create_symlink(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Frameworks" / "PlenixLaunchFailure.dylib",
+        contents / "Frameworks" / "PlenixLaunchFailure.dylib");
     fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
     fs::copy(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources", contents / "Resources",
         fs::copy_options::recursive);

@@ -48,6 +48,7 @@
 #include "native/bridge/BrowserPage.h"
 #include "native/bridge/PagePressure.h"
 #include "native/view/PlenixHostView.h"
+#include "native/view/StartupMoments.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/ExitStatus.h"
@@ -64,6 +65,7 @@
 #include <map>
 #include <string_view>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -105,6 +107,7 @@ public:
         auto adapter = m_pages.makePage();
         return adapter ? PlenixChromiumPage::embedded(std::move(adapter)) : nullptr;
     }
+    bool deferPage(std::function<void()> resume) override { return m_pages.deferPage(std::move(resume)); }
 
 private:
     host::PlenixEmbeddedPageFactory& m_pages;
@@ -112,14 +115,18 @@ private:
 
 window::NativeWindowServices nativeServices()
 {
+    // The window's switches, read from the process environment once when it is made.
+    const native::EnvironmentLookup environment = native::processEnvironment();
     window::NativeWindowServices services;
-    services.bridgeServices = [] {
+    services.runtimeSwitches = native::RuntimeSwitches::read(environment);
+    services.bridgeServices = [environment, settings = native::BridgeSettings::read(environment),
+                                  pressureSwitches = native::PagePressureSwitches::read(environment)] {
         auto bridge = native::BrowserBridgeServices::system();
-        // The views read the variables the bridge was handed.
-        bridge.makeHostView = [environment = bridge.environment](QRectF frame,
+        bridge.settings = settings;
+        bridge.makeHostView = [environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices services;
-            services.environment = environment;
+            services.settings = view::ViewSettings::read(environment, true);
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(services));
         };
         // Without a reading of the machine's memory pressure no page starts automatically.
@@ -128,7 +135,7 @@ window::NativeWindowServices nativeServices()
         pressure.clock = &chrome.timers->clock();
         pressure.timers = chrome.timers;
         pressure.main = chrome.executor;
-        pressure.environment = bridge.environment;
+        pressure.switches = pressureSwitches;
         bridge.makePressureSampler = native::PagePressure::maker(std::move(pressure));
         return bridge;
     };
@@ -496,6 +503,11 @@ public:
             live->returnToDownloadSource({page->plenixID, page->frameID}, std::move(valid));
     }
     void quit() override { model->quit(); }
+    bool libraryOpening() const override
+    {
+        const auto* live = session();
+        return live && live->opening();
+    }
 
     library::PlenixLibrarySession* session() const
     {
@@ -745,9 +757,7 @@ public:
     }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
     {
-        auto made = std::make_shared<WindowSettings>(context);
-        m_settings = made;
-        return made;
+        return std::make_shared<WindowSettings>(context);
     }
 
     std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages,
@@ -757,7 +767,7 @@ public:
         auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
-        options.environment = platform::environmentValue;
+        options.switches = window::WindowSwitches::read(platform::environmentValue);
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
         options.downloads = std::move(downloads);
@@ -791,12 +801,35 @@ public:
             return entries;
         };
         content->setHostCommands(std::move(commands));
-        // The sheet covers the plenix content, whose theme it takes.
-        if (const auto settings = m_settings.lock()) {
-            const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
-            presentSettings(*settings, &content->content().plenixContent(), profile ? profile->store() : nullptr);
-        }
         return content;
+    }
+
+    void whenShown(QWidget* content, std::function<void()> shown) override
+    {
+        // The board's first frame, or a board that draws none within three seconds: once, on a later
+        // turn than the frame's own.
+        auto once = std::make_shared<std::function<void()>>(std::move(shown));
+        const auto run = [once] {
+            if (auto pending = std::exchange(*once, nullptr))
+                pending();
+        };
+        const QPointer<QWidget> guard(content);
+        view::StartupMoments::whenBoardShown([guard, run] {
+            if (guard)
+                QTimer::singleShot(0, guard.data(), run);
+        });
+        QTimer::singleShot(3000, content, run);
+    }
+
+    void attachSettings(QWidget* content, ProfileSettings& settings) override
+    {
+        auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
+        auto* made = dynamic_cast<WindowSettings*>(&settings);
+        if (!window || !made)
+            return;
+        // The sheet covers the plenix content, whose theme it takes.
+        const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
+        presentSettings(*made, &window->content().plenixContent(), profile ? profile->store() : nullptr);
     }
 
     // Each window's bridge keeps its own page budget for now.
@@ -829,7 +862,6 @@ private:
     std::shared_ptr<CaptureSiteRules> m_rules;
     // Answers only what reaches the parts outside any window: it has no page to ask for.
     WindowCapture m_capture;
-    std::weak_ptr<WindowSettings> m_settings;
     // Every window's feedback goes to the one endpoint the process was started with.
     std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
@@ -842,7 +874,7 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
     window::BrowserModelOptions options;
-    options.environment = platform::environmentValue;
+    options.switches = window::WindowSwitches::read(platform::environmentValue);
     options.embeddedPages = made->pages.get();
     options.undoManager = made->undo;
     options.privateWindow = true;

@@ -109,10 +109,12 @@ void TextWriter::string(std::string_view text)
 
 void TextWriter::uuid(const Uuid& value)
 {
-    const UuidText text(value);
-    out_.push_back('"');
-    out_.append(text.view());
-    out_.push_back('"');
+    const UuidText digits(value);
+    char text[40];
+    text[0] = '"';
+    const std::size_t length = 1 + digits.view().copy(text + 1, digits.view().size());
+    text[length] = '"';
+    out_.append(text, length + 1);
 }
 
 void TextWriter::number(double value)
@@ -121,8 +123,19 @@ void TextWriter::number(double value)
         failed_ = true;
         return;
     }
-    // The dump's own shortest round-trip form, so doubles print exactly as before.
     char text[64];
+    // A whole number of up to fifteen digits, as most places and sizes are, prints as its
+    // integer and ".0": the same text as the dump's, without its shortest-digits search.
+    // Negative zero is left to the dump, which keeps its sign.
+    constexpr double wholeBelow = 1e15;
+    if (value != 0 && std::fabs(value) < wholeBelow && value == std::trunc(value)) {
+        auto end = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
+        *end++ = '.';
+        *end++ = '0';
+        out_.append(text, static_cast<std::size_t>(end - text));
+        return;
+    }
+    // The dump's own shortest round-trip form, so doubles print exactly as before.
     const char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
     out_.append(text, static_cast<std::size_t>(end - text));
 }

@@ -15,6 +15,9 @@ namespace plenix::library::coding {
 
 class TextWriter {
 public:
+    // Longer than any key a record has; a longer one is written in parts.
+    static constexpr std::size_t maximumKeyBytes = 60;
+
     explicit TextWriter(std::string& out)
         : out_(out)
     {
@@ -31,15 +34,27 @@ public:
         out_.push_back('}');
         first_ = false;
     }
-    // Keys are the records' own plain names: they need no escapes.
+    // Keys are the records' own plain names: they need no escapes. Written in one piece, as
+    // the other short forms are: a character at a time cost more than the rest of the record.
     void key(std::string_view name)
     {
-        if (!first_)
-            out_.push_back(',');
+        const bool separated = !first_;
         first_ = false;
-        out_.push_back('"');
-        out_.append(name);
-        out_.append("\":", 2);
+        if (name.size() > maximumKeyBytes) {
+            out_.append(separated ? ",\"" : "\"");
+            out_.append(name);
+            out_.append("\":", 2);
+            return;
+        }
+        char text[maximumKeyBytes + 4];
+        std::size_t length = 0;
+        if (separated)
+            text[length++] = ',';
+        text[length++] = '"';
+        length += name.copy(text + length, name.size());
+        text[length++] = '"';
+        text[length++] = ':';
+        out_.append(text, length);
     }
     void emptyObject(std::string_view caseName)
     {

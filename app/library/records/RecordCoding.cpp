@@ -60,15 +60,31 @@ Expected<std::string, EncodingError> dumpedRecord(const T& record)
 } // namespace
 
 template <EncodableRecord T>
-Expected<std::string, EncodingError> encodeRecord(const T& record)
+Expected<std::monostate, EncodingError> encodeRecordInto(const T& record, std::string& text)
 {
     // Written without a JSON value in between: the same bytes, without a tree to build and free.
+    text.clear();
+    coding::TextWriter writer(text);
+    coding::Codec<T>::write(writer, record);
+    if (!writer.failed())
+        return std::monostate {};
+    auto dumped = dumpedRecord(record);
+    if (!dumped)
+        return failure(std::move(dumped).error());
+    text = std::move(*dumped);
+    return std::monostate {};
+}
+
+template <EncodableRecord T>
+Expected<std::string, EncodingError> encodeRecord(const T& record)
+{
     // The scratch text keeps its room between records, so the payload is allocated once.
     thread_local std::string scratch;
-    scratch.clear();
-    coding::TextWriter writer(scratch);
-    coding::Codec<T>::write(writer, record);
-    Expected<std::string, EncodingError> text = writer.failed() ? dumpedRecord(record) : std::string(scratch);
+    Expected<std::string, EncodingError> text;
+    if (auto written = encodeRecordInto(record, scratch))
+        text = scratch;
+    else
+        text = failure(std::move(written).error());
     // A rare large record does not keep its room for the thread's life.
     if (scratch.capacity() > keptScratchBytes)
         std::string().swap(scratch);
@@ -79,6 +95,7 @@ Expected<std::string, EncodingError> encodeRecord(const T& record)
     template Expected<Type, DecodingError> decodeRecord<Type>(std::string_view);                                       \
     template Expected<Type, DecodingError> decodeRecordJSON<Type>(const nlohmann::json&);                              \
     template Expected<std::string, EncodingError> encodeRecord<Type>(const Type&);                                     \
+    template Expected<std::monostate, EncodingError> encodeRecordInto<Type>(const Type&, std::string&);                \
     template Expected<nlohmann::json, EncodingError> encodeRecordJSON<Type>(const Type&)
 
 PLENIX_READ_WRITE_RECORD(Identity<PlenixTag>);

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace plenix::library {
 
@@ -67,6 +68,12 @@ Expected<T, DecodingError> decodeRecordJSON(const nlohmann::json& value);
 // Writes a record as compact payload text.
 template <EncodableRecord T>
 Expected<std::string, EncodingError> encodeRecord(const T& record);
+
+// The same text written into `text` in place of what it held, keeping its room, so that a
+// caller writing record after record into one buffer allocates only while it grows. On
+// failure `text` holds nothing usable.
+template <EncodableRecord T>
+[[nodiscard]] Expected<std::monostate, EncodingError> encodeRecordInto(const T& record, std::string& text);
 
 // Writes a record as a JSON value.
 template <EncodableRecord T>

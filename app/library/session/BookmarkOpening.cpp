@@ -61,8 +61,7 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
         if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value);
             focused && focused->target == *match)
             return;
-        if (const auto state = m_navigationStates.find(*match);
-            state != m_navigationStates.end() && state->second->page != 0) {
+        if (const auto state = m_navigationStates.find(*match); state && state->page != 0) {
             revealBookmark(*match, presentation);
             return;
         }

@@ -253,7 +253,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
     makeUndoRoom(moves.size());
     auto target = std::make_shared<BranchUndoTarget>(
         BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
-    s.branchUndoTargets().push_back(target);
+    m_undoTargets.push_back(target);
     if (feedback && makeOffer) {
         const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
         const std::weak_ptr<BranchUndoTarget> weakTarget = target;
@@ -274,7 +274,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
 
 void BranchTidy::makeUndoRoom(std::size_t adding)
 {
-    auto& targets = m_session.branchUndoTargets();
+    auto& targets = m_undoTargets;
     std::int64_t total = static_cast<std::int64_t>(adding);
     for (const auto& target : targets)
         total += target->count;
@@ -299,7 +299,8 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         const auto manager = weakUndo.lock();
         if (!session || !manager)
             return;
-        auto& targets = session->branchUndoTargets();
+        auto& tidy = session->branchTidy();
+        auto& targets = tidy.m_undoTargets;
         const auto held =
             std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
         if (held == targets.end())
@@ -307,7 +308,6 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         const auto kept = *held;
         const auto position = held - targets.begin();
         targets.erase(held);
-        auto& tidy = session->branchTidy();
         // A frame of the branch that has gone can never be moved back: the step goes.
         if (!tidy.holdsFrames(moves, plenix))
             return;
@@ -354,7 +354,8 @@ void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, 
             const auto session = weakSession.lock();
             const auto owner = weakTarget.lock();
             if (session && owner
-                && std::ranges::find(session->branchUndoTargets(), owner) != session->branchUndoTargets().end())
+                && std::ranges::find(session->branchTidy().undoTargets(), owner)
+                    != session->branchTidy().undoTargets().end())
                 session->branchTidy().registerUndo(owner, moves, plenix, manager);
         });
 }
@@ -365,7 +366,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
     auto& s = m_session;
     if (!undo || !s.canEdit() || s.suspendsBranchEdits() || !s.bridge().undoWindowFree())
         return;
-    const auto& targets = s.branchUndoTargets();
+    const auto& targets = m_undoTargets;
     if (targets.empty())
         return;
     const auto& newest = targets.back();
@@ -378,7 +379,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
 void BranchTidy::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix)
 {
     std::vector<std::shared_ptr<BranchUndoTarget>> removed;
-    std::erase_if(m_session.branchUndoTargets(), [&](const std::shared_ptr<BranchUndoTarget>& target) {
+    std::erase_if(m_undoTargets, [&](const std::shared_ptr<BranchUndoTarget>& target) {
         if (plenix && target->plenix != *plenix)
             return false;
         removed.push_back(target);

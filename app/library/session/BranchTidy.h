@@ -75,6 +75,8 @@ public:
         const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback);
     void undoBranch(const Uuid& offer, const std::shared_ptr<platform::UndoManager>& undo);
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
+    // The undo steps of the tidies held, oldest first; the oldest go beyond the limits.
+    const std::vector<std::shared_ptr<BranchUndoTarget>>& undoTargets() const { return m_undoTargets; }
     // An automatic tidy of the root's branch for a frame opened below it, then `then`; `then`
     // runs at once when there is no undo manager or the board plans nothing now, and after any
     // answer, acted on or not, while the session lives.
@@ -115,7 +117,9 @@ private:
     void registerAgain(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
         const Identity<PlenixTag>& plenix, const std::shared_ptr<platform::UndoManager>& undo);
 
+    friend struct BranchTidyTestAccess;
     PlenixLibrarySession& m_session;
+    std::vector<std::shared_ptr<BranchUndoTarget>> m_undoTargets;
 };
 
 } // namespace plenix::library

@@ -46,7 +46,7 @@ void PlenixLibrarySession::persistFavicon(const FrameRecord& record, const Frame
     if (!webpage || webpage->address != favicon.address)
         return;
     const auto state = m_navigationStates.find(target);
-    if (state == m_navigationStates.end() || state->second->page != favicon.page)
+    if (!state || state->page != favicon.page)
         return;
     // A page that moved on to another document may show another icon by now.
     if (m_bridge->documentGenerationForPage(favicon.page) != favicon.generation)

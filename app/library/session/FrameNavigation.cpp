@@ -133,10 +133,7 @@ FrameNavigationState& PlenixLibrarySession::navigation(const FrameTarget& target
 
 std::shared_ptr<FrameNavigationState> PlenixLibrarySession::sharedNavigation(const FrameTarget& target)
 {
-    auto& state = m_navigationStates[target];
-    if (!state)
-        state = std::make_shared<FrameNavigationState>();
-    return state;
+    return m_navigationStates.of(target);
 }
 
 void PlenixLibrarySession::navigate(const std::string& address, const FrameTarget& target)
@@ -201,7 +198,7 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             // Never replay a form submission: the user enters the address again.
             state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
-            if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)
+            if (m_tabActivation.awaits(target, state.page))
                 cancelTabActivation(LibraryFailure(LibraryRefusal::freshNavigation), true);
         }
     } else {
@@ -267,16 +264,16 @@ void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& targ
     ++m_interactionRevision;
     if (!target)
         return;
-    if (const auto state = m_navigationStates.find(*target); state != m_navigationStates.end())
-        state->second->relatedFocusRevision = m_interactionRevision;
+    if (const auto state = m_navigationStates.find(*target))
+        state->relatedFocusRevision = m_interactionRevision;
 }
 
 void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
 {
     const auto state = m_navigationStates.find(target);
-    if (state == m_navigationStates.end() || !state->second->pendingToken || !m_frameWork)
+    if (!state || !state->pendingToken || !m_frameWork)
         return;
-    const auto token = *state->second->pendingToken;
+    const auto token = *state->pendingToken;
     if (m_frameWork->cancelAcquisition(token, false))
         m_bridge->mediaCommand("cancel", token, "", target.plenix, target.frame, false);
 }
@@ -291,7 +288,7 @@ void PlenixLibrarySession::reloadImage(const FrameTarget& target)
 
 std::size_t PlenixLibrarySession::mediaOwnerCount() const
 {
-    return media.get().size() + m_retiring.size() + m_acquisitions.size() + (m_imageDrop ? 1 : 0);
+    return media.get().size() + m_retiring.count() + m_acquisitions.count() + (m_imageDrop ? 1 : 0);
 }
 
 void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)

@@ -115,7 +115,7 @@ bool PlenixLibrarySession::collectGeometry()
         return m_saveQueue.sourceChangesPending();
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
-    for (const auto& plenix : m_resident) {
+    for (const auto& plenix : m_resident.scenes()) {
         if (plenix == drafted)
             continue;
         const auto handle = m_handles.handle(plenix);
@@ -182,7 +182,7 @@ bool PlenixLibrarySession::evictCleanScene()
             return false;
     }
     const auto origin = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->origin) : std::nullopt;
-    for (const auto& plenix : m_resident) {
+    for (const auto& plenix : m_resident.scenes()) {
         if (plenix == selected.peek() || plenix == origin || queuedFor.contains(plenix))
             continue;
         const auto handle = m_handles.handle(plenix);
@@ -196,7 +196,7 @@ bool PlenixLibrarySession::evictCleanScene()
         const auto scene = *handle;
         const auto held = plenix;
         forgetSceneFrames(scene);
-        m_resident.erase(held);
+        m_resident.release(held);
         if (m_windows)
             m_windows->release(held, *this);
         if (m_callbacks.evicted)

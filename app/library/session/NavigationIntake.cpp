@@ -287,7 +287,7 @@ void PlenixLibrarySession::reportRestoreFailure(const std::string& message, Fram
     const FrameTarget& target)
 {
     state.error.set(message);
-    if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)
+    if (m_tabActivation.awaits(target, state.page))
         cancelTabActivation(message, true);
 }
 

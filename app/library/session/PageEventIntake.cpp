@@ -32,7 +32,7 @@ struct PlenixLibrarySession::PageEvent {
     const native::BrowserEvent& event;
     FrameTarget target;
     FrameRecord record;
-    std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>>::iterator state;
+    std::shared_ptr<FrameNavigationState> state;
     bool hasState = false;
     bool pageBound = false;
     bool archiving = false;
@@ -59,9 +59,9 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     if (found == frames().records().end())
         return;
     const auto state = m_navigationStates.find(target);
-    const bool hasState = state != m_navigationStates.end();
+    const bool hasState = state != nullptr;
     PageEvent page {event, target, found->second, state, hasState,
-        event.pageID != 0 && hasState && state->second->page == event.pageID,
+        event.pageID != 0 && hasState && state->page == event.pageID,
         found->second.archivedAt.has_value() || frames().archiving(target),
         {found->second.id, event.pageID, event.generation}};
 
@@ -126,9 +126,9 @@ void PlenixLibrarySession::sceneChanged()
 
 void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target)
 {
-    if (!m_tabActivation || m_tabActivation->target != target
-        || (event.eventKind() != Kind::frameRemoved
-            && (m_tabActivation->page == 0 || m_tabActivation->page != event.pageID)))
+    const auto& activation = m_tabActivation.current();
+    if (!activation || activation->target != target
+        || (event.eventKind() != Kind::frameRemoved && (activation->page == 0 || activation->page != event.pageID)))
         return;
     if (isKind(event,
             {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
@@ -177,15 +177,15 @@ void PlenixLibrarySession::navigationStarted(PageEvent& page)
     if (favicon == m_verifiedFavicons.end() || favicon->second.generation != page.event.generation)
         dropFavicon(page.target);
     // A download being committed belongs to the address the frame leaves.
-    if (page.hasState && page.state->second->pendingToken && m_frameWork
+    if (page.hasState && page.state->pendingToken && m_frameWork
         && !page.event.value.starts_with(mediaPlaceholderPrefix))
-        m_frameWork->cancelAcquisition(*page.state->second->pendingToken, true);
+        m_frameWork->cancelAcquisition(*page.state->pendingToken, true);
 }
 
 void PlenixLibrarySession::traversalEnded(PageEvent& page)
 {
     if (page.hasState)
-        page.state->second->webTraversal.reset();
+        page.state->webTraversal.reset();
 }
 
 void PlenixLibrarySession::selectionChanged(PageEvent& page)
@@ -199,7 +199,7 @@ void PlenixLibrarySession::pageReleased(PageEvent& page)
     traversalEnded(page);
     dropFavicon(page.target);
     if (page.hasState) {
-        auto& state = *page.state->second;
+        auto& state = *page.state;
         state.history.engine.clear();
         state.history.engineEntries.clear();
         state.page = 0;
@@ -233,7 +233,7 @@ void PlenixLibrarySession::addressRequested(PageEvent& page)
 {
     const auto& value = page.event.value;
     const auto* webpage = std::get_if<FrameContent::Webpage>(&page.record.content.value);
-    if (!page.pageBound || !page.state->second->sourceFrame || !webpage || !webpage->address.empty() || page.archiving
+    if (!page.pageBound || !page.state->sourceFrame || !webpage || !webpage->address.empty() || page.archiving
         || value.size() > maximumAddressBytes || !m_normalizeAddress)
         return;
     const auto normal = m_normalizeAddress(value);
@@ -249,7 +249,7 @@ void PlenixLibrarySession::addressCommitted(PageEvent& page)
         return;
     if (m_commandSearch->eligible(page.event.value))
         m_iconSelections.observe(page.target, page.event.value, 0);
-    auto& traversal = page.state->second->webTraversal;
+    auto& traversal = page.state->webTraversal;
     if (traversal && traversal->kind == WebTraversal::Kind::requested)
         traversal->kind = WebTraversal::Kind::committed;
     m_commandSearch->committed(page.event.value, page.document);
@@ -280,11 +280,12 @@ void PlenixLibrarySession::dropFavicon(const FrameTarget& target)
 
 void PlenixLibrarySession::checkActivationReadiness()
 {
-    if (!m_tabActivation || m_tabActivation->checking || !m_main)
+    const auto& pending = m_tabActivation.current();
+    if (!pending || pending->checking || !m_main)
         return;
-    m_tabActivation->checking = true;
+    pending->checking = true;
     // Either the activation or the session may end before the check runs.
-    std::weak_ptr<TabActivation> activation = m_tabActivation;
+    std::weak_ptr<TabActivation> activation = pending;
     m_main->post([activation, weak = weak_from_this()] {
         const auto held = activation.lock();
         if (!held)
@@ -328,7 +329,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     const FrameRecord& record)
 {
     const auto state = m_navigationStates.find(target);
-    if (event.pageID == 0 || state == m_navigationStates.end() || state->second->page != event.pageID)
+    if (event.pageID == 0 || !state || state->page != event.pageID)
         return;
     if (record.archivedAt || frames().archiving(target) || !m_commandSearch->eligible(event.value))
         return;
@@ -395,7 +396,7 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
         m_frameWork->forgetPrivateImage(media->source.asset);
     if (m_tabs)
         m_tabs->remove(record.id, record.plenix);
-    m_navigationStates.erase(target);
+    m_navigationStates.forget(target);
     frames().forget(target, record.id);
     removeConnectors(record.id);
     m_commandSearch->removeFrame(record.id, record.plenix);

@@ -24,11 +24,14 @@
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Maintenance.h"
+#include "app/library/session/NavigationStates.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixCreationSession.h"
 #include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
+#include "app/library/session/ResidentScenes.h"
+#include "app/library/session/RetiringViewers.h"
 #include "app/library/records/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
@@ -39,6 +42,8 @@
 #include "app/library/session/SessionDiagnostics.h"
 #include "app/library/session/SessionStatus.h"
 #include "app/library/session/SessionSwitches.h"
+#include "app/library/session/StoredThemes.h"
+#include "app/library/session/TabActivation.h"
 #include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SceneOpening.h"
@@ -333,8 +338,7 @@ public:
     [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
     // Plenix scenes the plenix view holds.
-    std::set<Identity<PlenixTag>>& resident() { return m_resident; }
-    const std::set<Identity<PlenixTag>>& resident() const { return m_resident; }
+    const ResidentScenes& residentScenes() const { return m_resident; }
     // The summary of this session's library work, keys sorted.
     [[nodiscard]] std::string diagnosticsSummary() const;
     // "library-summary.json" in the telemetry folder, when the environment names one.
@@ -368,13 +372,9 @@ public:
 
     // Scene preparation: per-frame navigation, cached themes and connector numbering. Each
     // navigation state is shared with the frame's presentation in the window.
-    using NavigationStates = std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>>;
-    NavigationStates& navigationStates() { return m_navigationStates; }
     const NavigationStates& navigationStates() const { return m_navigationStates; }
-    using StoredThemes = std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference>;
-    StoredThemes& storedThemes() { return m_storedThemes; }
     const StoredThemes& storedThemes() const { return m_storedThemes; }
-    static constexpr std::size_t maximumResidentScenes = SceneOpening::maximumResidentScenes;
+    static constexpr std::size_t maximumResidentScenes = ResidentScenes::maximum;
     using Prepared = SceneOpening::Prepared;
     // Makes the plenix resident and answers its handle; does not select it.
     void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
@@ -435,11 +435,10 @@ public:
         FrameTarget target;
     };
     Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
-    std::vector<std::shared_ptr<MediaRuntime>>& retiring() { return m_retiring; }
-    const std::vector<std::shared_ptr<MediaRuntime>>& retiring() const { return m_retiring; }
-    using Acquisitions = std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>>;
-    Acquisitions& acquisitions() { return m_acquisitions; }
-    const Acquisitions& acquisitions() const { return m_acquisitions; }
+    RetiringViewers& retiring() { return m_retiring; }
+    const RetiringViewers& retiring() const { return m_retiring; }
+    RemoteAcquisitions& acquisitions() { return m_acquisitions; }
+    const RemoteAcquisitions& acquisitions() const { return m_acquisitions; }
     const std::optional<ImageDrop>& imageDrop() const { return m_imageDrop; }
     void setImageDrop(std::optional<ImageDrop> drop) { m_imageDrop = std::move(drop); }
     // The owners of media memory that the media budgets count; observes `media` only.
@@ -488,8 +487,6 @@ public:
         std::function<void(Outcome)> completion);
     // Clears the landing only when it is still the given one.
     void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
-    std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() { return m_branchUndoTargets; }
-    const std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() const { return m_branchUndoTargets; }
     // Forgets the undo targets of one plenix, or of all when none is given.
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix) { m_branchTidy->retireBranchUndo(plenix); }
 
@@ -580,23 +577,8 @@ public:
     static constexpr std::string_view pageNotReadyText = describe(LibraryRefusal::pageNotReady);
     static constexpr std::string_view inputOverflowText = describe(LibraryRefusal::inputOverflow);
     static constexpr std::string_view inputUndeliveredText = describe(LibraryRefusal::inputUndelivered);
-    struct TabActivation {
-        Identity<PlenixTag> origin;
-        commandbar::VisitedTab tab;
-        bool openedLink = false;
-        bool reduced = false;
-        std::function<bool()> valid;
-        std::function<void()> restore;
-        std::optional<FrameTarget> target;
-        std::uint64_t page = 0;
-        bool createdPage = false;
-        platform::Timer timeout;
-        bool checking = false;
-        std::vector<TabInput> input;
-        std::int64_t inputBytes = 0;
-    };
-    std::shared_ptr<TabActivation>& tabActivation() { return m_tabActivation; }
-    const std::shared_ptr<TabActivation>& tabActivation() const { return m_tabActivation; }
+    using TabActivation = library::TabActivation;
+    const PendingTabActivation& tabActivation() const { return m_tabActivation; }
     // Observed by the views: an activation is loading the plenix of its tab.
     Observable<bool> hydratingVisitedPlenix;
     // Forgets the opened tab whose reveal waits for its branch to be arranged.
@@ -771,17 +753,16 @@ private:
 
     LibrarySessionBridge* m_bridge;
     std::shared_ptr<LibraryStoreActor> m_store;
-    std::set<Identity<PlenixTag>> m_resident;
+    ResidentScenes m_resident;
     NavigationStates m_navigationStates;
     StoredThemes m_storedThemes;
     SessionFrameWork* m_frameWork = nullptr;
-    std::vector<std::shared_ptr<MediaRuntime>> m_retiring;
-    Acquisitions m_acquisitions;
+    RetiringViewers m_retiring;
+    RemoteAcquisitions m_acquisitions;
     std::optional<ImageDrop> m_imageDrop;
-    std::vector<std::shared_ptr<BranchUndoTarget>> m_branchUndoTargets;
     std::unordered_map<FrameTarget, VerifiedFavicon> m_verifiedFavicons;
     SiteIconSelections<FrameTarget> m_iconSelections;
-    std::shared_ptr<TabActivation> m_tabActivation;
+    PendingTabActivation m_tabActivation;
     std::optional<PendingBookmark> m_pendingBookmark;
     PlenixLibrarySessionCallbacks m_callbacks;
     PlenixHandles m_handles;

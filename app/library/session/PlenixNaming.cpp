@@ -81,7 +81,7 @@ bool PlenixLibrarySession::commitTheme(const themes::ThemePreference& theme)
     if (!canEdit() || !selected.peek() || !theme.isSupported())
         return false;
     const auto plenix = *selected.peek();
-    m_storedThemes.insert_or_assign(plenix, valid(theme));
+    m_storedThemes.keep(plenix, valid(theme));
     selectedTheme.set(valid(theme));
     enqueue(LibraryChange::theme(plenix, theme), SaveKey::theme(plenix));
     save();

@@ -1,7 +1,7 @@
 #pragma once
 
 // One remote medium (image, video or PDF) a page offered and the session is fetching into the
-// library, kept in the session's `acquisitions` under its token. Memory only.
+// library, kept in the session's acquisitions under its token. Memory only.
 
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/HistoryEntry.h"
@@ -10,11 +10,14 @@
 #include "app/library/records/ViewerRestoration.h"
 #include "app/library/session/SessionCollaborators.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace plenix::library {
 
@@ -57,6 +60,29 @@ public:
     bool cleaning = false;   // the clean-up runs once
     bool committing = false; // a cancel now finishes the clean-up at once
     std::optional<Identity<AssetTag>> durabilityLease;
+};
+
+// The acquisitions of a session by token; a token may stand for none while it is held.
+class RemoteAcquisitions {
+public:
+    // Replaces whatever the token held.
+    void admit(const std::string& token, std::shared_ptr<RemoteAcquisition> acquisition);
+    // Forgets the token only while it still holds this acquisition.
+    void forget(const std::shared_ptr<RemoteAcquisition>& acquisition);
+    void clear() { m_byToken.clear(); }
+    // None when the token is unknown or stands for none.
+    [[nodiscard]] std::shared_ptr<RemoteAcquisition> find(const std::string& token) const;
+    [[nodiscard]] std::size_t count() const { return m_byToken.size(); }
+    [[nodiscard]] bool empty() const { return m_byToken.empty(); }
+    // Whether a download is filling the frame.
+    [[nodiscard]] bool fills(const FrameTarget& target) const;
+    // Whether a download is filling a frame of the plenix (by the view's number).
+    [[nodiscard]] bool fillsPlenix(std::uint64_t plenix) const;
+    // The cancelled ones the page is done with and no clean-up has taken yet.
+    [[nodiscard]] std::vector<std::shared_ptr<RemoteAcquisition>> ended() const;
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> m_byToken;
 };
 
 } // namespace plenix::library

@@ -115,10 +115,9 @@ void RemoteMedia::message(const std::string& kind, const std::string& text, cons
     const Json message = parsed(text);
     if (kind == "canceled") {
         const auto token = textMember(message, "token");
-        const auto found = token ? session->acquisitions().find(*token) : session->acquisitions().end();
-        if (found == session->acquisitions().end() || !found->second)
+        const auto acquisition = token ? session->acquisitions().find(*token) : nullptr;
+        if (!acquisition)
             return;
-        const auto acquisition = found->second;
         acquisition->nativeFinished = true;
         acquisition->canceled = true;
         if (acquisition->task)
@@ -159,7 +158,7 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
     const auto decline = [&] {
         session->bridge().mediaCommand("decline", *token, "", target.plenix, target.frame, false);
     };
-    if (!session->store() || !session->canEdit() || session->acquisitions().size() >= registeredLimit
+    if (!session->store() || !session->canEdit() || session->acquisitions().count() >= registeredLimit
         || session->mediaOwnerCount() > ownerLimit) {
         state.error.set(std::string(capacityText));
         return decline();
@@ -179,7 +178,7 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
     auto acquisition = std::make_shared<RemoteAcquisition>(*token, target, record.id, state.page,
         bytes->get<std::int64_t>(), *kind, std::move(source), reloading, session->interactionRevision());
     state.reloadEntry.reset();
-    session->acquisitions().insert_or_assign(*token, acquisition);
+    session->acquisitions().admit(*token, acquisition);
     state.pendingToken = *token;
     state.acquiring.set(true);
     state.progress.set(0.0);
@@ -225,10 +224,9 @@ void RemoteMedia::acquired(const std::string& text)
 {
     const auto session = m_session.lock();
     const auto token = textMember(parsed(text), "token");
-    const auto found = token ? session->acquisitions().find(*token) : session->acquisitions().end();
-    if (found == session->acquisitions().end() || !found->second)
+    const auto acquisition = token ? session->acquisitions().find(*token) : nullptr;
+    if (!acquisition)
         return;
-    const auto acquisition = found->second;
     if (acquisition->canceled || !acquisition->ticket || !session->store())
         return;
     acquisition->nativeFinished = true;
@@ -342,16 +340,14 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     if (!session)
         return false;
     const auto state = session->navigationStates().find(target);
-    if (state == session->navigationStates().end() || !state->second->pendingToken)
+    if (!state || !state->pendingToken)
         return false;
-    const std::string token = *state->second->pendingToken;
-    const auto found = session->acquisitions().find(token);
+    const std::string token = *state->pendingToken;
+    const auto acquisition = session->acquisitions().find(token);
     const auto prepared = m_prepared.find(token);
-    if (found == session->acquisitions().end() || !found->second || !found->second->committing
-        || found->second->entry != entry.id || prepared == m_prepared.end()
+    if (!acquisition || !acquisition->committing || acquisition->entry != entry.id || prepared == m_prepared.end()
         || entry.content != FrameContent {FrameContent::Media {prepared->second.source}})
         return false;
-    const auto acquisition = found->second;
     auto viewer = prepared->second.viewer;
     m_prepared.erase(prepared);
     const auto record = session->frames().records().find(target);
@@ -360,10 +356,10 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
         session->saveQueue().holdAsset(session->recordKey(record->second.id.rawValue), *acquisition->durabilityLease);
         acquisition->durabilityLease.reset();
     }
-    session->acquisitions().erase(found);
-    state->second->pendingToken.reset();
-    state->second->acquiring.set(false);
-    state->second->prepared.erase(entry.id);
+    session->acquisitions().forget(acquisition);
+    state->pendingToken.reset();
+    state->acquiring.set(false);
+    state->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
     const bool focus = acquisition->interaction == session->interactionRevision()
         && record != session->frames().records().end() && session->selected.peek() == record->second.plenix
@@ -378,10 +374,9 @@ bool RemoteMedia::cancel(const std::string& token, bool onlyCommitting)
     const auto session = m_session.lock();
     if (!session)
         return false;
-    const auto found = session->acquisitions().find(token);
-    if (found == session->acquisitions().end() || !found->second)
+    const auto acquisition = session->acquisitions().find(token);
+    if (!acquisition)
         return false;
-    const auto acquisition = found->second;
     if (onlyCommitting && !acquisition->committing)
         return false;
     acquisition->canceled = true;
@@ -398,11 +393,7 @@ void RemoteMedia::maintain()
     const auto session = m_session.lock();
     if (!session)
         return;
-    std::vector<std::shared_ptr<RemoteAcquisition>> ended;
-    for (const auto& [token, acquisition] : session->acquisitions())
-        if (acquisition && acquisition->canceled && acquisition->nativeFinished && !acquisition->cleaning)
-            ended.push_back(acquisition);
-    for (const auto& acquisition : ended)
+    for (const auto& acquisition : session->acquisitions().ended())
         finishAcquisitionCleanup(acquisition);
 }
 
@@ -476,16 +467,13 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
     const auto session = m_session.lock();
     if (!session)
         return;
-    if (const auto found = session->acquisitions().find(acquisition->token);
-        found != session->acquisitions().end() && found->second == acquisition)
-        session->acquisitions().erase(found);
-    if (const auto state = session->navigationStates().find(acquisition->target);
-        state != session->navigationStates().end()) {
-        state->second->prepared.erase(acquisition->entry);
+    session->acquisitions().forget(acquisition);
+    if (const auto state = session->navigationStates().find(acquisition->target)) {
+        state->prepared.erase(acquisition->entry);
         // A newer acquisition of the frame keeps its own token.
-        if (state->second->pendingToken == acquisition->token) {
-            state->second->pendingToken.reset();
-            state->second->acquiring.set(false);
+        if (state->pendingToken == acquisition->token) {
+            state->pendingToken.reset();
+            state->acquiring.set(false);
         }
     }
     if (session->store())

@@ -52,15 +52,14 @@ void PlenixLibrarySession::SceneLink::removeDeleted(const DeletedPlenix& deletio
     if (deletion.fresh) {
         session.claimIfUnowned(remaining.id);
         session.m_handles.bind(remaining.id, handle);
-        session.m_resident.insert(remaining.id);
-        session.m_storedThemes.insert_or_assign(remaining.id, missingTheme());
+        session.m_resident.admit(remaining.id);
+        session.m_storedThemes.keep(remaining.id, missingTheme());
         if (session.m_tabs)
             session.m_tabs->install({}, remaining.id, session.m_tabFixtures);
     }
     session.updateCatalog(remaining);
     session.selected.set(remaining.id);
-    const auto theme = session.m_storedThemes.find(remaining.id);
-    session.selectedTheme.set(theme != session.m_storedThemes.end() ? theme->second : missingTheme());
+    session.selectedTheme.set(session.m_storedThemes.themeOf(remaining.id));
     session.activeMedia.set(std::nullopt);
     session.failedLink.set(std::nullopt);
     session.m_bridge->switchPlenix(handle);
@@ -83,8 +82,8 @@ void PlenixLibrarySession::SceneLink::removeDeleted(const DeletedPlenix& deletio
         session.m_windows->peers(session, [&](PlenixLibrarySession& peer) { peer.removeFromCatalog(deletion.id); });
         session.m_windows->release(deletion.id, session);
     }
-    session.m_resident.erase(deletion.id);
-    session.m_storedThemes.erase(deletion.id);
+    session.m_resident.release(deletion.id);
+    session.m_storedThemes.forget(deletion.id);
     session.m_handles.unbind(deletion.id);
     session.m_bridge->discardPlenix(deletion.doomed);
     if (session.m_callbacks.evicted)
@@ -173,10 +172,10 @@ void PlenixLibrarySession::SceneLink::discardScene(std::uint64_t handle)
 std::optional<themes::StoredThemePreference> PlenixLibrarySession::SceneLink::storedTheme(
     const Identity<PlenixTag>& plenix) const
 {
-    const auto stored = m_session.m_storedThemes.find(plenix);
-    if (stored == m_session.m_storedThemes.end())
+    const auto* stored = m_session.m_storedThemes.find(plenix);
+    if (!stored)
         return std::nullopt;
-    return stored->second;
+    return *stored;
 }
 
 void PlenixLibrarySession::SceneLink::share(const PlenixRecord& record)

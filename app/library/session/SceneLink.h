@@ -25,7 +25,7 @@ public:
     PlenixHandles& handles() override { return m_session.m_handles; }
     const std::vector<PlenixRecord>& catalogue() const override { return m_session.plenixes().peek(); }
     bool ownedElsewhere(const Identity<PlenixTag>& plenix) const override;
-    bool resident(const Identity<PlenixTag>& plenix) const override { return m_session.m_resident.contains(plenix); }
+    bool resident(const Identity<PlenixTag>& plenix) const override { return m_session.m_resident.holds(plenix); }
     void collectAndSave() override;
     bool saving() const override { return m_session.m_saveQueue.saving(); }
     bool drained() const override;
@@ -58,7 +58,7 @@ public:
     bool mayOpen(const Identity<PlenixTag>& plenix) const override;
     void claim(const Identity<PlenixTag>& plenix) override;
     void release(const Identity<PlenixTag>& plenix) override;
-    std::size_t residentCount() const override { return m_session.m_resident.size(); }
+    std::size_t residentCount() const override { return m_session.m_resident.count(); }
     bool evictCleanScene() override { return m_session.evictCleanScene(); }
     FrameGraph& frames() override { return m_session.m_frames; }
     std::optional<CameraRecord> camera(const Identity<PlenixTag>& plenix) const override;
@@ -74,7 +74,7 @@ public:
     void updateTidyRoot(const FrameRecord& record) override { m_session.updateTidyRoot(record); }
     void keepNavigation(const FrameTarget& target, std::shared_ptr<FrameNavigationState> state) override
     {
-        m_session.m_navigationStates.insert_or_assign(target, std::move(state));
+        m_session.m_navigationStates.replace(target, std::move(state));
     }
     bool connectActiveEndpoints(const FrameConnector& connector) override
     {
@@ -82,14 +82,11 @@ public:
     }
     void retainConnector(const FrameConnector& connector) override { m_session.retainConnector(connector); }
     void installFrames(const std::vector<FrameRecord>& frames, const Identity<PlenixTag>& plenix) override;
-    void makeResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.insert(plenix); }
-    bool hasTheme(const Identity<PlenixTag>& plenix) const override
-    {
-        return m_session.m_storedThemes.contains(plenix);
-    }
+    void makeResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.admit(plenix); }
+    bool hasTheme(const Identity<PlenixTag>& plenix) const override { return m_session.m_storedThemes.holds(plenix); }
     void keepTheme(const Identity<PlenixTag>& plenix, themes::StoredThemePreference theme) override
     {
-        m_session.m_storedThemes.insert_or_assign(plenix, std::move(theme));
+        m_session.m_storedThemes.keep(plenix, std::move(theme));
     }
     void discardScene(std::uint64_t handle) override;
 
@@ -103,9 +100,9 @@ public:
         m_session.cancelPendingBookmark();
         m_session.collectGeometry();
     }
-    void leaveResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.erase(plenix); }
+    void leaveResident(const Identity<PlenixTag>& plenix) override { m_session.m_resident.release(plenix); }
     std::optional<themes::StoredThemePreference> storedTheme(const Identity<PlenixTag>& plenix) const override;
-    void forgetTheme(const Identity<PlenixTag>& plenix) override { m_session.m_storedThemes.erase(plenix); }
+    void forgetTheme(const Identity<PlenixTag>& plenix) override { m_session.m_storedThemes.forget(plenix); }
     const std::optional<Identity<PlenixTag>>& selected() const override { return m_session.selected.peek(); }
     void showSelected(const Identity<PlenixTag>& plenix) override { m_session.selected.set(plenix); }
     void showTheme(const themes::StoredThemePreference& theme) override { m_session.selectedTheme.set(theme); }

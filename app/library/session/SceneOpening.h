@@ -14,6 +14,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/FrameGraph.h"
 #include "app/library/session/PlenixHandles.h"
+#include "app/library/session/ResidentScenes.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/plenixes/themes/ThemePreference.h"
@@ -81,7 +82,7 @@ public:
 class SceneOpening {
 public:
     using Prepared = Expected<std::uint64_t, LibraryFailure>;
-    static constexpr std::size_t maximumResidentScenes = 32;
+    static constexpr std::size_t maximumResidentScenes = ResidentScenes::maximum;
     // A scene that would bring the frame records beyond this many is refused.
     static constexpr std::size_t maximumFrameRecords = 32768;
 

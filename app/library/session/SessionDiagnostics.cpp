@@ -85,7 +85,7 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
     auto counts = m_callbacks.activityCounts ? m_callbacks.activityCounts() : ActivityCounts {};
     if (m_favicons)
         counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
-    return m_diagnostics->summary(m_saveQueue, {m_resident.size(), frames().records().size(), counts});
+    return m_diagnostics->summary(m_saveQueue, {m_resident.count(), frames().records().size(), counts});
 }
 
 std::optional<std::filesystem::path> PlenixLibrarySession::diagnosticsFile() const

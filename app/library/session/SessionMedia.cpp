@@ -210,8 +210,8 @@ void SessionMedia::saveRestoration(const FrameRecord& record, const FrameTarget&
 {
     const SaveKey key = m_owner->recordKey(record.id.rawValue);
     const auto state = m_owner->navigationStates().find(target);
-    if (state != m_owner->navigationStates().end() && state->second->history.current) {
-        auto& history = state->second->history;
+    if (state && state->history.current) {
+        auto& history = state->history;
         if (const auto entry = history.entries.find(*history.current); entry != history.entries.end()) {
             HistoryEntry updated = entry->second;
             updated.restoration = record.restoration;
@@ -285,7 +285,7 @@ void SessionMedia::unloadMedia(const FrameTarget& target)
     if (const auto running = viewer(target)) {
         running->close();
         const bool leased = std::exchange(running->ownsAssetLease, false);
-        m_owner->retiring().push_back(running);
+        m_owner->retiring().hold(running);
         if (preparing) {
             ++m_retiringPreparations;
             ++previews->retiringPreparations;
@@ -302,7 +302,7 @@ void SessionMedia::unloadMedia(const FrameTarget& target)
                 const auto session = self ? self->m_session.lock() : nullptr;
                 if (!session)
                     return;
-                std::erase(session->retiring(), running);
+                session->retiring().finished(running);
                 if (preparing) {
                     self->m_retiringPreparations = std::max<std::int64_t>(0, self->m_retiringPreparations - 1);
                     if (const auto previews = weakPreviews.lock(); previews && previews->retiringPreparations > 0)
@@ -344,10 +344,7 @@ void SessionMedia::stop(const FrameTarget& target)
 
 bool SessionMedia::running(std::uint64_t plenix)
 {
-    return std::any_of(m_owner->retiring().begin(), m_owner->retiring().end(),
-               [plenix](const std::shared_ptr<MediaRuntime>& viewer) { return viewer->target().plenix == plenix; })
-        || std::any_of(m_owner->acquisitions().begin(), m_owner->acquisitions().end(),
-            [plenix](const auto& item) { return item.second && item.second->target.plenix == plenix; });
+    return m_owner->retiring().holdsPlenix(plenix) || m_owner->acquisitions().fillsPlenix(plenix);
 }
 
 void SessionMedia::acquisitionMessage(const std::string& kind, const std::string& message, const FrameTarget& target)

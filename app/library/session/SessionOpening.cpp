@@ -38,7 +38,7 @@ void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
         if (pair.first.plenix != handle)
             return false;
         const auto& id = pair.second.id;
-        m_navigationStates.erase(pair.first);
+        m_navigationStates.forget(pair.first);
         frames().eraseTarget(id);
         removeConnectors(id);
         return true;
@@ -132,10 +132,7 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     std::uint64_t handle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto theme = m_storedThemes.find(plenix);
-    selectedTheme.set(theme != m_storedThemes.end()
-            ? theme->second
-            : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selectedTheme.set(m_storedThemes.themeOf(plenix));
     // A refused link belongs to the plenix it was opened on.
     if (selected.peek() != plenix)
         failedLink.set(std::nullopt);
@@ -175,11 +172,11 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
     const auto handle = m_handles.take();
     setCatalog({record});
     m_handles.bind(record.id, handle);
-    m_resident.insert(record.id);
+    m_resident.admit(record.id);
     selected.set(record.id);
     const auto theme = carbonTheme();
     selectedTheme.set(theme);
-    m_storedThemes.insert_or_assign(record.id, theme);
+    m_storedThemes.keep(record.id, theme);
     m_commandSearch->update(record);
     ready.set(true);
     m_bridge->switchPlenix(handle);

@@ -61,27 +61,27 @@ void PlenixLibrarySession::activateVisitedTab(const commandbar::VisitedTab& tab,
     activation->reduced = reduced;
     activation->valid = std::move(valid);
     activation->restore = std::move(restore);
-    m_tabActivation = activation;
+    m_tabActivation.start(activation);
     prepareVisitedTab(activation);
-    if (m_tabActivation != activation || !m_timers || !m_main)
+    if (!m_tabActivation.isCurrent(activation) || !m_timers || !m_main)
         return;
     std::weak_ptr<TabActivation> weakActivation = activation;
     activation->timeout = m_timers->after(tabActivationTimeout, *m_main, [weak = weak_from_this(), weakActivation] {
         const auto self = weak.lock();
         const auto held = weakActivation.lock();
-        if (self && held && self->tabActivation() == held)
+        if (self && held && self->m_tabActivation.isCurrent(held))
             self->cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotReady), true);
     });
 }
 
 void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
-    if (m_tabActivation != activation)
+    if (!m_tabActivation.isCurrent(activation))
         return;
     if (selected.peek() != activation->origin || !activation->valid())
         return cancelTabActivation(std::nullopt, false);
     const auto& plenix = activation->tab.frame.plenix;
-    if (!m_resident.contains(plenix) || !m_storedThemes.contains(plenix)) {
+    if (!m_resident.holds(plenix) || !m_storedThemes.holds(plenix)) {
         // A load already under way prepares again when it ends.
         if (m_hydratingTab)
             return;
@@ -95,7 +95,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
             if (!self || self->m_hydration != hydration)
                 return;
             if (!prepared) {
-                if (const auto held = started.lock(); held && self->tabActivation() == held)
+                if (const auto held = started.lock(); held && self->m_tabActivation.isCurrent(held))
                     self->cancelTabActivation(prepared.error(), true);
             }
             self->finishTabHydration();
@@ -126,7 +126,7 @@ void PlenixLibrarySession::finishTabHydration()
     m_hydratingTab = false;
     hydratingVisitedPlenix.set(false);
     loading.set(false);
-    if (const auto pending = m_tabActivation; pending && !pending->target)
+    if (const auto pending = m_tabActivation.current(); pending && !pending->target)
         prepareVisitedTab(pending);
 }
 
@@ -148,7 +148,7 @@ bool PlenixLibrarySession::visitedTabHolds(const TabActivation& activation, std:
 void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!activation || m_tabActivation != activation)
+    if (!m_tabActivation.isCurrent(activation))
         return;
     std::optional<std::size_t> index;
     if (!visitedTabHolds(*activation, index))
@@ -182,7 +182,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     if (!m_bridge->commitVisitedFrame(target.frame, target.plenix, activation->reduced, deferReveal))
         return cancelTabActivation(LibraryFailure(LibraryRefusal::tabNotActivated), true);
 
-    m_tabActivation.reset();
+    m_tabActivation.clear();
     activation->timeout.cancel();
     m_bridge->endVisitedViewportPreparation(activation->page);
     const auto& plenix = activation->tab.frame.plenix;
@@ -219,7 +219,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
 void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = std::exchange(m_tabActivation, nullptr);
+    const auto activation = m_tabActivation.take();
     if (!activation)
         return;
     activation->timeout.cancel();
@@ -238,7 +238,7 @@ void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailur
 bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = m_tabActivation;
+    const auto activation = m_tabActivation.current();
     if (!activation)
         return false;
     switch (input.kind) {
@@ -303,7 +303,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
     // A loaded plenix must still hold the frame; another one is loaded by the activation, which
     // reports a frame that is gone once it has looked.
     commandbar::CommandBarFrame shown {frame, plenix, {}, std::nullopt, {}, std::nullopt, {}};
-    if (m_resident.contains(plenix)) {
+    if (m_resident.holds(plenix)) {
         const auto target = activeTarget(frame, plenix);
         const auto record = target ? frames().records().find(*target) : frames().records().end();
         if (record == frames().records().end())

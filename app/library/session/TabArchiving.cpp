@@ -65,8 +65,7 @@ void PlenixLibrarySession::archiveTab(const Identity<FrameTag>& frame, const Ide
         || frames().archiving(target))
         return;
     // A frame being filled by a download stays.
-    if (std::ranges::any_of(m_acquisitions,
-            [&](const auto& item) { return item.second && item.second->target == target; }))
+    if (m_acquisitions.fills(target))
         return;
     if (isPrivate()) {
         m_bridge->removeFrame(target.frame, target.plenix);
@@ -75,7 +74,7 @@ void PlenixLibrarySession::archiveTab(const Identity<FrameTag>& frame, const Ide
     const auto geometry = m_bridge->savedFrame(target.frame, target.plenix);
     if (geometry.frameID == 0)
         return;
-    if (m_tabActivation && m_tabActivation->target == target)
+    if (m_tabActivation.shows(target))
         cancelTabActivation(std::nullopt, true);
     auto record = stored->second;
     record.placement = {geometry.x, geometry.y, geometry.width, geometry.height, geometry.stacking};
@@ -98,7 +97,7 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
     if (!canEdit() || (selected.peek() != plenix && !switchingPlenix))
         return false;
     const auto index = catalogIndex(plenix);
-    if (!m_resident.contains(plenix) || !index)
+    if (!m_resident.holds(plenix) || !index)
         return false;
     const auto found = frames().frameTargets().find(frame);
     if (found == frames().frameTargets().end())

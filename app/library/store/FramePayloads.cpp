@@ -1,5 +1,7 @@
 #include "app/library/store/FramePayloads.h"
 
+#include <bit>
+
 namespace plenix::library {
 
 PayloadHelper::~PayloadHelper()
@@ -62,10 +64,24 @@ void PayloadHelper::run()
     }
 }
 
-FramePayloads::FramePayloads(std::vector<const FrameRecord*> records, PayloadHelper* helper)
+FramePayloads::FramePayloads(std::vector<const FrameRecord*> records, PayloadHelper* helper, PayloadRoom* room)
     : records_(std::move(records))
-    , slots_(std::make_unique<Slot[]>(records_.size()))
 {
+    if (room != nullptr && !room->lent_) {
+        if (room->size_ < records_.size()) {
+            // Grown in steps of two, so that batches growing one by one do not start again each time.
+            room->size_ = std::bit_ceil(records_.size());
+            room->slots_ = std::make_unique<PayloadSlot[]>(room->size_);
+        }
+        room->lent_ = true;
+        room_ = room;
+        slots_ = room->slots_.get();
+        for (std::size_t index = 0; index < records_.size(); ++index)
+            slots_[index].state.store(PayloadSlot::open, std::memory_order_relaxed);
+    } else {
+        ownSlots_ = std::make_unique<PayloadSlot[]>(records_.size());
+        slots_ = ownSlots_.get();
+    }
     if (records_.size() < helperFrom)
         return;
     if (helper != nullptr && helper->start(*this)) {
@@ -86,19 +102,33 @@ FramePayloads::~FramePayloads()
         helper_->finish(*this);
     if (thread_.joinable())
         thread_.join();
+    if (room_ != nullptr)
+        handBack();
 }
 
-EncodedFrame FramePayloads::encoded(std::size_t index) const
+void FramePayloads::handBack()
+{
+    const auto trim = [](EncodedFrame& row) {
+        if (row.payload && row.payload->capacity() > PayloadRoom::keptPayloadBytes)
+            std::string().swap(*row.payload);
+    };
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+        trim(slots_[index].row);
+        trim(slots_[index].own);
+    }
+    room_->lent_ = false;
+}
+
+void FramePayloads::encode(std::size_t index, EncodedFrame& row) const
 {
     const FrameRecord& record = *records_[index];
-    return EncodedFrame {UuidText(record.id.rawValue), UuidText(record.plenix.rawValue), encodeRecord(record)};
-}
-
-void FramePayloads::encode(std::size_t index)
-{
-    Slot& slot = slots_[index];
-    slot.row.emplace(encoded(index));
-    slot.state.store(done, std::memory_order_release);
+    row.id = UuidText(record.id.rawValue);
+    row.plenix = UuidText(record.plenix.rawValue);
+    // A row that failed last time has no text to write into.
+    if (!row.payload)
+        row.payload.emplace();
+    if (auto written = encodeRecordInto(record, *row.payload); !written)
+        row.payload = failure(std::move(written).error());
 }
 
 void FramePayloads::help()
@@ -107,26 +137,31 @@ void FramePayloads::help()
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
         if (index >= records_.size())
             return;
-        int expected = open;
-        if (slots_[index].state.compare_exchange_strong(expected, claimed, std::memory_order_acq_rel))
-            encode(index);
+        PayloadSlot& slot = slots_[index];
+        int expected = PayloadSlot::open;
+        if (slot.state.compare_exchange_strong(expected, PayloadSlot::claimed, std::memory_order_acq_rel)) {
+            encode(index, slot.row);
+            slot.state.store(PayloadSlot::done, std::memory_order_release);
+        }
     }
 }
 
 const EncodedFrame& FramePayloads::take(std::size_t index)
 {
-    Slot& slot = slots_[index];
-    int state = open;
+    PayloadSlot& slot = slots_[index];
+    int state = PayloadSlot::open;
     // Not started by the helper yet: encoded here, and the helper skips it.
-    if (slot.state.compare_exchange_strong(state, claimed, std::memory_order_acq_rel)) {
-        encode(index);
-        return *slot.row;
+    if (slot.state.compare_exchange_strong(state, PayloadSlot::claimed, std::memory_order_acq_rel)) {
+        encode(index, slot.row);
+        slot.state.store(PayloadSlot::done, std::memory_order_relaxed);
+        return slot.row;
     }
-    if (state == done)
-        return *slot.row;
+    if (state == PayloadSlot::done)
+        return slot.row;
     // Still being encoded by the helper: encoded again here rather than waited for, since the
     // helper may have lost its processor for a while on a busy machine.
-    return slot.own.emplace(encoded(index));
+    encode(index, slot.own);
+    return slot.own;
 }
 
 } // namespace plenix::library

@@ -44,6 +44,7 @@ const FrameRecord* precoded(const LibraryChange& change)
 std::vector<const FrameRecord*> precodedRecords(const std::vector<LibraryChange>& changes)
 {
     std::vector<const FrameRecord*> records;
+    records.reserve(changes.size());
     for (const auto& change : changes) {
         if (const auto* record = precoded(change))
             records.push_back(record);
@@ -87,7 +88,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     if (changes.size() > maximumBatchChanges)
         return failure(StoreFailure(LibraryFailure(LibraryRefusal::oversizedBatch)));
     // Started first, so that the payloads are being encoded while the write lock is taken.
-    FramePayloads payloads(precodedRecords(changes), payloadHelper_.get());
+    FramePayloads payloads(precodedRecords(changes), payloadHelper_.get(), payloadRoom_.get());
     PLENIX_TRY(prepareWrite());
     PLENIX_TRY(run("BEGIN IMMEDIATE"));
     // The undo list, kept for a failure only when the batch replaces the bookmarks: it holds up

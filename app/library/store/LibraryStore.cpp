@@ -185,6 +185,7 @@ LibraryStore::LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLo
     , lock_(std::move(lock))
     , handle_(std::move(handle))
     , payloadHelper_(std::make_unique<PayloadHelper>())
+    , payloadRoom_(std::make_unique<PayloadRoom>())
 {
 }
 

@@ -38,6 +38,7 @@ namespace plenix::library {
 
 struct EncodedFrame;
 class PayloadHelper;
+class PayloadRoom;
 
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
@@ -391,6 +392,8 @@ private:
     std::unique_ptr<DurableFiles> files_ = std::make_unique<DurableFiles>();
     // Encodes large batches' frame payloads beside their writes; its thread lives as long as the store.
     std::unique_ptr<PayloadHelper> payloadHelper_;
+    // The rows those payloads are written into, kept between batches.
+    std::unique_ptr<PayloadRoom> payloadRoom_;
 };
 
 } // namespace plenix::library

@@ -487,6 +487,33 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
     }
 }
 
+TEST_F(BundleWindow, TheBoardIsOnScreenBeforeTheProfileOpensAndTheLivePageItAskedForFollows)
+{
+    ColourPages pages;
+    const QRgb colour = qRgb(0xff, 0, 0);
+    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(colour)});
+    QProcess process;
+    start(process, {{"PLENIX_TEST_MODE", "1"}});
+    const QString profileOpens = QStringLiteral("The window opens the browser profile");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(profileOpens); })) << m_output.toStdString();
+    // The board's library is read and its first frame drawn before the engine's profile is built.
+    const qsizetype board = m_output.indexOf(QStringLiteral("The board's first frame"));
+    ASSERT_GE(board, 0) << m_output.toStdString();
+    EXPECT_LT(board, m_output.indexOf(profileOpens)) << m_output.toStdString();
+    // The stored frame's page waited for the profile and shows in its frame.
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    QImage screen;
+    EXPECT_TRUE(waitFor(process, [&] {
+        screen = application().primaryScreen()->grabWindow(0).toImage();
+        const ColourArea shown = colourArea(screen, area, colour);
+        return shown.fillsBox() && shown.box.width() > 200 && shown.box.height() > 120;
+    })) << m_output.toStdString();
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-board-before-profile.png"));
+    stop(process);
+}
+
 TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAfterARestart)
 {
     ColourPages pages;

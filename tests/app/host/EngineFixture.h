@@ -105,11 +105,11 @@ public:
 inline std::expected<std::unique_ptr<native::BrowserBridge>, native::BrowserBridgeError> pageBridge()
 {
     native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
-    services.environment = [](std::string_view name) -> std::optional<std::string> {
+    services.settings = native::BridgeSettings::read([](std::string_view name) -> std::optional<std::string> {
         if (name == "PLENIX_LIFECYCLE")
             return std::string("0");
         return std::nullopt;
-    };
+    });
     return native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
 }
 

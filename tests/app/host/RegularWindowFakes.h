@@ -83,6 +83,7 @@ struct FakeOwner final : RegularHostOwner {
 
 struct FakeModel final : RegularWindowModel {
     bool quitting() const override { return isQuitting; }
+    bool libraryOpening() const override { return opensLibrary; }
     bool hasFocusedWebpage() const override { return focused; }
     std::optional<std::string> currentFrame() const override { return frame; }
     std::shared_ptr<PlenixChromiumPage> activePage(const std::string& id) const override
@@ -125,6 +126,7 @@ struct FakeModel final : RegularWindowModel {
     RegularWindowModelHandlers handlers;
     std::vector<std::shared_ptr<PlenixChromiumPage>> livePages;
     bool isQuitting = false;
+    bool opensLibrary = false;
     bool focused = false;
     std::optional<std::string> frame;
     std::weak_ptr<PlenixChromiumPage> active;
@@ -249,10 +251,12 @@ struct FakeParts final : RegularWindowParts {
         ++contentsMade;
         return new QWidget;
     }
+    void attachSettings(QWidget* content, ProfileSettings&) override { settingsAttachedTo = content; }
     std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel&) override { return model->ownBudget; }
     bool freeForPrompt(const QWidget&) const override { return free; }
 
     int contentsMade = 0;
+    QWidget* settingsAttachedTo = nullptr;
     FakeBlocker contentBlocker;
     // Every window of these parts shares the one fake.
     std::shared_ptr<FakeTransfers> madeDownloads = std::make_shared<FakeTransfers>();

@@ -160,7 +160,7 @@ protected:
     std::vector<std::shared_ptr<RegularWindowHost>> hosts;
 };
 
-TEST_F(RegularWindow, OpeningShowsProgressUntilTheModelIsBuilt)
+TEST_F(RegularWindow, TheBoardShowsBeforeTheProfileOpensAndItsPagesWaitForIt)
 {
     const auto host = makeHost(parts);
     host->start(nullptr);
@@ -171,22 +171,80 @@ TEST_F(RegularWindow, OpeningShowsProgressUntilTheModelIsBuilt)
     EXPECT_EQ(window->accessibleName(),
         "regular.window." + QString::fromStdString(host->windowID().uuidString()).toUpper());
     EXPECT_EQ(window->size(), QSize(1280, 800));
-    EXPECT_EQ(labelText(*window, "opening"), "Opening Plenix\u2026");
-    EXPECT_TRUE(buttonsOf(*window).empty());
     EXPECT_EQ(owner->pendingProfile.size(), 1u) << "a second start opens nothing more";
     EXPECT_TRUE(host->opening());
-    screenshot(*window, "opening");
+    // The board is built and shown while the profile opens; it is the window's model only then.
+    ASSERT_NE(parts->model, nullptr);
+    EXPECT_EQ(parts->contentsMade, 1);
+    EXPECT_EQ(host->model(), nullptr);
+    EXPECT_EQ(owner->installs, 0);
+    EXPECT_EQ(labelText(*window, "opening"), "") << "the window shows the board, not the opening";
+    EXPECT_TRUE(buttonsOf(*window).empty());
+    screenshot(*window, "board-before-profile");
+
+    // A page the board asks for meanwhile waits; none is made before the profile is open.
+    std::vector<std::shared_ptr<PlenixChromiumPage>> resumed;
+    auto& pages = *parts->model->pages;
+    const auto resume = [&] { resumed.push_back(pages.makePage()); };
+    EXPECT_TRUE(pages.deferPage(resume));
+    EXPECT_TRUE(pages.deferPage(resume));
+    EXPECT_EQ(host->makePage(), nullptr);
+    EXPECT_TRUE(resumed.empty());
 
     owner->answerProfile(owner->context);
     EXPECT_FALSE(host->opening());
     EXPECT_EQ(parts->contentBlocker.installs, 1) << "the first window installs the default filters";
-    ASSERT_NE(parts->model, nullptr);
+    EXPECT_EQ(host->model(), parts->model);
     EXPECT_EQ(parts->model->sharedBudget, nullptr);
+    EXPECT_EQ(parts->contentsMade, 1) << "the board is not built again";
+    EXPECT_EQ(window->centralWidget(), parts->settingsAttachedTo) << "the settings join the board's content";
     EXPECT_EQ(owner->installs, 1);
     EXPECT_EQ(owner->shared, parts->model->ownBudget) << "the first window's budget is shared";
-    EXPECT_EQ(parts->contentsMade, 1) << "the window shows the content made over its model";
+    ASSERT_EQ(resumed.size(), 2u) << "the waiting pages are made once the profile is open";
+    EXPECT_NE(resumed[0], nullptr);
+    EXPECT_NE(resumed[1], nullptr);
+    EXPECT_FALSE(pages.deferPage(resume)) << "later pages are made at once";
+    EXPECT_NE(parts->model->live(), nullptr);
+}
+
+TEST_F(RegularWindow, AFailedOpeningRefusesTheWaitingPagesAndShowsTheSameBoardOnceItOpens)
+{
+    parts->contentBlocker.failure = "No filters.";
+    const auto host = makeHost(parts);
+    host->start(nullptr);
+    auto* window = host->chromiumWindow();
+    QPointer<QWidget> board = window->centralWidget();
+    ASSERT_TRUE(board);
+    std::vector<std::shared_ptr<PlenixChromiumPage>> resumed;
+    auto& pages = *parts->model->pages;
+    ASSERT_TRUE(pages.deferPage([&] { resumed.push_back(pages.makePage()); }));
+
+    owner->answerProfile(owner->context);
+    EXPECT_EQ(labelText(*window, "headline"), "Couldn\u2019t set up Plenix Filters");
+    EXPECT_EQ(host->model(), nullptr);
+    ASSERT_EQ(resumed.size(), 1u) << "the waiting page resumes";
+    EXPECT_EQ(resumed[0], nullptr) << "and is refused: the window did not open";
+    EXPECT_EQ(host->makePage(), nullptr);
+    ASSERT_TRUE(board) << "the board waits behind the failure view";
+    EXPECT_FALSE(board->isVisible());
+
+    // A retry waits again; continuing shows the same board, whose pages are made.
+    click(*window, "Try again");
+    EXPECT_TRUE(pages.deferPage([&] { resumed.push_back(pages.makePage()); }));
+    owner->answerProfile(owner->context);
+    EXPECT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(resumed[1], nullptr);
+    QApplication::processEvents();
+    click(*window, "Continue without filtering");
+    owner->answerProfile(owner->context);
     flushReplaced();
-    EXPECT_EQ(window->findChild<QLabel*>("opening"), nullptr);
+    EXPECT_EQ(host->model(), parts->model);
+    EXPECT_EQ(parts->contentsMade, 1);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(window->centralWidget(), board.data());
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_EQ(window->findChild<QLabel*>("headline"), nullptr);
+    EXPECT_NE(host->makePage(), nullptr);
 }
 
 TEST_F(RegularWindow, FailureStatesShowExactlyTheirButtons)
@@ -329,19 +387,33 @@ TEST_F(RegularWindow, LinkPreviewPagesAreMadeOnlyForTheOpenProfile)
     EXPECT_FALSE(second->preview.maker(owner->context).has_value()) << "none once closing";
 }
 
-TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverBuildsAModel)
+TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverOpensTheModel)
 {
-    const auto host = makeHost(parts);
-    host->start(nullptr);
-    host->closeRegularWindow();
-    EXPECT_TRUE(host->closing());
-    EXPECT_NE(host->chromiumWindow(), nullptr) << "the close waits for the opening";
-    EXPECT_TRUE(owner->trace.empty());
-    owner->answerProfile(owner->context);
-    EXPECT_EQ(parts->model, nullptr);
-    EXPECT_EQ(parts->contentsMade, 0);
-    EXPECT_EQ(host->chromiumWindow(), nullptr);
-    EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
+    // A board whose library is open quits, saving what it holds; one still opening its library
+    // holds nothing of the user's yet and goes with the window.
+    for (const bool libraryOpening : {false, true}) {
+        SCOPED_TRACE(libraryOpening ? "library opening" : "library open");
+        auto with = std::make_shared<FakeParts>();
+        owner->trace.clear();
+        const auto host = makeHost(with);
+        host->start(nullptr);
+        ASSERT_NE(with->model, nullptr);
+        with->model->opensLibrary = libraryOpening;
+        host->closeRegularWindow();
+        EXPECT_EQ(with->model->isQuitting, !libraryOpening);
+        // The board's content goes before the close goes on.
+        flushReplaced();
+        QApplication::processEvents();
+        EXPECT_TRUE(host->closing());
+        EXPECT_NE(host->chromiumWindow(), nullptr) << "the close waits for the opening";
+        EXPECT_TRUE(owner->trace.empty());
+        owner->answerProfile(owner->context);
+        EXPECT_EQ(host->model(), nullptr);
+        EXPECT_EQ(owner->installs, 0);
+        EXPECT_EQ(with->contentsMade, 1);
+        EXPECT_EQ(host->chromiumWindow(), nullptr);
+        EXPECT_EQ(owner->trace, (testing::Trace {"removed", "finish if empty"}));
+    }
 }
 
 TEST_F(RegularWindow, WindowCloseButtonGoesThroughTheCloseSequence)
@@ -692,7 +764,8 @@ TEST_F(RegularWindowsOfTheHost, FirstWindowGivesTheBudgetLaterOnesShareItAndAllC
     auto* first = host->regular().begin()->second->window();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->windowTitle(), "Plenix Test");
-    EXPECT_EQ(labelText(*first, "opening"), "Opening Plenix\u2026");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->contentsMade, 1) << "the board shows while the profile opens";
     answerContextOpen();
     ASSERT_NE(made[0]->model, nullptr);
     EXPECT_EQ(made[0]->contentBlocker.installs, 1);

@@ -20,7 +20,7 @@ struct Window {
 
     void make(std::map<std::string, std::string> environment, BrowserModelOptions options = {})
     {
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         options.mainQueue = &queue;
         model = BrowserModel::create(std::move(options), parts).value();
     }
@@ -132,7 +132,7 @@ TEST(BrowserModelConstruction, AWindowWithoutABridgeIsRefused)
     NoPages pages;
     BrowserModelOptions options;
     options.embeddedPages = &pages;
-    options.environment = environmentOf({});
+    options.switches = WindowSwitches::read(environmentOf({}));
     const auto made = BrowserModel::create(options, parts);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error(), BrowserModelError::bridgeUnavailable);

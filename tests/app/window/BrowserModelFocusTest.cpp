@@ -20,7 +20,7 @@ public:
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
-        options.environment = environmentOf({});
+        options.switches = WindowSwitches::read(environmentOf({}));
         model = BrowserModel::create(options, parts).value();
         bridge = parts.bridge;
         session = withSession ? parts.session : nullptr;
@@ -143,7 +143,7 @@ TEST(FocusWindowWithoutSession, IsCurrentRestsOnTheLiveStateAlone)
     BrowserModelOptions options;
     options.embeddedPages = &pages;
     options.mainQueue = &queue;
-    options.environment = environmentOf({});
+    options.switches = WindowSwitches::read(environmentOf({}));
     auto model = BrowserModel::create(options, parts).value();
     parts.bridge->addFrame({1, 5});
     auto presentation = model->presentation({1, 5});

@@ -23,7 +23,7 @@ struct QuitWindow {
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         options.sharedBudget = sharedBudget;
         options.quitCancelled = [this] { parts.log.push_back("host.quitCancelled"); };
         if (withApproval) {
@@ -211,7 +211,7 @@ TEST(BrowserModelQuit, WithoutSessionOrHostHooksTheRuntimeTerminates)
     BrowserModelOptions options;
     options.embeddedPages = &pages;
     options.mainQueue = &queue;
-    options.environment = environmentOf({{"PLENIX_TELEMETRY_DIR", "/nonexistent"}});
+    options.switches = WindowSwitches::read(environmentOf({{"PLENIX_TELEMETRY_DIR", "/nonexistent"}}));
     auto model = BrowserModel::create(options, parts).value();
     ASSERT_EQ(model->library(), nullptr);
     parts.log.clear();
@@ -292,7 +292,7 @@ TEST(BrowserModelQuit, PrivateWindowWritesNoSummary)
     options.embeddedPages = &pages;
     options.mainQueue = &queue;
     options.privateBudget = &budget;
-    options.environment = environmentOf({{"PLENIX_TELEMETRY_DIR", folder.path().string()}});
+    options.switches = WindowSwitches::read(environmentOf({{"PLENIX_TELEMETRY_DIR", folder.path().string()}}));
     auto model = BrowserModel::create(options, parts).value();
     ASSERT_NE(model->library(), nullptr);
     model->quit();

@@ -39,7 +39,7 @@ struct LibraryWindow {
         options.embeddedPages = &pages;
         options.mainQueue = &main;
         options.regularLibrary = &windows;
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         options.finishEmbeddedSession = [this] { finished = true; };
         model = BrowserModel::create(options, parts).value();
     }
@@ -101,7 +101,7 @@ TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
     ASSERT_NE(frame, nullptr);
 
     // The stored history puts the frame at its second entry of two.
-    const auto& shared = window.session().navigationStates().at(*target);
+    const auto& shared = window.session().navigationStates().find(*target);
     EXPECT_EQ(frame->navigation.peek(), shared);
     EXPECT_TRUE(frame->supports(WebNavigationAction::back));
     EXPECT_FALSE(frame->supports(WebNavigationAction::forward));

@@ -28,7 +28,7 @@ struct NativeWindow {
             bridge.mainQueue = &queue;
             bridge.timers = &timers;
             bridge.artifactQueue = &writer;
-            bridge.environment = environmentOf({{"PLENIX_RENDERER", "1"}});
+            bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_RENDERER", "1"}}));
             bridge.physicalMemory = [] { return std::uint64_t(16) << 30; };
             return bridge;
         };
@@ -38,7 +38,7 @@ struct NativeWindow {
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
-        options.environment = environmentOf(std::move(environment));
+        options.switches = WindowSwitches::read(environmentOf(std::move(environment)));
         model = BrowserModel::create(options, *parts).value();
     }
 
@@ -103,7 +103,7 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     NativeWindowServices services;
     services.bridgeServices = [] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.environment = environmentOf({{"PLENIX_RENDERER", "1"}});
+        bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_RENDERER", "1"}}));
         return bridge;
     };
     services.temporaryDirectory = folder.path();
@@ -111,7 +111,7 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     platform::ManualExecutor queue;
     BrowserModelOptions options;
     options.mainQueue = &queue;
-    options.environment = environmentOf({});
+    options.switches = WindowSwitches::read(environmentOf({}));
     auto model = BrowserModel::create(options, parts).value();
     EXPECT_FALSE(model->runtimeStarted.peek());
     EXPECT_EQ(model->state.peek().load,
@@ -136,7 +136,7 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
         bridge.mainQueue = &queue;
         bridge.timers = &timers;
         bridge.artifactQueue = &queue;
-        bridge.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+        bridge.settings = native::BridgeSettings::read(environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}}));
         bridge.makeHostView = [view](QRectF, bool) {
             return std::make_unique<native::testing::FakeHostView>(view, 11);
         };
@@ -155,7 +155,7 @@ TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPa
     NativeWindowParts parts(std::move(services));
     BrowserModelOptions options;
     options.mainQueue = &queue;
-    options.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+    options.switches = WindowSwitches::read(environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}}));
     auto model = BrowserModel::create(options, parts).value();
     ASSERT_TRUE(model->runtimeStarted.peek());
     ASSERT_TRUE(model->standaloneProfile());

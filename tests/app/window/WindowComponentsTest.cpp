@@ -185,7 +185,7 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
         {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const WindowSwitches switches = WindowSwitches::read(environment, row.isPrivate, row.joinsBudget);
+        const WindowSwitches switches = WindowSwitches::read(environment).forWindow(row.isPrivate, row.joinsBudget);
         EXPECT_EQ(switches.isPrivate, row.isPrivate);
         EXPECT_EQ(switches.recordsSession, row.records);
         EXPECT_EQ(switches.frameNavigationFixtures, row.tabs);
@@ -198,17 +198,24 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
         EXPECT_TRUE(switches.testDelaysCommandCovers);
     }
     // Outside test mode nothing is read.
-    const WindowSwitches plain =
-        WindowSwitches::read(environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_REDUCE_MOTION", "1"},
-                                 {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"},
-                                 {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}),
-            false, false);
+    const WindowSwitches plain = WindowSwitches::read(
+        environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_REDUCE_MOTION", "1"},
+            {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"},
+            {"PLENIX_TEST_DELAY_COMMAND_COVERS",
+                "1"}})).forWindow(false, false);
     EXPECT_FALSE(plain.testMode);
     EXPECT_FALSE(plain.testReducesMotion);
     EXPECT_FALSE(plain.testPlenixSwipeFraction);
     EXPECT_FALSE(plain.testCommandBarRecents);
     EXPECT_FALSE(plain.testDelaysCommandCovers);
     EXPECT_EQ(plain.frameNavigationFixtures, Tabs::empty);
+    // The host's folders and first address hold in and out of test mode; unread, none is set.
+    const WindowSwitches folders = WindowSwitches::read(environmentOf({{"PLENIX_TELEMETRY_DIR", ""},
+        {"PLENIX_INITIAL_URL", "example.test"}, {"PLENIX_LIBRARY_PATH", "/tmp/library"}}));
+    EXPECT_EQ(folders.telemetryDirectory, std::optional<std::string>(""));
+    EXPECT_EQ(folders.initialURL, std::optional<std::string>("example.test"));
+    EXPECT_TRUE(folders.libraryPathSet);
+    EXPECT_EQ(WindowSwitches {}, WindowSwitches::read(environmentOf({})));
 }
 
 TEST(UnloadQuestionAlone, EachQuestionIsAnsweredAtMostOnceAndAReplacedOneStays)

@@ -893,9 +893,9 @@ struct TestWindow {
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
         // In test mode without a library path a plenix-mode regular window has no session.
-        options.environment =
+        options.switches = WindowSwitches::read(
             environmentOf(!withSession && plenixMode ? std::map<std::string, std::string> {{"PLENIX_TEST_MODE", "1"}}
-                                                     : std::map<std::string, std::string> {});
+                                                     : std::map<std::string, std::string> {}));
         if (withSession && !plenixMode)
             options.privateBudget = &privateBudget;
         model = BrowserModel::create(options, parts).value();

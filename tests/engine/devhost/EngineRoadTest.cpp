@@ -46,14 +46,15 @@ TEST(EngineRoad, ABridgePageShowsAndClosesAWindowlessPageOfTheDevelopmentEngine)
     environment.values["PLENIX_MANUAL_FRAMES"] = "1";
     native::BrowserRuntime runtime(native::TelemetryEnvironment {});
     runtime.setEngine(std::make_unique<QuickEngine>());
-    ASSERT_TRUE(runtime.startWithProfilePath(folder.path(), native::ProfileLifetime::persistent, environment.lookup()));
+    ASSERT_TRUE(runtime.startWithProfilePath(folder.path(), native::ProfileLifetime::persistent,
+        native::RuntimeSwitches::read(environment.lookup())));
     runtime.setPageMaker(quickPageMaker());
 
     auto view = std::make_shared<native::testing::FakeHostView::Record>();
     view->frameSizes[3] = QSizeF(400, 300);
     view->ownsInputFocus = true;
     auto services = native::BrowserBridgeServices::system();
-    services.environment = environment.lookup();
+    services.settings = native::BridgeSettings::read(environment.lookup());
     services.makeHostView = [view](QRectF, bool) {
         return std::make_unique<native::testing::FakeHostView>(view, plenix);
     };

@@ -45,7 +45,7 @@ protected:
         services.clock = &clock;
         services.mainQueue = &queue;
         services.timers = &timers;
-        services.environment = environment.lookup();
+        services.settings = BridgeSettings::read(environment.lookup());
         services.makeHostView = [view, plenix](QRectF, bool) { return std::make_unique<FakeHostView>(view, plenix); };
         services.makePressureSampler = [this](PagePressureCallbacks callbacks) {
             auto record = std::make_shared<FakePressureSampler::Record>();

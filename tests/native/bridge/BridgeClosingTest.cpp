@@ -493,7 +493,7 @@ TEST_F(BridgeClosingTest, AQuitAlsoWaitsForAMemorySampleBeingWritten)
     services.mainQueue = &queue;
     services.timers = &timers;
     services.artifactQueue = &picking;
-    services.environment = environment.lookup();
+    services.settings = BridgeSettings::read(environment.lookup());
     services.makeHostView = [record = view](QRectF, bool) { return std::make_unique<FakeHostView>(record, plenix); };
     auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
     ASSERT_TRUE(made.has_value());
@@ -527,7 +527,7 @@ TEST_F(BridgeClosingTest, AWindowOnAnotherBudgetReleasesItsTargetFirstAndLeavesT
     services.mainQueue = &queue;
     services.timers = &timers;
     services.artifactQueue = &writer;
-    services.environment = environment.lookup();
+    services.settings = BridgeSettings::read(environment.lookup());
     services.makeHostView = [joinedView](QRectF, bool) {
         return std::make_unique<FakeHostView>(joinedView, joinedPlenix);
     };

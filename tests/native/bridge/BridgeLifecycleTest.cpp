@@ -45,7 +45,7 @@ protected:
             services.clock = &clock;
             services.mainQueue = &queue;
             services.timers = &timers;
-            services.environment = environment.lookup();
+            services.settings = BridgeSettings::read(environment.lookup());
             services.makeHostView = [view = view](QRectF, bool) {
                 return std::make_unique<FakeHostView>(view, plenix);
             };

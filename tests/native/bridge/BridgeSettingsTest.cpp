@@ -1,6 +1,8 @@
 #include "native/bridge/BridgeSettings.h"
 
 #include "native/bridge/MediaNavigation.h"
+#include "native/bridge/PagePressure.h"
+#include "native/bridge/Runtime.h"
 #include "native/bridge/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +122,8 @@ TEST(BridgeSettings, PageSwitchesNeedTestModeExactly)
 {
     const Values switches = {{"PLENIX_RENDERER", "plenix"}, {"PLENIX_CREATION_DELAY_MS", " 250 "},
         {"PLENIX_CREATION_FAILURE", "4"}, {"PLENIX_LIFECYCLE_PREFLIGHT", "1"}, {"PLENIX_REMOTE_PROBE", ""},
-        {"PLENIX_MEDIA_SETUP_FAILURE", "fetch"}};
+        {"PLENIX_MEDIA_SETUP_FAILURE", "fetch"}, {"PLENIX_TEST_PRESSURE_FILE", "/tmp/pressure"},
+        {"PLENIX_TEST_INCOMPLETE_SAMPLE", "1"}, {"PLENIX_TELEMETRY_DIR", "/tmp/telemetry"}};
     struct Row {
         std::optional<std::string> testMode;
         bool honoured;
@@ -142,8 +145,27 @@ TEST(BridgeSettings, PageSwitchesNeedTestModeExactly)
         EXPECT_EQ(BridgeSettings::read(environment.lookup()).lifecyclePreflight, row.honoured);
         EXPECT_EQ(mediaSetupFailureFromEnvironment(environment.lookup()),
             row.honoured ? MediaSetupFailure::fetch : MediaSetupFailure::none);
+        // The bridge takes its pages' switches and its telemetry folder from the same reading.
+        const BridgeSettings settings = BridgeSettings::read(environment.lookup());
+        EXPECT_EQ(settings.page, page);
+        EXPECT_EQ(settings.telemetryDirectory, "/tmp/telemetry");
+        const PagePressureSwitches pressure = PagePressureSwitches::read(environment.lookup());
+        EXPECT_EQ(pressure.testPressureFile, row.honoured ? std::optional<std::string>("/tmp/pressure") : std::nullopt);
+        EXPECT_EQ(pressure.testIncompleteSample, row.honoured);
+        EXPECT_TRUE(pressure.samplesFootprint);
+        EXPECT_EQ(RuntimeSwitches::read(environment.lookup()).testMode, row.honoured);
     }
     EXPECT_EQ(PageSwitches::read({}).plenixRenderer, false) << "no environment handed in reads as none";
+}
+
+// Whoever makes a bridge, sampler or runtime without reading an environment gets the switches of
+// one that sets none: the shipped configuration.
+TEST(BridgeSettings, UnreadSwitchesAreThoseOfAnEnvironmentThatSetsNone)
+{
+    const EnvironmentLookup none = TestEnvironment {}.lookup();
+    EXPECT_EQ(BridgeSettings {}, BridgeSettings::read(none));
+    EXPECT_EQ(PagePressureSwitches {}, PagePressureSwitches::read(none));
+    EXPECT_EQ(RuntimeSwitches {}, RuntimeSwitches::read(none));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
             services.clock = &clock;
             services.mainQueue = &queue;
             services.timers = &timers;
-            services.environment = environment.lookup();
+            services.settings = BridgeSettings::read(environment.lookup());
             services.makeHostView = [view = view](QRectF, bool) { return std::make_unique<FakeHostView>(view, 11); };
             auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
             EXPECT_TRUE(made.has_value());

@@ -78,8 +78,7 @@ TEST(DevelopmentRuntime, EachFailedStartGivesItsCodeAndStillDeletesADisposableFo
         BrowserRuntime runtime(TelemetryEnvironment {});
         if (row.engine)
             runtime.setEngine(std::make_unique<FakeEngine>(row.helper, row.session, std::make_shared<EngineLog>()));
-        const auto started =
-            runtime.startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment {}.lookup());
+        const auto started = runtime.startWithProfilePath(profile, ProfileLifetime::disposable, RuntimeSwitches {});
         ASSERT_FALSE(started);
         EXPECT_EQ(started.error(), row.error);
         EXPECT_EQ(static_cast<int>(started.error()), row.code);
@@ -94,9 +93,8 @@ TEST(DevelopmentRuntime, ASecondHostOnTheSameProfileIsRefusedUntilTheFirstShutsD
     TempFolder folder;
     auto first = runtimeWith(true, true);
     auto second = runtimeWith(true, true);
-    ASSERT_TRUE(first->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
-    const auto refused =
-        second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup());
+    ASSERT_TRUE(first->startWithProfilePath(folder.path(), ProfileLifetime::persistent, RuntimeSwitches {}));
+    const auto refused = second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, RuntimeSwitches {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(static_cast<int>(refused.error()), 2);
     EXPECT_EQ(describe(refused.error()), "Engine initialization failed, or this browser profile is already open.");
@@ -105,7 +103,7 @@ TEST(DevelopmentRuntime, ASecondHostOnTheSameProfileIsRefusedUntilTheFirstShutsD
     EXPECT_TRUE(first->isStarted());
 
     first->shutdown();
-    EXPECT_TRUE(second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
+    EXPECT_TRUE(second->startWithProfilePath(folder.path(), ProfileLifetime::persistent, RuntimeSwitches {}));
 }
 
 TEST(DevelopmentRuntime, TheSessionFollowsTheLifetime)
@@ -129,7 +127,8 @@ TEST(DevelopmentRuntime, TheSessionFollowsTheLifetime)
         std::filesystem::create_directories(profile);
         auto log = std::make_shared<EngineLog>();
         auto runtime = runtimeWith(true, true, log);
-        ASSERT_TRUE(runtime->startWithProfilePath(profile, row.lifetime, TestEnvironment {row.environment}.lookup()));
+        ASSERT_TRUE(runtime->startWithProfilePath(profile, row.lifetime,
+            RuntimeSwitches::read(TestEnvironment {row.environment}.lookup())));
         EXPECT_TRUE(runtime->isStarted());
         EXPECT_NE(runtime->websiteContext(), nullptr);
         ASSERT_EQ(log->sessions.size(), 1u);
@@ -172,7 +171,7 @@ TEST(DevelopmentRuntime, PagesAreWindowedOnlyForAnotherRendererWithoutManualFram
     TempFolder folder;
     auto runtime = runtimeWith(true, true);
     ASSERT_TRUE(runtime->startWithProfilePath(folder.path(), ProfileLifetime::persistent,
-        TestEnvironment {{{"PLENIX_RENDERER", "legacy"}}}.lookup()));
+        RuntimeSwitches::read(TestEnvironment {{{"PLENIX_RENDERER", "legacy"}}}.lookup())));
     EXPECT_FALSE(runtime->windowlessRendering());
 }
 
@@ -185,7 +184,7 @@ TEST(DevelopmentRuntime, AQuitGoesToItsOwnerAndFinishTerminationEndsOnce)
     const auto profile = folder.path() / "profile";
     std::filesystem::create_directories(profile);
     auto runtime = runtimeWith(true, true);
-    ASSERT_TRUE(runtime->startWithProfilePath(profile, ProfileLifetime::disposable, TestEnvironment {}.lookup()));
+    ASSERT_TRUE(runtime->startWithProfilePath(profile, ProfileLifetime::disposable, RuntimeSwitches {}));
     ASSERT_EQ(application->runtime(), runtime.get());
     int asked = 0;
     int exits = 0;
@@ -209,7 +208,7 @@ TEST(DevelopmentRuntime, AQuitGoesToItsOwnerAndFinishTerminationEndsOnce)
     auto unowned = runtimeWith(true, true);
     int unownedExits = 0;
     unowned->setExit([&] { ++unownedExits; });
-    ASSERT_TRUE(unowned->startWithProfilePath(folder.path(), ProfileLifetime::persistent, TestEnvironment {}.lookup()));
+    ASSERT_TRUE(unowned->startWithProfilePath(folder.path(), ProfileLifetime::persistent, RuntimeSwitches {}));
     EXPECT_TRUE(unowned->requestTermination());
     EXPECT_EQ(unownedExits, 1);
     unowned.reset();

@@ -25,8 +25,8 @@ protected:
         WindowBridgeTest::SetUp();
         embeddedPages = false;
         engineRuntime.setEngine(std::make_unique<StartingEngine>());
-        ASSERT_TRUE(
-            engineRuntime.startWithProfilePath(folder.path(), ProfileLifetime::persistent, environment.lookup()));
+        ASSERT_TRUE(engineRuntime.startWithProfilePath(folder.path(), ProfileLifetime::persistent,
+            RuntimeSwitches::read(environment.lookup())));
         engineRuntime.setPageMaker([this](WebsiteSession&, const std::shared_ptr<devhost::PageClient>& client,
                                        const std::string& address, std::string& error) -> std::shared_ptr<PageBrowser> {
             addresses.push_back(address);

@@ -62,7 +62,7 @@ protected:
         environment.footprintWorker = &footprintWorker;
         environment.procRoot = proc.path();
         environment.rootPid = rootPid;
-        environment.environment = variables.lookup();
+        environment.switches = PagePressureSwitches::read(variables.lookup());
         PagePressureCallbacks callbacks;
         callbacks.observation = [this](PagePressureLevel level) { levels.push_back(level); };
         callbacks.sample = [this](std::uint64_t bytes, bool complete) { samples.emplace_back(bytes, complete); };
@@ -223,12 +223,12 @@ TEST_F(PagePressureTest, ObservationsDriveTheBridgesOfTheBudget)
     environment.main = &main;
     environment.worker = &worker;
     environment.procRoot = proc.path();
-    environment.environment = variables.lookup();
+    environment.switches = PagePressureSwitches::read(variables.lookup());
 
     auto view = std::make_shared<testing::FakeHostView::Record>();
     BrowserBridgeServices services;
     services.clock = &clock;
-    services.environment = variables.lookup();
+    services.settings = BridgeSettings::read(variables.lookup());
     services.makeHostView = [view](QRectF, bool) { return std::make_unique<testing::FakeHostView>(view, 1); };
     services.makePressureSampler = PagePressure::maker(environment);
     services.mainQueue = &main;
@@ -264,7 +264,6 @@ TEST(PagePressureLive, RealProcAndOwnQueues)
     environment.timers = &timers;
     environment.main = &main;
     environment.worker = &worker;
-    environment.environment = [](std::string_view) { return std::optional<std::string>(); };
     {
         PagePressure pressure(environment, {.observation = [&](PagePressureLevel level) { levels.push_back(level); }});
         worker.sync([] {}); // the first sample, taken at once on the queue

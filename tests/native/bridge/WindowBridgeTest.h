@@ -38,7 +38,7 @@ protected:
             services.mainQueue = &queue;
             services.timers = &timers;
             services.artifactQueue = &writer;
-            services.environment = environment.lookup();
+            services.settings = BridgeSettings::read(environment.lookup());
             services.makeHostView = [view = view](QRectF, bool) {
                 return std::make_unique<FakeHostView>(view, windowPlenix);
             };

@@ -57,7 +57,7 @@ TEST_F(GlViewTest, TheFirstPresentedBoardShowsTheScenesFrames)
              Case {"embedded-shown-first", true, true, true, true}}) {
         SCOPED_TRACE(c.name);
         HostViewServices services;
-        services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+        services.settings = ViewSettings::read(testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}}), true);
         PlenixHostView view(QRectF(0, 0, 640, 400), false, std::move(services));
         view.setHostsEmbeddedPages(c.embedded);
         view.resize(640, 400);

@@ -118,7 +118,7 @@ protected:
         if (!testing::onDisplay())
             GTEST_SKIP() << "needs an X display";
         HostViewServices services;
-        services.environment = testing::environment({});
+        services.settings = ViewSettings::read(testing::environment({}), true);
         services.timers = &timers;
         services.renderQueue = &queue;
         services.mainQueue = &queue;

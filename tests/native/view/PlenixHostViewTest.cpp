@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 
 namespace plenix::view {
@@ -85,7 +86,7 @@ protected:
     std::unique_ptr<PlenixHostView> make(std::map<std::string, std::string> values = {}, double scale = 1)
     {
         HostViewServices services;
-        services.environment = testing::environment(std::move(values));
+        services.settings = ViewSettings::read(testing::environment(values), true);
         services.timers = &timers;
         services.renderQueue = &queue;
         services.mainQueue = &queue;
@@ -258,6 +259,26 @@ TEST_F(PlenixHostViewTest, movingIntoAWindowAttachesTheBrowser)
     EXPECT_EQ(attached, 1);
     view->setParent(nullptr);
     EXPECT_EQ(attached, 1);
+}
+
+TEST_F(PlenixHostViewTest, theViewTakesTheSettingsItIsHandedAndNeverReadsTheProcessEnvironment)
+{
+    // Read from the process, this fixture would be refused at the start.
+    setenv("PLENIX_SCENE_COUNT", "1001", 1);
+    const auto view = make();
+    unsetenv("PLENIX_SCENE_COUNT");
+    EXPECT_TRUE(view->start());
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(view->settings().fixtureCount, 0u);
+    EXPECT_FALSE(view->privatePlenix());
+
+    // The private flag is the maker's, whatever the handed settings say.
+    HostViewServices services;
+    services.settings.privateWindow = false;
+    services.renderer = std::make_unique<RecordingViewRenderer>(log);
+    const PlenixHostView privateView(QRectF(0, 0, 640, 400), true, std::move(services));
+    EXPECT_TRUE(privateView.privatePlenix());
+    EXPECT_EQ(privateView.settings().pageSize, (ViewSize {1280, 800}));
 }
 
 TEST_F(PlenixHostViewTest, refusedFixtureDoesNotStart)

@@ -150,7 +150,7 @@ protected:
     void make(double scale = 1, bool withPage = true)
     {
         HostViewServices services;
-        services.environment = testing::environment({});
+        services.settings = ViewSettings::read(testing::environment({}), true);
         services.timers = &timers;
         services.renderQueue = &queue;
         services.mainQueue = &queue;

@@ -280,7 +280,7 @@ TEST_F(PointerRoutingTest, nothingIsHitBeforeTheWindowShowsTheCurrentOutput)
     // A new output size has not been presented yet.
     TearDown();
     HostViewServices services;
-    services.environment = testing::environment({});
+    services.settings = ViewSettings::read(testing::environment({}), true);
     services.timers = &timers;
     services.renderQueue = &queue;
     services.mainQueue = &queue;

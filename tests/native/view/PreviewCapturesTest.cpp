@@ -93,7 +93,6 @@ protected:
         host.timers = &timers;
         host.mainQueue = &main;
         host.available = [this] { return !closing; };
-        host.deferArtwork = [] { return false; };
         host.record = [this](std::uint64_t page) -> NativePageState* {
             const auto found = states.find(page);
             return found == states.end() ? nullptr : &found->second;
@@ -247,6 +246,23 @@ TEST_F(PreviewCapturesTest, AFinishRunsAtOnceForAnUnplacedPageAndOnceAtLandingOr
     clock.advance(1s);
     main.runUntilIdle();
     EXPECT_EQ(timedOut, 1);
+}
+
+TEST_F(PreviewCapturesTest, UnderMemoryPressureAPageIsCapturedOnlyForAWaitingFinish)
+{
+    const auto first = place(1), second = place(2);
+    captures->setDeferArtwork(true);
+    EXPECT_TRUE(captures->defersArtwork());
+    captures->capture(1);
+    captures->maintainPage(1, false);
+    EXPECT_TRUE(first->copies.empty());
+    int finished = 0;
+    captures->finish(2, [&] { ++finished; });
+    EXPECT_EQ(second->copies.size(), 1u) << "a waiting finish still gets its capture";
+
+    captures->setDeferArtwork(false);
+    captures->capture(1);
+    EXPECT_EQ(first->copies.size(), 1u);
 }
 
 TEST_F(PreviewCapturesTest, TheEleventhReadAnswersNoAndTheEndOfAReadThenAsksForARetryOnce)

@@ -23,7 +23,7 @@ struct ShownView {
 inline ShownView showViewWithAFrame()
 {
     HostViewServices services;
-    services.environment = environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+    services.settings = ViewSettings::read(environment({{"PLENIX_MANUAL_FRAMES", "1"}}), true);
     ShownView shown;
     shown.view = std::make_unique<PlenixHostView>(QRectF(0, 0, 640, 400), false, std::move(services));
     PlenixHostView& view = *shown.view;

@@ -20,11 +20,13 @@ protected:
         : timers(clock)
     {
         HostViewServices services;
-        services.environment = [](std::string_view name) -> std::optional<std::string> {
-            static const std::map<std::string_view, std::string> values {{"PLENIX_MANUAL_FRAMES", "1"}};
-            const auto found = values.find(name);
-            return found != values.end() ? std::optional(found->second) : std::nullopt;
-        };
+        services.settings = ViewSettings::read(
+            [](std::string_view name) -> std::optional<std::string> {
+                if (name == "PLENIX_MANUAL_FRAMES")
+                    return "1";
+                return std::nullopt;
+            },
+            true);
         services.timers = &timers;
         services.mainQueue = &main;
         services.renderQueue = &render;

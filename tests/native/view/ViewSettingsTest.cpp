@@ -143,5 +143,55 @@ TEST(ViewSettingsTest, testValuesCountOnlyInTestMode)
     EXPECT_DOUBLE_EQ(ViewSettings::read(lookup(testing), construction, true).testEmbeddedHandoffDelay, 14);
 }
 
+TEST(ViewSettingsTest, thePageSizeNoSwitchFixesIsTheOneOfTheFrameTheViewIsMadeWith)
+{
+    const struct {
+        const char* name;
+        Environment environment;
+        bool root;
+        ViewSize fixed; // empty: the frame's
+    } rows[] = {
+        {"shipped road", {}, true, {1280, 800}},
+        {"child of the shipped road", {}, false, {}},
+        {"renderer present", {{"PLENIX_RENDERER", "1"}}, true, {}},
+        {"placement half", {{"PLENIX_RENDERER", "1"}, {"PLENIX_PLACEMENT", "half"}}, true, {}},
+        {"fixture", {{"PLENIX_SCENE_COUNT", "3"}}, true, {800, 600}},
+        {"oversized in test mode",
+            {{"PLENIX_RENDERER", "1"}, {"PLENIX_VIEWPORT", "oversized"}, {"PLENIX_TEST_MODE", "1"}}, true,
+            {8192, 8192}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ViewSettings read = ViewSettings::read(lookup(row.environment), row.root);
+        EXPECT_EQ(read.pageSize, row.fixed);
+        for (const ViewSize frame : {ViewSize {640, 480}, ViewSize {1000, 700}}) {
+            const ViewSettings made = read.madeWith(frame);
+            const ViewSize expected = row.fixed == ViewSize {} ? frame : row.fixed;
+            EXPECT_EQ(made.pageSize, expected);
+            EXPECT_EQ(made.madeWith({320, 200}).pageSize, expected) << "a made view keeps its page size";
+            EXPECT_EQ(ViewSettings::read(lookup(row.environment), frame, row.root).pageSize, expected);
+        }
+    }
+}
+
+TEST(ViewSettingsTest, theShippedRoadIsTheReadOfNoSwitchesAndNoSwitchMakesAViewPrivate)
+{
+    const ViewSettings shipped = ViewSettings::shipped();
+    const ViewSettings none = ViewSettings::read(lookup({}), true);
+    EXPECT_TRUE(shipped == none);
+    EXPECT_TRUE(shipped.manualFrames);
+    EXPECT_FALSE(shipped.startupMoments);
+    EXPECT_EQ(shipped.telemetryFolder, "");
+    EXPECT_FALSE(shipped.privateWindow);
+
+    // The telemetry folder counts in and out of test mode; a private view is its maker's word.
+    for (const Environment& environment : {Environment {{"PLENIX_TELEMETRY_DIR", "/tmp/records"}},
+             Environment {{"PLENIX_TELEMETRY_DIR", "/tmp/records"}, {"PLENIX_TEST_MODE", "1"}}}) {
+        const ViewSettings settings = ViewSettings::read(lookup(environment), true);
+        EXPECT_EQ(settings.telemetryFolder, "/tmp/records");
+        EXPECT_FALSE(settings.privateWindow);
+    }
+}
+
 } // namespace
 } // namespace plenix::view

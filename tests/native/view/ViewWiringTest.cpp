@@ -106,11 +106,11 @@ protected:
         services.clock = &clock;
         services.mainQueue = &queue;
         services.timers = &timers;
-        services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+        services.settings = native::BridgeSettings::read(testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}}));
         services.physicalMemory = [] { return std::uint64_t(16) << 30; };
         services.makeHostView = [this](QRectF frame, bool privateWindow) {
             HostViewServices viewServices;
-            viewServices.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+            viewServices.settings = ViewSettings::read(testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}}), true);
             viewServices.timers = &timers;
             viewServices.mainQueue = &queue;
             viewServices.renderQueue = &queue;
@@ -404,11 +404,11 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         const std::map<std::string, std::string> values {{"PLENIX_MANUAL_FRAMES", "1"},
             {"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}};
         native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
-        services.environment = testing::environment(values);
+        services.settings = native::BridgeSettings::read(testing::environment(values));
         PlenixHostView* view = nullptr;
         services.makeHostView = [&](QRectF frame, bool isPrivate) {
             HostViewServices viewServices;
-            viewServices.environment = testing::environment(values);
+            viewServices.settings = ViewSettings::read(testing::environment(values), true);
             auto made = std::make_unique<PlenixHostView>(frame, isPrivate, std::move(viewServices));
             view = made.get();
             return made;
@@ -504,7 +504,8 @@ TEST(ViewQuitTest, AViewThatNeverStartedWritesNoFiles)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     HostViewServices viewServices;
-    viewServices.environment = testing::environment({{"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}});
+    viewServices.settings =
+        ViewSettings::read(testing::environment({{"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}}), true);
     {
         PlenixHostView view(QRectF(0, 0, 320, 200), false, std::move(viewServices));
         bool done = false;

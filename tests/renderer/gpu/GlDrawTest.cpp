@@ -99,6 +99,14 @@ protected:
 
     std::vector<Rgba> framebuffer() { return context->read(*host); }
 
+    static std::size_t differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
+    {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            count += std::memcmp(&a[i], &b[i], sizeof(Rgba)) != 0;
+        return count;
+    }
+
     Rgba at(const std::vector<Rgba>& pixels, std::uint32_t x, std::uint32_t y) const
     {
         return pixels[std::size_t {y} * viewWidth + x];
@@ -236,10 +244,41 @@ TEST_F(GlDrawTest, PicturesInArrayLayersGiveThePixelsOfTexturesOfTheirOwn)
         handle = nullptr;
     }
     ASSERT_EQ(drawn[0].size(), drawn[1].size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < drawn[0].size(); ++i)
-        differing += std::memcmp(&drawn[0][i], &drawn[1][i], sizeof(Rgba)) != 0;
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differing(drawn[0], drawn[1]), 0u);
+}
+
+// A carded board with its scene marker drawn in runs (each quad's record read by its vertices,
+// clipped in the shader) and drawn item by item (each with its instance record and scissor)
+// gives the same pixels. Both keep their pictures in textures of their own.
+TEST_F(GlDrawTest, RunsGiveThePixelsOfOneDrawPerItem)
+{
+    std::vector<std::vector<Rgba>> drawn;
+    for (const bool items : {false, true}) {
+        plenix::renderer::test_support::Environment environment;
+        environment.set("PLENIX_TEST_MODE", "1");
+        environment.set("PLENIX_SCENE_MARKER", "1");
+        environment.set("PLENIX_TEST_GL_PLAIN_TEXTURES", "1");
+        if (items)
+            environment.set("PLENIX_TEST_GL_ITEM_DRAWS", "1");
+        create();
+        SceneHandle scene(plenix_scene_create(60, false, 0, 1));
+        EXPECT_TRUE(plenix_scene_restore_camera(scene.get(), -30, -410, 0.17));
+        PlenixConfiguration configuration = view(true);
+        plenix_scene_submit(handle, scene.get(), &configuration);
+        drawUntilSettled();
+        const PlenixStatistics statistics = plenix_statistics(handle);
+        EXPECT_GT(statistics.resident_previews, 8u) << items;
+        EXPECT_EQ(statistics.failure, 0u) << items;
+        EXPECT_EQ(renderer->lockGpu()->runs.batched != nullptr, !items) << "the road taken";
+        drawn.push_back(framebuffer());
+        if (!items)
+            save("renderer-runs-road.png");
+        EXPECT_TRUE(plenix_shutdown(handle));
+        plenix_destroy(handle);
+        handle = nullptr;
+    }
+    ASSERT_EQ(drawn[0].size(), drawn[1].size());
+    EXPECT_EQ(differing(drawn[0], drawn[1]), 0u);
 }
 
 TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)

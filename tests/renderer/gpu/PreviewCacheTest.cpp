@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -210,6 +211,134 @@ TEST_F(PreviewCacheTest, BestKeyTriesSmallerThenLargerThenTheThumbnail)
     scene::Frame bare = record.frame;
     bare.artifact.reset();
     EXPECT_FALSE(cache->best_key(sceneHandle, bare));
+}
+
+// The draw asks by the frame's place in its snapshot: whatever frame comes to a place, and
+// whatever changes in a frame or in the entries, the answer is that frame's own best picture.
+TEST_F(PreviewCacheTest, APictureAskedByPlaceIsThatFramesOwn)
+{
+    auto cache = make();
+    const std::uint64_t token = noPreviewToken | 1;
+    std::vector<scene::FrameSnapshot> frames {frameRecord(1, 100, token), frameRecord(2, 100, token),
+        frameRecord(3, 100, token)};
+    std::map<std::uint64_t, std::shared_ptr<CachedImage>> pictures;
+    for (const scene::FrameSnapshot& record : frames) {
+        pictures[record.frame.id] = imageOf(100);
+        cache->insert(sizedKey(sceneHandle, record.frame, 256), pictures[record.frame.id]);
+    }
+    scene::Frame retokened = frames[1].frame;
+    retokened.preview = noPreviewToken | 2;
+    struct Step {
+        const char* what;
+        std::vector<scene::Frame> places;
+        bool insertRetokened = false;
+    };
+    const Step steps[] = {
+        {"in order", {frames[0].frame, frames[1].frame, frames[2].frame}},
+        {"again", {frames[0].frame, frames[1].frame, frames[2].frame}},
+        {"swapped", {frames[2].frame, frames[1].frame, frames[0].frame}},
+        {"one fewer", {frames[1].frame, frames[2].frame}},
+        {"a new preview token", {frames[0].frame, retokened, frames[2].frame}},
+        {"its picture arrives", {frames[0].frame, retokened, frames[2].frame}, true},
+        {"back in order", {frames[0].frame, frames[1].frame, frames[2].frame}},
+    };
+    for (const Step& step : steps) {
+        if (step.insertRetokened) {
+            pictures[0] = imageOf(100);
+            cache->insert(sizedKey(sceneHandle, retokened, 256), pictures[0]);
+        }
+        for (std::size_t place = 0; place < step.places.size(); ++place) {
+            const scene::Frame& frame = step.places[place];
+            const bool isRetokened = frame.preview == retokened.preview;
+            const std::shared_ptr<CachedImage> expected = !isRetokened ? pictures[frame.id]
+                : step.insertRetokened || pictures.contains(0)         ? pictures[0]
+                                                                       : nullptr;
+            const PreviewCache::DrawnPicture& drawn = cache->drawn_image(sceneHandle, frame, place);
+            EXPECT_EQ(drawn.image != nullptr ? *drawn.image : nullptr, expected) << step.what << ", place " << place;
+            EXPECT_EQ(drawn.binding, expected ? expected->binding.get() : nullptr) << step.what << ", place " << place;
+            EXPECT_EQ(cache->image(sceneHandle, frame), expected) << step.what << ", by the frame alone";
+        }
+    }
+}
+
+// Draws that ask by place leave the recency list as asking by frame does, over repeated draws
+// in the same order, draws in another order, and touches and insertions between them.
+TEST_F(PreviewCacheTest, TouchesByPlaceKeepTheRecencyOfTouchesByFrame)
+{
+    auto byPlace = make();
+    auto byFrame = make();
+    const std::uint64_t token = noPreviewToken | 1;
+    std::vector<scene::Frame> frames;
+    for (std::uint64_t id = 1; id <= 6; ++id) {
+        frames.push_back(frameRecord(id, 100, token).frame);
+        for (PreviewCache* cache : {byPlace.get(), byFrame.get()})
+            cache->insert(sizedKey(sceneHandle, frames.back(), 256), imageOf(10));
+    }
+    const PreviewKey loose {sceneHandle, 99, token, 64, 64, 40};
+    struct Step {
+        std::vector<std::size_t> order; // frames, by index, at places 0, 1, ...
+        bool touchBetween = false;
+        bool insertBetween = false;
+    };
+    const Step steps[] = {
+        {{0, 1, 2, 3, 4, 5}},
+        {{0, 1, 2, 3, 4, 5}},
+        {{0, 1, 2, 3, 4, 5}, true},
+        {{0, 1, 2, 3, 4, 5}},
+        {{2, 3, 0, 1}},
+        {{2, 3, 0, 1}},
+        {{0, 1, 2, 3, 4, 5}, false, true},
+        {{5, 4, 3, 2, 1, 0}, true},
+        {{5, 4, 3, 2, 1, 0}},
+        {{0, 2, 4}},
+        {{0, 1, 2, 3, 4, 5}},
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        for (PreviewCache* cache : {byPlace.get(), byFrame.get()}) {
+            if (step.touchBetween)
+                cache->touch(sizedKey(sceneHandle, frames[2], 256));
+            if (step.insertBetween)
+                cache->insert(loose, imageOf(10));
+        }
+        for (std::size_t place = 0; place < step.order.size(); ++place) {
+            byPlace->drawn_image(sceneHandle, frames[step.order[place]], place);
+            byFrame->image(sceneHandle, frames[step.order[place]]);
+        }
+        EXPECT_EQ(byPlace->recency(), byFrame->recency()) << "step " << n;
+    }
+}
+
+// A picture a draw showed through the drawn set is held while a flight references the set, and
+// only then: without that reference it is evicted as any other.
+TEST_F(PreviewCacheTest, ADrawnPictureIsHeldWhileAFlightReferencesTheDrawnSet)
+{
+    for (const bool inFlight : {true, false}) {
+        auto cache = make();
+        const std::uint64_t token = noPreviewToken | 1;
+        const scene::FrameSnapshot record = frameRecord(1, 100, token);
+        const PreviewKey drawnKey = sizedKey(sceneHandle, record.frame, 256);
+        const PreviewKey loose {sceneHandle, 5, token, 64, 64, 40};
+        cache->charge(2000);
+        cache->insert(drawnKey, imageOf(1000));
+        cache->insert(loose, imageOf(1000));
+        ASSERT_NE(cache->drawn_image(sceneHandle, record.frame, 0).image, nullptr);
+        std::shared_ptr<const void> flight = inFlight ? cache->drawn() : nullptr;
+        cache->touch(loose); // the drawn picture is the oldest
+        cache->reset_eviction_steps();
+        std::uint64_t allowance = 16;
+        EXPECT_EQ(cache->room(1000, cache->bytes(), allowance), Room::Fits) << inFlight;
+        EXPECT_EQ(cache->contains(drawnKey), inFlight) << inFlight;
+        EXPECT_EQ(cache->contains(loose), !inFlight) << inFlight;
+        if (inFlight) {
+            // The flight ended: the picture goes at the next need for room.
+            flight.reset();
+            cache->reset_eviction_steps();
+            allowance = 16;
+            EXPECT_EQ(cache->room(1000, cache->bytes(), allowance), Room::Fits);
+            EXPECT_FALSE(cache->contains(drawnKey));
+        }
+    }
 }
 
 TEST_F(PreviewCacheTest, RoomNeverEvictsAHeldImageAndHonoursPins)

@@ -65,11 +65,11 @@ protected:
         window::NativeWindowServices services;
         services.bridgeServices = [environment] {
             auto bridge = native::BrowserBridgeServices::system();
-            bridge.environment = environment;
+            bridge.settings = native::BridgeSettings::read(environment);
             bridge.makeHostView = [environment](QRectF frame,
                                       bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
                 view::HostViewServices made;
-                made.environment = environment;
+                made.settings = view::ViewSettings::read(environment, true);
                 return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(made));
             };
             return bridge;
@@ -77,7 +77,7 @@ protected:
         parts = std::make_unique<window::NativeWindowParts>(std::move(services));
         window::BrowserModelOptions options;
         options.embeddedPages = &pages;
-        options.environment = environment;
+        options.switches = window::WindowSwitches::read(environment);
         auto made = window::BrowserModel::create(std::move(options), *parts);
         ASSERT_TRUE(made.has_value());
         model = std::move(*made);

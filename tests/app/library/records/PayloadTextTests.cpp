@@ -1,6 +1,7 @@
 // Payload text is written straight from the records; these check it against the text of the
 // records' JSON values, dumped as payloads always were: the same bytes for every record kind
-// and every awkward value, and the same error for every record that cannot be written.
+// and every awkward value, and the same error for every record that cannot be written,
+// whether the text is a fresh one or written over an earlier record's.
 
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/HistoryEntry.h"
@@ -35,15 +36,27 @@ Text treeText(const T& record)
     }
 }
 
+// The payload written into one buffer that every earlier case wrote into too: nothing an
+// earlier text left there, longer or failed half-way, may show.
+template <class T>
+Text reusedText(const T& record)
+{
+    static std::string buffer;
+    if (auto written = encodeRecordInto(record, buffer); !written)
+        return failure(std::move(written).error());
+    return buffer;
+}
+
 struct Outcome {
     Text written;
     Text tree;
+    Text reused;
 };
 
 template <class T>
 Outcome outcome(const T& record)
 {
-    return Outcome {encodeRecord(record), treeText(record)};
+    return Outcome {encodeRecord(record), treeText(record), reusedText(record)};
 }
 
 std::string describe(const Text& text)
@@ -54,6 +67,7 @@ std::string describe(const Text& text)
 void expectSame(const Outcome& result)
 {
     EXPECT_EQ(describe(result.written), describe(result.tree));
+    EXPECT_EQ(describe(result.reused), describe(result.tree));
 }
 
 Identity<FrameTag> frameId(std::uint8_t last)
@@ -181,6 +195,8 @@ TEST(RecordsPayloadWriting, EveryKindAndAwkwardValueWritesAsItsJSONValuePrints)
         {"largest double", outcome(placed(-std::numeric_limits<double>::max())), R"("x":-1.7976931348623157e+308)"},
         {"fifteen digits", outcome(placed(123456789012345.0)), R"("x":123456789012345.0)"},
         {"sixteen digits", outcome(placed(1234567890123456.0)), R"("x":1.234567890123456e+15)"},
+        {"largest fifteen-digit whole", outcome(placed(-999999999999999.0)), R"("x":-999999999999999.0)"},
+        {"smallest sixteen-digit whole", outcome(placed(1e15)), R"("x":1e+15)"},
         {"a third", outcome(placed(1.0 / 3))},
         {"a date", outcome(framed([](FrameRecord& f) { f.archivedAt = Date {-978307200.125}; }))},
         {"largest stacking", outcome(framed([](FrameRecord& f) { f.placement.stacking = UINT64_MAX; })),

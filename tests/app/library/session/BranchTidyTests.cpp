@@ -320,21 +320,21 @@ TEST_F(BranchTidyTest, UndoAndRedoMoveTheFramesBackAndForthUnderTidyBranch)
     EXPECT_EQ(heldFrames(session()).records.at({3, 3}).placement.x, 800);
     ASSERT_TRUE(undo->canUndo());
     EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-    const auto* first = session().branchUndoTargets().at(0).get();
+    const auto* first = session().branchTidy().undoTargets().at(0).get();
 
     undo->undo();
     ASSERT_EQ(bridge().applied.size(), 2u);
     EXPECT_EQ(bridge().applied[1].first, (std::vector<BranchFrameMove> {{2, 400, 10, 0, 0}, {3, 800, 20, 0, 0}}));
     EXPECT_EQ(heldFrames(session()).records.at({3, 3}).placement.x, 0);
     EXPECT_EQ(undo->redoActionName(), "Tidy Branch");
-    ASSERT_EQ(session().branchUndoTargets().size(), 1u);
-    EXPECT_NE(session().branchUndoTargets()[0].get(), first);
+    ASSERT_EQ(session().branchTidy().undoTargets().size(), 1u);
+    EXPECT_NE(session().branchTidy().undoTargets()[0].get(), first);
 
     undo->redo();
     ASSERT_EQ(bridge().applied.size(), 3u);
     EXPECT_EQ(bridge().applied[2].first, bridge().applied[0].first);
     EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-    EXPECT_EQ(session().branchUndoTargets().size(), 1u);
+    EXPECT_EQ(session().branchTidy().undoTargets().size(), 1u);
 
     // Undone while another plenix is shown, the step moves nothing, leaves no redo and stays
     // to be undone once the plenix is back.
@@ -345,7 +345,7 @@ TEST_F(BranchTidyTest, UndoAndRedoMoveTheFramesBackAndForthUnderTidyBranch)
     main.runUntilIdle();
     ASSERT_TRUE(undo->canUndo());
     EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-    EXPECT_EQ(session().branchUndoTargets().size(), 1u);
+    EXPECT_EQ(session().branchTidy().undoTargets().size(), 1u);
     session().selected.set(shown);
     undo->undo();
     ASSERT_EQ(bridge().applied.size(), 4u);
@@ -360,7 +360,7 @@ TEST_F(BranchTidyTest, UndoAndRedoMoveTheFramesBackAndForthUnderTidyBranch)
     undo->undo();
     main.runUntilIdle();
     EXPECT_EQ(bridge().applied.size(), 5u);
-    EXPECT_TRUE(session().branchUndoTargets().empty());
+    EXPECT_TRUE(session().branchTidy().undoTargets().empty());
     EXPECT_FALSE(undo->canUndo());
 }
 
@@ -423,7 +423,7 @@ TEST_F(BranchTidyTest, TheUndoBudgetDropsTheOldestTargetsWithTheirSteps)
         ASSERT_TRUE(tidy().applyBranch(moves, shown, undo, nullptr));
         main.runUntilIdle(); // each tidy its own step
     }
-    EXPECT_EQ(s.branchUndoTargets().size(), 64u);
+    EXPECT_EQ(s.branchTidy().undoTargets().size(), 64u);
     int steps = 0;
     while (undo->canUndo() && steps < 100) {
         undo->undo();
@@ -438,13 +438,13 @@ TEST_F(BranchTidyTest, TheUndoBudgetDropsTheOldestTargetsWithTheirSteps)
         const auto record = t.frame({3, frame}, FrameContent::webpage("https://m.test/"));
         many.push_back({record.id, 0, 0, 1, 1});
     }
-    t.session().branchUndoTargets() = {std::make_shared<BranchUndoTarget>(
-                                           BranchUndoTarget {t.shown, t.undo, 32000, nullptr}),
+    auto& held = BranchTidyTestAccess::undoTargets(t.tidy());
+    held = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {t.shown, t.undo, 32000, nullptr}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {t.shown, t.undo, 700, nullptr})};
     ASSERT_TRUE(t.tidy().applyBranch(many, t.shown, t.undo, nullptr));
-    ASSERT_EQ(t.session().branchUndoTargets().size(), 2u);
-    EXPECT_EQ(t.session().branchUndoTargets()[0]->count, 700);
-    EXPECT_EQ(t.session().branchUndoTargets()[1]->count, 100);
+    ASSERT_EQ(t.tidy().undoTargets().size(), 2u);
+    EXPECT_EQ(t.tidy().undoTargets()[0]->count, 700);
+    EXPECT_EQ(t.tidy().undoTargets()[1]->count, 100);
 }
 
 TEST_F(BranchTidyTest, UndoBranchRunsOnlyTheNewestOfferOfTheSelectedPlenix)

@@ -31,7 +31,8 @@ TEST_F(ContentRetirementTest, AnIdleSessionRetiresAtOnceAndLeavesTheSharedLibrar
 
 TEST_F(ContentRetirementTest, ViewersTearingDownAndTheLibraryOpeningAreAwaitedEvery20Milliseconds)
 {
-    session().retiring().push_back(std::make_shared<MediaRuntime>());
+    const auto viewer = std::make_shared<MediaRuntime>();
+    session().retiring().hold(viewer);
     PlenixLibrarySessionTestAccess::setOpening(session(), true);
     finish();
     EXPECT_EQ(finished, 0);
@@ -44,7 +45,7 @@ TEST_F(ContentRetirementTest, ViewersTearingDownAndTheLibraryOpeningAreAwaitedEv
     main.runUntilIdle();
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(joined());
-    session().retiring().clear();
+    session().retiring().finished(viewer);
     clock.advance(std::chrono::milliseconds(19));
     main.runUntilIdle();
     EXPECT_EQ(finished, 0);

@@ -72,7 +72,7 @@ TEST_F(DiagnosticsTest, TheSummaryMatchesTheGoldenFileAndRewritesTheSameBytes)
         session().saveQueue().holdAsset(SaveKey::record(second.id.rawValue, 0), lease);
     heldFrames(session()).records.emplace(FrameTarget {3, 1}, first);
     heldFrames(session()).records.emplace(FrameTarget {3, 2}, second);
-    session().resident().insert(plenix);
+    PlenixLibrarySessionTestAccess::residentScenes(session()).admit(plenix);
     session().setActivityCounts([] {
         PlenixLibrarySession::ActivityCounts counts;
         counts.historyEntries = 5;

@@ -124,7 +124,7 @@ TEST_F(FrameNavigationTest, ReplacingAnImageMakesItTheFirstHistoryEntry)
     EXPECT_EQ(bridge().events,
         (std::vector<std::string> {"frameInfo 1", "selectFrame 1", "contentKind 1 1",
             "navigate 1 https://example.com/page", "activateFrame 1"}));
-    const auto& history = session().navigationStates().at({3, 1})->history;
+    const auto& history = session().navigationStates().find({3, 1})->history;
     ASSERT_EQ(history.order.size(), 1u);
     const auto& entry = history.entries.at(history.order[0]);
     EXPECT_EQ(entry.order, 0);
@@ -146,7 +146,7 @@ TEST_F(FrameNavigationTest, ReplacingAnImageMakesItTheFirstHistoryEntry)
 
     // A second load of the same frame adds no entry of its own.
     ASSERT_TRUE(session().submit(openURL("example.org"), replacing(image), false));
-    EXPECT_EQ(session().navigationStates().at({3, 1})->history.order.size(), 1u);
+    EXPECT_EQ(session().navigationStates().find({3, 1})->history.order.size(), 1u);
 }
 
 TEST_F(FrameNavigationTest, FramesThatCannotBePointedElsewhere)
@@ -235,7 +235,7 @@ TEST_F(FrameNavigationTest, LoadingAFrame)
     session().navigate("https://x.test/", {3, 3}); // a live page needs no content kind
     EXPECT_EQ(bridge().events,
         (std::vector<std::string> {"contentKind 1 1", "navigate 1 https://x.test/", "navigate 3 https://x.test/"}));
-    EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value());
+    EXPECT_FALSE(session().navigationStates().find({3, 1})->webTraversal.has_value());
     EXPECT_TRUE(session().saveQueue().pending().empty());
 
     // The development host loads through a history host once the frame has history.
@@ -243,7 +243,7 @@ TEST_F(FrameNavigationTest, LoadingAFrame)
     bridge().events.clear();
     session().navigate("https://y.test/", {3, 2});
     EXPECT_EQ(bridge().events, (std::vector<std::string> {"historyHost 2"}));
-    EXPECT_EQ(session().navigationStates().at({3, 2})->pendingURL, "https://y.test/");
+    EXPECT_EQ(session().navigationStates().find({3, 2})->pendingURL, "https://y.test/");
     EXPECT_EQ(session().saveQueue().pending().size(), 1u);
 }
 
@@ -275,19 +275,19 @@ TEST_F(FrameNavigationTest, SteppingThroughTheLogicalHistory)
 
     EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, false));
     EXPECT_EQ(bridge().events.back(), "navigate 1 https://a.test/");
-    EXPECT_EQ(session().navigationStates().at({3, 1})->webTraversal,
+    EXPECT_EQ(session().navigationStates().find({3, 1})->webTraversal,
         (WebTraversal {WebTraversal::Kind::requested, reloadable.id}));
 
     const auto sent = bridge().events.size();
     EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
     EXPECT_EQ(bridge().events.size(), sent); // a form submission is never replayed
-    EXPECT_EQ(session().navigationStates().at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
-    EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value());
+    EXPECT_EQ(session().navigationStates().find({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
+    EXPECT_FALSE(session().navigationStates().find({3, 1})->webTraversal.has_value());
 
     bridge().pageFactory = false;
     EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, true));
     EXPECT_EQ(bridge().events.back(), "historyHost 1 preserving");
-    EXPECT_EQ(session().navigationStates().at({3, 1})->destination, reloadable.id);
+    EXPECT_EQ(session().navigationStates().find({3, 1})->destination, reloadable.id);
 }
 
 TEST_F(FrameNavigationTest, InteractionAndDownloadCancellation)
@@ -299,7 +299,7 @@ TEST_F(FrameNavigationTest, InteractionAndDownloadCancellation)
     EXPECT_TRUE(session().navigationStates().empty());
     session().navigation({3, 1});
     session().userInteracted(FrameTarget {3, 1});
-    EXPECT_EQ(session().navigationStates().at({3, 1})->relatedFocusRevision, 2u);
+    EXPECT_EQ(session().navigationStates().find({3, 1})->relatedFocusRevision, 2u);
 
     session().cancelAcquisition({3, 1}); // no token
     EXPECT_TRUE(work.calls.empty());
@@ -350,11 +350,11 @@ TEST_F(FrameNavigationTest, ReturningToADownloadsSourceShowsItsTab)
             return holds;
         });
         if (!row.activates) {
-            EXPECT_FALSE(session().tabActivation());
+            EXPECT_FALSE(session().tabActivation().current());
             continue;
         }
-        ASSERT_TRUE(session().tabActivation());
-        const auto& activation = *session().tabActivation();
+        ASSERT_TRUE(session().tabActivation().current());
+        const auto& activation = *session().tabActivation().current();
         const auto& shown = activation.tab.frame;
         EXPECT_EQ(shown.id, source.id);
         EXPECT_EQ(shown.plenix, source.plenix);
@@ -382,7 +382,7 @@ TEST_F(FrameNavigationTest, ReturningToADownloadsSourceShowsItsTab)
     bridge().events.clear();
     // Without a check there is nothing to hold.
     session().returnToDownloadSource({3, 1}, {});
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_TRUE(bridge().events.empty());
     EXPECT_TRUE(session().saveQueue().pending().empty());
 }
@@ -411,10 +411,13 @@ TEST_F(FrameNavigationTest, MediaOwnersCountViewersTeardownsDownloadsAndTheImage
         for (std::size_t i = 0; i < row.viewers; ++i)
             running[FrameTarget {3, i + 1}] = std::make_shared<Viewer>();
         session().media.set(std::move(running));
-        session().retiring().assign(row.retiring, std::make_shared<Viewer>());
+        PlenixLibrarySessionTestAccess::retiring(session()) = {};
+        const auto retiring = std::make_shared<Viewer>();
+        for (std::size_t i = 0; i < row.retiring; ++i)
+            session().retiring().hold(retiring);
         session().acquisitions().clear();
         for (std::size_t i = 0; i < row.downloads; ++i)
-            session().acquisitions()["token-" + std::to_string(i)] = {};
+            session().acquisitions().admit("token-" + std::to_string(i), nullptr);
         session().setImageDrop({});
         if (row.drop)
             session().setImageDrop(PlenixLibrarySession::ImageDrop {"drop", FrameTarget {3, 1}});
@@ -456,12 +459,13 @@ TEST_F(FrameNavigationTest, AnEntryThatNeedsAFreshNavigationEndsOnlyTheActivatio
         state.history = FrameHistory({posted, current}, current.id);
         state.page = row.boundPage;
         state.error.set(std::nullopt);
-        session().tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
-        session().tabActivation()->target = row.awaited;
-        session().tabActivation()->page = row.awaitedPage;
+        PlenixLibrarySessionTestAccess::tabActivation(session()).start(
+            std::make_shared<PlenixLibrarySession::TabActivation>());
+        session().tabActivation().current()->target = row.awaited;
+        session().tabActivation().current()->page = row.awaitedPage;
         EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
-        EXPECT_EQ(session().navigationStates().at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
-        EXPECT_EQ(!session().tabActivation(), row.ends);
+        EXPECT_EQ(session().navigationStates().find({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
+        EXPECT_EQ(!session().tabActivation().current(), row.ends);
         EXPECT_EQ(session().operationError.peek(),
             row.ends ? std::optional<std::string>(PlenixLibrarySession::freshNavigationText) : std::nullopt);
         session().operationError.set(std::nullopt);

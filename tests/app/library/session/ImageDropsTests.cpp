@@ -197,7 +197,7 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
             {"four media owners",
                 [](Drops& drops) {
         for (int owner = 0; owner < 4; ++owner)
-            drops.session->retiring().push_back(std::make_shared<MediaRuntime>());
+            drops.session->retiring().hold(std::make_shared<MediaRuntime>());
              },
                 ImageDrops::anotherImageText},
                {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entryTotal = 256; },

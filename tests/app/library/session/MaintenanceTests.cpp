@@ -172,7 +172,7 @@ TEST_F(MaintenanceTest, EvictionSkipsBusyScenesAndWaitsForChangesItCannotJudge)
     session().setEvicted([&](std::uint64_t handle) { told.push_back(handle); });
     EXPECT_TRUE(session().evictCleanScene());
     EXPECT_EQ(told, std::vector<std::uint64_t> {4});
-    EXPECT_FALSE(session().resident().contains(other));
+    EXPECT_FALSE(session().residentScenes().holds(other));
     EXPECT_FALSE(heldFrames(session()).records.contains(FrameTarget {4, 1}));
     EXPECT_TRUE(heldFrames(session()).records.contains(FrameTarget {3, 9}));
     EXPECT_TRUE(session().plenixHandles().contains(other)) << "the handle mapping stays";

@@ -244,13 +244,14 @@ TEST_F(NavigationIntakeTest, AnEngineLeftOnAPlaceholderReplacesItOrAsksForAFresh
 TEST_F(NavigationIntakeTest, RestoreFailuresAndUnavailablePagesShowTheirSentences)
 {
     state().restoring = true;
-    session().tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
-    session().tabActivation()->target = shownFrame;
-    session().tabActivation()->page = boundPage;
+    PlenixLibrarySessionTestAccess::tabActivation(session()).start(
+        std::make_shared<PlenixLibrarySession::TabActivation>());
+    session().tabActivation().current()->target = shownFrame;
+    session().tabActivation().current()->page = boundPage;
     send(R"({"kind":"restoreFailed"})");
     EXPECT_FALSE(state().restoring);
     EXPECT_EQ(state().error.peek(), "The saved browser history could not be restored. Retry the address.");
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(session().operationError.peek(), "The saved browser history could not be restored. Retry the address.");
     send(R"({"kind":"unavailable","message":"No page."})");
     EXPECT_EQ(state().error.peek(), "No page.");

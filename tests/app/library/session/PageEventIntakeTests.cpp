@@ -59,8 +59,8 @@ TEST_F(PageEventTest, APageIsBoundVisitsCountOnlyForItAndItsReleaseUnbindsIt)
     state.history.engine[1] = Identity<HistoryTag>();
     state.restoring = true;
     bind(1, 70);
-    EXPECT_EQ(session().navigationStates().at({3, 1})->page, 70u);
-    EXPECT_TRUE(session().navigationStates().at({3, 1})->history.engine.empty());
+    EXPECT_EQ(session().navigationStates().find({3, 1})->page, 70u);
+    EXPECT_TRUE(session().navigationStates().find({3, 1})->history.engine.empty());
 
     session().navigation({3, 1}).webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
     session().receive(event(Kind::loadStarted, 1, 71, 1, "https://stale.test/")); // another page
@@ -73,14 +73,14 @@ TEST_F(PageEventTest, APageIsBoundVisitsCountOnlyForItAndItsReleaseUnbindsIt)
     EXPECT_EQ(feed().log,
         (std::vector<std::string> {"committed https://a.test/next 70/2",
             "retitle " + std::string(512, 't') + " https://a.test/next", "navigating 70"}));
-    EXPECT_EQ(session().navigationStates().at({3, 1})->webTraversal->kind, WebTraversal::Kind::committed);
+    EXPECT_EQ(session().navigationStates().find({3, 1})->webTraversal->kind, WebTraversal::Kind::committed);
     // A navigation without a verified icon of its document retires the frame's site address.
     EXPECT_FALSE(session().iconSelections().owners().contains({3, 1}));
 
     session().navigation({3, 1}).pendingToken = "download";
     work.downloads.insert("download");
     session().receive(event(Kind::pageReleased, 1, 70));
-    const auto& released = session().navigationStates().at({3, 1});
+    const auto& released = session().navigationStates().find({3, 1});
     EXPECT_EQ(released->page, 0u);
     EXPECT_FALSE(released->restoring);
     EXPECT_FALSE(released->webTraversal.has_value());
@@ -99,7 +99,7 @@ TEST_F(PageEventTest, LoadEndingsClearAWebTraversal)
         session().navigation({3, 1}).webTraversal =
             WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
         session().receive(event(kind, 1, 70));
-        EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value()) << static_cast<int>(kind);
+        EXPECT_FALSE(session().navigationStates().find({3, 1})->webTraversal.has_value()) << static_cast<int>(kind);
     }
 }
 
@@ -352,14 +352,14 @@ TEST_F(PageEventTest, ARemovedFrameIsArchivedWhenAnArchiveWaitsAndDeletedOtherwi
     EXPECT_EQ(archived, 1);
     EXPECT_FALSE(heldFrames(session()).pendingArchives.contains({3, 2}));
     EXPECT_EQ(heldFrames(session()).records.at({3, 2}).archivedAt, Date {12345.0});
-    EXPECT_TRUE(session().navigationStates().contains({3, 2}));
+    EXPECT_TRUE(session().navigationStates().holds({3, 2}));
     EXPECT_TRUE(queued(second));
     EXPECT_EQ(session().frameCount.peek(), 1);
 
     session().receive(event(Kind::frameRemoved, 1));
     EXPECT_FALSE(heldFrames(session()).records.contains({3, 1}));
     EXPECT_FALSE(heldFrames(session()).frameTargets.contains(page.id));
-    EXPECT_FALSE(session().navigationStates().contains({3, 1}));
+    EXPECT_FALSE(session().navigationStates().holds({3, 1}));
     EXPECT_TRUE(heldFrames(session()).connectors.empty());
     EXPECT_FALSE(session().unreadTabs()[page.id]);
     EXPECT_EQ(session().failedLink.peek(), std::nullopt);
@@ -447,36 +447,36 @@ TEST_F(PageEventTest, AVisitedTabActivationEndsOrIsCheckedOnceAtATime)
         activation->valid = [] { return true; };
         activation->target = FrameTarget {3, 1};
         activation->page = pageID;
-        session().tabActivation() = activation;
+        PlenixLibrarySessionTestAccess::tabActivation(session()).start(activation);
         return activation;
     };
     bridge().residentPages[1] = 70;
     bridge().readiness = 1;
     pending(0);
     session().receive(event(Kind::loadFailed, 1, 70)); // its page is not known yet
-    EXPECT_TRUE(session().tabActivation());
+    EXPECT_TRUE(session().tabActivation().current());
     pending(70);
     session().receive(event(Kind::lifecycleState, 1, 70));
     session().receive(event(Kind::documentAvailable, 1, 70));
-    EXPECT_TRUE(session().tabActivation()->checking);
+    EXPECT_TRUE(session().tabActivation().current()->checking);
     main.runUntilIdle();
-    EXPECT_FALSE(session().tabActivation()->checking);
+    EXPECT_FALSE(session().tabActivation().current()->checking);
     // Checked once: the page is still preparing.
     EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
 
     session().receive(event(Kind::renderProcessTerminated, 1, 70));
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
     session().operationError.set(std::nullopt);
     pending(0);
     session().receive(event(Kind::frameRemoved, 1));
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
 
     // A check whose activation ended meanwhile does nothing.
     auto ended = pending(70);
     session().receive(event(Kind::preview, 1, 70));
-    session().tabActivation().reset();
+    PlenixLibrarySessionTestAccess::tabActivation(session()).clear();
     ended.reset();
     main.runUntilIdle();
     EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
@@ -555,7 +555,7 @@ TEST_F(PageEventTest, AnyOrderOfEventsKeepsTheFramesConsistent)
         EXPECT_GE(session().frameCount.peek(), 0);
         for (const auto& [target, favicon] : session().verifiedFavicons()) {
             ASSERT_TRUE(heldFrames(session()).records.contains(target));
-            EXPECT_EQ(session().navigationStates().at(target)->page, favicon.page);
+            EXPECT_EQ(session().navigationStates().find(target)->page, favicon.page);
         }
         for (const auto& [id, target] : heldFrames(session()).frameTargets)
             ASSERT_EQ(heldFrames(session()).records.at(target).id, id);

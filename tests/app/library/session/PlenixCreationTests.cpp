@@ -33,9 +33,9 @@ public:
         s.saveQueue().setStore(store);
         s.ready.set(true);
         s.plenixHandles().bindNext(work);
-        s.resident().insert(work);
+        PlenixLibrarySessionTestAccess::residentScenes(s).admit(work);
         s.selected.set(work);
-        s.storedThemes().insert_or_assign(work, valid(theme(themes::ThemeAppearance::light)));
+        PlenixLibrarySessionTestAccess::storedThemes(s).keep(work, valid(theme(themes::ThemeAppearance::light)));
         s.setSwitched([this](std::uint64_t handle) { switched.push_back(handle); });
         s.setEvicted([this](std::uint64_t handle) { evicted.push_back(handle); });
         windows.claim(work, window.session);
@@ -76,7 +76,7 @@ TEST_F(CreationTest, BeginShowsAnEmptyPlenixInThisWindowOnly)
     EXPECT_EQ(s.plenixHandles().handle(draft.id).value(), 4u);
     EXPECT_EQ(s.plenixHandles().plenix(4).value(), draft.id);
     EXPECT_EQ(s.plenixHandles().next(), 5u);
-    EXPECT_TRUE(s.resident().contains(draft.id));
+    EXPECT_TRUE(s.residentScenes().holds(draft.id));
     EXPECT_EQ(s.catalogIndex(draft.id), 2u);
     EXPECT_EQ(s.navigationItems().peek().back(), (PlenixNavigationItem {draft.id, "Trip", "🔥"}));
     EXPECT_EQ(s.navigationRevision().peek(), revision + 1);
@@ -165,7 +165,7 @@ TEST_F(CreationTest, SceneCapacityEvictsOneCleanSceneOrRefuses)
             auto record = plenix("P" + std::to_string(index));
             s.updateCatalog(record);
             s.plenixHandles().bind(record.id, 100 + index);
-            s.resident().insert(record.id);
+            PlenixLibrarySessionTestAccess::residentScenes(s).admit(record.id);
         }
         if (!row.clean)
             s.setHoldsFrameWork([](std::uint64_t) { return true; });
@@ -176,7 +176,7 @@ TEST_F(CreationTest, SceneCapacityEvictsOneCleanSceneOrRefuses)
         }
         EXPECT_EQ(t.evicted.size(), row.evictions);
         EXPECT_EQ(s.plenixHandles().next(), row.admitted ? 5u : 4u);
-        EXPECT_LE(s.resident().size(), PlenixLibrarySession::maximumResidentScenes);
+        EXPECT_LE(s.residentScenes().count(), PlenixLibrarySession::maximumResidentScenes);
     }
 }
 
@@ -233,14 +233,15 @@ TEST_F(CreationTest, DraftUpdates)
         const auto before = s.temporaryPlenix.peek();
         const auto records = s.plenixes().peek();
         const auto revision = s.navigationRevision().peek();
-        const auto storedTheme = s.storedThemes().at(draft.id);
+        ASSERT_TRUE(s.storedThemes().holds(draft.id));
+        const auto storedTheme = s.storedThemes().themeOf(draft.id);
         int told = 0;
         auto token = s.temporaryPlenix.subscribe([&] { ++told; });
         EXPECT_EQ(s.updateCreation(row.update), row.accepted);
         EXPECT_EQ(told, row.accepted && !(row.update == before->draft) ? 1 : 0);
         EXPECT_EQ(s.plenixes().peek() != records, row.catalogueChanges);
         EXPECT_EQ(s.navigationRevision().peek() != revision, row.catalogueChanges);
-        EXPECT_EQ(s.storedThemes().at(draft.id) != storedTheme, row.themeChanges);
+        EXPECT_EQ(s.storedThemes().themeOf(draft.id) != storedTheme, row.themeChanges);
         if (row.catalogueChanges) {
             EXPECT_EQ(s.navigationItems().peek().back().name, row.update.name);
         }
@@ -355,13 +356,13 @@ TEST_F(CreationTest, CancellingGoesBackToTheOriginAndHandlesAreNeverReused)
     EXPECT_EQ(s.plenixes().peek().size(), 2u);
     EXPECT_FALSE(s.plenixHandles().contains(draft.id));
     EXPECT_FALSE(s.plenixHandles().plenix(4).has_value());
-    EXPECT_FALSE(s.storedThemes().contains(draft.id));
-    EXPECT_FALSE(s.resident().contains(draft.id));
+    EXPECT_FALSE(s.storedThemes().holds(draft.id));
+    EXPECT_FALSE(s.residentScenes().holds(draft.id));
     EXPECT_FALSE(s.temporaryPlenix.peek().has_value());
     EXPECT_EQ(store->commits, 0);
 
     // The next draft gets the next handle; an origin without a stored theme shows none.
-    s.storedThemes().erase(work);
+    PlenixLibrarySessionTestAccess::storedThemes(s).forget(work);
     ASSERT_TRUE(s.beginCreation(PlenixCreation {Identity<PlenixTag>(), "Again", "🌊", theme()}));
     EXPECT_EQ(s.plenixHandles().handle(s.temporaryPlenix.peek()->draft.id).value(), 5u);
     EXPECT_TRUE(s.cancelCreation());
@@ -478,7 +479,7 @@ TEST_F(CreationTest, ThemesAreCommittedForTheSelectedPlenixOnly)
     EXPECT_TRUE(s.commitTheme(dark));
     EXPECT_EQ(store->commits, 2);
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(s.storedThemes().at(work), valid(dark));
+    EXPECT_EQ(s.storedThemes().themeOf(work), valid(dark));
     // Themes are neither published nor indexed.
     EXPECT_EQ(peer.session->plenixes().peek(), catalogue);
 
@@ -537,7 +538,8 @@ TEST(DeletionState, RetiredBranchUndoTargetsLoseTheirActions)
     auto manager = std::make_shared<platform::UndoManager>(main);
     auto gone = std::make_shared<platform::UndoManager>(main);
     const Identity<PlenixTag> one, two;
-    s.branchUndoTargets() = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
+    auto& held = BranchTidyTestAccess::undoTargets(s.branchTidy());
+    held = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, gone}),
         std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager})};
@@ -545,21 +547,21 @@ TEST(DeletionState, RetiredBranchUndoTargetsLoseTheirActions)
     for (int index = 0; index < 4; ++index) {
         auto& owner = index == 2 ? *gone : *manager;
         owner.beginUndoGrouping();
-        owner.registerUndo(s.branchUndoTargets()[static_cast<std::size_t>(index)].get(),
+        owner.registerUndo(s.branchTidy().undoTargets()[static_cast<std::size_t>(index)].get(),
             [&ran, index] { ran.push_back(index); });
         owner.endUndoGrouping();
     }
     gone.reset();
 
     s.retireBranchUndo(one);
-    ASSERT_EQ(s.branchUndoTargets().size(), 2u);
-    EXPECT_EQ(s.branchUndoTargets()[0]->plenix, two);
+    ASSERT_EQ(s.branchTidy().undoTargets().size(), 2u);
+    EXPECT_EQ(s.branchTidy().undoTargets()[0]->plenix, two);
     while (manager->canUndo())
         manager->undo();
     EXPECT_EQ(ran, (std::vector<int> {3, 1}));
 
     s.retireBranchUndo(std::nullopt);
-    EXPECT_TRUE(s.branchUndoTargets().empty());
+    EXPECT_TRUE(s.branchTidy().undoTargets().empty());
     EXPECT_FALSE(manager->canRedo());
 }
 

@@ -143,14 +143,15 @@ TEST(PlenixDeletion, TheLibraryKeepsNothingOfTheDeletedPlenix)
             {"thumbnails", 3}, {"themes", 1}}));
     deleting.bridge().events.clear();
     // A tab activation waiting for a page is cancelled, quietly.
-    session.tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
-    session.tabActivation()->origin = research;
+    PlenixLibrarySessionTestAccess::tabActivation(session).start(
+        std::make_shared<PlenixLibrarySession::TabActivation>());
+    session.tabActivation().current()->origin = research;
     bool restored = false;
-    session.tabActivation()->restore = [&] { restored = true; };
+    session.tabActivation().current()->restore = [&] { restored = true; };
 
     const auto result = deleting.run(plenixB);
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_FALSE(session.tabActivation());
+    EXPECT_FALSE(session.tabActivation().current());
     EXPECT_FALSE(restored);
     EXPECT_EQ(rowsOf(deleting.root, plenixB),
         (std::map<std::string, std::int64_t> {{"plenixes", 0}, {"frames", 0}, {"history", 0}, {"connectors", 0},
@@ -168,8 +169,8 @@ TEST(PlenixDeletion, TheLibraryKeepsNothingOfTheDeletedPlenix)
     EXPECT_FALSE(session.catalogIndex(research).has_value());
     EXPECT_FALSE(session.plenixHandles().contains(research));
     EXPECT_FALSE(session.plenixHandles().plenix(3).has_value());
-    EXPECT_FALSE(session.resident().contains(research));
-    EXPECT_FALSE(session.storedThemes().contains(research));
+    EXPECT_FALSE(session.residentScenes().holds(research));
+    EXPECT_FALSE(session.storedThemes().holds(research));
     EXPECT_TRUE(std::none_of(heldFrames(session).records.begin(), heldFrames(session).records.end(),
         [](const auto& entry) { return entry.first.plenix == 3; }));
     EXPECT_TRUE(heldFrames(session).connectors.empty());

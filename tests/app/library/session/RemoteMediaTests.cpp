@@ -119,7 +119,7 @@ struct Acquisitions {
         EXPECT_TRUE(pumpUntil(opened->main, [&] { return accepted(token).has_value(); }));
         std::ofstream(*accepted(token), std::ios::binary) << pdfBytes;
         say("acquired", {{"kind", "acquired"}, {"token", token}});
-        return session->acquisitions().at(token);
+        return session->acquisitions().find(token);
     }
 };
 
@@ -148,21 +148,21 @@ TEST(RemoteMediaTest, CandidatesBeyondTheCapacityAreDeclinedAndMalformedOnesGetN
         Acquisitions acquisitions(std::string("remote-admission-") + std::to_string(&row - rows));
         auto& session = *acquisitions.session;
         for (std::size_t i = 0; i < row.registered; ++i)
-            session.acquisitions()["held-" + std::to_string(i)] =
+            session.acquisitions().admit("held-" + std::to_string(i),
                 std::make_shared<RemoteAcquisition>("held-" + std::to_string(i), FrameTarget {99, i + 1},
-                    Identity<FrameTag>(), 0, 1, MediaKind::pdf, RemoteResource {}, std::nullopt, 0);
+                    Identity<FrameTag>(), 0, 1, MediaKind::pdf, RemoteResource {}, std::nullopt, 0));
         std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>> open;
         for (std::size_t i = 0; i < row.viewers; ++i)
             open[FrameTarget {98, i + 1}] = std::make_shared<PreparedViewer>(FrameTarget {98, i + 1});
         session.media.set(std::move(open));
-        const auto before = session.acquisitions().size();
+        const auto before = session.acquisitions().count();
         acquisitions.remote().message("candidate", row.message, acquisitions.target);
         EXPECT_EQ(acquisitions.sent("media decline"), row.declined ? 1u : 0u);
         EXPECT_EQ(acquisitions.state().error.peek(),
             row.capacityText ? std::optional(std::string(RemoteMedia::capacityText)) : std::nullopt);
         const bool admitted = !row.declined && row.message.find("\"audio\"") == std::string::npos
             && row.message.find("\"bytes\":209") != std::string::npos;
-        EXPECT_EQ(session.acquisitions().size(), before + (admitted ? 1 : 0));
+        EXPECT_EQ(session.acquisitions().count(), before + (admitted ? 1 : 0));
         EXPECT_EQ(acquisitions.state().acquiring.peek(), admitted);
         // The store's admission answers before the window goes.
         if (admitted) {
@@ -198,7 +198,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     const std::string commitPrefix = "media commit " + std::to_string(acquisitions.target.frame) + " [road] [";
     ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.sent(commitPrefix) == 1; }))
         << session.navigation(acquisitions.target).error.peek().value_or("");
-    const auto acquisition = session.acquisitions().at("road");
+    const auto acquisition = session.acquisitions().find("road");
     const std::string upper = [&] {
         std::string text = acquisition->entry.text();
         std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -224,7 +224,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     EXPECT_FALSE(acquisitions.state().pendingToken);
     EXPECT_FALSE(acquisitions.state().acquiring.peek());
     EXPECT_FALSE(acquisitions.state().prepared.contains(entry.id));
-    EXPECT_FALSE(session.acquisitions().contains("road"));
+    EXPECT_EQ(session.acquisitions().find("road"), nullptr);
     const auto& record = heldFrames(session).records.at(acquisitions.target);
     const auto kept = session.saveQueue().durabilityAssets().find(session.recordKey(record.id.rawValue));
     ASSERT_NE(kept, session.saveQueue().durabilityAssets().end());
@@ -246,7 +246,7 @@ TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEn
     EXPECT_TRUE(acquisitions.session->acquisitions().empty());
 
     acquisitions.offer("same", "pdf", true);
-    const auto replacing = acquisitions.session->acquisitions().at("same");
+    const auto replacing = acquisitions.session->acquisitions().find("same");
     EXPECT_TRUE(replacing->replaces);
     EXPECT_EQ(replacing->entry, shown.id);
     ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("same").has_value(); }));
@@ -258,7 +258,7 @@ TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEn
     acquisitions.session->acquisitions().clear();
     acquisitions.state().reloadEntry = shown;
     acquisitions.offer("reload", "image");
-    EXPECT_TRUE(acquisitions.session->acquisitions().at("reload")->replaces);
+    EXPECT_TRUE(acquisitions.session->acquisitions().find("reload")->replaces);
     EXPECT_FALSE(acquisitions.state().reloadEntry);
 }
 
@@ -271,7 +271,7 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("late").has_value(); }));
         ASSERT_TRUE(acquisitions.remote().cancel("late", false));
         acquisitions.say("acquired", {{"kind", "acquired"}, {"token", "late"}});
-        EXPECT_FALSE(acquisitions.session->acquisitions().at("late")->nativeFinished);
+        EXPECT_FALSE(acquisitions.session->acquisitions().find("late")->nativeFinished);
         // The page's report ends it: the staged file is withdrawn and the frame idle again.
         acquisitions.say("canceled", {{"kind", "canceled"}, {"token", "late"}});
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));
@@ -302,14 +302,14 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
         const auto staging = *acquisitions.accepted("stuck");
         // A folder with something in it where the staged file was: removing it fails.
         std::filesystem::create_directories(staging / "held");
-        const auto acquisition = acquisitions.session->acquisitions().at("stuck");
+        const auto acquisition = acquisitions.session->acquisitions().find("stuck");
         acquisitions.state().pendingToken = "newer";
         acquisitions.say("canceled", {{"kind", "canceled"}, {"token", "stuck"}});
         acquisitions.remote().finishAcquisitionCleanup(acquisition);
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main,
             [&] { return acquisitions.session->cleanupError.peek().has_value(); }));
         EXPECT_FALSE(acquisition->cleaning);
-        EXPECT_TRUE(acquisitions.session->acquisitions().contains("stuck"));
+        EXPECT_TRUE(acquisitions.session->acquisitions().find("stuck") != nullptr);
         std::filesystem::remove_all(staging);
         acquisitions.remote().maintain();
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));

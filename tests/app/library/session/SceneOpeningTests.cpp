@@ -32,8 +32,8 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
     EXPECT_EQ(heldFrames(session).records.size(), 3u);
     EXPECT_EQ(heldFrames(session).frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
-    ASSERT_EQ(session.navigationStates().size(), 3u);
-    const auto& history = session.navigationStates().at(FrameTarget {3, 1})->history;
+    ASSERT_EQ(session.navigationStates().count(), 3u);
+    const auto& history = session.navigationStates().find(FrameTarget {3, 1})->history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
     EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
@@ -54,7 +54,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.saveQueue().pending().size(), 1u);
     EXPECT_EQ(session.status.peek(), "Saving…");
     EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Missing>(session.selectedTheme.peek().value));
-    EXPECT_EQ(session.resident().size(), 2u);
+    EXPECT_EQ(session.residentScenes().count(), 2u);
 
     // Going back costs nothing but the switch.
     const auto reservedBefore = bridge.reserved.size();
@@ -80,7 +80,7 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_TRUE(heldFrames(session).frameTargets.empty());
     EXPECT_TRUE(session.navigationStates().empty());
     EXPECT_TRUE(heldFrames(session).connectors.empty());
-    EXPECT_FALSE(session.resident().contains(research));
+    EXPECT_FALSE(session.residentScenes().holds(research));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "discard 3", "discard 1", "discard 2"}));
     EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
@@ -111,13 +111,13 @@ TEST(SceneOpening, theThirtyThirdPlenixEvictsOneCleanScene)
     auto& session = opened.session();
     for (std::size_t index = 1; index < 32; ++index)
         ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
-    EXPECT_EQ(session.resident().size(), 32u);
+    EXPECT_EQ(session.residentScenes().count(), 32u);
     EXPECT_TRUE(opened.evicted.empty());
 
     ASSERT_TRUE(opened.select(plenixId(ids[32].c_str())));
-    EXPECT_EQ(session.resident().size(), 32u);
+    EXPECT_EQ(session.residentScenes().count(), 32u);
     EXPECT_EQ(opened.evicted.size(), 1u);
-    EXPECT_TRUE(session.resident().contains(plenixId(ids[32].c_str())));
+    EXPECT_TRUE(session.residentScenes().holds(plenixId(ids[32].c_str())));
     EXPECT_EQ(session.plenixHandles().handle(plenixId(ids[32].c_str())).value(), 35u);
 }
 
@@ -155,7 +155,8 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
 
     // A frame of another plenix is not open on the requested one: it loads but is not shown.
     EXPECT_EQ(session.switchTo(later, frame(frame1), Target {Target::NewTab {closed}}, false), std::nullopt);
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.resident().contains(later) && !session.loading.peek(); }));
+    ASSERT_TRUE(
+        pumpUntil(opened.main, [&] { return session.residentScenes().holds(later) && !session.loading.peek(); }));
     EXPECT_EQ(session.selected.peek(), closed);
     EXPECT_EQ(session.operationError.peek(), "This frame is no longer open.");
     EXPECT_EQ(revealed().size(), 1u);
@@ -202,7 +203,7 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
     EXPECT_FALSE(opened.select(plenixId(ids[32].c_str())));
     EXPECT_EQ(session.operationError.peek(),
         "Plenix could not open this plenix. Wait for changes to save and try again.");
-    EXPECT_EQ(session.resident().size(), 32u);
+    EXPECT_EQ(session.residentScenes().count(), 32u);
     EXPECT_FALSE(session.plenixHandles().contains(plenixId(ids[32].c_str())));
     EXPECT_FALSE(session.loading.peek());
 
@@ -213,7 +214,7 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
     session.retire();
     ASSERT_TRUE(pumpUntil(opened.main, [&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    EXPECT_FALSE(session.resident().contains(plenixId(ids[33].c_str())));
+    EXPECT_FALSE(session.residentScenes().holds(plenixId(ids[33].c_str())));
     EXPECT_FALSE(session.loading.peek());
 }
 
@@ -356,7 +357,7 @@ TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
     EXPECT_EQ(record.name, "Private Window");
     EXPECT_EQ(session.plenixHandles().handle(record.id).value(), 3u);
     EXPECT_EQ(session.selected.peek(), record.id);
-    EXPECT_EQ(session.resident().size(), 1u);
+    EXPECT_EQ(session.residentScenes().count(), 1u);
     EXPECT_EQ(session.store(), nullptr);
     const auto* theme = std::get_if<themes::StoredThemePreference::Valid>(&session.selectedTheme.peek().value);
     ASSERT_NE(theme, nullptr);

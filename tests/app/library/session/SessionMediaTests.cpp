@@ -149,7 +149,7 @@ TEST(SessionMediaTest, FourViewersThatMayNotBeEvictedChangeNothing)
     frames.media->setPreviews(previews);
     frames.media->activateMedia({handle, 5}, false);
     EXPECT_EQ(frames.session->media.peek().size(), 4u);
-    EXPECT_EQ(frames.session->retiring().size(), 0u);
+    EXPECT_EQ(frames.session->retiring().count(), 0u);
     EXPECT_FALSE(frames.viewer(5));
 }
 
@@ -251,7 +251,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     const SaveKey key = opened.session().recordKey(heldFrames(opened.session()).records.at(target).id.rawValue);
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_EQ(heldFrames(opened.session()).records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
-    const auto& history = opened.session().navigationStates().at(target)->history;
+    const auto& history = opened.session().navigationStates().find(target)->history;
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
     // An equal report queues nothing.

@@ -36,6 +36,14 @@ struct PlenixLibrarySessionTestAccess {
     {
         return session.m_iconSelections;
     }
+    static RetiringViewers& retiring(PlenixLibrarySession& session) { return session.m_retiring; }
+    static ResidentScenes& residentScenes(PlenixLibrarySession& session) { return session.m_resident; }
+    static StoredThemes& storedThemes(PlenixLibrarySession& session) { return session.m_storedThemes; }
+    static PendingTabActivation& tabActivation(PlenixLibrarySession& session) { return session.m_tabActivation; }
+};
+
+struct BranchTidyTestAccess {
+    static std::vector<std::shared_ptr<BranchUndoTarget>>& undoTargets(BranchTidy& tidy) { return tidy.m_undoTargets; }
 };
 
 } // namespace plenix::library
@@ -607,8 +615,8 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
     auto record = plenix(name);
     session.updateCatalog(record);
     session.plenixHandles().bind(record.id, handle);
-    session.resident().insert(record.id);
-    session.storedThemes().insert_or_assign(record.id,
+    PlenixLibrarySessionTestAccess::residentScenes(session).admit(record.id);
+    PlenixLibrarySessionTestAccess::storedThemes(session).keep(record.id,
         themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;
 }

@@ -49,7 +49,7 @@ TEST_F(TabActivationTest, ALivePageReadyToShowCompletesAtOnceWithoutASwitch)
 {
     bridge().residentPages[1] = 70;
     activate(page);
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(bridge().events,
         (std::vector<std::string> {"prepare 1 [https://a.test/]", "readiness 1", "commit 3:1", "endViewport 70"}));
     EXPECT_EQ(session().selected.peek(), shown);
@@ -63,9 +63,9 @@ TEST_F(TabActivationTest, APageMadeForTheVisitIsRetiredWhenItIsCancelled)
 {
     bridge().readiness = 1;
     activate(page);
-    ASSERT_TRUE(session().tabActivation());
-    EXPECT_TRUE(session().tabActivation()->createdPage);
-    EXPECT_EQ(session().tabActivation()->page, 500u);
+    ASSERT_TRUE(session().tabActivation().current());
+    EXPECT_TRUE(session().tabActivation().current()->createdPage);
+    EXPECT_EQ(session().tabActivation().current()->page, 500u);
     EXPECT_TRUE(has("prepare 1 [https://a.test/]")); // in the background
     session().cancelTabActivation(std::nullopt, false);
     EXPECT_TRUE(has("retire 500 1"));
@@ -109,7 +109,7 @@ TEST_F(TabActivationTest, RefusalsAndFailuresEndWithTheirSentences)
         auto tab = t.visit(t.page);
         t.session().activateVisitedTab(
             tab, false, false, [] { return true; }, [&t] { ++t.restored; });
-        EXPECT_FALSE(t.session().tabActivation());
+        EXPECT_FALSE(t.session().tabActivation().current());
         EXPECT_EQ(t.session().operationError.peek(), row.error);
         EXPECT_EQ(t.restored, 1);
     }
@@ -127,7 +127,7 @@ TEST_F(TabActivationTest, RefusalsAndFailuresEndWithTheirSentences)
 
 TEST_F(TabActivationTest, AnUnloadedPlenixIsLoadedFirstAndItsFailureIsKept)
 {
-    session().storedThemes().erase(other);
+    PlenixLibrarySessionTestAccess::storedThemes(session()).forget(other);
     std::vector<bool> seen;
     const auto token = trackObservation([&] { (void)session().hydratingVisitedPlenix.get(); },
         [&] { seen.push_back(session().hydratingVisitedPlenix.peek()); });
@@ -137,7 +137,7 @@ TEST_F(TabActivationTest, AnUnloadedPlenixIsLoadedFirstAndItsFailureIsKept)
     EXPECT_TRUE(seen.front());
     EXPECT_FALSE(session().hydratingVisitedPlenix.peek());
     EXPECT_FALSE(session().loading.peek());
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_TRUE(session().operationError.peek().has_value());
     EXPECT_EQ(restored, 1);
     EXPECT_EQ(session().selected.peek(), shown);
@@ -151,12 +151,12 @@ TEST_F(TabActivationTest, KeysTypedMeanwhileAreKeptInOrderAndDeliveredAfterTheCo
     for (int index = 0; index < 64; ++index)
         ASSERT_TRUE(
             session().routePendingTabInput(key(Qt::Key_A + index % 26, std::string(1, char('a' + index % 26)))));
-    EXPECT_EQ(session().tabActivation()->inputBytes, 64 * 130);
+    EXPECT_EQ(session().tabActivation().current()->inputBytes, 64 * 130);
     bridge().readiness = 2;
     ASSERT_TRUE(bridge().painted);
     bridge().painted();
     main.runUntilIdle();
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     ASSERT_EQ(bridge().delivered.size(), 64u);
     EXPECT_EQ(bridge().delivered[0].text, "a");
     EXPECT_EQ(bridge().delivered[27].text, "b");
@@ -190,9 +190,9 @@ TEST_F(TabActivationTest, TheKeyBufferIsBounded)
         t.activate(t.page);
         for (std::size_t index = 0; index + 1 < row.keys.size(); ++index)
             ASSERT_TRUE(t.session().routePendingTabInput(row.keys[index]));
-        ASSERT_TRUE(t.session().tabActivation());
+        ASSERT_TRUE(t.session().tabActivation().current());
         EXPECT_TRUE(t.session().routePendingTabInput(row.keys.back()));
-        EXPECT_FALSE(t.session().tabActivation());
+        EXPECT_FALSE(t.session().tabActivation().current());
         EXPECT_EQ(t.session().operationError.peek(), PlenixLibrarySession::inputOverflowText);
         EXPECT_EQ(t.restored, 1);
     }
@@ -217,7 +217,7 @@ TEST_F(TabActivationTest, EscapeShortcutsAndOtherInputEndTheWait)
         t.bridge().readiness = 1;
         t.activate(t.page);
         EXPECT_EQ(t.session().routePendingTabInput(row.input), row.taken);
-        EXPECT_FALSE(t.session().tabActivation());
+        EXPECT_FALSE(t.session().tabActivation().current());
         EXPECT_EQ(t.restored, row.restored);
         EXPECT_EQ(t.session().operationError.peek(), std::nullopt);
     }
@@ -233,7 +233,7 @@ TEST_F(TabActivationTest, ASwitchMeanwhileOrThirtySecondsWithoutPaintEndTheActiv
     EXPECT_FALSE(session().routePendingTabInput(TabInput {Kind::modifiers, Qt::Key_Shift, 0, "", false}));
     bridge().painted();
     main.runUntilIdle();
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::tabUnavailableText);
     EXPECT_EQ(restored, 0); // no longer on the plenix it began on
 
@@ -242,10 +242,10 @@ TEST_F(TabActivationTest, ASwitchMeanwhileOrThirtySecondsWithoutPaintEndTheActiv
     activate(page);
     clock.advance(std::chrono::seconds(29));
     main.runUntilIdle();
-    EXPECT_TRUE(session().tabActivation());
+    EXPECT_TRUE(session().tabActivation().current());
     clock.advance(std::chrono::seconds(1));
     main.runUntilIdle();
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::pageNotReadyText);
     EXPECT_EQ(restored, 1);
 }
@@ -254,9 +254,9 @@ TEST_F(TabActivationTest, AnOpenedTabIsActivatedOnlyWhenItCanBe)
 {
     bridge().readiness = 1;
     EXPECT_TRUE(session().activateOpenedTab(page.id, shown, true, [] { return true; }, {}));
-    ASSERT_TRUE(session().tabActivation());
-    EXPECT_TRUE(session().tabActivation()->openedLink);
-    EXPECT_TRUE(session().tabActivation()->reduced);
+    ASSERT_TRUE(session().tabActivation().current());
+    EXPECT_TRUE(session().tabActivation().current()->openedLink);
+    EXPECT_TRUE(session().tabActivation().current()->reduced);
     session().cancelTabActivation(std::nullopt, false);
 
     EXPECT_FALSE(session().activateOpenedTab(elsewhere.id, other, false, [] { return true; }, {}));
@@ -264,7 +264,7 @@ TEST_F(TabActivationTest, AnOpenedTabIsActivatedOnlyWhenItCanBe)
     bridge().infos[1].closing = true;
     bridge().infos[1].frameID = 1;
     EXPECT_FALSE(session().activateOpenedTab(page.id, shown, false, [] { return true; }, {}));
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
 
     // In the overview an opened tab is revealed by its link after the commit.
     bridge().infos.clear();
@@ -365,11 +365,11 @@ TEST_F(TabActivationTest, FittingRailTabsAndSendingTheirSlots)
     bridge().readiness = 1;
     bridge().residentPages.erase(1);
     activate(page);
-    ASSERT_TRUE(session().tabActivation());
+    ASSERT_TRUE(session().tabActivation().current());
     bridge().events.clear();
     window->tabs.selectedTabs.clear();
     session().fitTab(FrameNavigationFixture(image), shown, insets, true);
-    EXPECT_FALSE(session().tabActivation());
+    EXPECT_FALSE(session().tabActivation().current());
     EXPECT_EQ(restored, 0);
     EXPECT_TRUE(has("revealTab 2 reduced"));
     EXPECT_EQ(window->tabs.selectedTabs, (std::vector<Identity<FrameTag>> {image.id}));

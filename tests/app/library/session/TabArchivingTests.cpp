@@ -168,14 +168,18 @@ TEST_F(TabArchiving, RestoreRefusalsKeepTheTabArchived)
         {
             {"another plenix is selected without switching",
                 [](ArchivingWindow& t) { t.session().selected.set(t.other); }, false},
-            {"the scene is not loaded here", [](ArchivingWindow& t) { t.session().resident().erase(t.shown); }, true},
+            {"the scene is not loaded here",
+                [](ArchivingWindow& t) {
+        PlenixLibrarySessionTestAccess::residentScenes(t.session()).release(t.shown);
+             },
+                true},
             {"the board refuses the frame",
                 [](ArchivingWindow& t) {
         t.bridge().refusesFrame = std::pair<std::uint64_t, std::uint64_t> {1, 3};
              },
                 false},
-            {"the session cannot edit", [](ArchivingWindow& t) { t.session().loading.set(true); }, false},
-    };
+      {"the session cannot edit", [](ArchivingWindow& t) { t.session().loading.set(true); }, false},
+      };
     for (const auto& row : rows) {
         ArchivingWindow fresh;
         fresh.archived();

@@ -44,7 +44,7 @@ protected:
         for (const library::PlenixRecord& record : catalogue) {
             const std::uint64_t handle = 3 + plenixes.size();
             session.plenixHandles().bind(record.id, handle);
-            session.resident().insert(record.id);
+            library::PlenixLibrarySessionTestAccess::residentScenes(session).admit(record.id);
             plenixes.push_back(record.id);
         }
         session.ready.set(true);

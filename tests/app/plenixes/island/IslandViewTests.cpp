@@ -36,7 +36,7 @@ protected:
         // Every scene is resident, so a switch needs nothing from the store.
         for (const library::PlenixRecord& record : catalogue) {
             session.plenixHandles().bindNext(record.id);
-            session.resident().insert(record.id);
+            library::PlenixLibrarySessionTestAccess::residentScenes(session).admit(record.id);
             plenixes.push_back(record.id);
         }
         session.ready.set(true);

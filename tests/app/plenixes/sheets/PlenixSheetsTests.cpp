@@ -37,7 +37,7 @@ protected:
         s.ready.set(true);
         for (std::size_t index = 0; index < catalogue.size(); ++index) {
             s.plenixHandles().bindNext(catalogue[index].id);
-            s.resident().insert(catalogue[index].id);
+            library::PlenixLibrarySessionTestAccess::residentScenes(s).admit(catalogue[index].id);
         }
         s.selected.set(work);
         windows.claim(work, window.session);

@@ -21,7 +21,7 @@ struct BoundWindow {
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
-        options.environment = window::testing::environmentOf({});
+        options.switches = WindowSwitches::read(window::testing::environmentOf({}));
         model = BrowserModel::create(std::move(options), parts).value();
         binding = std::make_unique<ModelBinding>(*model, nullptr);
         parts.log.clear();

@@ -85,11 +85,13 @@ protected:
     {
         const OpenedLibrary library = readLibrary(root);
         view::HostViewServices services;
-        services.environment = [](std::string_view name) -> std::optional<std::string> {
-            if (name == "PLENIX_MANUAL_FRAMES")
-                return "1";
-            return std::nullopt;
-        };
+        services.settings = view::ViewSettings::read(
+            [](std::string_view name) -> std::optional<std::string> {
+                if (name == "PLENIX_MANUAL_FRAMES")
+                    return "1";
+                return std::nullopt;
+            },
+            true);
         window = std::make_unique<QMainWindow>();
         window->resize(1280, 800);
         hostView = new view::PlenixHostView(QRectF(0, 0, 1264, 784), false, std::move(services));

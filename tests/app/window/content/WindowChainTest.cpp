@@ -29,11 +29,11 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
     NativeWindowServices services;
     services.bridgeServices = [environment] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.environment = environment;
+        bridge.settings = native::BridgeSettings::read(environment);
         bridge.makeHostView = [environment](QRectF frame,
                                   bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             view::HostViewServices made;
-            made.environment = environment;
+            made.settings = view::ViewSettings::read(environment, true);
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(made));
         };
         return bridge;
@@ -42,7 +42,7 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
     window::testing::NoPages pages;
     BrowserModelOptions options;
     options.embeddedPages = &pages;
-    options.environment = environment;
+    options.switches = WindowSwitches::read(environment);
     auto model = BrowserModel::create(std::move(options), parts);
     ASSERT_TRUE(model.has_value());
 
