@@ -111,7 +111,7 @@ bool PlenixLibrarySession::collectGeometry()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     // The view keeps reporting what changed, so it is collected once the deletion is done.
-    if (m_committingDeletion)
+    if (m_deletion->committing())
         return m_saveQueue.sourceChangesPending();
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;

@@ -46,12 +46,8 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         return;
     const FrameTarget target {event.plenixID, event.frameID};
 
-    if (event.eventKind() == Kind::sceneStatus) {
-        // The changed geometry is collected by the next maintenance tick.
-        m_saveQueue.setSourceChangesPending(true);
-        status.set(std::string(sessionStatus::saving));
-        return;
-    }
+    if (event.eventKind() == Kind::sceneStatus)
+        return sceneChanged();
     routeToTabActivation(event, target);
     routeToPendingBookmark(event, target);
     if (event.eventKind() == Kind::pageMessage) {
@@ -119,6 +115,13 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     default:
         break;
     }
+}
+
+void PlenixLibrarySession::sceneChanged()
+{
+    // The changed geometry is collected by the next maintenance tick.
+    m_saveQueue.setSourceChangesPending(true);
+    status.set(std::string(sessionStatus::saving));
 }
 
 void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target)

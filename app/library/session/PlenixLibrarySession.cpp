@@ -1,4 +1,5 @@
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/SceneLink.h"
 #include "app/library/session/SessionThumbnailHost.h"
 
 #include "app/library/navigation/FrameHistory.h"
@@ -217,6 +218,10 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     if (!m_commandSearch)
         m_commandSearch = std::make_unique<InertCommandBarFeed>();
     m_catalogue = std::make_unique<SessionCatalogue>(m_emojiCatalogue, *m_commandSearch);
+    m_sceneLink = std::make_unique<SceneLink>(*this);
+    m_deletion = std::make_unique<PlenixDeletion>(*m_sceneLink);
+    m_sceneOpening = std::make_unique<SceneOpening>(*m_sceneLink);
+    m_creation = std::make_unique<PlenixCreationSession>(*m_sceneLink, m_emojiCatalogue);
 }
 
 PlenixLibrarySession::~PlenixLibrarySession() = default;

@@ -26,6 +26,8 @@
 #include "app/library/session/Maintenance.h"
 #include "app/library/session/NavigationStates.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixCreationSession.h"
+#include "app/library/session/PlenixDeletion.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
 #include "app/library/session/ResidentScenes.h"
@@ -44,6 +46,7 @@
 #include "app/library/session/TabActivation.h"
 #include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
+#include "app/library/session/SceneOpening.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "platform/Clock.h"
 #include "app/library/store/LibraryStore.h"
@@ -105,7 +108,7 @@ struct PlenixLibrarySessionParameters {
 class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
 public:
     // Edit admission limits.
-    static constexpr std::size_t maximumFrameRecords = 32768;                        // this many refuses edits
+    static constexpr std::size_t maximumFrameRecords = SceneOpening::maximumFrameRecords; // this many refuses edits
     static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = PlenixHandles::first;
@@ -372,9 +375,12 @@ public:
     const NavigationStates& navigationStates() const { return m_navigationStates; }
     const StoredThemes& storedThemes() const { return m_storedThemes; }
     static constexpr std::size_t maximumResidentScenes = ResidentScenes::maximum;
-    using Prepared = Expected<std::uint64_t, LibraryFailure>;
+    using Prepared = SceneOpening::Prepared;
     // Makes the plenix resident and answers its handle; does not select it.
-    void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion);
+    void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
+    {
+        m_sceneOpening->prepare(plenix, std::move(completion));
+    }
     // Drops every record, target, navigation state and connector of the scene's frames.
     void forgetSceneFrames(std::uint64_t handle);
 
@@ -443,19 +449,22 @@ public:
     static constexpr std::string_view creationBusyText = describe(LibraryRefusal::creationBusy);
     static constexpr std::string_view creationCapacityText = describe(LibraryRefusal::creationCapacity);
     static constexpr std::string_view releaseRefusedText = describe(LibraryRefusal::releaseRefused);
-    static constexpr std::string_view untitledName = "Untitled Plenix";
+    static constexpr std::string_view untitledName = untitledPlenixName;
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
-    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
+    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation) { return m_creation->begin(creation); }
     // Applies an edit of the draft live; true when applied or already equal.
-    [[nodiscard]] bool updateCreation(const PlenixCreation& draft);
+    [[nodiscard]] bool updateCreation(const PlenixCreation& draft) { return m_creation->update(draft); }
     [[nodiscard]] bool canPromotePlenix() const;
     // Commits the plenix and its theme in one batch; answers on the main thread.
-    void promoteCreation(std::function<void(Outcome)> completion);
+    void promoteCreation(std::function<void(Outcome)> completion) { m_creation->promote(std::move(completion)); }
     // Throws the temporary plenix away and goes back to where creation began; true when no
     // temporary plenix is left.
-    [[nodiscard]] bool cancelCreation();
+    [[nodiscard]] bool cancelCreation() { return m_creation->cancel(); }
     // Creates, queues and selects a plenix in one step; a refusal ends it silently.
-    void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
+    void createPlenix(bool, std::string name, std::function<void()> completion = {})
+    {
+        m_creation->create(std::move(name), std::move(completion));
+    }
 
     // Name, emoji and theme.
     static constexpr std::string_view renameRefusedText = describe(LibraryRefusal::renameRefused);
@@ -470,9 +479,8 @@ public:
     static constexpr std::string_view keepOneText = describe(LibraryRefusal::lastPlenix);
     static constexpr std::string_view pagesKeptText = describe(LibraryRefusal::pagesKept);
     static constexpr std::string_view deletionCancelledText = describe(LibraryRefusal::deletionCancelled);
-    static constexpr auto deletionPoll = std::chrono::milliseconds(20);
-    // A page that never answers its close must not hold the deletion for ever.
-    static constexpr auto pageCloseLimit = std::chrono::seconds(10);
+    static constexpr auto deletionPoll = PlenixDeletion::poll;
+    static constexpr auto pageCloseLimit = PlenixDeletion::pageCloseLimit;
     [[nodiscard]] bool canDeletePlenix() const;
     // `publish` must run the removal step it is given exactly once, before it returns.
     void deletePlenix(const Identity<PlenixTag>& plenix, std::function<void(const std::function<void()>&)> publish,
@@ -818,26 +826,14 @@ private:
     void startCommandSearch(platform::Executor& main);
     // An indexing failure told while opening, shown once the first plenix is.
     std::optional<LibraryFailure> m_searchIndexFailure;
-    struct Preparation;
-    void loadFrames(const std::shared_ptr<Preparation>& preparation);
-    void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);
-    void restoreConnectors(const std::shared_ptr<Preparation>& preparation);
-    void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
-    void failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
     void claimIfUnowned(const Identity<PlenixTag>& plenix);
-    struct Deletion;
-    void drainForDeletion(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
-    void awaitDrain(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
-    void chooseRemaining(const std::shared_ptr<Deletion>& deletion);
-    void closeDoomedPages(const std::shared_ptr<Deletion>& deletion);
-    void awaitFrameWork(const std::shared_ptr<Deletion>& deletion);
-    void commitDeletion(const std::shared_ptr<Deletion>& deletion);
-    void removeDeletedPlenix(const Deletion& deletion);
-    // Set while a deletion's batch is being written: scenes collected then would be saved
-    // after it, bringing the doomed plenix back or writing the remaining one still closed.
-    bool m_committingDeletion = false;
+    class SceneLink;
+    std::unique_ptr<SceneLink> m_sceneLink;
+    std::unique_ptr<PlenixDeletion> m_deletion;
+    std::unique_ptr<SceneOpening> m_sceneOpening;
+    std::unique_ptr<PlenixCreationSession> m_creation;
     Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix,
         const std::string& address, bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);
@@ -861,6 +857,7 @@ private:
         FrameNavigationState& state, const FrameTarget& target);
     // The page-event intake, one step a kind.
     struct PageEvent;
+    void sceneChanged();
     void routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target);
     void routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target);
     void pageCreated(PageEvent& page);
@@ -878,7 +875,6 @@ private:
     void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);
     void dropFavicon(const FrameTarget& target);
-    void endDeletion(const std::shared_ptr<Deletion>& deletion, Outcome outcome);
 };
 
 } // namespace plenix::library
