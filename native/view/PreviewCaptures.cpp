@@ -66,6 +66,11 @@ void PreviewCaptures::arrived(std::uint64_t pageID, std::uint64_t document, std:
     if (found != m_captures.end()) {
         found->second.generation = generation;
         found->second.contentGeneration = content;
+        // A document's first picture can be read before its painted frame reached the page view,
+        // which tells no later paint: it is taken once more after the spacing. A waiting finish
+        // took its picture when asked and ends on it.
+        if (std::exchange(found->second.landedDocument, document) != document && !found->second.completion)
+            ++state->contentGeneration;
     }
     if (m_host.serve)
         m_host.serve(pageID);
@@ -91,6 +96,15 @@ void PreviewCaptures::maintainPage(std::uint64_t pageID, bool resizing)
     if (!resizing && state->placedGeneration != 0 && m_host.clock->now() >= taken.nextPreviewAt
         && (state->previewDirty || state->previewGeneration != state->viewportGeneration()))
         capture(pageID);
+}
+
+void PreviewCaptures::contentChanged(std::uint64_t pageID)
+{
+    NativePageState* state = m_host.record ? m_host.record(pageID) : nullptr;
+    if (state == nullptr)
+        return;
+    ++state->contentGeneration;
+    state->previewDirty = true;
 }
 
 void PreviewCaptures::finish(std::uint64_t pageID, std::function<void()> then)

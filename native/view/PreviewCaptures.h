@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +80,9 @@ public:
     // The maintenance's duty for a served page: lands a capture the scene finished and starts
     // the next one when the page's preview is behind.
     void maintainPage(std::uint64_t page, bool resizing);
+    // The page shows new content: a capture taken before it lands still dirty, so a blank first
+    // picture is taken again once the spacing allows, and no finish ends on it.
+    void contentChanged(std::uint64_t page);
     void forget(std::uint64_t page);
     // Under memory pressure a page is captured only for a waiting finish.
     void setDeferArtwork(bool defer) { m_deferArtwork = defer; }
@@ -101,6 +105,8 @@ private:
         platform::Instant nextPreviewAt {};
         std::uint64_t contentGeneration = 0;
         std::uint64_t generation = 0;
+        // The document whose picture landed last; none yet: all bits set.
+        std::uint64_t landedDocument = std::numeric_limits<std::uint64_t>::max();
         std::function<void()> completion;
         std::uint64_t completionID = 0;
         platform::Timer fallback;

@@ -248,6 +248,66 @@ TEST_F(PreviewCapturesTest, AFinishRunsAtOnceForAnUnplacedPageAndOnceAtLandingOr
     EXPECT_EQ(timedOut, 1);
 }
 
+// The first picture of a page can be taken before the page paints; the page's later change
+// (its load finished) makes that picture stale, so it ends no finish and is taken again.
+TEST_F(PreviewCapturesTest, APictureTakenBeforeTheContentChangedEndsNoFinishAndIsTakenAgain)
+{
+    const auto page = place(1);
+    captures->capture(1);
+    ASSERT_EQ(page->copies.size(), 1u);
+    int finished = 0;
+    captures->finish(1, [&] { ++finished; });
+    captures->contentChanged(1);
+    page->deliver();
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_EQ(handed, std::vector<std::uint64_t> {1}) << "the early picture is still shown meanwhile";
+    EXPECT_TRUE(states[1].previewDirty);
+    EXPECT_EQ(finished, 0) << "the early picture ends no finish";
+    EXPECT_EQ(page->copies.size(), 1u) << "the finish took the page again at once";
+    page->deliver();
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_FALSE(states[1].previewDirty);
+    EXPECT_EQ(finished, 1);
+
+    // Without a finish the next picture waits out the spacing.
+    captures->contentChanged(1);
+    captures->maintainPage(1, false);
+    EXPECT_TRUE(page->copies.empty());
+    clock.advance(PreviewCaptures::captureSpacing);
+    captures->maintainPage(1, false);
+    EXPECT_EQ(page->copies.size(), 1u);
+}
+
+// A page view tells no paints, and a document's first picture can show the view before the
+// painted frame reached it (a blank white page): each document's first picture is taken once more.
+TEST_F(PreviewCapturesTest, EachDocumentsFirstPictureIsTakenOnceMoreAfterTheSpacing)
+{
+    const auto page = place(1);
+    const auto land = [&] {
+        captures->maintainPage(1, false);
+        ASSERT_EQ(page->copies.size(), 1u);
+        page->deliver();
+        captures->maintainPage(1, false);
+    };
+    for (const std::uint64_t document : {1u, 2u}) {
+        SCOPED_TRACE(document);
+        states[1].document = document;
+        land();
+        EXPECT_TRUE(states[1].previewDirty) << "the first picture may be blank";
+        EXPECT_TRUE(page->copies.empty()) << "the next waits out the spacing";
+        clock.advance(PreviewCaptures::captureSpacing);
+        land();
+        EXPECT_FALSE(states[1].previewDirty) << "the second picture of the same document stands";
+        clock.advance(PreviewCaptures::captureSpacing);
+        captures->maintainPage(1, false);
+        EXPECT_TRUE(page->copies.empty());
+        states[1].previewDirty = true;
+    }
+    EXPECT_EQ(handed.size(), 4u);
+}
+
 TEST_F(PreviewCapturesTest, UnderMemoryPressureAPageIsCapturedOnlyForAWaitingFinish)
 {
     const auto first = place(1), second = place(2);
