@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace plenix::view {
 
@@ -69,6 +70,7 @@ public:
     static constexpr platform::Duration finishWait = std::chrono::milliseconds(250);
     // Pending reads are looked at again this often, also where no maintenance runs.
     static constexpr platform::Duration readPoll = std::chrono::milliseconds(33);
+    static constexpr platform::Duration retakeWait = captureSpacing + finishWait;
 
     explicit PreviewCaptures(PreviewCaptureHost host);
     ~PreviewCaptures();
@@ -90,6 +92,8 @@ public:
     // The view closes: reads end without a picture and waiting finishes run.
     void close();
 
+    // A frame whose page's first picture is still to be taken again is read once that picture
+    // landed, after `retakeWait` at most.
     bool read(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion);
     // Hands finished reads their pictures.
     void pollReads();
@@ -107,6 +111,11 @@ private:
         std::uint64_t generation = 0;
         // The document whose picture landed last; none yet: all bits set.
         std::uint64_t landedDocument = std::numeric_limits<std::uint64_t>::max();
+        // The document's first picture landed and is to be taken again; reads of the frame wait
+        // for that picture.
+        bool retake = false;
+        std::vector<std::function<void()>> afterRetake;
+        platform::Timer retakeWait;
         std::function<void()> completion;
         std::uint64_t completionID = 0;
         platform::Timer fallback;
@@ -117,6 +126,7 @@ private:
     };
 
     bool available() const { return m_host.available && m_host.available(); }
+    void retaken(Capture& capture);
     void arrived(std::uint64_t page, std::uint64_t document, std::uint64_t generation, std::uint64_t content,
         double logicalWidth, double logicalHeight, std::optional<std::vector<std::uint8_t>> pixels, std::uint32_t width,
         std::uint32_t height);

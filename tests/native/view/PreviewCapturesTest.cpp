@@ -308,6 +308,61 @@ TEST_F(PreviewCapturesTest, EachDocumentsFirstPictureIsTakenOnceMoreAfterTheSpac
     EXPECT_EQ(handed.size(), 4u);
 }
 
+// The frame's stored picture is read from its preview: a first picture still to be taken again
+// is taken first, after the spacing, so a blank one is not what is stored.
+TEST_F(PreviewCapturesTest, AFrameWhosePagesFirstPictureIsToBeTakenAgainIsReadAfterTheNextPicture)
+{
+    const auto page = place(1);
+    captures->maintainPage(1, false);
+    page->deliver();
+    captures->maintainPage(1, false);
+    int answered = 0;
+    ASSERT_TRUE(captures->read(101, 0, [&](QImage) { ++answered; }));
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_TRUE(reads.empty()) << "the read waits for the next picture";
+    EXPECT_TRUE(page->copies.empty()) << "which waits out the spacing";
+    clock.advance(PreviewCaptures::captureSpacing);
+    captures->maintainPage(1, false);
+    ASSERT_EQ(page->copies.size(), 1u);
+    page->deliver();
+    main.runUntilIdle();
+    EXPECT_TRUE(reads.empty()) << "not before the scene took it";
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    ASSERT_EQ(reads.size(), 1u);
+    *reads.back() = true;
+    captures->pollReads();
+    main.runUntilIdle();
+    EXPECT_EQ(answered, 1);
+    // Once taken again a frame is read at once; without the next picture the read waits at most
+    // the spacing and a finish's wait.
+    ASSERT_TRUE(captures->read(101, 0, [&](QImage) { ++answered; }));
+    EXPECT_EQ(reads.size(), 2u);
+    const auto other = place(2);
+    captures->maintainPage(2, false);
+    other->deliver();
+    captures->maintainPage(2, false);
+    ASSERT_TRUE(captures->read(102, 0, [&](QImage) { ++answered; }));
+    clock.advance(PreviewCaptures::retakeWait - 1ms);
+    main.runUntilIdle();
+    EXPECT_EQ(reads.size(), 2u);
+    clock.advance(1ms);
+    main.runUntilIdle();
+    EXPECT_EQ(reads.size(), 3u);
+    // A closing view answers a waiting read without a picture.
+    const auto third = place(3);
+    captures->maintainPage(3, false);
+    third->deliver();
+    captures->maintainPage(3, false);
+    QImage last(1, 1, QImage::Format_RGB32);
+    ASSERT_TRUE(captures->read(103, 0, [&](QImage image) { last = image; }));
+    closing = true;
+    captures->close();
+    main.runUntilIdle();
+    EXPECT_TRUE(last.isNull());
+}
+
 TEST_F(PreviewCapturesTest, UnderMemoryPressureAPageIsCapturedOnlyForAWaitingFinish)
 {
     const auto first = place(1), second = place(2);
