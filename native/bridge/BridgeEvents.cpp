@@ -283,6 +283,8 @@ void BrowserBridge::loadingReported(const PageEventScope& scope)
 
 void BrowserBridge::loadFinished(const BrowserEvent& event, const PageEventScope& scope)
 {
+    if (m_view)
+        m_view->pageLoaded(scope.pageID);
     if (const auto position = m_scrolls.finishedLoading(scope.pageID, scope.key, event.value))
         scope.page.restoreScroll(*position);
 }

@@ -175,6 +175,8 @@ public:
     virtual bool canKeepFocusedDocument(std::uint64_t /*pageID*/) const { return false; }
     // The loading edge of the page's frame; a negative progress hides it.
     virtual void setLoadingProgress(double /*progress*/, std::uint64_t /*pageID*/, std::uint64_t /*document*/) { }
+    // The page's document finished loading.
+    virtual void pageLoaded(std::uint64_t /*pageID*/) { }
     // Frame operations. Refusals and absent frames answer false or 0.
     virtual bool resizeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*width*/, double /*height*/)
     {

@@ -501,6 +501,7 @@ public:
         const std::string& restoring) override;
     bool canKeepFocusedDocument(std::uint64_t pageID) const override;
     void setLoadingProgress(double progress, std::uint64_t pageID, std::uint64_t document) override;
+    void pageLoaded(std::uint64_t pageID) override;
     bool prepareVisiblePage(std::uint64_t pageID) override;
     void retryPresentation(std::uint64_t pageID) override;
     void discardWebPreview(std::uint64_t frame, std::uint64_t plenix) override;

@@ -66,6 +66,13 @@ void PreviewCaptures::arrived(std::uint64_t pageID, std::uint64_t document, std:
     if (found != m_captures.end()) {
         found->second.generation = generation;
         found->second.contentGeneration = content;
+        // A document's first picture can be read before its painted frame reached the page view,
+        // which tells no later paint: it is taken once more after the spacing. A waiting finish
+        // took its picture when asked and ends on it.
+        const bool first = std::exchange(found->second.landedDocument, document) != document;
+        found->second.retake = first && !found->second.completion;
+        if (found->second.retake)
+            ++state->contentGeneration;
     }
     if (m_host.serve)
         m_host.serve(pageID);
@@ -87,10 +94,29 @@ void PreviewCaptures::maintainPage(std::uint64_t pageID, bool resizing)
             taken.fallback.cancel();
             m_host.mainQueue->post(std::exchange(taken.completion, {}));
         }
+        if (!taken.retake)
+            retaken(taken);
     }
     if (!resizing && state->placedGeneration != 0 && m_host.clock->now() >= taken.nextPreviewAt
         && (state->previewDirty || state->previewGeneration != state->viewportGeneration()))
         capture(pageID);
+}
+
+void PreviewCaptures::retaken(Capture& capture)
+{
+    capture.retake = false;
+    capture.retakeWait.cancel();
+    for (auto& waiting : std::exchange(capture.afterRetake, {}))
+        m_host.mainQueue->post(std::move(waiting));
+}
+
+void PreviewCaptures::contentChanged(std::uint64_t pageID)
+{
+    NativePageState* state = m_host.record ? m_host.record(pageID) : nullptr;
+    if (state == nullptr)
+        return;
+    ++state->contentGeneration;
+    state->previewDirty = true;
 }
 
 void PreviewCaptures::finish(std::uint64_t pageID, std::function<void()> then)
@@ -132,6 +158,7 @@ void PreviewCaptures::forget(std::uint64_t pageID)
     if (found == m_captures.end())
         return;
     found->second.fallback.cancel();
+    retaken(found->second);
     // A page that leaves still finishes.
     if (found->second.completion)
         m_host.mainQueue->post(std::move(found->second.completion));
@@ -154,6 +181,7 @@ void PreviewCaptures::close()
     }
     for (auto& [page, capture] : m_captures) {
         capture.fallback.cancel();
+        retaken(capture);
         if (capture.completion)
             m_host.mainQueue->post(std::exchange(capture.completion, {}));
     }
@@ -163,6 +191,25 @@ bool PreviewCaptures::read(std::uint64_t frame, std::uint64_t plenix, std::funct
 {
     if (!available() || !completion || !m_host.beginRead)
         return false;
+    for (auto& [pageID, capture] : m_captures) {
+        const NativePageState* state = m_host.record ? m_host.record(pageID) : nullptr;
+        if (!capture.retake || state == nullptr || state->frame != frame || state->plenix != plenix)
+            continue;
+        std::weak_ptr<bool> alive = m_alive;
+        capture.afterRetake.push_back([this, alive, frame, plenix, completion] {
+            const auto live = alive.lock();
+            if (!live || !*live || !read(frame, plenix, completion))
+                completion(QImage());
+        });
+        if (!capture.retakeWait.isActive())
+            capture.retakeWait = m_host.timers->after(retakeWait, *m_host.mainQueue, [this, alive, pageID] {
+                const auto live = alive.lock();
+                const auto found = m_captures.find(pageID);
+                if (live && *live && found != m_captures.end())
+                    retaken(found->second);
+            });
+        return true;
+    }
     if (m_reads.size() >= maximumReads) {
         m_readDeferred = true;
         return false;

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace plenix::view {
 
@@ -68,6 +70,7 @@ public:
     static constexpr platform::Duration finishWait = std::chrono::milliseconds(250);
     // Pending reads are looked at again this often, also where no maintenance runs.
     static constexpr platform::Duration readPoll = std::chrono::milliseconds(33);
+    static constexpr platform::Duration retakeWait = captureSpacing + finishWait;
 
     explicit PreviewCaptures(PreviewCaptureHost host);
     ~PreviewCaptures();
@@ -79,6 +82,9 @@ public:
     // The maintenance's duty for a served page: lands a capture the scene finished and starts
     // the next one when the page's preview is behind.
     void maintainPage(std::uint64_t page, bool resizing);
+    // The page shows new content: a capture taken before it lands still dirty, so a blank first
+    // picture is taken again once the spacing allows, and no finish ends on it.
+    void contentChanged(std::uint64_t page);
     void forget(std::uint64_t page);
     // Under memory pressure a page is captured only for a waiting finish.
     void setDeferArtwork(bool defer) { m_deferArtwork = defer; }
@@ -86,6 +92,8 @@ public:
     // The view closes: reads end without a picture and waiting finishes run.
     void close();
 
+    // A frame whose page's first picture is still to be taken again is read once that picture
+    // landed, after `retakeWait` at most.
     bool read(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion);
     // Hands finished reads their pictures.
     void pollReads();
@@ -101,6 +109,13 @@ private:
         platform::Instant nextPreviewAt {};
         std::uint64_t contentGeneration = 0;
         std::uint64_t generation = 0;
+        // The document whose picture landed last; none yet: all bits set.
+        std::uint64_t landedDocument = std::numeric_limits<std::uint64_t>::max();
+        // The document's first picture landed and is to be taken again; reads of the frame wait
+        // for that picture.
+        bool retake = false;
+        std::vector<std::function<void()>> afterRetake;
+        platform::Timer retakeWait;
         std::function<void()> completion;
         std::uint64_t completionID = 0;
         platform::Timer fallback;
@@ -111,6 +126,7 @@ private:
     };
 
     bool available() const { return m_host.available && m_host.available(); }
+    void retaken(Capture& capture);
     void arrived(std::uint64_t page, std::uint64_t document, std::uint64_t generation, std::uint64_t content,
         double logicalWidth, double logicalHeight, std::optional<std::vector<std::uint8_t>> pixels, std::uint32_t width,
         std::uint32_t height);

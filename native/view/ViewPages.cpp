@@ -220,6 +220,13 @@ void PlenixHostView::setLoadingProgress(double progress, std::uint64_t pageID, s
     m_live->table().setLoadingProgress(progress, pageID, document);
 }
 
+void PlenixHostView::pageLoaded(std::uint64_t pageID)
+{
+    // A page view tells no paints: its picture taken before the load may be its blank first one.
+    if (m_captures)
+        m_captures->contentChanged(pageID);
+}
+
 bool PlenixHostView::prepareVisiblePage(std::uint64_t pageID)
 {
     return m_live->table().prepareVisiblePage(pageID);
@@ -326,10 +333,8 @@ void PlenixHostView::maintain()
             // A page view tells no paints; while the board draws the page from its preview, the
             // page counts as changing, so its picture is taken again once the spacing allows.
             if (const BridgeEmbeddedPage* adapter = m_live->adapter(page);
-                state != nullptr && adapter != nullptr && adapter->drawnByBoard()) {
-                ++state->contentGeneration;
-                state->previewDirty = true;
-            }
+                adapter != nullptr && adapter->drawnByBoard())
+                m_captures->contentChanged(page);
             // The frame being resized is captured once it settles.
             const bool resizing =
                 state != nullptr && m_resize.capturedFrame(state->frame) && state->plenix == m_scenes->plenixID();

@@ -187,7 +187,11 @@ TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
                                                "SELECT hex(image) FROM tab_thumbnails"))),
         "JPEG");
     ASSERT_FALSE(stored.isNull());
-    EXPECT_GT(stored.pixelColor(stored.width() / 2, stored.height() / 2).red(), 215);
+    // Red, not the page's blank white first picture.
+    const QColor storedCentre = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+    EXPECT_GT(storedCentre.red(), 215) << storedCentre.name().toStdString();
+    EXPECT_LT(storedCentre.green(), 40) << storedCentre.name().toStdString();
+    EXPECT_LT(storedCentre.blue(), 40) << storedCentre.name().toStdString();
 
     // The page never loads again: what the frame shows is the stored picture.
     pages.silence();

@@ -248,6 +248,121 @@ TEST_F(PreviewCapturesTest, AFinishRunsAtOnceForAnUnplacedPageAndOnceAtLandingOr
     EXPECT_EQ(timedOut, 1);
 }
 
+// The first picture of a page can be taken before the page paints; the page's later change
+// (its load finished) makes that picture stale, so it ends no finish and is taken again.
+TEST_F(PreviewCapturesTest, APictureTakenBeforeTheContentChangedEndsNoFinishAndIsTakenAgain)
+{
+    const auto page = place(1);
+    captures->capture(1);
+    ASSERT_EQ(page->copies.size(), 1u);
+    int finished = 0;
+    captures->finish(1, [&] { ++finished; });
+    captures->contentChanged(1);
+    page->deliver();
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_EQ(handed, std::vector<std::uint64_t> {1}) << "the early picture is still shown meanwhile";
+    EXPECT_TRUE(states[1].previewDirty);
+    EXPECT_EQ(finished, 0) << "the early picture ends no finish";
+    EXPECT_EQ(page->copies.size(), 1u) << "the finish took the page again at once";
+    page->deliver();
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_FALSE(states[1].previewDirty);
+    EXPECT_EQ(finished, 1);
+
+    // Without a finish the next picture waits out the spacing.
+    captures->contentChanged(1);
+    captures->maintainPage(1, false);
+    EXPECT_TRUE(page->copies.empty());
+    clock.advance(PreviewCaptures::captureSpacing);
+    captures->maintainPage(1, false);
+    EXPECT_EQ(page->copies.size(), 1u);
+}
+
+// A page view tells no paints, and a document's first picture can show the view before the
+// painted frame reached it (a blank white page): each document's first picture is taken once more.
+TEST_F(PreviewCapturesTest, EachDocumentsFirstPictureIsTakenOnceMoreAfterTheSpacing)
+{
+    const auto page = place(1);
+    const auto land = [&] {
+        captures->maintainPage(1, false);
+        ASSERT_EQ(page->copies.size(), 1u);
+        page->deliver();
+        captures->maintainPage(1, false);
+    };
+    for (const std::uint64_t document : {1u, 2u}) {
+        SCOPED_TRACE(document);
+        states[1].document = document;
+        land();
+        EXPECT_TRUE(states[1].previewDirty) << "the first picture may be blank";
+        EXPECT_TRUE(page->copies.empty()) << "the next waits out the spacing";
+        clock.advance(PreviewCaptures::captureSpacing);
+        land();
+        EXPECT_FALSE(states[1].previewDirty) << "the second picture of the same document stands";
+        clock.advance(PreviewCaptures::captureSpacing);
+        captures->maintainPage(1, false);
+        EXPECT_TRUE(page->copies.empty());
+        states[1].previewDirty = true;
+    }
+    EXPECT_EQ(handed.size(), 4u);
+}
+
+// The frame's stored picture is read from its preview: a first picture still to be taken again
+// is taken first, after the spacing, so a blank one is not what is stored.
+TEST_F(PreviewCapturesTest, AFrameWhosePagesFirstPictureIsToBeTakenAgainIsReadAfterTheNextPicture)
+{
+    const auto page = place(1);
+    captures->maintainPage(1, false);
+    page->deliver();
+    captures->maintainPage(1, false);
+    int answered = 0;
+    ASSERT_TRUE(captures->read(101, 0, [&](QImage) { ++answered; }));
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    EXPECT_TRUE(reads.empty()) << "the read waits for the next picture";
+    EXPECT_TRUE(page->copies.empty()) << "which waits out the spacing";
+    clock.advance(PreviewCaptures::captureSpacing);
+    captures->maintainPage(1, false);
+    ASSERT_EQ(page->copies.size(), 1u);
+    page->deliver();
+    main.runUntilIdle();
+    EXPECT_TRUE(reads.empty()) << "not before the scene took it";
+    captures->maintainPage(1, false);
+    main.runUntilIdle();
+    ASSERT_EQ(reads.size(), 1u);
+    *reads.back() = true;
+    captures->pollReads();
+    main.runUntilIdle();
+    EXPECT_EQ(answered, 1);
+    // Once taken again a frame is read at once; without the next picture the read waits at most
+    // the spacing and a finish's wait.
+    ASSERT_TRUE(captures->read(101, 0, [&](QImage) { ++answered; }));
+    EXPECT_EQ(reads.size(), 2u);
+    const auto other = place(2);
+    captures->maintainPage(2, false);
+    other->deliver();
+    captures->maintainPage(2, false);
+    ASSERT_TRUE(captures->read(102, 0, [&](QImage) { ++answered; }));
+    clock.advance(PreviewCaptures::retakeWait - 1ms);
+    main.runUntilIdle();
+    EXPECT_EQ(reads.size(), 2u);
+    clock.advance(1ms);
+    main.runUntilIdle();
+    EXPECT_EQ(reads.size(), 3u);
+    // A closing view answers a waiting read without a picture.
+    const auto third = place(3);
+    captures->maintainPage(3, false);
+    third->deliver();
+    captures->maintainPage(3, false);
+    QImage last(1, 1, QImage::Format_RGB32);
+    ASSERT_TRUE(captures->read(103, 0, [&](QImage image) { last = image; }));
+    closing = true;
+    captures->close();
+    main.runUntilIdle();
+    EXPECT_TRUE(last.isNull());
+}
+
 TEST_F(PreviewCapturesTest, UnderMemoryPressureAPageIsCapturedOnlyForAWaitingFinish)
 {
     const auto first = place(1), second = place(2);
