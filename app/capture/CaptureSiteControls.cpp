@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -26,12 +27,15 @@ CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CaptureP
 {
     setObjectName(QStringLiteral("webpage.captureSitePanel"));
     setFixedWidth(panelWidth);
-    // Disabled while the store writes, a control loses the keyboard: noted before the rows
-    // disable theirs (this is the first of the store's observers), given back in refresh().
+    // A control disabled while the store writes would hand the keyboard down the window's chain,
+    // out of the controls and past Escape: it waits on the panel itself, taken before the rows
+    // disable theirs (this is the first of the store's observers), and is given back in refresh().
     connect(permission.rules().get(), &CaptureSiteRules::savingChanged, this, [this](bool saving) {
         QWidget* focus = QApplication::focusWidget();
-        if (saving && focus && isAncestorOf(focus))
+        if (saving && focus && isAncestorOf(focus)) {
             m_focusBeforeSave = focus;
+            setFocus(Qt::OtherFocusReason);
+        }
     });
     auto* stack = new QVBoxLayout(this);
     stack->setSpacing(12);
@@ -149,9 +153,12 @@ void CaptureSiteControls::refresh()
     }
     if (!rules.saving() && m_focusBeforeSave) {
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || isAncestorOf(focus))
+        const bool back = !focus || focus == this || isAncestorOf(focus);
+        if (back)
             m_focusBeforeSave->setFocus(Qt::OtherFocusReason);
         m_focusBeforeSave = nullptr;
+        if (back)
+            emit keyboardTaken();
     }
     adjustSize();
     if (parentWidget())
@@ -166,6 +173,16 @@ void CaptureSiteControls::showEvent(QShowEvent* event)
     takeKeyboard(40);
 }
 
+void CaptureSiteControls::keyPressEvent(QKeyEvent* event)
+{
+    // The rows' steps, refused while a save holds them, stay in the controls rather than moving
+    // the board behind.
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
 void CaptureSiteControls::takeKeyboard(int tries)
 {
     const QPointer<CaptureSiteControls> self(this);
@@ -174,7 +191,14 @@ void CaptureSiteControls::takeKeyboard(int tries)
             return;
         if ((QApplication::activePopupWidget() || !self->window()->isActiveWindow()) && tries > 0)
             return self->takeKeyboard(tries - 1);
-        self->m_camera.rule->menuButton()->setFocus(Qt::OtherFocusReason);
+        QWidget* camera = self->m_camera.rule->menuButton();
+        if (self->m_permission && self->m_permission->rules()->saving()) {
+            // Opened during a save: the rule, disabled, gets the keyboard when it ends.
+            self->m_focusBeforeSave = camera;
+            self->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        camera->setFocus(Qt::OtherFocusReason);
         emit self->keyboardTaken();
     });
 }

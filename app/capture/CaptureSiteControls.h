@@ -40,11 +40,13 @@ public:
     void refresh();
 
 signals:
-    // The camera's rule has the keyboard, as it takes it once shown.
+    // The controls have the keyboard: the camera's rule once shown, the control that had it
+    // once a save ends.
     void keyboardTaken();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Device {

@@ -159,15 +159,28 @@ TEST_F(SiteControls, ArrowsStepThroughTheRulesWithoutWrappingAndPassWhileSaving)
             EXPECT_TRUE(saved(row.file)) << readFile(file);
         EXPECT_EQ(camera->text(), row.shown);
     }
-    // While the store writes, the arrows are not the menu's: the rule stays.
+    // While the store writes, the arrows are not the menu's: the rule stays, and the keyboard
+    // stays in the controls (where Escape closes them) to come back to the rule after the save.
     files->failWrite = false;
     permission->editSite(permission->sitePanel()->id, cameraKind, CaptureRule::block);
     ASSERT_TRUE(store->saving());
     EXPECT_FALSE(camera->isEnabled());
+    const auto keyboardInControls = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == controls || controls->isAncestorOf(focus));
+    };
+    EXPECT_TRUE(keyboardInControls());
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(camera, &up);
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        QKeyEvent arrow(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &arrow);
+        EXPECT_TRUE(arrow.isAccepted());
+        EXPECT_TRUE(keyboardInControls());
+    }
     EXPECT_TRUE(saved(block));
     EXPECT_TRUE(camera->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), camera);
 }
 
 TEST_F(SiteControls, TheRowsShowTheVisitsGrantTheTabsUseAndARuleThatDidNotSave)
@@ -241,10 +254,19 @@ TEST_F(SiteControls, DoneEscapeAndThePopoverClosingByItselfCloseThePanel)
                 [](CaptureSiteControls& controls) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &controls, Qt::Key_Escape);
              }},
-            {"a press elsewhere in the window",
-                [this](
-                    CaptureSiteControls&) { QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(490, 590)); }},
-    };
+            {"Escape while a rule saves",
+                [this](CaptureSiteControls& controls) {
+        permission->editSite(permission->sitePanel()->id, cameraKind, CaptureRule::block);
+        ASSERT_TRUE(store->saving());
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &controls, Qt::Key_Escape);
+             }},
+              {"a press elsewhere in the window",
+                  [this](CaptureSiteControls&) {
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(490, 590));
+               }},
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto* controls = openPanel();

@@ -5,6 +5,7 @@
 // host's log and the screen.
 
 #include "BundleCamera.h"
+#include "BundleHostLog.h"
 
 namespace plenix::testing {
 namespace {
@@ -61,12 +62,18 @@ TEST_F(BundleCaptureSite, ABlockSetInTheControlsRefusesThePageWithoutAQuestion)
     ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
     ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera")))
         << m_output.toStdString();
-    // Down twice: Allow, then (once saved) Block; a third Down at the end changes nothing.
+    // Down twice: Allow, then (once saved) Block; a third Down at the end changes nothing. Each
+    // save ends with the keyboard back on the camera's rule.
     const std::string prefix = "{\"http://" + m_site + "\":{\"camera\":";
-    ASSERT_TRUE(strokes({{"Down"}}));
-    ASSERT_TRUE(waitFor(process, [&] { return rulesText() == prefix + "\"Allow\"}}"; })) << rulesText();
-    ASSERT_TRUE(strokes({{"Down"}}));
-    ASSERT_TRUE(waitFor(process, [&] { return rulesText() == prefix + "\"Block\"}}"; })) << rulesText();
+    for (const char* rule : {"Allow", "Block"}) {
+        SCOPED_TRACE(rule);
+        const qsizetype from = m_output.size();
+        ASSERT_TRUE(strokes({{"Down"}}));
+        ASSERT_TRUE(waitFor(process, [&] { return rulesText() == prefix + "\"" + rule + "\"}}"; })) << rulesText();
+        ASSERT_TRUE(loggedAfter(process, m_output,
+            QStringLiteral("The controls' focus is on webpage\\.siteRule\\.Camera"), from, 30))
+            << m_output.mid(from).toStdString();
+    }
     ASSERT_TRUE(strokes({{"Down"}}));
     ASSERT_TRUE(strokes({{"Escape"}}));
     EXPECT_TRUE(logged(process, QStringLiteral("The camera and microphone controls closed"))) << m_output.toStdString();
