@@ -361,6 +361,44 @@ bool BrowserPage::hasBrowser() const
     return m_client && m_client->browser;
 }
 
+// Attaches once more when a delay or the profile's opening has passed, if the page still exists.
+std::function<void()> BrowserPage::attachAgain()
+{
+    return [weak = weak_from_this()] {
+        if (const auto page = weak.lock()) {
+            page->m_creating = false;
+            page->attach();
+        }
+    };
+}
+
+// The app learns of an embedded page's failed creation once the frame's page is gone, so it can
+// offer a retry.
+void BrowserPage::reportFailureOnClose(BrowserBridge& session)
+{
+    BrowserBridge* bridge = &session;
+    didClose = [previous = std::move(didClose), bridgeLifetime = bridge->lifetime(), bridge, plenix = plenixID,
+                   frame = frameID](bool current) {
+        if (previous)
+            previous(current);
+        if (bridgeLifetime.expired())
+            return;
+        BrowserBridgeDelegate* delegate = bridge->delegate();
+        if (!delegate)
+            return;
+        BrowserEvent event;
+        event.plenixID = plenix;
+        event.frameID = frame;
+        event.value = embeddedCreationFailure;
+        event.setKind(BrowserEventKind::loadFailed);
+        delegate->received(*bridge, event);
+        if (bridgeLifetime.expired() || bridge->delegate() != delegate)
+            return;
+        event.setKind(BrowserEventKind::windowNotice);
+        delegate->received(*bridge, event);
+    };
+}
+
 void BrowserPage::attach()
 {
     PLENIX_ASSERT_MAIN_THREAD();
@@ -378,12 +416,7 @@ void BrowserPage::attach()
         if (BrowserBridge* bridge = session(); delay > 0 && bridge) {
             m_delayedCreation = true;
             m_creationTimer = bridge->timers().after(std::chrono::milliseconds(std::min(delay, longestCreationDelayMs)),
-                bridge->mainQueue(), [weak = weak_from_this()] {
-                    if (const auto page = weak.lock()) {
-                        page->m_creating = false;
-                        page->attach();
-                    }
-                });
+                bridge->mainQueue(), attachAgain());
             return;
         }
     }
@@ -392,12 +425,7 @@ void BrowserPage::attach()
     BrowserBridge* bridge = session();
     if (PlenixEmbeddedPageFactory* factory = bridge ? bridge->embeddedPages() : nullptr) {
         // A page asked for before the profile opens waits for it, still creating.
-        if (!failing && factory->deferPage([weak = weak_from_this()] {
-                if (const auto page = weak.lock()) {
-                    page->m_creating = false;
-                    page->attach();
-                }
-            }))
+        if (!failing && factory->deferPage(attachAgain()))
             return;
         std::unique_ptr<PlenixEmbeddedPage> made = failing ? nullptr : factory->makePage();
         m_creating = false;
@@ -407,27 +435,7 @@ void BrowserPage::attach()
                 m_embeddedPage->loadAddress(m_initialURL);
             return;
         }
-        // The app learns of the failure once the frame's page is gone, so it can offer a retry.
-        didClose = [previous = std::move(didClose), bridgeLifetime = bridge->lifetime(), bridge, plenix = plenixID,
-                       frame = frameID](bool current) {
-            if (previous)
-                previous(current);
-            if (bridgeLifetime.expired())
-                return;
-            BrowserBridgeDelegate* delegate = bridge->delegate();
-            if (!delegate)
-                return;
-            BrowserEvent event;
-            event.plenixID = plenix;
-            event.frameID = frame;
-            event.value = embeddedCreationFailure;
-            event.setKind(BrowserEventKind::loadFailed);
-            delegate->received(*bridge, event);
-            if (bridgeLifetime.expired() || bridge->delegate() != delegate)
-                return;
-            event.setKind(BrowserEventKind::windowNotice);
-            delegate->received(*bridge, event);
-        };
+        reportFailureOnClose(*bridge);
         emitEvent(BrowserEventKind::creationFailed, embeddedCreationFailure);
         completedClose();
         return;

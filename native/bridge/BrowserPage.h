@@ -163,6 +163,8 @@ public:
     void completedClose();
 
 private:
+    std::function<void()> attachAgain();
+    void reportFailureOnClose(BrowserBridge& session);
     BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, PageSwitches switches);
 
     // The engine road's browser while the page is neither closing nor closed.
