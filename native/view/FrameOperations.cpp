@@ -579,6 +579,25 @@ void FrameOperations::fit(PlenixScene* scene, bool selectionOnly, bool reduced)
         m_pendingReveal.reset();
 }
 
+// The demonstration scene made again with a new epoch; a refused fixture keeps the scene the view
+// shows rather than leaving it with none.
+void FrameOperations::regenerateFixtures()
+{
+    if (m_host.settings == nullptr || !m_host.settings->sceneDemo || !m_host.replaceScene)
+        return;
+    call(m_host.cancelInput);
+    const ViewSettings& settings = *m_host.settings;
+    OwnedScene fresh(
+        plenix_scene_create(settings.fixtureCount, settings.runsPage, settings.fixtureLayout, ++m_sceneEpoch));
+    if (!fresh)
+        return;
+    if (settings.runsPage) {
+        const ViewSize page = m_host.pageSize ? m_host.pageSize() : settings.pageSize;
+        plenix_scene_resize_page(fresh.get(), page.width, page.height);
+    }
+    m_host.replaceScene(std::move(fresh));
+}
+
 void FrameOperations::plenixCommand(std::uint32_t command, bool reducedMotion)
 {
     call(m_host.interruptRelatedFocus);
@@ -626,24 +645,9 @@ void FrameOperations::plenixCommand(std::uint32_t command, bool reducedMotion)
     case PlenixCommand::panUp:
         input(SceneInputKind::pan, 0, panStep, 0);
         break;
-    case PlenixCommand::regenerateFixtures: {
-        if (m_host.settings == nullptr || !m_host.settings->sceneDemo || !m_host.replaceScene)
-            break;
-        call(m_host.cancelInput);
-        const ViewSettings& settings = *m_host.settings;
-        OwnedScene fresh(
-            plenix_scene_create(settings.fixtureCount, settings.runsPage, settings.fixtureLayout, ++m_sceneEpoch));
-        // A refused fixture keeps the scene the view shows rather than leaving it with none.
-        if (!fresh)
-            break;
-        if (settings.runsPage) {
-            const ViewSize page = m_host.pageSize ? m_host.pageSize() : settings.pageSize;
-            plenix_scene_resize_page(fresh.get(), page.width, page.height);
-        }
-        m_host.replaceScene(std::move(fresh));
-        scene = currentScene();
+    case PlenixCommand::regenerateFixtures:
+        regenerateFixtures();
         break;
-    }
     case PlenixCommand::selectNext: {
         const ViewSize size = bounds();
         plenix_scene_select_next(scene, size.width, size.height);

@@ -253,6 +253,7 @@ private:
             follow();
     }
     void zoom(PlenixScene* scene, bool relative, double value, bool reduced);
+    void regenerateFixtures();
     void fit(PlenixScene* scene, bool selectionOnly, bool reduced);
 
     FrameOperationsHost m_host;
