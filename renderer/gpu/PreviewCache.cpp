@@ -581,7 +581,7 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             m_noRoom.insert(key);
             continue;
         }
-        if (m_fault && (*m_fault == "preview-allocation" || *m_fault == "preview-upload")) {
+        if (m_fault == PreviewFault::Storage) {
             fail(key);
             changed = true;
             continue;

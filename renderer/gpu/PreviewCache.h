@@ -224,7 +224,7 @@ private:
 
     PreviewWorkers m_workers;
     std::unique_ptr<PreviewLayers> m_layers;
-    std::optional<std::string> m_fault;
+    PreviewFault m_fault = PreviewFault::None;
     std::uint64_t m_budget = defaultBudget;
 
     Entry* m_head = nullptr;

@@ -275,6 +275,15 @@ std::expected<scene::Scene, scene::SceneError> fixture(std::uint32_t count, bool
     return made;
 }
 
+PreviewFault previewFaultNamed(std::optional<std::string_view> name)
+{
+    if (name == "preview-missing" || name == "preview-corrupt" || name == "preview-oversized")
+        return PreviewFault::Pixelless;
+    if (name == "preview-allocation" || name == "preview-upload")
+        return PreviewFault::Storage;
+    return PreviewFault::None;
+}
+
 PreviewSwitches PreviewSwitches::read()
 {
     PreviewSwitches switches;
@@ -283,7 +292,7 @@ PreviewSwitches PreviewSwitches::read()
     switches.delay_ms = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(parseSwitchDecimal(platform::environmentValue("PLENIX_PREVIEW_DELAY_MS")).value_or(0),
             1000));
-    switches.fault = platform::environmentValue("PLENIX_FAULT");
+    switches.fault = previewFaultNamed(platform::environmentValue("PLENIX_FAULT"));
     if (const auto budget = parseSwitchDecimal(platform::environmentValue("PLENIX_PREVIEW_MIB")))
         switches.budget = (*budget == 0 ? 1 : std::min<std::uint64_t>(*budget, 128)) * mib;
     return switches;
@@ -330,11 +339,9 @@ void PreviewWorkers::shutdown()
     while (m_shared->results.try_receive()) { }
 }
 
-void PreviewWorkers::run(std::shared_ptr<Shared> shared, std::optional<std::string> fault, std::uint32_t delay_ms,
-    Sleep sleep)
+void PreviewWorkers::run(std::shared_ptr<Shared> shared, PreviewFault fault, std::uint32_t delay_ms, Sleep sleep)
 {
-    const bool pixelless =
-        fault && (*fault == "preview-missing" || *fault == "preview-corrupt" || *fault == "preview-oversized");
+    const bool pixelless = fault == PreviewFault::Pixelless;
     for (;;) {
         std::optional<PreviewKey> job;
         {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -157,10 +158,22 @@ private:
     bool m_receiverClosed = false;
 };
 
+// The preview failure a test asks for through the fault switch.
+enum class PreviewFault : std::uint8_t {
+    None,
+    // The workers answer every job without pixels (a missing, corrupt or oversized file).
+    Pixelless,
+    // The cache cannot store a decoded picture (no texture, or its upload fails).
+    Storage,
+};
+
+// The preview fault a switch names; a name the previews do not feign gives none.
+[[nodiscard]] PreviewFault previewFaultNamed(std::optional<std::string_view> name);
+
 // The test switches of the preview machinery, read once when the cache is made.
 struct PreviewSwitches {
     std::uint32_t delay_ms = 0;
-    std::optional<std::string> fault;
+    PreviewFault fault = PreviewFault::None;
     std::uint64_t budget = 128ull * 1024 * 1024;
 
     static PreviewSwitches read();
@@ -192,8 +205,7 @@ private:
         Channel<DecodedPreview> results {channelCapacity};
         std::mutex receiver;
     };
-    static void run(std::shared_ptr<Shared> shared, std::optional<std::string> fault, std::uint32_t delay_ms,
-        Sleep sleep);
+    static void run(std::shared_ptr<Shared> shared, PreviewFault fault, std::uint32_t delay_ms, Sleep sleep);
 
     std::shared_ptr<Shared> m_shared;
     std::vector<std::thread> m_threads;

@@ -531,7 +531,7 @@ TEST_F(PreviewCacheTest, SupersededEntriesRetireUnlessHeld)
 TEST_F(PreviewCacheTest, StaleFailedAndRefusedResults)
 {
     PreviewSwitches missing;
-    missing.fault = "preview-missing";
+    missing.fault = previewFaultNamed("preview-missing");
     auto failing = make(missing);
     const scene::Snapshot shown = snapshot({frameRecord(1, 300, sceneHandle)});
     const PreviewKey key {sceneHandle, 10001, sceneHandle, 1024, 1024, 640};
@@ -542,7 +542,7 @@ TEST_F(PreviewCacheTest, StaleFailedAndRefusedResults)
     EXPECT_EQ(failing->figures().queued + failing->figures().active, 0u) << "a failed key is not asked for again";
 
     PreviewSwitches upload;
-    upload.fault = "preview-upload";
+    upload.fault = previewFaultNamed("preview-upload");
     auto refusing = make(upload);
     serveUntil(*refusing, &shown, [&] { return refusing->failed(key); });
     EXPECT_FALSE(refusing->contains(key));

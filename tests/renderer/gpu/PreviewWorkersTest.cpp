@@ -166,8 +166,30 @@ TEST_F(PreviewSwitchTest, SwitchesCountOnlyInTestMode)
         const PreviewSwitches switches = PreviewSwitches::read();
         EXPECT_EQ(switches.delay_ms, c.delay_ms) << c.mode << " " << (c.delay ? c.delay : "-");
         EXPECT_EQ(switches.budget, c.budget_mib * 1024 * 1024) << c.mib;
-        EXPECT_EQ(switches.fault.has_value(), c.fault);
+        EXPECT_EQ(switches.fault == PreviewFault::Pixelless, c.fault);
     }
+}
+
+TEST(PreviewWorkersTest, EachFaultNameGivesItsFaultAndOtherNamesNone)
+{
+    const struct {
+        const char* name;
+        PreviewFault fault;
+    } cases[] = {
+        {"preview-missing", PreviewFault::Pixelless},
+        {"preview-corrupt", PreviewFault::Pixelless},
+        {"preview-oversized", PreviewFault::Pixelless},
+        {"preview-allocation", PreviewFault::Storage},
+        {"preview-upload", PreviewFault::Storage},
+        {"pressure", PreviewFault::None},
+        {"allocation", PreviewFault::None},
+        {"preview-", PreviewFault::None},
+        {"", PreviewFault::None},
+        {nullptr, PreviewFault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(previewFaultNamed(c.name ? std::optional<std::string_view>(c.name) : std::nullopt), c.fault)
+            << (c.name ? c.name : "(none)");
 }
 
 // Waits for results without a clock: the workers finish on their own.
@@ -199,7 +221,7 @@ TEST(PreviewWorkersTest, WorkersDecodeJobsAndApplyDelayAndFault)
 
     for (const char* fault : {"preview-missing", "preview-corrupt", "preview-oversized", "preview-upload"}) {
         PreviewSwitches faulty;
-        faulty.fault = fault;
+        faulty.fault = previewFaultNamed(fault);
         PreviewWorkers failing(faulty);
         ASSERT_EQ(failing.offer(key), Channel<PreviewKey>::Offer::Accepted);
         const auto answered = collect(failing, 1);
