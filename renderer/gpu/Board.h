@@ -55,6 +55,18 @@ struct BoardLists {
     std::vector<std::size_t> live_items;                           // items showing a live page
     std::vector<std::pair<std::uint64_t, std::uint64_t>> composed; // (page, document) shown live
     std::vector<std::shared_ptr<const void>> references;           // textures the GPU work reads
+
+    // Empties every list and keeps its storage.
+    void clear()
+    {
+        vertices.clear();
+        shapes.clear();
+        items.clear();
+        connectors.clear();
+        live_items.clear();
+        composed.clear();
+        references.clear();
+    }
 };
 
 // One flight slot's 3 MiB buffer holds the vertex and shape records of a composition.

@@ -124,13 +124,7 @@ public:
     {
         // The lists keep their storage between draws: fresh storage of their size would be
         // mapped and faulted in at every draw.
-        m_lists.vertices.clear();
-        m_lists.shapes.clear();
-        m_lists.items.clear();
-        m_lists.connectors.clear();
-        m_lists.live_items.clear();
-        m_lists.composed.clear();
-        m_lists.references.clear();
+        m_lists.clear();
     }
     // What a draw that ended early holds goes with it, as it did with lists of its own.
     ~DrawPhases()

@@ -784,7 +784,7 @@ public:
         if (!model)
             return nullptr;
         made->model = std::move(*model);
-        if (native::BrowserBridge* bridge = made->model->bridge().nativeBridge(); bridge && m_privateContexts) {
+        if (native::BrowserBridge* bridge = made->model->bridge().nativeBridge()) {
             bridge->setPrivateContextCount(m_privateContexts->value());
             made->privateContexts =
                 m_privateContexts->listen([bridge](std::uint64_t count) { bridge->setPrivateContextCount(count); });

@@ -1,6 +1,7 @@
 #include "app/library/session/PlenixCreationSession.h"
 
 #include "app/library/changes/LibraryChange.h"
+#include "app/library/session/StoredThemes.h"
 #include "platform/MainThread.h"
 
 namespace plenix::library {
@@ -10,11 +11,6 @@ namespace {
 themes::StoredThemePreference valid(const themes::ThemePreference& theme)
 {
     return themes::StoredThemePreference {themes::StoredThemePreference::Valid {theme}};
-}
-
-themes::StoredThemePreference missing()
-{
-    return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
 }
 
 LibraryFailure busy()
@@ -159,7 +155,7 @@ bool PlenixCreationSession::cancel()
     }
     m_host.showSelected(temporary.origin);
     const auto theme = m_host.storedTheme(temporary.origin);
-    m_host.showTheme(theme ? *theme : missing());
+    m_host.showTheme(theme ? *theme : StoredThemes::missing());
     m_host.showFrameCount(m_host.bridge().savedFrameCount(originHandle));
     m_host.switched(originHandle);
     m_host.evicted(draftHandle);

@@ -8,15 +8,6 @@
 
 namespace plenix::library {
 
-namespace {
-
-themes::StoredThemePreference missingTheme()
-{
-    return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
-}
-
-} // namespace
-
 bool PlenixLibrarySession::SceneLink::ownedElsewhere(const Identity<PlenixTag>& plenix) const
 {
     return m_session.m_windows && m_session.m_windows->otherOwner(plenix, m_session);
@@ -53,21 +44,17 @@ void PlenixLibrarySession::SceneLink::removeDeleted(const DeletedPlenix& deletio
         session.claimIfUnowned(remaining.id);
         session.m_handles.bind(remaining.id, handle);
         session.m_resident.admit(remaining.id);
-        session.m_storedThemes.keep(remaining.id, missingTheme());
+        session.m_storedThemes.keep(remaining.id, StoredThemes::missing());
         if (session.m_tabs)
             session.m_tabs->install({}, remaining.id, session.m_tabFixtures);
     }
     session.updateCatalog(remaining);
     session.selected.set(remaining.id);
     session.selectedTheme.set(session.m_storedThemes.themeOf(remaining.id));
-    session.activeMedia.set(std::nullopt);
-    session.failedLink.set(std::nullopt);
+    clearFocus();
     session.m_bridge->switchPlenix(handle);
-    if (session.m_callbacks.switched)
-        session.m_callbacks.switched(handle);
-    const auto count = session.m_bridge->savedFrameCount(handle);
-    if (count != session.frameCount.peek())
-        session.frameCount.set(count);
+    switched(handle);
+    showFrameCount(session.m_bridge->savedFrameCount(handle));
 
     if (session.m_frameWork) {
         for (const auto& target : deletion.targets)
@@ -86,8 +73,7 @@ void PlenixLibrarySession::SceneLink::removeDeleted(const DeletedPlenix& deletio
     session.m_storedThemes.forget(deletion.id);
     session.m_handles.unbind(deletion.id);
     session.m_bridge->discardPlenix(deletion.doomed);
-    if (session.m_callbacks.evicted)
-        session.m_callbacks.evicted(deletion.doomed);
+    evicted(deletion.doomed);
     session.operationError.set(std::nullopt);
 }
 
@@ -95,7 +81,7 @@ bool PlenixLibrarySession::SceneLink::mayOpen(const Identity<PlenixTag>& plenix)
 {
     auto& session = m_session;
     return !(session.retired.get() || !session.m_store || !session.m_main || !session.catalogIndex(plenix)
-        || (session.m_windows && session.m_windows->otherOwner(plenix, session)));
+        || ownedElsewhere(plenix));
 }
 
 void PlenixLibrarySession::SceneLink::claim(const Identity<PlenixTag>& plenix)

@@ -12,6 +12,11 @@ namespace plenix::library {
 
 class StoredThemes {
 public:
+    // The theme of a plenix whose stored theme is missing.
+    [[nodiscard]] static themes::StoredThemePreference missing()
+    {
+        return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
+    }
     [[nodiscard]] bool holds(const Identity<PlenixTag>& plenix) const { return m_themes.contains(plenix); }
     // None when the plenix has no theme here.
     [[nodiscard]] const themes::StoredThemePreference* find(const Identity<PlenixTag>& plenix) const
@@ -23,7 +28,7 @@ public:
     [[nodiscard]] themes::StoredThemePreference themeOf(const Identity<PlenixTag>& plenix) const
     {
         const auto* found = find(plenix);
-        return found ? *found : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
+        return found ? *found : missing();
     }
     void keep(const Identity<PlenixTag>& plenix, themes::StoredThemePreference theme)
     {
